@@ -1,0 +1,47 @@
+#pragma once
+// A timer source on a queue: one-shot or repeating, reprogrammable, cancellable. Deadlines are
+// kept on a Clock (Clock::current() unless given), and each firing submits the handler to the
+// queue with async(). Thread-safe.
+
+#include <functional>
+#include <memory>
+#include <mutex>
+
+#include "platform/dispatch/Clock.h"
+#include "platform/dispatch/DispatchQueue.h"
+
+namespace platform {
+
+class DispatchTimer : public std::enable_shared_from_this<DispatchTimer> {
+ public:
+  static std::shared_ptr<DispatchTimer> create(DispatchQueuePtr queue, std::shared_ptr<Clock> clock = nullptr);
+  ~DispatchTimer();
+
+  void setHandler(std::function<void()> handler);
+  // First firing `start` from now, then every `interval`; an interval of zero makes it one-shot.
+  // Reprogramming replaces the pending deadline. Takes effect once resumed.
+  void schedule(Clock::Duration start, Clock::Duration interval);
+  void resume();
+  // Stops all future firings; a handler already submitted to the queue may still run.
+  void cancel();
+  bool isCancelled() const;
+
+ private:
+  DispatchTimer(DispatchQueuePtr queue, std::shared_ptr<Clock> clock);
+  void arm();
+  void fire(uint64_t generation);
+
+  DispatchQueuePtr queue_;
+  std::shared_ptr<Clock> clock_;
+  mutable std::mutex mutex_;
+  std::function<void()> handler_;
+  Clock::TimePoint deadline_{};
+  Clock::Duration interval_{0};
+  Clock::Token token_ = 0;
+  uint64_t generation_ = 0;
+  bool scheduled_ = false;
+  bool resumed_ = false;
+  bool cancelled_ = false;
+};
+
+}  // namespace platform

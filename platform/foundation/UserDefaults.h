@@ -1,0 +1,43 @@
+#pragma once
+// A persistent key-value store: a JSON object in a file under $XDG_CONFIG_HOME (or ~/.config),
+// or in memory only. Writes are kept in memory and reach the file at synchronize().
+// Thread-safe.
+
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/foundation/Value.h"
+
+namespace platform {
+
+class UserDefaults {
+ public:
+  // The process's standard defaults. Backed by "$XDG_CONFIG_HOME/zelvo/<name>.json" where <name> is
+  // the main bundle's name, unless a test made it memory-only with useInMemoryStandard().
+  static UserDefaults& standard();
+  static void useInMemoryStandard();
+
+  explicit UserDefaults(std::optional<std::filesystem::path> file);
+
+  std::optional<Value> object(std::string_view key) const;
+  bool boolForKey(std::string_view key) const;        // absent or not a number/string: false
+  int64_t integerForKey(std::string_view key) const;  // absent: 0
+  std::optional<std::string> stringForKey(std::string_view key) const;
+  void set(std::string_view key, Value value);
+  void remove(std::string_view key);
+  void clear();
+  // Writes the file (atomically, by rename). Returns false when it could not be written.
+  bool synchronize();
+
+ private:
+  void load();
+
+  mutable std::mutex mutex_;
+  std::optional<std::filesystem::path> file_;
+  Dictionary values_;
+};
+
+}  // namespace platform
