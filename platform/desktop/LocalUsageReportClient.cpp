@@ -1,0 +1,95 @@
+#include "platform/desktop/LocalUsageReportClient.h"
+
+#include <algorithm>
+#include <cctype>
+#include <fstream>
+
+#include "platform/foundation/FileManager.h"
+#include "platform/foundation/SystemLog.h"
+
+namespace platform {
+
+namespace fs = std::filesystem;
+
+LocalUsageReportClient::LocalUsageReportClient(fs::path file)
+    : file_(std::move(file)), queue_(DispatchQueue::createSerial("com.zelvo.usage-reports")) {}
+
+LocalUsageReportClient::~LocalUsageReportClient() {
+  std::lock_guard lock(mutex_);
+  if (timer_) timer_->cancel();
+  flushLocked();
+}
+
+fs::path LocalUsageReportClient::defaultFile(const std::string& program) {
+  return FileManager::userDirectory(UserDirectory::Logs) / "zelvo" / (program + "-usage.jsonl");
+}
+
+bool LocalUsageReportClient::isWellFormedSecret(const std::string& secret) {
+  if (secret.size() != 36) return false;
+  for (size_t i = 0; i < secret.size(); ++i) {
+    const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
+    if (dash ? secret[i] != '-' : !std::isxdigit(static_cast<unsigned char>(secret[i]))) return false;
+  }
+  return true;
+}
+
+void LocalUsageReportClient::setTransmissionInterval(double seconds) {
+  std::lock_guard lock(mutex_);
+  if (seconds > 0) interval_ = seconds;
+}
+
+void LocalUsageReportClient::start(const std::string& appSecret, const std::vector<UsageReportService>& services) {
+  std::lock_guard lock(mutex_);
+  if (started_) return;
+  if (!isWellFormedSecret(appSecret)) {
+    SystemLog::console("usage reports are off: no well-formed app secret is configured");
+    return;
+  }
+  if (std::find(services.begin(), services.end(), UsageReportService::UsageEvents) == services.end()) return;
+  started_ = true;
+  timer_ = DispatchTimer::create(queue_);
+  timer_->setHandler([this] {
+    std::lock_guard lock(mutex_);
+    flushLocked();
+  });
+  const auto interval = secondsToDuration(interval_);
+  timer_->schedule(interval, interval);
+  timer_->resume();
+}
+
+bool LocalUsageReportClient::isStarted() const {
+  std::lock_guard lock(mutex_);
+  return started_;
+}
+
+void LocalUsageReportClient::trackEvent(const std::string& name, const std::optional<UsageEventProperties>& properties) {
+  std::lock_guard lock(mutex_);
+  if (!started_ || name.empty()) return;
+  Dictionary event;
+  event.set("event", name);
+  event.set("time", std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count());
+  if (properties) {
+    Dictionary props;
+    for (const auto& [key, value] : *properties) props.set(key, value);
+    event.set("properties", std::move(props));
+  }
+  waiting_.emplace_back(std::move(event));
+}
+
+void LocalUsageReportClient::flush() {
+  std::lock_guard lock(mutex_);
+  flushLocked();
+}
+
+void LocalUsageReportClient::flushLocked() {
+  if (waiting_.empty()) return;
+  FileManager::createDirectory(file_.parent_path());
+  std::ofstream out(file_, std::ios::app);
+  for (const Value& event : waiting_) {
+    if (auto line = event.toJSON()) out << *line << "\n";
+  }
+  if (!out) SystemLog::console("usage events could not be written to " + file_.string());
+  waiting_.clear();
+}
+
+}  // namespace platform

@@ -1,0 +1,66 @@
+#pragma once
+// The backend for a terminal: prints the status item's image name, the menu, the visible
+// windows and any alert whenever they change, and takes the user's actions as lines of text
+// (see kTerminalHelp). Lines are read on a thread of their own and handled on the main queue;
+// the end of input terminates the application. Main thread only, except the reader.
+
+#include <functional>
+#include <istream>
+#include <map>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/ui/UIBackend.h"
+
+namespace platform {
+
+inline constexpr std::string_view kTerminalHelp =
+    "commands:\n"
+    "  open | close            open or close the status menu\n"
+    "  <n> | <n>.<m>           choose menu item n (m: item of its submenu)\n"
+    "  option                  hold or release the option key\n"
+    "  press <window> <control>        click a button of a window\n"
+    "  select <window> <control> <n>   select item n of a window's grid\n"
+    "  close <window>          close a window\n"
+    "  sleep | wake            the system goes to sleep, or wakes\n"
+    "  <n> while an alert shows: press its button n\n"
+    "  help                    this text; an empty line shows everything again\n";
+
+class TerminalUIBackend final : public UIBackend {
+ public:
+  TerminalUIBackend(std::istream& in, std::ostream& out) : in_(in), out_(out) {}
+
+  void start(Application& application) override;
+  void render(Application& application) override;
+  void presentAlert(const std::shared_ptr<Alert>& alert, const std::shared_ptr<Window>& window,
+                    std::function<void(int64_t)> completion) override;
+  uint64_t modifierFlags() const override { return flags_; }
+
+  // Handles one line of input. Main thread.
+  void handleLine(Application& application, const std::string& line);
+
+  // The text of each part of the screen, by part name, in drawing order.
+  static std::vector<std::pair<std::string, std::string>> describe(Application& application, uint64_t flags);
+
+ private:
+  struct PendingAlert {
+    std::shared_ptr<Alert> alert;
+    std::function<void(int64_t)> completion;
+  };
+
+  void print(Application& application, bool everything);
+  void answerAlert(Application& application, const std::string& line);
+  bool chooseMenuItem(Application& application, const std::string& path);
+  void actOnWindow(Application& application, const std::vector<std::string>& words);
+
+  std::istream& in_;
+  std::ostream& out_;
+  uint64_t flags_ = 0;
+  std::map<std::string, std::string> shown_;
+  std::vector<PendingAlert> alerts_;
+};
+
+}  // namespace platform

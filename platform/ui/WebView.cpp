@@ -1,0 +1,14 @@
+#include "platform/ui/WebView.h"
+
+#include "platform/ui/Application.h"
+#include "platform/ui/Workspace.h"
+
+namespace platform {
+
+bool WebView::loadRequest(const std::string& url) {
+  url_ = url;
+  Application::modelChanged();
+  return Workspace::shared().openURL(url);
+}
+
+}  // namespace platform
