@@ -19,12 +19,15 @@ inline constexpr std::string_view kZVCameraCommand_CadrixAudioURL = "ZVCAMERA_CA
 inline constexpr std::string_view kZVCameraCommand_CadrixResetToDefault = "ZVCAMERA_CADRIX_RESET_TO_DEFAULT";
 inline constexpr std::string_view kZVCameraCommand_CalibrationFileGet = "ZVCAMERA_CALIBRATION_FILE_GET";
 inline constexpr std::string_view kZVCameraCommand_CancelPairWirelessId = "ZVCAMERA_CANCEL_PAIR_WIRELESS_ID";
-inline constexpr std::string_view kZVCameraCommand_CancelPairWirelessRemoteId = "ZVCAMERA_CANCEL_PAIR_WIRELESS_REMOTE_ID";
+inline constexpr std::string_view kZVCameraCommand_CancelPairWirelessRemoteId =
+    "ZVCAMERA_CANCEL_PAIR_WIRELESS_REMOTE_ID";
 inline constexpr std::string_view kZVCameraCommand_ChangeSetting = "ZVCAMERA_CHANGE_SETTING";
 inline constexpr std::string_view kZVCameraCommand_CreatePreset = "ZVCAMERA_CREATE_PRESET";
-inline constexpr std::string_view kZVCameraCommand_CrossClientGetAssociationState = "ZVCAMERA_CROSS_CLIENT_GET_ASSOCIATION_STATE";
+inline constexpr std::string_view kZVCameraCommand_CrossClientGetAssociationState =
+    "ZVCAMERA_CROSS_CLIENT_GET_ASSOCIATION_STATE";
 inline constexpr std::string_view kZVCameraCommand_CrossClientGetClientId = "ZVCAMERA_CROSS_CLIENT_GET_CLIENT_ID";
-inline constexpr std::string_view kZVCameraCommand_CrossClientSetAssociationState = "ZVCAMERA_CROSS_CLIENT_SET_ASSOCIATION_STATE";
+inline constexpr std::string_view kZVCameraCommand_CrossClientSetAssociationState =
+    "ZVCAMERA_CROSS_CLIENT_SET_ASSOCIATION_STATE";
 inline constexpr std::string_view kZVCameraCommand_CrossClientSetAuthCode = "ZVCAMERA_CROSS_CLIENT_SET_AUTH_CODE";
 inline constexpr std::string_view kZVCameraCommand_DeleteAllFilesId = "ZVCAMERA_DELETE_ALL_FILES_ID";
 inline constexpr std::string_view kZVCameraCommand_DeleteFileGroup = "ZVCAMERA_DELETE_FILE_GROUP";
@@ -73,18 +76,21 @@ inline constexpr std::string_view kZVCameraCommand_MediaOffloadStatus = "ZVCAMER
 inline constexpr std::string_view kZVCameraCommand_MediaSelectiveOffload = "ZVCAMERA_MEDIA_SELECTIVE_OFFLOAD";
 inline constexpr std::string_view kZVCameraCommand_MediaThumbnailURL = "ZVCAMERA_MEDIA_THUMBNAIL_URL";
 inline constexpr std::string_view kZVCameraCommand_MobileOffloadGetState = "ZVCAMERA_MOBILE_OFFLOAD_GET_STATE";
-inline constexpr std::string_view kZVCameraCommand_MobileOffloadNewMediaFlagClear = "ZVCAMERA_MOBILE_OFFLOAD_NEW_MEDIA_FLAG_CLEAR";
+inline constexpr std::string_view kZVCameraCommand_MobileOffloadNewMediaFlagClear =
+    "ZVCAMERA_MOBILE_OFFLOAD_NEW_MEDIA_FLAG_CLEAR";
 inline constexpr std::string_view kZVCameraCommand_MobileOffloadPowerOnStart = "ZVCAMERA_MOBILE_OFFLOAD_POWER_ON_START";
 inline constexpr std::string_view kZVCameraCommand_MobileOffloadStart = "ZVCAMERA_MOBILE_OFFLOAD_START";
 inline constexpr std::string_view kZVCameraCommand_MobileOffloadStop = "ZVCAMERA_MOBILE_OFFLOAD_STOP";
 inline constexpr std::string_view kZVCameraCommand_Mode = "ZVCAMERA_SUBMODE";
 inline constexpr std::string_view kZVCameraCommand_ModeGroup = "ZVCAMERA_MODE";
-inline constexpr std::string_view kZVCameraCommand_MultishotCadrixResetToDefault = "ZVCAMERA_MULTISHOT_CADRIX_RESET_TO_DEFAULT";
+inline constexpr std::string_view kZVCameraCommand_MultishotCadrixResetToDefault =
+    "ZVCAMERA_MULTISHOT_CADRIX_RESET_TO_DEFAULT";
 inline constexpr std::string_view kZVCameraCommand_NetworkConnectExistingAp = "ZVCAMERA_NETWORK_CONNECT_EXISTING_AP";
 inline constexpr std::string_view kZVCameraCommand_NetworkConnectMfi = "ZVCAMERA_NETWORK_CONNECT_MFI";
 inline constexpr std::string_view kZVCameraCommand_NetworkConnectNewAp = "ZVCAMERA_NETWORK_CONNECT_NEW_AP";
 inline constexpr std::string_view kZVCameraCommand_NetworkDeleteAp = "ZVCAMERA_NETWORK_DELETE_AP";
-inline constexpr std::string_view kZVCameraCommand_NetworkFirmwareUpdateStatus = "ZVCAMERA_NETWORK_FIRMWARE_UPDATE_STATUS";
+inline constexpr std::string_view kZVCameraCommand_NetworkFirmwareUpdateStatus =
+    "ZVCAMERA_NETWORK_FIRMWARE_UPDATE_STATUS";
 inline constexpr std::string_view kZVCameraCommand_NetworkFwUpdate = "ZVCAMERA_NETWORK_FW_UPDATE";
 inline constexpr std::string_view kZVCameraCommand_NetworkGetApList = "ZVCAMERA_NETWORK_GET_AP_LIST";
 inline constexpr std::string_view kZVCameraCommand_NetworkGetCapabilities = "ZVCAMERA_NETWORK_GET_CAPABILITIES";
@@ -146,16 +152,20 @@ inline constexpr std::string_view kZVCameraCommand_SystemLogList = "ZVCAMERA_SYS
 inline constexpr std::string_view kZVCameraCommand_SystemLogPrepare = "ZVCAMERA_SYSTEM_LOG_PREPARE";
 inline constexpr std::string_view kZVCameraCommand_TagMoment = "ZVCAMERA_TAG_MOMENT";
 inline constexpr std::string_view kZVCameraCommand_TagoraAddPhotoMoment = "ZVCAMERA_TAGORA_ADD_PHOTO_MOMENT";
-inline constexpr std::string_view kZVCameraCommand_TagoraAddVideoPlaybackMoment = "ZVCAMERA_TAGORA_ADD_VIDEO_PLAYBACK_MOMENT";
+inline constexpr std::string_view kZVCameraCommand_TagoraAddVideoPlaybackMoment =
+    "ZVCAMERA_TAGORA_ADD_VIDEO_PLAYBACK_MOMENT";
 inline constexpr std::string_view kZVCameraCommand_TagoraRemovePhotoMoment = "ZVCAMERA_TAGORA_REMOVE_PHOTO_MOMENT";
-inline constexpr std::string_view kZVCameraCommand_TagoraRemoveVideoPlaybackMoment = "ZVCAMERA_TAGORA_REMOVE_VIDEO_PLAYBACK_MOMENT";
+inline constexpr std::string_view kZVCameraCommand_TagoraRemoveVideoPlaybackMoment =
+    "ZVCAMERA_TAGORA_REMOVE_VIDEO_PLAYBACK_MOMENT";
 inline constexpr std::string_view kZVCameraCommand_TurboModeEnable = "ZVCAMERA_TURBO_MODE_ENABLE";
-inline constexpr std::string_view kZVCameraCommand_UseCurrentWirelessRemoteId = "ZVCAMERA_USE_CURRENT_WIRELESS_REMOTE_ID";
+inline constexpr std::string_view kZVCameraCommand_UseCurrentWirelessRemoteId =
+    "ZVCAMERA_USE_CURRENT_WIRELESS_REMOTE_ID";
 inline constexpr std::string_view kZVCameraCommand_UseNewWirelessRemoteId = "ZVCAMERA_USE_NEW_WIRELESS_REMOTE_ID";
 inline constexpr std::string_view kZVCameraCommand_VideoCadrixResetToDefault = "ZVCAMERA_VIDEO_CADRIX_RESET_TO_DEFAULT";
 inline constexpr std::string_view kZVCameraCommand_Webcam = "ZVCAMERA_WEBCAM";
 inline constexpr std::string_view kZVCameraCommand_WiFiEnable = "ZVCAMERA_WIFI_ENABLE";
-inline constexpr std::string_view kZVCameraCommand_WifiPushNotificationEnabled = "ZVCAMERA_WIFI_PUSH_NOTIFICATION_ENABLED";
+inline constexpr std::string_view kZVCameraCommand_WifiPushNotificationEnabled =
+    "ZVCAMERA_WIFI_PUSH_NOTIFICATION_ENABLED";
 inline constexpr std::string_view kZVCameraCommand_WirelessConnectBtc = "ZVCAMERA_WIRELESS_CONNECT_BTC";
 inline constexpr std::string_view kZVCameraCommand_WirelessConnectBtcStatus = "ZVCAMERA_WIRELESS_CONNECT_BTC_STATUS";
 inline constexpr std::string_view kZVCameraCommand_WirelessGetPowerPolicy = "ZVCAMERA_WIRELESS_GET_POWER_POLICY";

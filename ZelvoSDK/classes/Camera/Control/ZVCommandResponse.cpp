@@ -9,7 +9,7 @@ ZVCommandResponse::ZVCommandResponse(platform::Value data, platform::ErrorPtr er
 }
 
 std::shared_ptr<ZVCommandResponse> ZVCommandResponse::commandResponseWithData(platform::Value data,
-                                                                             platform::ErrorPtr error) {
+                                                                              platform::ErrorPtr error) {
   return std::make_shared<ZVCommandResponse>(std::move(data), std::move(error));
 }
 

@@ -6,7 +6,9 @@
 // are exact string matches.
 
 #include <functional>
+#include <initializer_list>
 #include <set>
+#include <span>
 #include <string_view>
 
 using ZVCommandIdentifierTable = std::set<std::string_view, std::less<>>;
@@ -25,4 +27,7 @@ class ZVCommandSenderConfig {
   static const ZVCommandIdentifierTable& supportedInternalLegacyBLECommands();
   static const ZVCommandIdentifierTable& supportedInternalWiFiCommands();
   static const ZVCommandIdentifierTable& supportedInternalLegacyWiFiCommands();
+
+ private:
+  static ZVCommandIdentifierTable tableOf(std::initializer_list<std::span<const std::string_view>> lists);
 };
