@@ -214,11 +214,7 @@ TEST(NetworkManagementMessages, EnumerationsAdmitExactlyTheirValues) {
 }
 
 TEST(NetworkManagementMessages, NameFunctionsGiveTheConstantNames) {
-  const struct {
-    std::optional<std::string> (*nameOf)(int32_t);
-    int32_t value;
-    std::optional<std::string> name;
-  } cases[] = {
+  const prototest::NameCase cases[] = {
       {NSStringFromEnumNetworkCommand, 128, "EnumNetworkCommandGenericRsp"},
       {NSStringFromEnumNetworkCommand, 141, "EnumNetworkCommandConnectMfiRsp"},
       {NSStringFromEnumNetworkCommand, 14, std::nullopt},
@@ -233,7 +229,7 @@ TEST(NetworkManagementMessages, NameFunctionsGiveTheConstantNames) {
       {NSStringFromEnumPowerState, 18, "EnumPowerStatePwrRestoreBleStaAp"},
       {NSStringFromEnumPowerState, 29, std::nullopt},
   };
-  for (const auto& c : cases) EXPECT_EQ(c.nameOf(c.value), c.name) << c.value;
+  for (const auto& c : cases) prototest::expectName(c);
 }
 
 TEST(NetworkManagementMessages, NestedMessagesAnswerToTheirFlatNames) {

@@ -198,4 +198,13 @@ inline void expectEnum(const EnumCase& c) {
   EXPECT_EQ(type->value_count(), count);
 }
 
+// A row of a name table: the name function of an enumeration gives `name` for `value`.
+struct NameCase {
+  std::optional<std::string> (*nameOf)(int32_t);
+  int32_t value;
+  std::optional<std::string> name;
+};
+
+inline void expectName(const NameCase& c) { EXPECT_EQ(c.nameOf(c.value), c.name) << c.value; }
+
 }  // namespace prototest

@@ -25,10 +25,15 @@ using google::protobuf::UnknownFieldSet;
 
 namespace {
 
-// Fields whose values are never shown: the Wi-Fi passwords.
+// Fields whose values are never shown: the Wi-Fi passwords, the authorisation code, and the live
+// stream's destination and tokens (a stream's address carries its stream key).
 constexpr std::string_view kSecretFields[] = {
     "RequestConnectNew.password",
     "RequestConnectMFi.test_password",
+    "VORP_RequestSetAuthCode.auth_code",
+    "VORP_RequestSetLiveStreamMode.url",
+    "VORP_RequestSetLiveStreamMode.token1",
+    "VORP_RequestSetLiveStreamMode.token2",
 };
 
 std::vector<const FieldDescriptor*> fieldsByNumber(const Descriptor* type) {
