@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ZelvoIQ_QMR/research/libs/c/headers/common/qmrcc/QMRCC_Interpolate.h"
+#include "ZelvoIQ_QMR/research/libs/c/headers/common/qmrcc/QMRCC_Parallel.h"
 #include "ZelvoIQ_QMR/research/libs/c/sources/libawb/AWB_Estimation.h"
 #include "ZelvoIQ_QMR/research/libs/c/sources/libawb/awbDump.h"
 
@@ -27,7 +28,9 @@ uint16_t sat16(uint64_t v) { return static_cast<uint16_t>(std::min<uint64_t>(v, 
 // Rounded reciprocal of a D50 tuning scale, 16 fractional bits.
 uint64_t reciprocal(uint16_t scale) { return (scale / 2u + 65536u) / scale; }
 
-uint16_t scaleValue(uint32_t v, uint32_t s) { return static_cast<uint16_t>(std::min<uint32_t>((v * s + 128) >> 8, 65535)); }
+uint16_t scaleValue(uint32_t v, uint32_t s) {
+  return static_cast<uint16_t>(std::min<uint32_t>((v * s + 128) >> 8, 65535));
+}
 
 // The two adjusted scales of applyScales: the engine's scales moved by the two slider offsets.
 struct AdjustedScales {
@@ -44,8 +47,10 @@ AdjustedScales adjustForSliders(const params& p) {
   return {toScale(r), toScale(b)};
 }
 
-void applyPlainScales(uint16_t* plane, size_t n, uint32_t s) {
-  for (size_t i = 0; i < n; ++i) plane[i] = scaleValue(plane[i], s);
+void applyPlainScales(uint16_t* plane, uint16_t width, uint16_t height, uint32_t s) {
+  qmrcc::parallelRows(height, [=](uint32_t first, uint32_t end) {
+    for (size_t i = size_t{first} * width; i < size_t{end} * width; ++i) plane[i] = scaleValue(plane[i], s);
+  });
 }
 
 }  // namespace
@@ -243,8 +248,8 @@ void applyScales(uint16_t* image, uint16_t width, uint16_t height, const params&
   uint16_t* B = image + 2 * n;
   const AdjustedScales s = adjustForSliders(p);
   if (s.r >= 256 && s.b >= 256) {
-    applyPlainScales(R, n, s.r);
-    applyPlainScales(B, n, s.b);
+    applyPlainScales(R, width, height, s.r);
+    applyPlainScales(B, width, height, s.b);
     return;
   }
 
@@ -262,21 +267,23 @@ void applyScales(uint16_t* image, uint16_t width, uint16_t height, const params&
     tableB[knee + j] = static_cast<float>(s.b) * (1.0f + f);
   }
   const bool redLowered = s.r < s.b;
-  for (size_t i = 0; i < n; ++i) {
-    const uint16_t r0 = R[i], g0 = G[i], b0 = B[i];
-    R[i] = scaleValue(r0, s.r);
-    B[i] = scaleValue(b0, s.b);
-    const uint16_t v = redLowered ? r0 : b0;
-    if (v < knee) continue;
-    const float a = std::min(static_cast<float>(r0) * tableR[v] / 256.0f, 65535.0f);
-    const float g = std::min(tableG[v] * static_cast<float>(g0) / 256.0f, 65535.0f);
-    const float b = std::min(static_cast<float>(b0) * tableB[v] / 256.0f, 65535.0f);
-    if (g <= 0.0f) continue;  // black green: the plain scaling stands
-    const float q = static_cast<float>(g0) / g;
-    R[i] = static_cast<uint16_t>(std::min(a * q, 65535.0f));
-    G[i] = static_cast<uint16_t>(std::min(g * q, 65535.0f));
-    B[i] = static_cast<uint16_t>(std::min(q * b, 65535.0f));
-  }
+  qmrcc::parallelRows(height, [&](uint32_t first, uint32_t end) {
+    for (size_t i = size_t{first} * width; i < size_t{end} * width; ++i) {
+      const uint16_t r0 = R[i], g0 = G[i], b0 = B[i];
+      R[i] = scaleValue(r0, s.r);
+      B[i] = scaleValue(b0, s.b);
+      const uint16_t v = redLowered ? r0 : b0;
+      if (v < knee) continue;
+      const float a = std::min(static_cast<float>(r0) * tableR[v] / 256.0f, 65535.0f);
+      const float g = std::min(tableG[v] * static_cast<float>(g0) / 256.0f, 65535.0f);
+      const float b = std::min(static_cast<float>(b0) * tableB[v] / 256.0f, 65535.0f);
+      if (g <= 0.0f) continue;  // black green: the plain scaling stands
+      const float q = static_cast<float>(g0) / g;
+      R[i] = static_cast<uint16_t>(std::min(a * q, 65535.0f));
+      G[i] = static_cast<uint16_t>(std::min(g * q, 65535.0f));
+      B[i] = static_cast<uint16_t>(std::min(q * b, 65535.0f));
+    }
+  });
 }
 
 void applyScales_opt(uint16_t* image, uint16_t width, uint16_t height, const params& p) {

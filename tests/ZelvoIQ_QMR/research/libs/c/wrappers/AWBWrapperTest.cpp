@@ -1,20 +1,13 @@
-#include "ZelvoIQ_QMR/research/libs/c/wrappers/AWBWrapper.h"
-
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <memory>
 
 #include "ZelvoIQ_QMR/research/libs/c/sources/libawb/AWB_Estimation.h"
+#include "ZelvoIQ_QMR/research/libs/c/wrappers/AWBWrapper.h"
+#include "ZelvoIQ_QMR/support/ImageFixtures.h"
 
 namespace {
-
-vrqpreInputParams lens(uint32_t gain, uint32_t exposureTime) {
-  vrqpreInputParams p{};
-  p.gain = gain;
-  p.exposureTime = exposureTime;
-  return p;
-}
 
 std::unique_ptr<awb::stats> neutralStats() {
   auto s = std::make_unique<awb::stats>();
@@ -42,7 +35,7 @@ TEST(AWBWrapper, FreshWrapperReportsTheDefaults) {
 
 TEST(AWBWrapper, UpdateAveragesTheLensesAndSeedsTheLuxOnTheFirstRender) {
   AWBWrapper w;
-  w.updateAWBParamsWithFrontParams(lens(0x200, 1000), lens(0x400, 3001), 140, 90, false);
+  w.updateAWBParamsWithFrontParams(iqtest::lensRecord(0x200, 1000), iqtest::lensRecord(0x400, 3001), 140, 90, false);
   EXPECT_EQ(w.gain(), 3u);
   EXPECT_EQ(w.exposureTime(), 2000u);
   EXPECT_EQ(w.deltaColorTemp(), 140);
@@ -50,19 +43,22 @@ TEST(AWBWrapper, UpdateAveragesTheLensesAndSeedsTheLuxOnTheFirstRender) {
   EXPECT_EQ(w.wrapperContext()->temporal.luxLevel, 0u);
   EXPECT_EQ(w.nbCurrentFrame(), 0u);
 
-  w.updateAWBParamsWithFrontParams(lens(0x10000, 2000000), lens(0x10000, 2000000), 128, 128, true);
+  w.updateAWBParamsWithFrontParams(iqtest::lensRecord(0x10000, 2000000), iqtest::lensRecord(0x10000, 2000000), 128, 128,
+                                   true);
   const uint32_t expected =
       AWB_ComputeLuxLevel(2000000 >> 8, 0x100, 2007, QMRCC_AWB_getDefaultLiveParams()->usLuxValues);
   EXPECT_EQ(w.wrapperContext()->temporal.luxLevel, expected);
   EXPECT_GT(expected, 0u);
 
-  w.updateAWBParamsWithFrontParams(lens(0xFFFFFFFF, 0xFFFFFFFF), lens(0xFFFFFFFF, 0xFFFFFFFF), 128, 128, false);
+  w.updateAWBParamsWithFrontParams(iqtest::lensRecord(0xFFFFFFFF, 0xFFFFFFFF),
+                                   iqtest::lensRecord(0xFFFFFFFF, 0xFFFFFFFF), 128, 128, false);
   EXPECT_EQ(w.exposureTime(), 0xFFFFFFFFu) << "the average does not wrap";
 }
 
 TEST(AWBWrapper, ExecuteFillsTheResultsAndResetKeepsTheEngineScales) {
   AWBWrapper w;
-  w.updateAWBParamsWithFrontParams(lens(0x10000, 2000000), lens(0x10000, 2000000), 128, 128, true);
+  w.updateAWBParamsWithFrontParams(iqtest::lensRecord(0x10000, 2000000), iqtest::lensRecord(0x10000, 2000000), 128, 128,
+                                   true);
   const auto s = neutralStats();
   ASSERT_EQ(w.executeAWBWithStats(s.get(), 30, 45), 0);
   EXPECT_NE(w.scaleR_resultsAWB(), 0);

@@ -22,9 +22,7 @@ struct inputParams {
 };
 
 // Built from the renderer's record, whose first two words come in the other order.
-inline inputParams fromVrqPreInputParams(const vrqpreInputParams& record) {
-  return {record.exposureTime, record.gain};
-}
+inline inputParams fromVrqPreInputParams(const vrqpreInputParams& record) { return {record.exposureTime, record.gain}; }
 
 }  // namespace vrqpost
 
@@ -49,5 +47,17 @@ struct ExpoGainParams {
   uint32_t exposureTime0;
   uint32_t exposureTime1;
 };
+
+// Half the exposure difference of two lenses: E brightens the darker image halfway (≥ 1024, 10
+// fractional bits), Einv is its inverse.
+struct DeltaEV {
+  uint32_t E;
+  uint32_t Einv;
+};
+
+// From the two brightness products gain × exposure time.
+DeltaEV getDeltaEV(uint64_t productA, uint64_t productB);
+// From lens 0's and lens 1's gains and exposure times.
+DeltaEV getDeltaEV(const ExpoGainParams& params);
 
 }  // namespace blockutils

@@ -1,9 +1,10 @@
-#include "ZelvoIQ_QMR/research/libs/c/sources/libawb/awb.h"
-
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <vector>
+
+#include "ZelvoIQ_QMR/research/libs/c/sources/libawb/awb.h"
+#include "ZelvoIQ_QMR/support/ImageFixtures.h"
 
 namespace {
 
@@ -20,16 +21,6 @@ std::unique_ptr<awb::stats> uniformStats(uint16_t r, uint16_t g, uint16_t b) {
   std::fill(std::begin(s->b), std::end(s->b), b);
   std::fill(std::begin(s->noSat), std::end(s->noSat), uint16_t{65535});
   return s;
-}
-
-// A planar image of three planes, each filled with one value.
-std::vector<uint16_t> flatImage(uint16_t width, uint16_t height, uint16_t r, uint16_t g, uint16_t b) {
-  const size_t n = size_t{width} * height;
-  std::vector<uint16_t> image(3 * n);
-  std::fill(image.begin(), image.begin() + n, r);
-  std::fill(image.begin() + n, image.begin() + 2 * n, g);
-  std::fill(image.begin() + 2 * n, image.end(), b);
-  return image;
 }
 
 TEST(AwbBlock, InitSetsTheDefaults) {
@@ -150,7 +141,7 @@ TEST(AwbBlock, SlidersMoveTheAppliedScales) {
   p.deltaColorTemp = 200;
   p.tint = 128;
   p.desat_slope = 512;
-  std::vector<uint16_t> image = flatImage(4, 2, 256, 1000, 256);
+  std::vector<uint16_t> image = iqtest::flatPlanarImage(2, 4, 256, 1000, 256);
   awb::applyScales(image.data(), 4, 2, p);
   EXPECT_EQ(image[0], 584);   // k = 1: 512 + 72
   EXPECT_EQ(image[8], 1000);  // green untouched
@@ -162,7 +153,7 @@ TEST(AwbBlock, PlainScalingSaturates) {
   p.scaleR = 512;
   p.scaleB = 300;
   p.deltaColorTemp = p.tint = 128;
-  std::vector<uint16_t> image = flatImage(2, 1, 40000, 40000, 100);
+  std::vector<uint16_t> image = iqtest::flatPlanarImage(1, 2, 40000, 40000, 100);
   awb::applyScales_opt(image.data(), 2, 1, p);
   EXPECT_EQ(image[0], 65535);
   EXPECT_EQ(image[4], (100 * 300 + 128) >> 8);
@@ -170,7 +161,8 @@ TEST(AwbBlock, PlainScalingSaturates) {
 
 TEST(AwbBlock, KneeOfTheRollOff) {
   // With the default slope the knee is 0xFFFF00 / (512 − m).
-  for (uint32_t m : {0u, 1u, 100u, 200u, 255u}) EXPECT_EQ(awb::highlightKnee(512, m), std::min(0xFFFF00u / (512 - m), 65535u)) << m;
+  for (uint32_t m : {0u, 1u, 100u, 200u, 255u})
+    EXPECT_EQ(awb::highlightKnee(512, m), std::min(0xFFFF00u / (512 - m), 65535u)) << m;
   // It grows with the slope and never wraps; slopes not above the smaller scale leave no roll-off.
   uint32_t previous = 0;
   for (uint32_t slope = 257; slope <= 4096; slope += 13) {
@@ -190,7 +182,7 @@ TEST(AwbBlock, RollOffKeepsWhiteWhiteAndSurvivesZeroDivisors) {
   p.desat_slope = 512;
   // White, a highlight without green, and a dark pixel.
   std::vector<uint16_t> planar = {65535, 65535, 1000,   // red
-                                  65535, 0, 1000,       // green
+                                  65535, 0,     1000,   // green
                                   65535, 65535, 1000};  // blue
   awb::applyScales(planar.data(), 3, 1, p);
   EXPECT_EQ(planar[0], 65535);  // white stays white
