@@ -64,6 +64,24 @@ ZVHTTPAsyncTask::TaskCompletionHandler ZVHTTPAsyncTask::takeHandler() {
   return std::exchange(handler_, nullptr);
 }
 
+void ZVHTTPAsyncTask::deliverEnd(const platform::Value& object, const platform::URLResponsePtr& response,
+                                 const platform::ErrorPtr& error) {
+  const bool cancelled = error && error->is(platform::kURLErrorDomain, platform::kURLErrorCancelled);
+  ZVLOG(ZVLOG_ZelvoSDK_HTTP_Async_Task, ZVSDKLogLevelTrace, "%s complete: %s - isCancel/error %s,%s", logName(),
+        ZVRedactedURLString(request_.url()).c_str(), cancelled ? "YES" : "NO", ZVRedactedErrorDescription(error).c_str());
+  if (auto handler = takeHandler()) {
+    // After cancel() the handler is gone already. A URL task ended by its session or its progress
+    // object still ends the request, once, as cancelled.
+    if (cancelled) {
+      handler(platform::Value(), nullptr, cancellationError());
+    } else {
+      handler(object, response, error);
+    }
+  }
+  markCompleted();
+  cleanup();
+}
+
 platform::ErrorPtr ZVHTTPAsyncTask::cancellationError() const {
   return platform::Error::make(std::string(platform::kURLErrorDomain), platform::kURLErrorCancelled);
 }
@@ -125,8 +143,10 @@ void ZVHTTPAsyncTask::setUpProgress() {
   if (!urlTask) return;
   std::weak_ptr<ZVHTTPAsyncTask> weakSelf = std::static_pointer_cast<ZVHTTPAsyncTask>(shared_from_this());
   std::weak_ptr<platform::URLSessionTask> weakTask = urlTask;
-  // Cancel, pause and resume of a progress object act on the URL task.
-  auto wire = [&weakTask](const std::shared_ptr<platform::Progress>& progress) {
+  // Cancel, pause and resume of a progress object act on the URL task; each change of its
+  // fraction goes to the side's closure while that closure is set.
+  auto observeSide = [&weakTask, &weakSelf](const std::shared_ptr<platform::Progress>& progress,
+                                            ProgressBlock ZVHTTPAsyncTask::*block) {
     progress->setCancellable(true);
     progress->setCancellationHandler([weakTask] {
       if (auto t = weakTask.lock()) t->cancel();
@@ -137,6 +157,16 @@ void ZVHTTPAsyncTask::setUpProgress() {
     });
     progress->setResumingHandler([weakTask] {
       if (auto t = weakTask.lock()) t->resume();
+    });
+    return progress->addFractionObserver([weakSelf, block](const std::shared_ptr<platform::Progress>& p) {
+      auto self = weakSelf.lock();
+      if (!self) return;
+      ProgressBlock current;
+      {
+        std::lock_guard lock(self->mutex_);
+        current = (*self).*block;
+      }
+      if (current) current(p);
     });
   };
   bool observe = false;
@@ -149,34 +179,14 @@ void ZVHTTPAsyncTask::setUpProgress() {
         uploadProgressBlock_ = nullptr;
       } else {
         uploadProgress_->setTotalUnitCount(urlTask->countOfBytesExpectedToSend());
-        wire(uploadProgress_);
-        uploadToken_ = uploadProgress_->addFractionObserver([weakSelf](const std::shared_ptr<platform::Progress>& p) {
-          auto self = weakSelf.lock();
-          if (!self) return;
-          ProgressBlock block;
-          {
-            std::lock_guard lock(self->mutex_);
-            block = self->uploadProgressBlock_;
-          }
-          if (block) block(p);
-        });
+        uploadToken_ = observeSide(uploadProgress_, &ZVHTTPAsyncTask::uploadProgressBlock_);
         observingUpload_ = true;
         observe = true;
       }
     }
     if (downloadProgressBlock_) {
       downloadProgress_->setTotalUnitCount(urlTask->countOfBytesExpectedToReceive());
-      wire(downloadProgress_);
-      downloadToken_ = downloadProgress_->addFractionObserver([weakSelf](const std::shared_ptr<platform::Progress>& p) {
-        auto self = weakSelf.lock();
-        if (!self) return;
-        ProgressBlock block;
-        {
-          std::lock_guard lock(self->mutex_);
-          block = self->downloadProgressBlock_;
-        }
-        if (block) block(p);
-      });
+      downloadToken_ = observeSide(downloadProgress_, &ZVHTTPAsyncTask::downloadProgressBlock_);
       observingDownload_ = true;
       observe = true;
     }

@@ -62,8 +62,13 @@ class ZVHTTPAsyncTask : public ZVAsyncTask {
   void markCompleted();
   // Drops the progress observation and the URL task.
   void cleanup();
+  // The end of the URL task, on the main queue: logs it, hands the outcome to the handler unless
+  // cancel() came first (an end by cancellation is handed on as cancelled), completes and cleans up.
+  void deliverEnd(const platform::Value& object, const platform::URLResponsePtr& response,
+                  const platform::ErrorPtr& error);
   // The error handed to the handler by cancel().
   virtual platform::ErrorPtr cancellationError() const;
+  // "request" or "download request", for the log.
   virtual const char* logName() const = 0;
 
  private:

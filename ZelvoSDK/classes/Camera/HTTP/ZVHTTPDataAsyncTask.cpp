@@ -1,7 +1,6 @@
 #include "ZelvoSDK/classes/Camera/HTTP/ZVHTTPDataAsyncTask.h"
 
 #include "ZelvoSDK/classes/Camera/HTTP/ZVHTTPRedaction.h"
-#include "ZelvoSDK/classes/Utilities/ZVSDKLog.h"
 #include "platform/net/URLError.h"
 
 std::shared_ptr<ZVHTTPDataAsyncTask> ZVHTTPDataAsyncTask::create(std::shared_ptr<ZVSDKURLSessionManager> manager,
@@ -35,19 +34,5 @@ void ZVHTTPDataAsyncTask::urlTaskDidEnd(std::optional<platform::Bytes> data, con
     if (data) object = platform::Value(std::move(*data));
     error = urlError;
   }
-  const bool cancelled = urlError && urlError->is(platform::kURLErrorDomain, platform::kURLErrorCancelled);
-  ZVLOG(ZVLOG_ZelvoSDK_HTTP_Async_Task, ZVSDKLogLevelTrace, "request complete: %s - isCancel/error %s,%s",
-        ZVRedactedURLString(request().url()).c_str(), cancelled ? "YES" : "NO",
-        ZVRedactedErrorDescription(urlError).c_str());
-  if (auto handler = takeHandler()) {
-    // After cancel() the handler is gone already. A URL task ended by its session or its progress
-    // object still ends the request, once, as cancelled.
-    if (cancelled) {
-      handler(platform::Value(), nullptr, cancellationError());
-    } else {
-      handler(object, response, error);
-    }
-  }
-  markCompleted();
-  cleanup();
+  deliverEnd(object, response, error);
 }

@@ -2,8 +2,6 @@
 
 #include <system_error>
 
-#include "ZelvoSDK/classes/Camera/HTTP/ZVHTTPRedaction.h"
-#include "ZelvoSDK/classes/Utilities/ZVSDKLog.h"
 
 ZVHTTPDownloadAsyncTask::ZVHTTPDownloadAsyncTask(std::shared_ptr<ZVSDKURLSessionManager> manager,
                                                  platform::URLRequest request, std::filesystem::path destination,
@@ -46,17 +44,5 @@ platform::ErrorPtr ZVHTTPDownloadAsyncTask::moveDownload(const std::filesystem::
 }
 
 void ZVHTTPDownloadAsyncTask::urlTaskDidEnd(const platform::URLResponsePtr& response, const platform::ErrorPtr& error) {
-  const bool cancelled = error && error->is(platform::kURLErrorDomain, platform::kURLErrorCancelled);
-  ZVLOG(ZVLOG_ZelvoSDK_HTTP_Async_Task, ZVSDKLogLevelTrace, "download request complete: %s - isCancel/error %s,%s",
-        ZVRedactedURLString(request().url()).c_str(), cancelled ? "YES" : "NO",
-        ZVRedactedErrorDescription(error).c_str());
-  if (auto handler = takeHandler()) {
-    if (cancelled) {
-      handler(platform::Value(), nullptr, cancellationError());
-    } else {
-      handler(platform::Value(), response, error);
-    }
-  }
-  markCompleted();
-  cleanup();
+  deliverEnd(platform::Value(), response, error);
 }
