@@ -4,6 +4,7 @@
 // sleeps on a real time-out. Thread-safe: any thread may read the time or schedule.
 
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -28,9 +29,7 @@ class Clock {
   // Cancels a scheduled call that has not started yet. Returns whether it was still pending.
   virtual bool cancel(Token token) = 0;
 
-  Token scheduleAfter(Duration delay, std::function<void()> fn) {
-    return schedule(now() + delay, std::move(fn));
-  }
+  Token scheduleAfter(Duration delay, std::function<void()> fn);
 
   // The process-wide clock in force (the system clock until a test installs another).
   static std::shared_ptr<Clock> current();
@@ -38,10 +37,28 @@ class Clock {
   static std::shared_ptr<Clock> system();
 };
 
+// `from` moved by `delay`, held at the ends of the clock's range instead of overflowing, so that a
+// delay of Duration::max() means "never".
+inline Clock::TimePoint addSaturating(Clock::TimePoint from, Clock::Duration delay) {
+  const auto since = from.time_since_epoch();
+  if (delay > Clock::Duration::zero() && since > Clock::Duration::max() - delay) return Clock::TimePoint::max();
+  if (delay < Clock::Duration::zero() && since < Clock::Duration::min() - delay) return Clock::TimePoint::min();
+  return from + delay;
+}
+
+inline Clock::Token Clock::scheduleAfter(Duration delay, std::function<void()> fn) {
+  return schedule(addSaturating(now(), delay), std::move(fn));
+}
+
 // Converts seconds given as a double (the SDK's NSTimeInterval) to a clock duration; the fraction
-// of a nanosecond is cut off.
+// of a nanosecond is cut off, values beyond the range are held at its ends, and NaN gives zero.
 inline Clock::Duration secondsToDuration(double seconds) {
-  return Clock::Duration(static_cast<int64_t>(seconds * 1e9));
+  constexpr double kLimit = 9.2e18;  // just inside int64_t nanoseconds
+  const double nanoseconds = seconds * 1e9;
+  if (std::isnan(nanoseconds)) return Clock::Duration::zero();
+  if (nanoseconds >= kLimit) return Clock::Duration::max();
+  if (nanoseconds <= -kLimit) return Clock::Duration::min();
+  return Clock::Duration(static_cast<int64_t>(nanoseconds));
 }
 
 }  // namespace platform

@@ -7,8 +7,11 @@
 //   runMain(); a test calls runMainUntil() or drainMain().
 // Blocks run on a shared pool of worker threads that grows when every worker is busy or blocked,
 // so a sync() from one queue into another never starves. Every method is thread-safe.
-// sync() into the queue that is running the caller deadlocks, as in libdispatch; the main queue
-// alone runs a sync() from its own thread inline.
+// sync() runs the block on the calling thread once the queue lets it in. A sync() into a serial
+// queue (or a syncBarrier() into a concurrent one) from a block that queue is running could never
+// return: it stops the process with a message naming the queue, as libdispatch traps it. The main
+// queue alone runs a sync() from its own thread inline. Priorities name the global queues; all
+// queues share one pool.
 
 #include <chrono>
 #include <functional>

@@ -1,7 +1,8 @@
 #pragma once
 // A timer source on a queue: one-shot or repeating, reprogrammable, cancellable. Deadlines are
-// kept on a Clock (Clock::current() unless given), and each firing submits the handler to the
-// queue with async(). Thread-safe.
+// kept on a Clock (Clock::current() at creation unless given), and each firing submits the handler
+// to the queue (the default global queue when none is given) with async(). Releasing the timer
+// stops it. Thread-safe.
 
 #include <functional>
 #include <memory>
@@ -22,7 +23,8 @@ class DispatchTimer : public std::enable_shared_from_this<DispatchTimer> {
   // Reprogramming replaces the pending deadline. Takes effect once resumed.
   void schedule(Clock::Duration start, Clock::Duration interval);
   void resume();
-  // Stops all future firings; a handler already submitted to the queue may still run.
+  // Stops all future firings and releases the handler; a firing already submitted to the queue
+  // but not yet started does not run it.
   void cancel();
   bool isCancelled() const;
 

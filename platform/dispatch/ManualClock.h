@@ -2,12 +2,13 @@
 // A clock that moves only when a test advances it. advance() fires every call that falls due,
 // in deadline order (scheduling order for equal deadlines), on the advancing thread, with now()
 // set to each call's deadline while it runs. Calls scheduled while advancing fire in the same
-// advance when they fall due within it.
+// advance when they fall due within it. Any thread may read or schedule; one thread at a time
+// advances.
 
-#include <map>
 #include <mutex>
 
 #include "platform/dispatch/Clock.h"
+#include "platform/dispatch/ScheduledCalls.h"
 
 namespace platform {
 
@@ -31,9 +32,7 @@ class ManualClock final : public Clock {
  private:
   mutable std::mutex mutex_;
   TimePoint now_;
-  std::map<std::pair<TimePoint, Token>, std::function<void()>> pending_;
-  std::map<Token, TimePoint> deadlines_;
-  Token nextToken_ = 1;
+  ScheduledCalls pending_;
 };
 
 }  // namespace platform

@@ -2,10 +2,12 @@
 // One unit of work for an OperationQueue. A synchronous operation is done when main() returns.
 // An asynchronous one (isAsynchronous() true) starts its work in main() and calls finish() when
 // it is done, from any thread. An operation cancelled before it starts finishes without running
-// main(). The completion block runs once, after the operation has finished.
+// main(). The completion block runs once, after the operation has finished, on the thread that
+// finished it.
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 
@@ -45,7 +47,8 @@ class Operation : public std::enable_shared_from_this<Operation> {
   std::string name_;
   std::mutex mutex_;
   std::function<void()> completion_;
-  std::function<void()> onFinished_;  // the queue's hook
+  std::function<void()> onFinished_;   // the queue's hook
+  std::function<void()> onCancelled_;  // the queue's hook: a queued operation may finish now
 };
 
 // An operation that runs one block.

@@ -1,6 +1,8 @@
 #pragma once
 // Runs operations on the worker pool, at most maxConcurrentOperationCount at a time, in the order
-// they were added. Thread-safe.
+// they were added. A queued operation that is cancelled finishes at once, without waiting for a
+// slot. Releasing the queue cancels the operations still queued (they finish without running);
+// running ones go on. Thread-safe.
 
 #include <deque>
 #include <memory>
@@ -15,6 +17,7 @@ namespace platform {
 class OperationQueue : public std::enable_shared_from_this<OperationQueue> {
  public:
   static std::shared_ptr<OperationQueue> create(std::string name = {});
+  ~OperationQueue();
 
   void setMaxConcurrentOperationCount(int count);  // below 1 means no limit
   int maxConcurrentOperationCount() const;
@@ -45,6 +48,7 @@ class OperationQueue : public std::enable_shared_from_this<OperationQueue> {
   std::condition_variable idle_;
   std::deque<std::shared_ptr<Operation>> queued_;
   std::vector<std::shared_ptr<Operation>> running_;
+  std::vector<std::shared_ptr<Operation>> skipping_;  // cancelled before they started, finishing
   int maxConcurrent_ = -1;
   bool suspended_ = false;
 };

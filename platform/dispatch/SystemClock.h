@@ -2,11 +2,11 @@
 // The real monotonic clock. Scheduled calls run on one private timer thread, in deadline order.
 
 #include <condition_variable>
-#include <map>
 #include <mutex>
 #include <thread>
 
 #include "platform/dispatch/Clock.h"
+#include "platform/dispatch/ScheduledCalls.h"
 
 namespace platform {
 
@@ -24,10 +24,7 @@ class SystemClock final : public Clock {
 
   mutable std::mutex mutex_;
   std::condition_variable wake_;
-  // Ordered by (deadline, token) so that equal deadlines fire in scheduling order.
-  std::map<std::pair<TimePoint, Token>, std::function<void()>> pending_;
-  std::map<Token, TimePoint> deadlines_;
-  Token nextToken_ = 1;
+  ScheduledCalls pending_;  // equal deadlines fire in scheduling order
   bool stopping_ = false;
   std::thread thread_;
 };

@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <typeindex>
 #include <utility>
 #include <variant>
@@ -25,6 +26,11 @@
 namespace platform {
 
 class Value;
+
+// Text keys: string literals and std::string would otherwise be ambiguous between the
+// std::string_view and the Value overloads.
+template <class S>
+concept StringKey = std::is_convertible_v<const S&, std::string_view>;
 
 using Date = std::chrono::system_clock::time_point;
 
@@ -51,6 +57,12 @@ class Dictionary {
   Value* find(std::string_view key);
   bool contains(const Value& key) const { return find(key) != nullptr; }
   bool contains(std::string_view key) const { return find(key) != nullptr; }
+  template <StringKey S>
+  const Value* find(const S& key) const { return find(std::string_view(key)); }
+  template <StringKey S>
+  Value* find(const S& key) { return find(std::string_view(key)); }
+  template <StringKey S>
+  bool contains(const S& key) const { return find(std::string_view(key)) != nullptr; }
 
   // Replaces the value of an existing key in place, or appends a new entry.
   void set(Value key, Value value);
@@ -59,6 +71,10 @@ class Dictionary {
   Value& operator[](std::string_view key);
   bool erase(const Value& key);
   bool erase(std::string_view key);
+  template <StringKey S>
+  Value& operator[](const S& key) { return (*this)[std::string_view(key)]; }
+  template <StringKey S>
+  bool erase(const S& key) { return erase(std::string_view(key)); }
   void clear() { entries_.clear(); }
 
   std::vector<Value> keys() const;
@@ -165,6 +181,8 @@ class Value {
   // another type give null.
   const Value* find(std::string_view key) const;
   const Value* find(const Value& key) const;
+  template <StringKey S>
+  const Value* find(const S& key) const { return find(std::string_view(key)); }
   const Value* at(size_t index) const;
   size_t size() const;  // elements of an array, set, dictionary, string or bytes; 0 otherwise
 

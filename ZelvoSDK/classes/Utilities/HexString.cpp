@@ -1,0 +1,5 @@
+#include "ZelvoSDK/classes/Utilities/HexString.h"
+
+#include "platform/foundation/Digest.h"
+
+std::string hexadecimalString(platform::ByteView bytes) { return platform::hexString(bytes); }

@@ -1,0 +1,18 @@
+#include "ZelvoSDK/classes/Utilities/ZelvoSDKConfiguration.h"
+
+#include "ZelvoSDK/classes/Utilities/ZVUtilities.h"
+
+ZelvoSDKConfiguration& ZelvoSDKConfiguration::sharedInstance() {
+  static ZelvoSDKConfiguration* instance = new ZelvoSDKConfiguration;
+  return *instance;
+}
+
+std::filesystem::path ZelvoSDKConfiguration::settingsCacheURL() const {
+  std::lock_guard lock(mutex_);
+  return settingsCacheURL_ ? *settingsCacheURL_ : ZVUtilities::temporarySettingsControlDirectory();
+}
+
+void ZelvoSDKConfiguration::setSettingsCacheURL(std::filesystem::path url) {
+  std::lock_guard lock(mutex_);
+  settingsCacheURL_ = std::move(url);
+}

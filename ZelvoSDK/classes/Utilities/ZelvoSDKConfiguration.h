@@ -1,0 +1,33 @@
+#pragma once
+// The process-wide settings of the camera SDK. Any thread may read and write them.
+
+#include <atomic>
+#include <filesystem>
+#include <mutex>
+#include <optional>
+
+class ZelvoSDKConfiguration {
+ public:
+  static ZelvoSDKConfiguration& sharedInstance();
+
+  // Where the settings JSON downloaded from cameras is cached;
+  // ZVUtilities::temporarySettingsControlDirectory() until set.
+  std::filesystem::path settingsCacheURL() const;
+  void setSettingsCacheURL(std::filesystem::path url);
+
+  // Whether the camera descriptor lists the preset-management display group.
+  bool shouldIncludePresetManagementDisplayGroup() const { return includePresetManagementDisplayGroup_.load(); }
+  void setShouldIncludePresetManagementDisplayGroup(bool value) { includePresetManagementDisplayGroup_.store(value); }
+
+  // Offered to clients; nothing in the SDK reads it.
+  bool shouldEnableMetalVideoRender() const { return enableMetalVideoRender_.load(); }
+  void setShouldEnableMetalVideoRender(bool value) { enableMetalVideoRender_.store(value); }
+
+ private:
+  ZelvoSDKConfiguration() = default;
+
+  mutable std::mutex mutex_;
+  std::optional<std::filesystem::path> settingsCacheURL_;
+  std::atomic<bool> includePresetManagementDisplayGroup_{false};
+  std::atomic<bool> enableMetalVideoRender_{false};
+};
