@@ -120,7 +120,10 @@ void ZVHTTPCameraClient::cancelRequest(const std::string& identifier) {
 
 void ZVHTTPCameraClient::cancelAllRequests() {
   std::lock_guard lock(mutex_);
-  for (const auto& operation : operationQueue_->operations()) operation->cancel();
+  // Waiting operations first: cancelling the running one frees the queue, and whatever still
+  // waits must already be marked by then, or it would start and send.
+  const auto operations = operationQueue_->operations();
+  for (auto it = operations.rbegin(); it != operations.rend(); ++it) (*it)->cancel();
   identifierToOperationMapTable_.clear();
   arrayPendingRetryRequests_.clear();
 }
