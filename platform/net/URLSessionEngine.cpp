@@ -4,7 +4,9 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -37,11 +39,24 @@ std::string trimmed(std::string_view text) {
   return std::string(text);
 }
 
+// RFC 9110 tokens: methods and header names.
+bool isToken(std::string_view text) {
+  static constexpr std::string_view kPunctuation = "!#$%&'*+-.^_`|~";
+  return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || kPunctuation.find(c) != std::string_view::npos;
+  });
+}
+
+// A value may not end the header line early.
+bool isFieldValue(std::string_view text) { return text.find_first_of("\r\n") == std::string_view::npos; }
+
 // The header lines to send: the session's extra headers that the request does not set itself,
-// then the request's own. An empty value is sent as "Name:" (curl's "Name;" form).
+// then the request's own. An empty value is sent as "Name:" (curl's "Name;" form). A header that
+// would break the request's framing is left out.
 curl_slist* headerList(const URLRequest& request, const HTTPHeaderFields& additional) {
   curl_slist* list = nullptr;
   auto append = [&list](const std::string& name, const std::string& value) {
+    if (!isToken(name) || !isFieldValue(value)) return;
     const std::string line = value.empty() ? name + ";" : name + ": " + value;
     list = curl_slist_append(list, line.c_str());
   };
@@ -244,6 +259,10 @@ void URLSessionEngine::begin(const URLSessionTaskPtr& task, bool trustServer) {
     }
   }
   const URLRequest& request = task->originalRequest();
+  if (!isToken(request.httpMethod())) {
+    task->finish(std::nullopt, std::nullopt, nullptr, errorFor(kURLErrorBadURL, request.url()));
+    return;
+  }
   auto transfer = std::make_unique<Transfer>();
   transfer->engine = this;
   transfer->task = task;

@@ -110,6 +110,23 @@ TEST_F(URLSessionTest, SendsHeadersAsSetIncludingEmptyOnes) {
   EXPECT_EQ(seen.header("X-Both"), "request");
 }
 
+TEST_F(URLSessionTest, NothingFromARequestCanBreakItsFraming) {
+  auto request = requestFor(camera, "/zv/zvControl/info");
+  request.setValue("x\r\nInjected: yes", "X-Name");
+  request.setValue("v", "Bad Name");
+  session->dataTask(request, completions.handler())->resume();
+  ASSERT_FALSE(completions.waitFirst().error);
+  const auto seen = camera.requests().at(0);
+  EXPECT_EQ(seen.headerCount("Injected"), 0u);
+  EXPECT_EQ(seen.headerCount("X-Name"), 0u);
+
+  Completions badMethod;
+  request.setHTTPMethod("GET /other HTTP/1.1\r\nX:");
+  session->dataTask(request, badMethod.handler())->resume();
+  EXPECT_EQ(errorCode(badMethod.waitFirst().error), platform::kURLErrorBadURL);
+  EXPECT_EQ(camera.requestCount(), 1u);
+}
+
 TEST_F(URLSessionTest, BodiesGoOutWithTheirCounters) {
   const Bytes body(100000, 0x5A);
   auto request = requestFor(camera, "/zv/zvUpdate");
