@@ -32,12 +32,11 @@ void ZVCommandSenderManager::read(Fn&& fn) const {
   }
 }
 
-// The block keeps the registry and the queue alive until it has run. A change never runs sender
+// The block keeps the registry alive until it has run, also past the manager. A change never runs sender
 // code while the registry is half-changed: a replaced sender is released after the edit, still
 // inside the block, where a read it makes runs in place.
 void ZVCommandSenderManager::write(std::function<void(Registry&)> change) {
-  synchronizationQueue_->asyncBarrier(
-      [registry = registry_, queue = synchronizationQueue_, change = std::move(change)] { change(*registry); });
+  synchronizationQueue_->asyncBarrier([registry = registry_, change = std::move(change)] { change(*registry); });
 }
 
 void ZVCommandSenderManager::setCommandInfo(const ZVCameraCommandInfoDictionary& commandInfo) {

@@ -4,6 +4,7 @@
 // that counts how often a completion ran.
 
 #include <atomic>
+#include <cctype>
 #include <functional>
 #include <mutex>
 #include <set>
@@ -48,7 +49,8 @@ class FakeSender : public ZVCommandSender {
   }
   void processCommand(const std::shared_ptr<ZVCommand>& command, ZVCommandCompletionBlock completionBlock) override {
     processed.fetch_add(1);
-    if (completionBlock) completionBlock(ZVCommandResponse::commandResponseWithData(static_cast<int64_t>(type_), nullptr));
+    if (completionBlock)
+      completionBlock(ZVCommandResponse::commandResponseWithData(static_cast<int64_t>(type_), nullptr));
   }
   void cancelPendingOperations() override {
     cancelled.fetch_add(1);
@@ -124,6 +126,13 @@ class CompletionRecorder {
   int calls_ = 0;
   ZVCommandResponsePtr last_;
 };
+
+// A test name made of the letters and digits of a case's description.
+inline std::string testNameOf(const char* description) {
+  std::string name;
+  for (const char* p = description; *p; ++p) name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+  return name;
+}
 
 inline std::string developerMessage(const platform::ErrorPtr& error) {
   if (!error) return {};

@@ -1,8 +1,7 @@
-#include "ZelvoSDK/classes/Camera/Control/ZVCommandBase.h"
-
 #include <gtest/gtest.h>
 
 #include "ZelvoSDK/Camera/Control/CommandTestDoubles.h"
+#include "ZelvoSDK/classes/Camera/Control/ZVCommandBase.h"
 
 namespace {
 
@@ -12,9 +11,11 @@ using zvtest::FakeCommand;
 using Execute = std::function<void(ZVCommand&, ZVCommandCompletionBlock)>;
 
 const std::pair<const char*, Execute> kTransports[] = {
-    {"legacy", [](ZVCommand& c, ZVCommandCompletionBlock b) { c.executeWithLegacyCommandSender(nullptr, std::move(b)); }},
+    {"legacy",
+     [](ZVCommand& c, ZVCommandCompletionBlock b) { c.executeWithLegacyCommandSender(nullptr, std::move(b)); }},
     {"BLE", [](ZVCommand& c, ZVCommandCompletionBlock b) { c.executeWithBLECommandSender(nullptr, std::move(b)); }},
-    {"control", [](ZVCommand& c, ZVCommandCompletionBlock b) { c.executeWithZVControlCommandSender(nullptr, std::move(b)); }},
+    {"control",
+     [](ZVCommand& c, ZVCommandCompletionBlock b) { c.executeWithZVControlCommandSender(nullptr, std::move(b)); }},
 };
 
 TEST(ZVCommandBaseTest, EveryTransportRefusesOnceBeforeReturning) {

@@ -1,13 +1,12 @@
-#include "ZelvoSDK/classes/Camera/Control/ZVCommandBouncer.h"
-
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <unistd.h>
 
 #include "ZelvoSDK/Camera/Control/CommandTestDoubles.h"
+#include "ZelvoSDK/classes/Camera/Control/ZVCommandBouncer.h"
 #include "ZelvoSDK/classes/Camera/Control/ZVCommandIdentifiers.h"
 #include "platform/foundation/Bundle.h"
 
@@ -55,6 +54,7 @@ struct RuleCase {
   Outcome expected;
 };
 
+// clang-format off
 const RuleCase kRules[] = {
     // The gate in front of every family.
     {"off refuses the shutter", [](auto& c) { c.on = false; }, kZVCameraCommand_Shutter, kOff},
@@ -143,6 +143,9 @@ const RuleCase kRules[] = {
     {"speed ramp needs no recording", [](auto& c) { c.mode = 15; c.busy = true; }, kZVCameraCommand_ZipflowSpeedRamp, kPass},
     {"speed ramp needs Zipflow", [](auto&) {}, kZVCameraCommand_ZipflowSpeedRamp, kNotZipflow},
 };
+// clang-format on
+
+void PrintTo(const RuleCase& c, std::ostream* os) { *os << c.name; }
 
 class ZVCommandBouncerRuleTest : public ::testing::TestWithParam<RuleCase> {};
 
@@ -152,23 +155,22 @@ TEST_P(ZVCommandBouncerRuleTest, RefusesOrLetsThrough) {
   EXPECT_EQ(gate(camera, GetParam().identifier), GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Rules, ZVCommandBouncerRuleTest, ::testing::ValuesIn(kRules), [](const auto& info) {
-  std::string name;
-  for (const char* p = info.param.name; *p; ++p) name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-  return name;
-});
+INSTANTIATE_TEST_SUITE_P(Rules, ZVCommandBouncerRuleTest, ::testing::ValuesIn(kRules),
+                         [](const auto& info) { return zvtest::testNameOf(info.param.name); });
 
 // Every identifier of a family answers as the family's first one in every state; the rule table
 // above shows what each family answers.
 TEST(ZVCommandBouncerTest, FamilyMembersAnswerAlike) {
   const std::vector<std::vector<std::string_view>> families = {
-      {kZVCameraCommand_MediaList, kZVCameraCommand_MediaListV4, kZVCameraCommand_MediaListEx, kZVCameraCommand_MediaMetadata},
+      {kZVCameraCommand_MediaList, kZVCameraCommand_MediaListV4, kZVCameraCommand_MediaListEx,
+       kZVCameraCommand_MediaMetadata},
       {kZVCameraCommand_TagoraAddVideoPlaybackMoment, kZVCameraCommand_TagoraAddPhotoMoment},
-      {kZVCameraCommand_SensorGetAutoconnect, kZVCameraCommand_SensorGetPairStatus, kZVCameraCommand_SensorGetScanResults,
-       kZVCameraCommand_SensorPairingAvailable, kZVCameraCommand_SensorPairStart, kZVCameraCommand_SensorPairStop,
-       kZVCameraCommand_SensorScan, kZVCameraCommand_SensorSetAutoconnect, kZVCameraCommand_SensorSetPairingPhase,
-       kZVCameraCommand_SensorWhitelist, kZVCameraCommand_SensorWhitelistConfigure,
-       kZVCameraCommand_SensorWhitelistDeviceInfo, kZVCameraCommand_SensorWhitelistRemove},
+      {kZVCameraCommand_SensorGetAutoconnect, kZVCameraCommand_SensorGetPairStatus,
+       kZVCameraCommand_SensorGetScanResults, kZVCameraCommand_SensorPairingAvailable, kZVCameraCommand_SensorPairStart,
+       kZVCameraCommand_SensorPairStop, kZVCameraCommand_SensorScan, kZVCameraCommand_SensorSetAutoconnect,
+       kZVCameraCommand_SensorSetPairingPhase, kZVCameraCommand_SensorWhitelist,
+       kZVCameraCommand_SensorWhitelistConfigure, kZVCameraCommand_SensorWhitelistDeviceInfo,
+       kZVCameraCommand_SensorWhitelistRemove},
       {kZVCameraCommand_LiveStreamKeepAlive, kZVCameraCommand_Preview, kZVCameraCommand_PreviewV2},
       {kZVCameraCommand_ChangeSetting, kZVCameraCommand_PowerId, kZVCameraCommand_Info, kZVCameraCommand_Status},
   };

@@ -1,7 +1,6 @@
-#include "ZelvoSDK/classes/Camera/Control/ZVCommandResponse.h"
-
 #include <gtest/gtest.h>
 
+#include "ZelvoSDK/classes/Camera/Control/ZVCommandResponse.h"
 #include "ZelvoSDK/classes/Camera/Control/ZVMutableCommandResponse.h"
 #include "ZelvoSDK/classes/Utilities/ZVSDKError.h"
 

@@ -1,10 +1,9 @@
-#include "ZelvoSDK/classes/Camera/Control/ZVCommandSenderConfig.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "ZelvoSDK/classes/Camera/Control/ZVCommandIdentifiers.h"
+#include "ZelvoSDK/classes/Camera/Control/ZVCommandSenderConfig.h"
 
 namespace {
 
@@ -94,7 +93,8 @@ TEST(ZVCommandSenderConfigTest, TablesRelateAsTheTransportsDo) {
   // Legacy cameras take a subset of the control API's commands, plus their own.
   const auto& wifi = ZVCommandSenderConfig::supportedWiFiCommands();
   for (std::string_view identifier : ZVCommandSenderConfig::supportedLegacyWiFiCommands()) {
-    const bool legacyOnly = identifier == kZVCameraCommand_HLSStream || identifier == kZVCameraCommand_HLSPlaylistFileGet ||
+    const bool legacyOnly = identifier == kZVCameraCommand_HLSStream ||
+                            identifier == kZVCameraCommand_HLSPlaylistFileGet ||
                             identifier == kZVCameraCommandLegacy_ResetCadrix;
     EXPECT_EQ(wifi.contains(identifier), !legacyOnly) << identifier;
   }

@@ -1,5 +1,3 @@
-#include "ZelvoSDK/classes/Camera/Control/ZVCommandSenderManager.h"
-
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -7,6 +5,7 @@
 
 #include "ZelvoSDK/Camera/Control/CommandTestDoubles.h"
 #include "ZelvoSDK/classes/Camera/Control/ZVCommandIdentifiers.h"
+#include "ZelvoSDK/classes/Camera/Control/ZVCommandSenderManager.h"
 
 namespace {
 
@@ -30,7 +29,8 @@ std::shared_ptr<FakeSender> makeSender(ZVNetworkType type, SenderSpec spec) {
 
 ZVCameraCommandInfoDictionary advertise(std::string_view identifier, std::vector<ZVNetworkType> types) {
   ZVCameraCommandInfoDictionary info;
-  info.emplace(std::string(identifier), ZVCameraCommandInfo::cameraCommandInfoWithIdentifier(std::string(identifier), types));
+  info.emplace(std::string(identifier),
+               ZVCameraCommandInfo::cameraCommandInfoWithIdentifier(std::string(identifier), types));
   return info;
 }
 
@@ -67,6 +67,8 @@ const RouteCase kRoutes[] = {
     {"internal commands never use the public tables", std::nullopt, kTakes, kTakes, kNone, std::nullopt},
     {"no senders at all", {{kWiFi, kBLE}}, std::nullopt, std::nullopt, kNone, std::nullopt},
 };
+
+void PrintTo(const RouteCase& c, std::ostream* os) { *os << c.name; }
 
 class ZVCommandSenderManagerRouteTest : public ::testing::TestWithParam<RouteCase> {};
 
@@ -110,11 +112,7 @@ TEST_P(ZVCommandSenderManagerRouteTest, ChoosesTheSenderOrRefusesAtOnce) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Routes, ZVCommandSenderManagerRouteTest, ::testing::ValuesIn(kRoutes),
-                         [](const auto& info) {
-                           std::string name;
-                           for (const char* p = info.param.name; *p; ++p) name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-                           return name;
-                         });
+                         [](const auto& info) { return zvtest::testNameOf(info.param.name); });
 
 TEST(ZVCommandSenderManagerTest, RefusalWithoutCompletionIsSilent) {
   ZVCommandSenderManager manager;
