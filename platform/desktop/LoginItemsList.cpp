@@ -168,8 +168,11 @@ std::optional<std::vector<std::string>> LoginItemsList::parseExec(std::string_vi
     } else if (c == '"') {
       quoted = inArgument = true;
     } else if (c == '%' && i + 1 < line->size()) {
-      inArgument = true;
-      if ((*line)[++i] == '%') current += '%';  // any other field code expands to nothing here
+      // "%%" is a percent sign; any other field code expands to nothing here.
+      if ((*line)[++i] == '%') {
+        current += '%';
+        inArgument = true;
+      }
     } else {
       current += c;
       inArgument = true;

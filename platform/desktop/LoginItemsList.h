@@ -18,6 +18,7 @@ namespace platform {
 struct LoginItem {
   std::filesystem::path entry;                     // the .desktop file
   std::optional<std::filesystem::path> program;    // the program it starts, canonical, when it exists
+  bool operator==(const LoginItem&) const = default;
 };
 
 class LoginItemsList {

@@ -21,10 +21,9 @@ class CaptureConnection {
   bool automaticallyAdjustsVideoMirroring() const { return automatic_; }
   void setAutomaticallyAdjustsVideoMirroring(bool automatic) { automatic_ = automatic; }
   bool isVideoMirrored() const { return mirrored_; }
-  // Ignored when mirroring is not supported.
-  void setVideoMirrored(bool mirrored) {
-    if (supportsVideoMirroring_) mirrored_ = mirrored;
-  }
+  // The preview mirrors what it draws, so this takes effect even where the device would not
+  // mirror by itself.
+  void setVideoMirrored(bool mirrored) { mirrored_ = mirrored; }
 
  private:
   bool supportsVideoMirroring_;

@@ -25,21 +25,23 @@ void Window::setTitle(std::string title) {
 
 bool Window::isKeyWindow() const { return Application::shared()->keyWindow().get() == this; }
 
-void Window::becomeVisible() {
-  if (visible_) return;
+// A window made key is key by the time its content hears that it appeared.
+void Window::becomeVisible(bool key) {
+  if (visible_) {
+    if (key) makeKeyWindow();
+    return;
+  }
   if (content_) content_->loadViewIfNeeded();
   visible_ = true;
   Application::shared()->windowShown(shared_from_this());
+  if (key) makeKeyWindow();
   if (content_) content_->viewDidAppear();
 }
 
-void Window::makeKeyAndOrderFront() {
-  becomeVisible();
-  makeKeyWindow();
-}
+void Window::makeKeyAndOrderFront() { becomeVisible(true); }
 
 void Window::orderFrontRegardless() {
-  becomeVisible();
+  becomeVisible(false);
   frontRegardless_ = true;
   Application::modelChanged();
 }

@@ -57,7 +57,7 @@ class Window : public std::enable_shared_from_this<Window> {
 
  private:
   Window(std::string identifier, std::shared_ptr<ViewController> content);
-  void becomeVisible();
+  void becomeVisible(bool key);
 
   std::string identifier_;
   std::string title_;

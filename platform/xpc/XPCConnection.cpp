@@ -78,10 +78,13 @@ bool XPCConnection::isInvalidated() const {
 
 XPCRemoteObjectProxy XPCConnection::remoteObjectProxy() { return XPCRemoteObjectProxy(weak_from_this()); }
 
-void XPCConnection::sendMessage(std::string selector, Value::Array arguments, ReplyHandler reply) {
-  perform([this, selector = std::move(selector), arguments = std::move(arguments), reply = std::move(reply)]() mutable {
-    write(selector, arguments, std::move(reply));
-  });
+XPCRemoteObjectProxy XPCConnection::remoteObjectProxyWithErrorHandler(ErrorHandler handler) {
+  return XPCRemoteObjectProxy(weak_from_this(), std::move(handler));
+}
+
+void XPCConnection::sendMessage(std::string selector, Value::Array arguments, ReplyHandler reply, ErrorHandler failed) {
+  perform([this, selector = std::move(selector), arguments = std::move(arguments),
+           pending = Pending{std::move(reply), std::move(failed)}]() mutable { write(selector, arguments, std::move(pending)); });
 }
 
 void XPCConnection::scheduleSendBarrierBlock(std::function<void()> block) {
@@ -101,22 +104,27 @@ void XPCConnection::perform(std::function<void()> work) {
   queue_->async(std::move(wrapped));
 }
 
-void XPCConnection::write(const std::string& selector, const Value::Array& arguments, ReplyHandler reply) {
-  if (isInvalidated()) return;
-  if (!link_ && !connectLink()) return;
+void XPCConnection::write(const std::string& selector, const Value::Array& arguments, Pending pending) {
+  auto fail = [&pending] {
+    if (pending.failed) pending.failed();
+  };
+  if (isInvalidated() || (!link_ && !connectLink())) return fail();
   XPCMessage message;
   message.selector = selector;
   message.arguments = arguments;
-  if (reply) {
-    message.serial = nextSerial_++;
-    pendingReplies_.emplace(message.serial, std::move(reply));
-  }
   if (!XPCWireFormat::encode(message)) {
     SystemLog::console("XPC: " + selector + " has an argument that can't be sent; dropped");
-    pendingReplies_.erase(message.serial);
-    return;
+    return fail();
   }
-  if (!XPCWireFormat::writeMessage(link_->socket, message)) linkLost(link_);
+  if (pending.reply) {
+    message.serial = nextSerial_++;
+    pendingReplies_.emplace(message.serial, std::move(pending));
+  }
+  if (!XPCWireFormat::writeMessage(link_->socket, message)) {
+    const bool waiting = pendingReplies_.count(message.serial) != 0;
+    linkLost(link_);  // fails the pending calls, this one among them
+    if (!waiting) fail();
+  }
 }
 
 bool XPCConnection::connectLink() {
@@ -169,7 +177,7 @@ void XPCConnection::receivedReply(const std::shared_ptr<Link>& link, uint64_t se
   if (link != link_) return;
   auto it = pendingReplies_.find(serial);
   if (it == pendingReplies_.end()) return;  // not ours, or answered already
-  ReplyHandler handler = std::move(it->second);
+  ReplyHandler handler = std::move(it->second.reply);
   pendingReplies_.erase(it);
   handler(arguments);
 }
@@ -202,22 +210,31 @@ void XPCConnection::invalidateOnQueue(const std::string& reason) {
 }
 
 void XPCConnection::closeLink() {
+  // Their replies can never arrive now.
+  auto pending = std::move(pendingReplies_);
   pendingReplies_.clear();
   link_.reset();
+  for (auto& [serial, call] : pending) {
+    if (call.failed) call.failed();
+  }
 }
 
 bool XPCRemoteObjectProxy::invoke(const std::string& selector, Value::Array arguments,
                                   XPCConnection::ReplyHandler reply) const {
   auto connection = connection_.lock();
-  if (!connection) return false;
+  if (!connection) {
+    if (failed_) failed_();
+    return false;
+  }
   auto interface = connection->remoteObjectInterface();
   const XPCInterface::Method* method = interface ? interface->method(selector) : nullptr;
   if (!method || method->hasReply != static_cast<bool>(reply)) {
     SystemLog::console("XPC: " + selector + " is not a call of " +
                        (interface ? interface->protocolName() : std::string("the remote interface")) + "; dropped");
+    if (failed_) failed_();
     return false;
   }
-  connection->sendMessage(selector, std::move(arguments), std::move(reply));
+  connection->sendMessage(selector, std::move(arguments), std::move(reply), failed_);
   return true;
 }
 

@@ -6,6 +6,8 @@
 //   invalidation handler runs once and every later message is dropped.
 // - When an established link drops, the interruption handler runs, replies still pending are
 //   dropped (their handlers never run), and the next message connects again.
+// - A call may carry an error handler, as a proxy made with an error handler does: it runs, in
+//   place of the reply, when the call can't be sent or its reply can never arrive.
 // Every method is thread-safe. Handlers, reply handlers and barrier blocks run on the connection's
 // private serial queue.
 
@@ -39,6 +41,7 @@ class XPCConnection : public std::enable_shared_from_this<XPCConnection> {
     std::optional<uid_t> expectedPeerUID;
   };
   using ReplyHandler = std::function<void(const Value::Array& arguments)>;
+  using ErrorHandler = std::function<void()>;
 
   // Null when the endpoint's path can never be a socket address.
   static std::shared_ptr<XPCConnection> create(Endpoint endpoint, uint64_t options = 0);
@@ -59,10 +62,12 @@ class XPCConnection : public std::enable_shared_from_this<XPCConnection> {
   bool isInvalidated() const;
 
   XPCRemoteObjectProxy remoteObjectProxy();
+  XPCRemoteObjectProxy remoteObjectProxyWithErrorHandler(ErrorHandler handler);
 
   // Sends one call; `reply`, when given, gets the reply's arguments. The selector is not checked
   // here: the proxy checks it against the remote interface.
-  void sendMessage(std::string selector, Value::Array arguments, ReplyHandler reply = nullptr);
+  void sendMessage(std::string selector, Value::Array arguments, ReplyHandler reply = nullptr,
+                   ErrorHandler failed = nullptr);
   // Runs `block` once every message sent before it has been written to the socket or dropped.
   void scheduleSendBarrierBlock(std::function<void()> block);
 
@@ -72,7 +77,11 @@ class XPCConnection : public std::enable_shared_from_this<XPCConnection> {
   XPCConnection(Endpoint endpoint, uint64_t options);
   void perform(std::function<void()> work);
   // On queue_.
-  void write(const std::string& selector, const Value::Array& arguments, ReplyHandler reply);
+  struct Pending {
+    ReplyHandler reply;
+    ErrorHandler failed;
+  };
+  void write(const std::string& selector, const Value::Array& arguments, Pending pending);
   bool connectLink();
   void linkLost(const std::shared_ptr<Link>& link);
   void receivedReply(const std::shared_ptr<Link>& link, uint64_t serial, Value::Array arguments);
@@ -93,7 +102,7 @@ class XPCConnection : public std::enable_shared_from_this<XPCConnection> {
 
   // Only on queue_.
   std::shared_ptr<Link> link_;
-  std::map<uint64_t, ReplyHandler> pendingReplies_;
+  std::map<uint64_t, Pending> pendingReplies_;
   uint64_t nextSerial_ = 1;
 };
 
@@ -101,14 +110,17 @@ class XPCConnection : public std::enable_shared_from_this<XPCConnection> {
 // refuses (with a console line) selectors outside it or a reply block the method does not take.
 class XPCRemoteObjectProxy {
  public:
-  explicit XPCRemoteObjectProxy(std::weak_ptr<XPCConnection> connection) : connection_(std::move(connection)) {}
+  explicit XPCRemoteObjectProxy(std::weak_ptr<XPCConnection> connection, XPCConnection::ErrorHandler failed = nullptr)
+      : connection_(std::move(connection)), failed_(std::move(failed)) {}
 
-  // Whether the call went out to the connection (it may still be dropped there).
+  // Whether the call went out to the connection (it may still be dropped there). A refused call
+  // runs the proxy's error handler.
   bool invoke(const std::string& selector, Value::Array arguments = {},
               XPCConnection::ReplyHandler reply = nullptr) const;
 
  private:
   std::weak_ptr<XPCConnection> connection_;
+  XPCConnection::ErrorHandler failed_;
 };
 
 }  // namespace platform

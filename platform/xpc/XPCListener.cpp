@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "platform/foundation/SystemLog.h"
@@ -13,6 +14,7 @@
 namespace platform {
 
 struct XPCListener::Client {
+  uint64_t number = 0;
   UnixSocket socket;
   std::mutex writeMutex;  // replies may come from any thread
   std::thread reader;
@@ -62,8 +64,8 @@ void XPCListener::resume() {
       client->socket = std::move(accepted);
       std::lock_guard lock(mutex_);
       if (invalidated_) return;
+      client->number = ++accepted_;
       clients_.push_back(client);
-      ++accepted_;
       serve(client);
     }
   });
@@ -73,7 +75,8 @@ void XPCListener::resume() {
 void XPCListener::serve(const std::shared_ptr<Client>& client) {
   std::weak_ptr<Client> weakClient = client;
   Client* raw = client.get();  // the client outlives its reader: removeClient joins it first
-  client->reader = std::thread([weak = weak_from_this(), weakClient, raw, queue = queue_, interface = interface_] {
+  client->reader = std::thread([weak = weak_from_this(), weakClient, raw, number = client->number, queue = queue_,
+                                interface = interface_] {
     for (;;) {
       XPCMessage message;
       if (XPCWireFormat::readMessage(raw->socket, message) != XPCWireFormat::ReadResult::Message ||
@@ -85,12 +88,13 @@ void XPCListener::serve(const std::shared_ptr<Client>& client) {
         SystemLog::console("XPC listener: dropped call " + message.selector);
         continue;
       }
-      queue->async([weak, weakClient, message = std::move(message)] {
+      queue->async([weak, weakClient, number, message = std::move(message)] {
         auto self = weak.lock();
         if (!self) return;
         Handler handler;
         {
           std::lock_guard lock(self->mutex_);
+          if (self->invalidated_) return;
           handler = self->handler_;
         }
         if (!handler) return;
@@ -107,7 +111,7 @@ void XPCListener::serve(const std::shared_ptr<Client>& client) {
             XPCWireFormat::writeMessage(client->socket, answer);
           };
         }
-        handler(message.selector, message.arguments, std::move(reply));
+        handler(number, message.selector, message.arguments, std::move(reply));
       });
     }
     queue->async([weak, weakClient] {
@@ -118,10 +122,14 @@ void XPCListener::serve(const std::shared_ptr<Client>& client) {
   });
 }
 
+// Whoever takes a client out of the list (its reader at the end of its stream, or
+// dropConnections) is the one that joins its reader.
 void XPCListener::removeClient(const std::shared_ptr<Client>& client) {
   {
     std::lock_guard lock(mutex_);
-    clients_.remove(client);
+    auto it = std::find(clients_.begin(), clients_.end(), client);
+    if (it == clients_.end()) return;
+    clients_.erase(it);
   }
   client->socket.shutdown();
   if (client->reader.joinable()) client->reader.join();

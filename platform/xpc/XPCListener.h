@@ -1,7 +1,8 @@
 #pragma once
 // The service end of XPC links: listens on a Unix-domain socket path and hands each call of its
-// exported interface to one handler, in arrival order, on the listener's serial queue. Calls
-// outside the interface are dropped. A handler answers through the reply it is given (null when
+// exported interface to one handler, in arrival order, on the listener's serial queue, with the
+// number of the client link it came on (1 for the first accepted). Calls outside the interface
+// are dropped. A handler answers through the reply it is given (null when
 // the caller wants none), from any thread. Thread-safe.
 
 #include <atomic>
@@ -23,7 +24,8 @@ namespace platform {
 class XPCListener : public std::enable_shared_from_this<XPCListener> {
  public:
   using Reply = std::function<void(Value::Array arguments)>;
-  using Handler = std::function<void(const std::string& selector, const Value::Array& arguments, Reply reply)>;
+  using Handler =
+      std::function<void(uint64_t client, const std::string& selector, const Value::Array& arguments, Reply reply)>;
 
   // Binds `socketPath` (file mode `mode`); null with `error` set when it can't.
   static std::shared_ptr<XPCListener> create(std::string socketPath, std::shared_ptr<const XPCInterface> interface,

@@ -1,0 +1,81 @@
+#include "app/AppConfiguration.h"
+
+#include <charconv>
+#include <map>
+
+#include "app/ZelvoWebcamDaemonProtocol.h"
+#include "platform/xpc/DarwinNotificationCenter.h"
+
+namespace {
+
+constexpr std::string_view kKeys[] = {kDaemonSocketPathKey, kDaemonUserIDKey, kDaemonExecutablePathKey,
+                                      kNotificationDirectoryKey, kUsageReportSecretKey};
+
+std::optional<uid_t> parseUID(std::string_view text) {
+  unsigned long value = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc() || end != text.data() + text.size() || text.empty() || value > 0xFFFFFFFEul) return std::nullopt;
+  return static_cast<uid_t>(value);
+}
+
+}  // namespace
+
+AppConfiguration AppConfiguration::defaults() {
+  AppConfiguration c;
+  c.daemonSocketPath = "/run/zelvo/" + std::string(kZelvoWebcamDaemonServiceName) + ".socket";
+  c.daemonExecutablePath = "/usr/lib/zelvo/ZelvoWebcamDaemon";
+  c.notificationDirectory = platform::DarwinNotificationCenter::defaultDirectory();
+  return c;
+}
+
+AppConfiguration AppConfiguration::load(const std::vector<std::string>& arguments, const platform::UserDefaults& stored,
+                                        std::vector<std::string>* problems) {
+  auto report = [problems](std::string text) {
+    if (problems) problems->push_back(std::move(text));
+  };
+  std::map<std::string, std::string, std::less<>> values;
+  for (std::string_view key : kKeys) {
+    if (auto value = stored.object(key)) {
+      if (value->isString()) values[std::string(key)] = value->string();
+      if (value->isInteger() && !value->isBool()) values[std::string(key)] = std::to_string(value->toInt64());
+    }
+  }
+  // Values are never echoed: a mistyped key may well be followed by the secret.
+  for (size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& argument = arguments[i];
+    if (argument.size() < 2 || argument[0] != '-') {
+      report("ignored an argument that names no setting");
+      continue;
+    }
+    const std::string key = argument.substr(1);
+    bool known = false;
+    for (std::string_view k : kKeys) known = known || key == k;
+    if (i + 1 == arguments.size()) {
+      report("no value given for " + argument);
+      continue;
+    }
+    ++i;
+    if (!known) {
+      report("ignored unknown setting " + argument);
+      continue;
+    }
+    values[key] = arguments[i];
+  }
+  AppConfiguration c = defaults();
+  auto take = [&](std::string_view key) -> const std::string* {
+    auto it = values.find(key);
+    return it == values.end() || it->second.empty() ? nullptr : &it->second;
+  };
+  if (auto v = take(kDaemonSocketPathKey)) c.daemonSocketPath = *v;
+  if (auto v = take(kDaemonExecutablePathKey)) c.daemonExecutablePath = *v;
+  if (auto v = take(kNotificationDirectoryKey)) c.notificationDirectory = *v;
+  if (auto v = take(kUsageReportSecretKey)) c.usageReportSecret = *v;
+  if (auto v = take(kDaemonUserIDKey)) {
+    if (auto uid = parseUID(*v)) {
+      c.daemonUserID = *uid;
+    } else {
+      report(std::string(kDaemonUserIDKey) + " is not a user id; the daemon must run as " + std::to_string(c.daemonUserID));
+    }
+  }
+  return c;
+}

@@ -1,0 +1,35 @@
+#pragma once
+// The program's settings: where the daemon listens and as which user it must run, where its
+// executable is installed, the notification directory, the usage reports' app secret, and the
+// folders for login items and usage events. Each comes from the command line ("-Key value", as
+// in the argument domain of user defaults), else from the user defaults, else its default. The
+// secret has no default: without one, no usage reports are sent. A plain value.
+
+#include <sys/types.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/foundation/UserDefaults.h"
+
+inline constexpr std::string_view kDaemonSocketPathKey = "DaemonSocketPath";
+inline constexpr std::string_view kDaemonUserIDKey = "DaemonUserID";
+inline constexpr std::string_view kDaemonExecutablePathKey = "DaemonExecutablePath";
+inline constexpr std::string_view kNotificationDirectoryKey = "NotificationDirectory";
+inline constexpr std::string_view kUsageReportSecretKey = "UsageReportSecret";
+
+struct AppConfiguration {
+  std::string daemonSocketPath;
+  uid_t daemonUserID = 0;  // a system daemon runs as root
+  std::filesystem::path daemonExecutablePath;
+  std::filesystem::path notificationDirectory;
+  std::string usageReportSecret;
+
+  static AppConfiguration defaults();
+  // Unknown or malformed arguments are reported in `problems` and otherwise ignored.
+  static AppConfiguration load(const std::vector<std::string>& arguments, const platform::UserDefaults& stored,
+                               std::vector<std::string>* problems = nullptr);
+};

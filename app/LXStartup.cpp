@@ -1,0 +1,54 @@
+#include "app/LXStartup.h"
+
+#include "platform/foundation/SystemLog.h"
+
+namespace fs = std::filesystem;
+using platform::SystemLog;
+
+LXStartup::LXStartup(std::shared_ptr<platform::LoginItemsList> list, fs::path programPath)
+    : list_(std::move(list)), programPath_(std::move(programPath)) {
+  std::error_code ec;
+  fs::path canonical = fs::canonical(programPath_, ec);
+  if (!ec) programPath_ = std::move(canonical);
+}
+
+fs::path LXStartup::ownProgramPath() {
+  std::error_code ec;
+  fs::path exe = fs::canonical("/proc/self/exe", ec);
+  return ec ? fs::path() : exe;
+}
+
+LXStartup::Lookup LXStartup::copyLoginItems() const {
+  Lookup lookup;
+  auto items = list_ ? list_->items() : std::nullopt;
+  if (!items) return lookup;
+  lookup.listExists = true;
+  for (auto& item : *items) {
+    if (!item.program) continue;  // starts nothing that exists
+    if (!lookup.current && *item.program == programPath_) {
+      SystemLog::console("Exists in startup items.");
+      lookup.current = std::move(item);
+    } else if (item.program->filename() == kZelvoWebcamProgramName && *item.program != programPath_) {
+      lookup.otherCopies.push_back(std::move(item));
+    }
+  }
+  return lookup;
+}
+
+bool LXStartup::existsInStartupItems() const { return copyLoginItems().current.has_value(); }
+
+void LXStartup::loadAtStartup(bool load) const {
+  const Lookup lookup = copyLoginItems();
+  if (!lookup.listExists || programPath_.empty()) return;
+  if (load && !lookup.current) {
+    for (const auto& other : lookup.otherCopies) {
+      SystemLog::console("Replacing the startup item of another copy: " + other.program->string());
+      list_->removeItem(other);
+    }
+    SystemLog::console("Adding to startup items.");
+    list_->insertItem(programPath_, kZelvoWebcamProgramName, kZelvoWebcamProgramName);
+  } else if (!load && lookup.current) {
+    SystemLog::console("Removing from startup items.");
+    list_->removeItem(*lookup.current);
+  }
+}

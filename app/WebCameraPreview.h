@@ -1,0 +1,47 @@
+#pragma once
+// The preview window's content: opens the daemon's virtual camera as an ordinary capture device
+// (unique ID "ZelvoWebcam") and shows it, mirrored at first, with a button that toggles the
+// mirroring. Each appearance prepares a fresh session; each disappearance stops it. Main thread
+// only; the access request's answer comes on any queue and is handed to the main queue.
+
+#include <memory>
+#include <string_view>
+
+#include "platform/desktop/UsageReportClient.h"
+#include "platform/media/CaptureSession.h"
+#include "platform/media/CaptureVideoPreviewLayer.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/ViewController.h"
+
+inline constexpr std::string_view kVirtualCameraUniqueID = "ZelvoWebcam";
+inline constexpr std::string_view kSecurityPreferencesURL = "file:///System/Library/PreferencePanes/Security.prefPane";
+
+class WebCameraPreview : public platform::ViewController {
+ public:
+  static std::shared_ptr<WebCameraPreview> create(std::shared_ptr<platform::UsageReportClient> usage);
+
+  const std::shared_ptr<platform::CaptureVideoPreviewLayer>& previewLayer() const { return previewLayer_; }
+  const std::shared_ptr<platform::CaptureSession>& videoSession() const { return videoSession_; }
+  const std::shared_ptr<platform::Button>& mirrorButton() const { return mirrorButton_; }
+  const std::shared_ptr<platform::TextField>& startingWebcamLabel() const { return startingWebcamLabel_; }
+
+  void viewDidLoad() override;
+  void viewDidAppear() override;
+  void viewWillDisappear() override;
+  void alertPermission();
+  void prepareCamera();
+  void startCamera();
+  void stopSession();
+  void flip(const std::shared_ptr<platform::Button>& sender);
+
+ private:
+  explicit WebCameraPreview(std::shared_ptr<platform::UsageReportClient> usage);
+  void track(std::string_view event);
+
+  std::shared_ptr<platform::UsageReportClient> usage_;
+  std::shared_ptr<platform::CaptureVideoPreviewLayer> previewLayer_;
+  std::shared_ptr<platform::CaptureSession> videoSession_;
+  std::shared_ptr<platform::Button> mirrorButton_;
+  std::shared_ptr<platform::TextField> startingWebcamLabel_;
+};

@@ -1,0 +1,91 @@
+#pragma once
+// A simulated webcam daemon for tests and the demo: serves the daemon protocol on a Unix socket,
+// keeps a camera state (0 to 9, as the daemon reports it), the preferred resolution, the lens and
+// the renderer switch, and posts "cameraEvent" whenever the state changes. Start and pause move
+// the state between 6 (running) and 7 (paused); a kill drops every client link, as the daemon's
+// exit would, and comes back with the state it started with (the resolution is kept). Every call
+// is recorded, once it has taken effect, with the number of the client link it came on.
+// Thread-safe.
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "app/ZelvoWebcamDaemonProtocol.h"
+#include "platform/xpc/DarwinNotificationCenter.h"
+#include "platform/xpc/XPCListener.h"
+
+class WebcamDaemonSimulator : public ZelvoWebcamDaemonProtocol,
+                              public std::enable_shared_from_this<WebcamDaemonSimulator> {
+ public:
+  struct Options {
+    std::string socketPath;
+    std::filesystem::path notificationDirectory;
+    uint64_t initialState = 0;
+    uint64_t preferredResolution = 0;
+  };
+  struct Call {
+    uint64_t client;
+    std::string selector;
+    platform::Value::Array arguments;
+  };
+
+  // Null with `error` set when the socket can't be bound.
+  static std::shared_ptr<WebcamDaemonSimulator> create(Options options, platform::ErrorPtr* error = nullptr);
+  ~WebcamDaemonSimulator() override;
+
+  // The protocol, as the daemon serves it.
+  void startWebCam() override;
+  void pauseWebCam() override;
+  void enableRenderer(bool enable) override;
+  void setFOV(uint64_t lens) override;
+  void getCameraStatus(UnsignedReply reply) override;
+  void getPreferedResolution(UnsignedReply reply) override;
+  void setPreferedResolution(uint64_t resolution) override;
+  void killDaemon() override;
+  void getAnalyticEvent(AnalyticEventReply reply) override;
+  uint64_t preferedResolution() override;
+
+  // Scripting.
+  void setState(uint64_t state);  // posts "cameraEvent"
+  uint64_t state() const;
+  std::vector<Call> calls() const;
+  std::vector<std::string> selectors() const;
+  void clearCalls();
+  // Waits (real time, as a safety net only) until `count` calls have arrived.
+  bool waitForCalls(size_t count, std::chrono::milliseconds timeout = std::chrono::seconds(5)) const;
+  size_t acceptedCount() const { return listener_->acceptedCount(); }
+  bool rendererEnabled() const;
+  uint64_t lens() const;
+  size_t killCount() const;
+  // Called after every call, with a line for a log.
+  void setCallObserver(std::function<void(const std::string& line)> observer);
+
+ private:
+  explicit WebcamDaemonSimulator(Options options);
+  void handle(uint64_t client, const std::string& selector, const platform::Value::Array& arguments,
+              const platform::XPCListener::Reply& reply);
+  void post();
+
+  const Options options_;
+  std::shared_ptr<platform::XPCListener> listener_;
+  platform::DarwinNotificationCenter notifications_;
+
+  mutable std::mutex mutex_;
+  mutable std::condition_variable changed_;
+  uint64_t state_;
+  uint64_t resolution_;
+  uint64_t lens_ = 0;
+  bool renderer_ = false;
+  size_t kills_ = 0;
+  std::vector<Call> calls_;
+  std::function<void(const std::string&)> observer_;
+};
