@@ -11,6 +11,7 @@
 #include "platform/foundation/SystemLog.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Storyboard.h"
 #include "platform/ui/TerminalUIBackend.h"
 
 int main(int argc, char** argv) {
@@ -26,6 +27,9 @@ int main(int argc, char** argv) {
   auto delegate = AppDelegate::create(std::move(environment));
   application->setDelegate(delegate);
   const int status = application->run();
+  // Released before the process ends, so that the services write out what they still hold.
   application->setDelegate(nullptr);
+  delegate.reset();
+  platform::Storyboard::registerStoryboard(std::string(kMainStoryboardName), nullptr);
   return status;
 }

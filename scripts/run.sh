@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# Runs the main job: the menu-bar program ZelvoWebcam in this terminal, against the simulated
+# webcam daemon, whose camera arrives and starts its webcam in the first seconds. Builds both
+# (optimised, in build/run) after installing what is missing. The program's settings, login item
+# and usage events live in a session folder under build/run, never in the user's own folders.
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+cd "$root"
+
+bash scripts/install-deps.sh
+
+launcher=()
+if command -v ccache >/dev/null 2>&1; then launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache); fi
+cmake -S . -B build/run -G Ninja -DCMAKE_BUILD_TYPE=Release -DZELVO_SANITIZE=OFF -DZELVO_BUILD_TESTS=OFF \
+  -DZELVO_BUILD_BENCH=OFF "${launcher[@]}" >/dev/null
+cmake --build build/run -j "$(nproc)" --target ZelvoWebcam zelvo-webcam-daemon-sim
+
+session="$root/build/run/session"
+rm -rf "$session"
+mkdir -p "$session/config/zelvo" "$session/state" "$session/run"
+chmod 700 "$session/run"
+export XDG_CONFIG_HOME="$session/config" XDG_STATE_HOME="$session/state" XDG_RUNTIME_DIR="$session/run"
+daemon="$root/build/run/tools/zelvo-webcam-daemon-sim"
+socket="$session/run/daemon.socket"
+notify="$session/run/zelvo-notify"
+
+# The program's settings, as its user defaults. The usage report secret is made for this session.
+umask 077
+cat > "$session/config/zelvo/ZelvoWebcam.json" <<JSON
+{
+  "DaemonSocketPath": "$socket",
+  "DaemonUserID": $(id -u),
+  "DaemonExecutablePath": "$daemon",
+  "NotificationDirectory": "$notify",
+  "UsageReportSecret": "$(cat /proc/sys/kernel/random/uuid)"
+}
+JSON
+
+"$daemon" --socket "$socket" --notify-dir "$notify" --demo </dev/null 2>"$session/daemon.log" &
+daemon_pid=$!
+trap 'kill "$daemon_pid" 2>/dev/null || true' EXIT
+for _ in $(seq 1 100); do
+  [ -S "$socket" ] && break
+  kill -0 "$daemon_pid" 2>/dev/null || { cat "$session/daemon.log" >&2; exit 1; }
+  sleep 0.05
+done
+
+echo "The simulated daemon logs to $session/daemon.log; usage events go to $session/state/zelvo/."
+echo "Type 'open' to open the status menu, a number to choose an item, 'help' for more; 15 quits."
+"$root/build/run/app/ZelvoWebcam"
