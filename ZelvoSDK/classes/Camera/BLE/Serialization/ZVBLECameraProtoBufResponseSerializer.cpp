@@ -12,3 +12,14 @@ ZVBLECameraResponsePtr ZVBLECameraProtoBufResponseSerializer::responseObjectWith
   return std::make_shared<ZVBLECameraResponse>(platform::Value(platform::Bytes(data.begin() + 2, data.end())), data[0],
                                                data[1], nullptr);
 }
+
+ZVBLECameraResponsePtr ZVBLECameraProtoBufResponseSerializer::finishTyped(const ZVBLECameraResponsePtr& response,
+                                                                         platform::Value data,
+                                                                         platform::ErrorPtr failure,
+                                                                         platform::ErrorPtr* error) {
+  auto typed = response->mutableCopy();
+  typed->setData(std::move(data));
+  typed->setError(failure);
+  setError(error, std::move(failure));
+  return typed;
+}

@@ -27,12 +27,3 @@ std::string ZVBLECameraResponse::description() const {
   return std::string(className()) + " (" + address + ") data: " + (data_.isNull() ? "(null)" : data_.description()) +
          ids + (error_ ? error_->localizedDescription() : "(null)");
 }
-
-void ZVBLECameraResponse::setData(platform::Value data) {
-  if (!error_) data_ = std::move(data);
-}
-
-void ZVBLECameraResponse::setError(platform::ErrorPtr error) {
-  error_ = std::move(error);
-  if (error_) data_ = platform::Value();
-}

@@ -1,9 +1,10 @@
 #pragma once
 // One decoded BLE answer: the protobuf feature (0 for command replies), the response identifier,
-// the decoded result and a failure found inside an otherwise readable answer. An error always
-// wins: a response made with an error holds no data. Immutable once handed out (the mutable form
-// is ZVMutableBLECameraResponse, edited only by the serializer building it), so any thread may
-// read it.
+// the decoded result and a failure found inside an otherwise readable answer. A response made
+// with an error holds no data; a serializer may still attach the message that carried a failure
+// result through the mutable form. Immutable once handed out (the mutable form is
+// ZVMutableBLECameraResponse, edited only by the serializer building it), so any thread may read
+// it.
 
 #include <cstdint>
 #include <memory>
@@ -36,11 +37,10 @@ class ZVBLECameraResponse : public ZVCameraResponse {
  protected:
   virtual const char* className() const { return "ZVBLECameraResponse"; }
 
-  void setData(platform::Value data);
+  void setData(platform::Value data) { data_ = std::move(data); }
   void setFeature(uint64_t feature) { feature_ = feature; }
   void setIdentifier(uint64_t identifier) { identifier_ = identifier; }
-  // A non-null error drops the data.
-  void setError(platform::ErrorPtr error);
+  void setError(platform::ErrorPtr error) { error_ = std::move(error); }
 
  private:
   platform::Value data_;

@@ -59,6 +59,7 @@ ZVBLECameraResponsePtr ZVBLECameraSettingsJSONResponseSerializer::responseObject
   } else {
     // Settings that do not parse must not pass for a camera without settings.
     auto failure = ZVBLEErrors::invalidJSONData();
+    decoded->setData({});
     decoded->setError(failure);
     setError(error, failure);
   }
