@@ -56,6 +56,8 @@ struct LateStateCase {
   Names expected;
 };
 
+void PrintTo(const LateStateCase& c, std::ostream* os) { *os << c.first << " then " << c.next; }
+
 class ScanBeforeUsableStateTest : public ZVBLETest, public ::testing::WithParamInterface<LateStateCase> {
  protected:
   ScanBeforeUsableStateTest() : ZVBLETest(GetParam().first) {}
