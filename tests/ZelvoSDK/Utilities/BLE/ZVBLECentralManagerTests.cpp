@@ -157,6 +157,19 @@ TEST_F(ZVBLECentralManagerTest, PowerOffDisconnectsEveryKnownPeripheralWithTheSt
   EXPECT_EQ(developerMessage(read.error), "Bluetooth is currently powered off");
 }
 
+TEST_F(ZVBLECentralManagerTest, APendingConnectEndsWhenThePowerGoes) {
+  camera_->setDefaultReply(BLESimulatedOperation::Connect, BLESimulatedReply::hold());
+  auto camera = device();
+  camera->setConnectionTimeout(0);  // nothing else would ever end it
+  Completion connect;
+  camera->connectWithCompletionBlock(connect.block());
+  settle();
+  bed_.radio()->setState(BLEManagerStatePoweredOff);
+  settle();
+  EXPECT_EQ(connect.calls, 1);
+  EXPECT_EQ(developerMessage(connect.error), "Bluetooth is currently powered off");
+}
+
 TEST_F(ZVBLECentralManagerTest, FindsPeripheralsByIdentifier) {
   EXPECT_FALSE(central_->peripheralWithIdentifier("99999999-9999-9999-9999-999999999999"));
   EXPECT_FALSE(central_->peripheralWithIdentifier("not a uuid"));

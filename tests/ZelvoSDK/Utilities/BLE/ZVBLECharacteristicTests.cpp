@@ -31,6 +31,15 @@ class NotificationSwitchingTest : public ZVBLETest {
   void remove(const std::shared_ptr<int>& observer) {
     camera->removeObserverForCharacteristicUUID(kResponse, kControlService, observer);
   }
+  // One observer came and left: notifications were switched on, and the switch-off is held.
+  void switchOnThenLeave() {
+    Completion first;
+    auto observer = observe(first);
+    settle();
+    camera_->release(BLESimulatedOperation::SetNotify);
+    remove(observer);
+    settle();
+  }
   // The switch requests the platform got, "on" or "off", in order.
   std::vector<std::string> switches() const {
     std::vector<std::string> out;
@@ -82,12 +91,7 @@ TEST_F(NotificationSwitchingTest, TheLastObserverLeavingSwitchesOff) {
 }
 
 TEST_F(NotificationSwitchingTest, AnObserverArrivingDuringASwitchOffWaitsForItThenSwitchesOnAgain) {
-  Completion a;
-  auto oa = observe(a);
-  settle();
-  camera_->release(BLESimulatedOperation::SetNotify);
-  remove(oa);
-  settle();
+  switchOnThenLeave();
   EXPECT_EQ(switches(), (Switches{"on", "off"}));
 
   Completion b;
@@ -136,12 +140,7 @@ class FailedSwitchOffTest : public NotificationSwitchingTest,
                             public ::testing::WithParamInterface<FailedSwitchOffCase> {};
 
 TEST_P(FailedSwitchOffTest, LeavesNotificationsOnAndLaterObserversAreServed) {
-  Completion a;
-  auto oa = observe(a);
-  settle();
-  camera_->release(BLESimulatedOperation::SetNotify);
-  remove(oa);
-  settle();
+  switchOnThenLeave();
 
   Completion b;
   Updates updates;
