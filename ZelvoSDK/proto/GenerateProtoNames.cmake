@@ -1,0 +1,65 @@
+# Run with `cmake -P` at build time: writes ZVProtoBufNames.h and .cpp from the schema files.
+#   -DPROTO_DIR=<folder of the schemas>  -DROOT=<project root>  -DHEADER=<out .h>  -DSOURCE=<out .cpp>
+#   -DINCLUDE=<the header as the source includes it>
+# For every enumeration E: `bool EIsValidValue(int32_t)` (exactly the defined values) and
+# `std::optional<std::string> NSStringFromE(int32_t)` (the value's constant name, none for any other
+# number). For every nested message Outer.Inner: the flat name `OuterInner`.
+# The schemas are written one declaration per line, top-level ones unindented, nested messages
+# indented by two blanks; anything else that looks like a nested declaration stops the build.
+
+file(GLOB PROTOS "${PROTO_DIR}/*.proto")
+list(SORT PROTOS)
+set(enums)
+set(nested)
+set(includes)
+foreach(proto ${PROTOS})
+  file(RELATIVE_PATH rel "${ROOT}" "${proto}")
+  string(REGEX REPLACE "\\.proto$" ".pb.h" header "${rel}")
+  list(APPEND includes "${header}")
+  file(STRINGS "${proto}" lines)
+  set(outer "")
+  foreach(line IN LISTS lines)
+    if(line MATCHES "^message ([A-Za-z0-9_]+) {")
+      set(outer "${CMAKE_MATCH_1}")
+    elseif(line MATCHES "^enum ([A-Za-z0-9_]+) {")
+      list(APPEND enums "${CMAKE_MATCH_1}")
+    elseif(line MATCHES "^  message ([A-Za-z0-9_]+) {")
+      list(APPEND nested "${outer}:${CMAKE_MATCH_1}")
+    elseif(line MATCHES "^ +(message|enum) ")
+      message(FATAL_ERROR "${rel}: nested declaration the name generator does not handle: ${line}")
+    endif()
+  endforeach()
+endforeach()
+
+set(h "#pragma once\n// Generated at build time from the schemas under ZelvoSDK/proto/; do not edit.\n")
+string(APPEND h "// The validity test and name function of every protocol enumeration, and the flat names of\n")
+string(APPEND h "// the nested messages. Pure functions: any thread may call them.\n\n")
+string(APPEND h "#include <cstdint>\n#include <optional>\n#include <string>\n\n")
+foreach(pair ${nested})
+  string(REPLACE ":" ";" parts "${pair}")
+  list(GET parts 0 o)
+  list(GET parts 1 i)
+  string(APPEND h "class ${o}_${i};\nusing ${o}${i} = ${o}_${i};\n")
+endforeach()
+string(APPEND h "\n")
+foreach(e ${enums})
+  string(APPEND h "bool ${e}IsValidValue(int32_t value);\n")
+  string(APPEND h "std::optional<std::string> NSStringFrom${e}(int32_t value);\n")
+endforeach()
+
+set(c "// Generated at build time from the schemas under ZelvoSDK/proto/; do not edit.\n")
+string(APPEND c "#include \"${INCLUDE}\"\n\n")
+foreach(inc ${includes})
+  string(APPEND c "#include \"${inc}\"\n")
+endforeach()
+string(APPEND c "\nnamespace {\n\n")
+string(APPEND c "std::optional<std::string> valueName(const google::protobuf::EnumDescriptor* type, int32_t value) {\n")
+string(APPEND c "  const google::protobuf::EnumValueDescriptor* found = type->FindValueByNumber(value);\n")
+string(APPEND c "  if (found == nullptr) return std::nullopt;\n  return found->name();\n}\n\n}  // namespace\n\n")
+foreach(e ${enums})
+  string(APPEND c "bool ${e}IsValidValue(int32_t value) { return ${e}_IsValid(value); }\n")
+  string(APPEND c "std::optional<std::string> NSStringFrom${e}(int32_t value) { return valueName(${e}_descriptor(), value); }\n")
+endforeach()
+
+file(WRITE "${HEADER}" "${h}")
+file(WRITE "${SOURCE}" "${c}")
