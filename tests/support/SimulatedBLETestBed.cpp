@@ -31,7 +31,7 @@ std::shared_ptr<platform::BLESimulatedPeripheral> SimulatedBLETestBed::addPeriph
 }
 
 void SimulatedBLETestBed::settle(const platform::DispatchQueuePtr& queue) {
-  for (int quiet = 0; quiet < 3;) {
+  for (int quiet = 0; quiet < 10;) {
     if (queue) queue->sync([] {});
     quiet = platform::DispatchQueue::drainMain() == 0 ? quiet + 1 : 0;
   }

@@ -54,8 +54,11 @@ class SimulatedBLETestBed {
                                                                   std::optional<std::string> name,
                                                                   const std::vector<ServiceSpec>& services = {});
 
-  // Runs queued work to the end: flushes `queue` and the main queue until three rounds in a row
-  // find nothing more on the main queue.
+  // Runs queued work to the end: flushes `queue`, then the main queue, until ten rounds in a row
+  // find nothing on the main queue. Each round moves every flow of work on `queue` one step on,
+  // however many run side by side, so this ends early only for a flow that takes more than ten
+  // steps on `queue` alone (a BLE request takes at most four: service and characteristic
+  // discovery, the request, its answer). No real time is involved.
   static void settle(const platform::DispatchQueuePtr& queue);
   // Moves the manual clock on, then settles `queue`.
   void advance(platform::Clock::Duration delta, const platform::DispatchQueuePtr& queue);

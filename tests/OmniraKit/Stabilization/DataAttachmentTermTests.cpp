@@ -119,11 +119,17 @@ void expectTargetsActOnlyThroughTheirWeights() {
         EXPECT_EQ((&onlyBackward[k].x)[a], base) << k;
         EXPECT_EQ((&onlyForward[k].x)[a], base) << k;
       }
-      if (Smooth == 0) EXPECT_EQ((&onlySecond[k].x)[a], base) << k;
+      if (Smooth == 0) {
+        EXPECT_EQ((&onlySecond[k].x)[a], base) << k;
+      }
     }
   }
-  if (Smooth != 100) EXPECT_NE(onlyBackward[3].x, three[3].x);
-  if (Smooth != 0) EXPECT_NE(onlySecond[3].z, three[3].z);
+  if (Smooth != 100) {
+    EXPECT_NE(onlyBackward[3].x, three[3].x);
+  }
+  if (Smooth != 0) {
+    EXPECT_NE(onlySecond[3].z, three[3].z);
+  }
 }
 
 TEST(DataAttachmentTerm, ZeroOrAbsentTargetsRenderTheBoundaryTermAlone) {

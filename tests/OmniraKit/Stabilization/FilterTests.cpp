@@ -6,7 +6,7 @@
 #include <limits>
 #include <memory>
 
-#include "StabilizationTestSupport.h"
+#include "tests/OmniraKit/Stabilization/StabilizationTestSupport.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "OmniraKit/Stabilization/Projector.h"
-#include "StabilizationTestSupport.h"
+#include "tests/OmniraKit/Stabilization/StabilizationTestSupport.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "OmniraKit/Stabilization/Lullex.h"
 #include "OmniraKit/Stabilization/Projector.h"
-#include "StabilizationTestSupport.h"
+#include "tests/OmniraKit/Stabilization/StabilizationTestSupport.h"
 
 namespace {
 

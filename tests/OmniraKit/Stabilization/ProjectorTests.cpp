@@ -5,7 +5,7 @@
 #include <cmath>
 #include <memory>
 
-#include "StabilizationTestSupport.h"
+#include "tests/OmniraKit/Stabilization/StabilizationTestSupport.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "StabilizationTestSupport.h"
+#include "tests/OmniraKit/Stabilization/StabilizationTestSupport.h"
 
 namespace {
 

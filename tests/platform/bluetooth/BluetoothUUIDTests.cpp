@@ -11,6 +11,8 @@ struct UUIDCase {
   const char* normalised;  // nullptr: refused
 };
 
+void PrintTo(const UUIDCase& c, std::ostream* os) { *os << '"' << c.text << '"'; }
+
 class BluetoothUUIDParsing : public ::testing::TestWithParam<UUIDCase> {};
 
 TEST_P(BluetoothUUIDParsing, GivesOneNormalisedForm) {

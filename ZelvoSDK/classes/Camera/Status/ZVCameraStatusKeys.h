@@ -22,3 +22,23 @@ inline constexpr std::string_view kZVCameraCustomStatus_LiveStreamSupportedResol
     "status/custom/live_stream/supported_resolutions";
 inline constexpr std::string_view kZVCameraCustomStatus_LiveStreamEncodingEnabled =
     "status/custom/live_stream/encoding_enabled";
+
+// Keys the HTTP transports and the legacy protocol parser fill or follow.
+inline constexpr std::string_view kZVCameraStatus_AppMode = "status/app/sub_mode";
+inline constexpr std::string_view kZVCameraStatus_AppModeGroup = "status/app/mode";
+inline constexpr std::string_view kZVCameraStatus_VideoProgressCounter = "status/video/video_progress_counter";
+inline constexpr std::string_view kZVCameraStatus_MultiShotCountDown = "status/multi_shot/multi_shot_count_down";
+inline constexpr std::string_view kZVCameraStatus_StreamEnable = "status/stream/enable";
+inline constexpr std::string_view kZVCameraStatus_SystemCameraLocateActive = "status/system/camera_locate_active";
+inline constexpr std::string_view kZVCameraStatus_SystemInternalBatteryLevel = "status/system/internal_battery_level";
+inline constexpr std::string_view kZVCameraStatus_StorageRemainingPhotos = "status/storage/remaining_photos";
+inline constexpr std::string_view kZVCameraStatus_StorageNumTotalPhotos = "status/storage/num_total_photos";
+inline constexpr std::string_view kZVCameraStatus_StorageRemainingVideoTime = "status/storage/remaining_video_time";
+inline constexpr std::string_view kZVCameraStatus_StorageNumTotalVideos = "status/storage/num_total_videos";
+inline constexpr std::string_view kZVCameraStatus_FwupdateOtaStatus = "status/fwupdate/ota_status";
+inline constexpr std::string_view kZVCameraStatus_FwupdateDownloadCancelRequestPending =
+    "status/fwupdate/download_cancel_request_pending";
+inline constexpr std::string_view kZVCameraStatus_VideoCadrixDefault = "status/video/video_cadrix_default";
+inline constexpr std::string_view kZVCameraStatus_WirelessWifiBars = "status/wireless/wifi_bars";
+inline constexpr std::string_view kZVCameraStatus_WirelessApState = "status/wireless/ap_state";
+inline constexpr std::string_view kZVCameraStatus_SystemLinuxCoreActive = "status/system/linux_core_active";

@@ -12,6 +12,14 @@ namespace {
 
 void onMain(std::function<void()> block) { platform::DispatchQueue::main()->async(std::move(block)); }
 
+// The callback, made to run each call later on the main queue with copies of the arguments; a
+// missing callback becomes one that does nothing.
+template <class... Args>
+std::function<void(Args...)> onMainQueue(std::function<void(Args...)> block) {
+  if (!block) return [](Args...) {};
+  return [block = std::move(block)](Args... args) { onMain([block, args...] { block(args...); }); };
+}
+
 bool contains(const std::vector<platform::BluetoothUUID>& uuids, const platform::BluetoothUUID& uuid) {
   return std::find(uuids.begin(), uuids.end(), uuid) != uuids.end();
 }
@@ -174,15 +182,24 @@ void ZVBLEPeripheralDevice::handleDisconnectWithError(const platform::ErrorPtr& 
   auto disconnections = std::exchange(disconnectionBlocks_, {});
   auto services = std::exchange(zvServices_, {});
   auto discoveries = std::exchange(discoverServiceCallbacks_, {});
-  // A connect pending when the user asked to disconnect can no longer succeed.
+  // A connect pending when the user asked to disconnect, or when the radio became unusable, can
+  // no longer succeed; it ends now rather than at a time-out that may never come.
   std::vector<CompletionBlock> connections;
-  if (userWantsDisconnect_ && !connectionBlocks_.empty()) {
+  platform::ErrorPtr connectionError;
+  if (!connectionBlocks_.empty()) {
+    if (userWantsDisconnect_) {
+      connectionError = ZVSDKError::errorWithCode(ZVSDKErrorCodeCancelled, "ZVCamera's Disconnect has been triggered");
+    } else if (manager_->state() != platform::BLEManagerStatePoweredOn) {
+      connectionError = pendingError;
+    }
+  }
+  if (connectionError) {
     stopConnectionTimer();
     connections = std::exchange(connectionBlocks_, {});
   }
 
   onMain([self = shared_from_this(), disconnections = std::move(disconnections), connections = std::move(connections),
-          error] {
+          connectionError, error] {
     for (const auto& block : disconnections) block(error);
     platform::Value userInfo;
     if (error) {
@@ -191,12 +208,8 @@ void ZVBLEPeripheralDevice::handleDisconnectWithError(const platform::ErrorPtr& 
     }
     platform::NotificationCenter::defaultCenter().post(std::string(kZVBLEPeripheralDidDisconnectNotification),
                                                        self->notificationObject(), std::move(userInfo));
-    if (!connections.empty()) {
-      const auto cancelled =
-          ZVSDKError::errorWithCode(ZVSDKErrorCodeCancelled, "ZVCamera's Disconnect has been triggered");
-      for (const auto& block : connections) {
-        if (block) block(cancelled);
-      }
+    for (const auto& block : connections) {
+      if (block) block(connectionError);
     }
   });
   for (const auto& service : services) service->handleDisconnectWithError(pendingError);
@@ -319,10 +332,7 @@ std::shared_ptr<ZVBLECharacteristic> ZVBLEPeripheralDevice::zvCharacteristicWith
 void ZVBLEPeripheralDevice::readDataFromCharacteristic(const platform::BluetoothUUID& characteristicUUID,
                                                        const platform::BluetoothUUID& serviceUUID,
                                                        DataBlock completionBlock) {
-  auto complete = [completionBlock = std::move(completionBlock)](std::optional<platform::Bytes> data,
-                                                                  platform::ErrorPtr error) {
-    if (completionBlock) onMain([completionBlock, data = std::move(data), error] { completionBlock(data, error); });
-  };
+  auto complete = onMainQueue(std::move(completionBlock));
   queue_->async([weak = weak_from_this(), characteristicUUID, serviceUUID, complete] {
     auto self = weak.lock();
     if (!self) return;
@@ -413,9 +423,7 @@ void ZVBLEPeripheralDevice::readDataFromCharacteristics(const std::vector<platfo
 
 void ZVBLEPeripheralDevice::writeData(const platform::Bytes& data, const platform::BluetoothUUID& characteristicUUID,
                                       const platform::BluetoothUUID& anyServiceUUID, CompletionBlock completionBlock) {
-  auto complete = [completionBlock = std::move(completionBlock)](platform::ErrorPtr error) {
-    if (completionBlock) onMain([completionBlock, error] { completionBlock(error); });
-  };
+  auto complete = onMainQueue(std::move(completionBlock));
   queue_->async([weak = weak_from_this(), data, characteristicUUID, anyServiceUUID, complete] {
     auto self = weak.lock();
     if (!self) return;
@@ -438,9 +446,7 @@ void ZVBLEPeripheralDevice::observeNotificationForCharacteristicUUID(const platf
                                                                      const ZVBLEObserverObject& object,
                                                                      UpdateBlock updateBlock,
                                                                      CompletionBlock completionBlock) {
-  auto complete = [completionBlock = std::move(completionBlock)](platform::ErrorPtr error) {
-    if (completionBlock) onMain([completionBlock, error] { completionBlock(error); });
-  };
+  auto complete = onMainQueue(std::move(completionBlock));
   queue_->async([weak = weak_from_this(), characteristicUUID, anyServiceUUID, object,
                  updateBlock = std::move(updateBlock), complete]() mutable {
     auto self = weak.lock();
@@ -458,12 +464,7 @@ void ZVBLEPeripheralDevice::observeNotificationForCharacteristicUUID(const platf
             complete(error);
             return;
           }
-          found->addNotificationObserver(
-              object,
-              [updateBlock](std::optional<platform::Bytes> data, platform::ErrorPtr error) {
-                onMain([updateBlock, data = std::move(data), error] { updateBlock(data, error); });
-              },
-              complete);
+          found->addNotificationObserver(object, onMainQueue(std::move(updateBlock)), complete);
         });
   });
 }

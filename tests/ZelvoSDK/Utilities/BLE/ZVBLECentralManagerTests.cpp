@@ -56,6 +56,8 @@ struct LateStateCase {
   Names expected;
 };
 
+void PrintTo(const LateStateCase& c, std::ostream* os) { *os << c.first << " then " << c.next; }
+
 class ScanBeforeUsableStateTest : public ZVBLETest, public ::testing::WithParamInterface<LateStateCase> {
  protected:
   ScanBeforeUsableStateTest() : ZVBLETest(GetParam().first) {}
@@ -153,6 +155,19 @@ TEST_F(ZVBLECentralManagerTest, PowerOffDisconnectsEveryKnownPeripheralWithTheSt
   EXPECT_EQ(read.calls, 1);
   EXPECT_FALSE(read.data);
   EXPECT_EQ(developerMessage(read.error), "Bluetooth is currently powered off");
+}
+
+TEST_F(ZVBLECentralManagerTest, APendingConnectEndsWhenThePowerGoes) {
+  camera_->setDefaultReply(BLESimulatedOperation::Connect, BLESimulatedReply::hold());
+  auto camera = device();
+  camera->setConnectionTimeout(0);  // nothing else would ever end it
+  Completion connect;
+  camera->connectWithCompletionBlock(connect.block());
+  settle();
+  bed_.radio()->setState(BLEManagerStatePoweredOff);
+  settle();
+  EXPECT_EQ(connect.calls, 1);
+  EXPECT_EQ(developerMessage(connect.error), "Bluetooth is currently powered off");
 }
 
 TEST_F(ZVBLECentralManagerTest, FindsPeripheralsByIdentifier) {

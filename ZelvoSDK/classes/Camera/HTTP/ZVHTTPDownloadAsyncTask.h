@@ -1,0 +1,31 @@
+#pragma once
+// A ZVHTTPAsyncTask whose reply goes to a file: once downloaded it replaces whatever lies at the
+// destination. The handler gets no result object, the response, and the transfer's or the move's
+// error. Threading as ZVHTTPAsyncTask.
+
+#include <filesystem>
+#include <memory>
+
+#include "ZelvoSDK/classes/Camera/HTTP/ZVHTTPAsyncTask.h"
+
+class ZVHTTPDownloadAsyncTask : public ZVHTTPAsyncTask {
+ public:
+  static std::shared_ptr<ZVHTTPDownloadAsyncTask> create(std::shared_ptr<ZVSDKURLSessionManager> manager,
+                                                         platform::URLRequest request,
+                                                         std::filesystem::path destinationLocation,
+                                                         TaskCompletionHandler handler);
+
+  const std::filesystem::path& urlDestination() const { return urlDestination_; }
+
+ protected:
+  ZVHTTPDownloadAsyncTask(std::shared_ptr<ZVSDKURLSessionManager> manager, platform::URLRequest request,
+                          std::filesystem::path destination, TaskCompletionHandler handler);
+  const char* logName() const override { return "download request"; }
+
+ private:
+  // Runs on the session's delegate queue, while the temporary file still exists.
+  platform::ErrorPtr moveDownload(const std::filesystem::path& location) const;
+  void urlTaskDidEnd(const platform::URLResponsePtr& response, const platform::ErrorPtr& error);
+
+  const std::filesystem::path urlDestination_;
+};

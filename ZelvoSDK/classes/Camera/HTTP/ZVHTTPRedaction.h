@@ -1,0 +1,21 @@
+#pragma once
+// Keeps the legacy access password (query item "t") out of every log line and error text of the
+// HTTP transports. Pure functions; any thread.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/foundation/Error.h"
+#include "platform/net/URL.h"
+
+// The query item that carries the legacy access password.
+inline constexpr std::string_view kZVLegacyPasswordQueryItem = "t";
+
+// The query items whose values never leave the process in text.
+const std::vector<std::string>& ZVRedactedQueryItems();
+
+std::string ZVRedactedText(std::string_view text);
+std::string ZVRedactedURLString(const platform::URL& url);
+// The error's full description (failing URL included), the password masked; "(null)" for none.
+std::string ZVRedactedErrorDescription(const platform::ErrorPtr& error);

@@ -1,0 +1,11 @@
+#pragma once
+// Keys of the camera's info dictionary and of its description JSON.
+
+#include <string_view>
+
+inline constexpr std::string_view kZVCameraInfoModelNumberKey = "model_number";
+inline constexpr std::string_view kZVCameraInfoModelNameKey = "model_name";
+inline constexpr std::string_view kZVCameraInfoMacAddressKey = "ap_mac";
+inline constexpr std::string_view kZVCameraInfoSSIDKey = "ap_ssid";
+inline constexpr std::string_view kZVCameraDescriptionJSONFirmwareVersionKey = "firmware_version";
+inline constexpr std::string_view kZVCameraDescriptionJSONInfoKey = "info";

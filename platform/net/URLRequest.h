@@ -1,0 +1,71 @@
+#pragma once
+// One HTTP request as a value: URL, method, headers, body, cache policy and time-out, in the manner
+// of NSURLRequest. Copy it to change it. Header names compare without regard to case and keep the
+// order in which they were first set; a header may be set to the empty string, and is then sent
+// with an empty value. Not shared between threads.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "platform/foundation/Bytes.h"
+#include "platform/net/URL.h"
+
+namespace platform {
+
+enum class URLRequestCachePolicy {
+  UseProtocolCachePolicy,
+  ReloadIgnoringLocalCacheData,
+  ReloadIgnoringLocalAndRemoteCacheData,
+  ReturnCacheDataElseLoad,
+  ReturnCacheDataDontLoad,
+  ReloadRevalidatingCacheData,
+};
+
+using HTTPHeaderFields = std::vector<std::pair<std::string, std::string>>;
+
+class URLRequest {
+ public:
+  static constexpr double kDefaultTimeoutInterval = 60.0;
+
+  explicit URLRequest(URL url, URLRequestCachePolicy cachePolicy = URLRequestCachePolicy::UseProtocolCachePolicy,
+                      double timeoutInterval = kDefaultTimeoutInterval);
+
+  const URL& url() const { return url_; }
+  void setURL(URL url) { url_ = std::move(url); }
+  const std::string& httpMethod() const { return method_; }
+  void setHTTPMethod(std::string method) { method_ = std::move(method); }
+  URLRequestCachePolicy cachePolicy() const { return cachePolicy_; }
+  void setCachePolicy(URLRequestCachePolicy policy) { cachePolicy_ = policy; }
+  // Seconds without any data moving before the request fails with a time-out.
+  double timeoutInterval() const { return timeoutInterval_; }
+  void setTimeoutInterval(double seconds) { timeoutInterval_ = seconds; }
+  bool httpShouldUsePipelining() const { return pipelining_; }
+  void setHTTPShouldUsePipelining(bool pipelining) { pipelining_ = pipelining; }
+
+  const HTTPHeaderFields& allHTTPHeaderFields() const { return headers_; }
+  std::optional<std::string> valueForHTTPHeaderField(std::string_view name) const;
+  // Replaces the header's value; none removes the header.
+  void setValue(std::optional<std::string> value, std::string_view name);
+  // Appends to an existing value with ",".
+  void addValue(std::string_view value, std::string_view name);
+
+  const std::optional<Bytes>& httpBody() const { return body_; }
+  void setHTTPBody(std::optional<Bytes> body) { body_ = std::move(body); }
+
+ private:
+  URL url_;
+  std::string method_ = "GET";
+  URLRequestCachePolicy cachePolicy_;
+  double timeoutInterval_;
+  bool pipelining_ = false;
+  HTTPHeaderFields headers_;
+  std::optional<Bytes> body_;
+};
+
+// Header-name comparison of HTTP: ASCII, without regard to case.
+bool httpHeaderNameEquals(std::string_view a, std::string_view b);
+
+}  // namespace platform

@@ -1,0 +1,69 @@
+#pragma once
+// Shared by the HTTP transport tests: a manual clock in force, the SDK's log switched on at Trace
+// with every line recorded, and waits on the main queue (real time only as a safety net).
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "ZelvoSDK/classes/Utilities/ZVSDKLog.h"
+#include "platform/dispatch/DispatchQueue.h"
+#include "platform/dispatch/ManualClock.h"
+#include "platform/foundation/UserDefaults.h"
+
+namespace http_test {
+
+inline std::mutex& logMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+inline std::vector<std::string>& logLines() {
+  static std::vector<std::string> lines;
+  return lines;
+}
+
+inline void recordLogLine(const char* component, int32_t, const char*, int32_t, const char* message) {
+  std::lock_guard lock(logMutex());
+  logLines().push_back(std::string(component ? component : "") + ": " + message);
+}
+
+class HTTPTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    clock = platform::ManualClock::install();
+    ZVSDKLog::loggingQueue()->syncBarrier([] {});
+    platform::UserDefaults::useInMemoryStandard();
+    ZVSDKLog::setEnable(true);
+    ZVSDKLog::setLevel(ZVSDKLogLevelTrace, ZVSDKLog::numberOfComponents());
+    {
+      std::lock_guard lock(logMutex());
+      logLines().clear();
+    }
+    ZVSDKLog::setLogHandler(&recordLogLine);
+  }
+
+  void TearDown() override {
+    // Blocks still queued for the main queue belong to this test.
+    platform::DispatchQueue::drainMain();
+    ZVSDKLog::setLogHandler(nullptr);
+    ZVSDKLog::setEnable(false);
+    platform::Clock::setCurrent(platform::Clock::system());
+  }
+
+  static bool waitMain(const std::function<bool()>& predicate) {
+    return platform::DispatchQueue::runMainUntil(predicate, std::chrono::seconds(5));
+  }
+
+  static std::vector<std::string> loggedLines() {
+    std::lock_guard lock(logMutex());
+    return logLines();
+  }
+
+  std::shared_ptr<platform::ManualClock> clock;
+};
+
+}  // namespace http_test

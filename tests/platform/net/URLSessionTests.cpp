@@ -1,0 +1,346 @@
+#include "platform/net/URLSession.h"
+
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <fstream>
+#include <future>
+
+#include "platform/dispatch/ManualClock.h"
+#include "platform/net/HTTPURLResponse.h"
+#include "platform/net/URLError.h"
+#include "support/CameraHTTPSimulator.h"
+
+using namespace std::chrono_literals;
+using platform::Bytes;
+using platform::URL;
+using platform::URLRequest;
+using platform::URLSession;
+using platform::URLSessionConfiguration;
+using test_support::CameraHTTPSimulator;
+using test_support::SimulatedResponse;
+
+namespace {
+
+struct DataResult {
+  std::optional<Bytes> data;
+  platform::URLResponsePtr response;
+  platform::ErrorPtr error;
+};
+
+// Collects the completions of data tasks; counts them so a second call shows.
+class Completions {
+ public:
+  platform::URLSessionTask::DataCompletion handler() {
+    return [this](std::optional<Bytes> data, platform::URLResponsePtr response, platform::ErrorPtr error) {
+      std::lock_guard lock(mutex_);
+      results_.push_back({std::move(data), std::move(response), std::move(error)});
+      cv_.notify_all();
+    };
+  }
+  DataResult waitFirst() {
+    std::unique_lock lock(mutex_);
+    EXPECT_TRUE(cv_.wait_for(lock, 5s, [&] { return !results_.empty(); }));
+    return results_.empty() ? DataResult{} : results_.front();
+  }
+  size_t count() {
+    std::lock_guard lock(mutex_);
+    return results_.size();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable cv_;
+  std::vector<DataResult> results_;
+};
+
+URLRequest requestFor(const CameraHTTPSimulator& camera, std::string_view path) {
+  return URLRequest(*URL::fromString(camera.baseURL() + std::string(path)));
+}
+
+// Lets everything queued on the session's delegate queue run.
+void drain(const std::shared_ptr<URLSession>& session) { session->delegateQueue()->sync([] {}); }
+
+int64_t errorCode(const platform::ErrorPtr& error) { return error ? error->code() : 0; }
+
+class URLSessionTest : public ::testing::Test {
+ protected:
+  CameraHTTPSimulator camera;
+  std::shared_ptr<URLSession> session = URLSession::create(URLSessionConfiguration::defaultConfiguration());
+  Completions completions;
+};
+
+}  // namespace
+
+TEST_F(URLSessionTest, DataTaskDeliversStatusTypeAndBody) {
+  camera.respond("/zv/zvControl/status", SimulatedResponse::json(R"({"a":1})", 404));
+  session->dataTask(requestFor(camera, "/zv/zvControl/status"), completions.handler())->resume();
+  auto result = completions.waitFirst();
+  ASSERT_FALSE(result.error);
+  const auto* http = platform::asHTTPResponse(result.response);
+  ASSERT_NE(http, nullptr);
+  EXPECT_EQ(http->statusCode(), 404);
+  EXPECT_EQ(http->mimeType(), "application/json");
+  EXPECT_EQ(http->expectedContentLength(), 7);
+  EXPECT_EQ(platform::stringFromBytes(*result.data), R"({"a":1})");
+}
+
+TEST_F(URLSessionTest, SendsHeadersAsSetIncludingEmptyOnes) {
+  URLSessionConfiguration configuration;
+  configuration.httpAdditionalHeaders = {{"X-Session", "s"}, {"X-Both", "session"}};
+  session = URLSession::create(configuration);
+  auto request = requestFor(camera, "/camera/se?t=zevezozor");
+  for (const char* name : {"Accept-Encoding", "Accept-Language", "User-Agent"}) request.setValue("", name);
+  request.setValue("request", "X-Both");
+  session->dataTask(request, completions.handler())->resume();
+  ASSERT_FALSE(completions.waitFirst().error);
+
+  const auto seen = camera.requests().at(0);
+  EXPECT_EQ(seen.method, "GET");
+  for (const char* name : {"Accept-Encoding", "Accept-Language", "User-Agent"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(seen.headerCount(name), 1u);
+    EXPECT_EQ(seen.header(name), "");
+  }
+  EXPECT_EQ(seen.header("X-Session"), "s");
+  EXPECT_EQ(seen.headerCount("X-Both"), 1u);
+  EXPECT_EQ(seen.header("X-Both"), "request");
+}
+
+TEST_F(URLSessionTest, NothingFromARequestCanBreakItsFraming) {
+  auto request = requestFor(camera, "/zv/zvControl/info");
+  request.setValue("x\r\nInjected: yes", "X-Name");
+  request.setValue("v", "Bad Name");
+  session->dataTask(request, completions.handler())->resume();
+  ASSERT_FALSE(completions.waitFirst().error);
+  const auto seen = camera.requests().at(0);
+  EXPECT_EQ(seen.headerCount("Injected"), 0u);
+  EXPECT_EQ(seen.headerCount("X-Name"), 0u);
+
+  Completions badMethod;
+  request.setHTTPMethod("GET /other HTTP/1.1\r\nX:");
+  session->dataTask(request, badMethod.handler())->resume();
+  EXPECT_EQ(errorCode(badMethod.waitFirst().error), platform::kURLErrorBadURL);
+  EXPECT_EQ(camera.requestCount(), 1u);
+}
+
+TEST_F(URLSessionTest, BodiesGoOutWithTheirCounters) {
+  const Bytes body(100000, 0x5A);
+  auto request = requestFor(camera, "/zv/zvUpdate");
+  request.setHTTPMethod("PUT");
+  request.setHTTPBody(body);
+  auto task = session->dataTask(request, completions.handler());
+  std::atomic<int> observed{0};
+  task->setCountersObserver([&observed](const platform::URLSessionTask&) { ++observed; });
+  EXPECT_EQ(task->countOfBytesExpectedToSend(), 100000);
+  task->resume();
+  completions.waitFirst();
+  EXPECT_EQ(camera.requests().at(0).method, "PUT");
+  EXPECT_EQ(camera.requests().at(0).body, body);
+  EXPECT_EQ(camera.requests().at(0).headerCount("Expect"), 0u);
+  EXPECT_EQ(task->countOfBytesSent(), 100000);
+  EXPECT_GT(observed.load(), 0);
+}
+
+TEST_F(URLSessionTest, UploadsFromFileAndDownloadsToFile) {
+  const auto directory = std::filesystem::temp_directory_path() / ("urlsession-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(directory);
+  const auto source = directory / "firmware.bin";
+  std::ofstream(source, std::ios::binary) << std::string(5000, 'f');
+  auto upload = requestFor(camera, "/zv/zvUpdate");
+  upload.setHTTPMethod("POST");
+  session->uploadTask(upload, source, completions.handler())->resume();
+  ASSERT_FALSE(completions.waitFirst().error);
+  EXPECT_EQ(camera.requests().at(0).body.size(), 5000u);
+
+  SimulatedResponse slow = SimulatedResponse::bytes(Bytes(4096, 7));
+  slow.delivery = SimulatedResponse::Delivery::Slow;
+  slow.pieceSize = 1024;
+  camera.respond("/videos/DCIM/100ZV/ZV0001.MP4", slow);
+  std::promise<std::optional<std::filesystem::path>> done;
+  std::uintmax_t sizeInside = 0;
+  auto task = session->downloadTask(
+      requestFor(camera, "/videos/DCIM/100ZV/ZV0001.MP4"),
+      [&](std::optional<std::filesystem::path> location, platform::URLResponsePtr, platform::ErrorPtr error) {
+        EXPECT_FALSE(error);
+        if (location) sizeInside = std::filesystem::file_size(*location);
+        done.set_value(location);
+      });
+  task->resume();
+  auto future = done.get_future();
+  ASSERT_EQ(future.wait_for(5s), std::future_status::ready);
+  const auto location = future.get();
+  ASSERT_TRUE(location);
+  EXPECT_EQ(sizeInside, 4096u);
+  drain(session);
+  EXPECT_FALSE(std::filesystem::exists(*location)) << "the temporary file goes once the handler returns";
+  EXPECT_EQ(task->countOfBytesReceived(), 4096);
+  EXPECT_EQ(task->countOfBytesExpectedToReceive(), 4096);
+  std::filesystem::remove_all(directory);
+}
+
+TEST_F(URLSessionTest, CancelDeliversTheCancelledErrorOnce) {
+  camera.respond("/zv/zvControl/status", SimulatedResponse::json("{}").with(SimulatedResponse::Delivery::Stall));
+  auto running = session->dataTask(requestFor(camera, "/zv/zvControl/status"), completions.handler());
+  running->resume();
+  ASSERT_TRUE(camera.waitForStalled(1));
+  running->cancel();
+  running->cancel();
+  const auto result = completions.waitFirst();
+  EXPECT_TRUE(result.error && result.error->is(platform::kURLErrorDomain, platform::kURLErrorCancelled));
+  EXPECT_FALSE(result.data);
+  camera.releaseStalled();
+
+  // Cancelled before it was resumed: it ends at once, and resuming it later sends nothing.
+  Completions early;
+  auto never = session->dataTask(requestFor(camera, "/zv/zvControl/info"), early.handler());
+  never->cancel();
+  never->resume();
+  EXPECT_EQ(errorCode(early.waitFirst().error), platform::kURLErrorCancelled);
+
+  // A cancel after the end changes nothing.
+  Completions late;
+  auto finished = session->dataTask(requestFor(camera, "/zv/zvControl/info"), late.handler());
+  finished->resume();
+  EXPECT_FALSE(late.waitFirst().error);
+  finished->cancel();
+  drain(session);
+  EXPECT_EQ(completions.count(), 1u);
+  EXPECT_EQ(early.count(), 1u);
+  EXPECT_EQ(late.count(), 1u);
+  EXPECT_EQ(finished->state(), platform::URLSessionTaskState::Completed);
+  EXPECT_EQ(camera.requestCount(), 2u);
+}
+
+TEST_F(URLSessionTest, TransportFailuresMapToURLErrors) {
+  // A port nobody listens on.
+  const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ::bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  socklen_t length = sizeof address;
+  ::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
+  const int closedPort = ntohs(address.sin_port);
+  ::close(probe);
+
+  camera.respond("/drop", SimulatedResponse::json("{}").with(SimulatedResponse::Delivery::DropConnection));
+  struct Case {
+    std::string url;
+    int64_t code;
+  };
+  const Case cases[] = {
+      {"http://127.0.0.1:" + std::to_string(closedPort) + "/x", platform::kURLErrorCannotConnectToHost},
+      {camera.baseURL() + "/drop", platform::kURLErrorNetworkConnectionLost},
+      {"gopher://127.0.0.1/x", platform::kURLErrorUnsupportedURL},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.url);
+    Completions one;
+    session->dataTask(URLRequest(*URL::fromString(c.url)), one.handler())->resume();
+    const auto result = one.waitFirst();
+    ASSERT_TRUE(result.error);
+    EXPECT_EQ(result.error->domain(), platform::kURLErrorDomain);
+    EXPECT_EQ(result.error->code(), c.code);
+    EXPECT_FALSE(result.response);
+  }
+}
+
+TEST_F(URLSessionTest, TimeOutRunsOnTheInjectedClockAndCountsIdleTime) {
+  auto clock = std::make_shared<platform::ManualClock>();
+  URLSessionConfiguration configuration;
+  configuration.timeoutClock = clock;
+  session = URLSession::create(configuration);
+  camera.respond("/camera/se", SimulatedResponse::json("{}").with(SimulatedResponse::Delivery::Stall));
+  auto request = requestFor(camera, "/camera/se");
+  request.setTimeoutInterval(5.0);
+  session->dataTask(request, completions.handler())->resume();
+  ASSERT_TRUE(camera.waitForStalled(1));
+
+  clock->advance(4900ms);
+  drain(session);
+  EXPECT_EQ(completions.count(), 0u);
+  clock->advance(100ms);
+  const auto result = completions.waitFirst();
+  EXPECT_EQ(errorCode(result.error), platform::kURLErrorTimedOut);
+  camera.releaseStalled();
+}
+
+TEST_F(URLSessionTest, SuspendedTasksWaitForResume) {
+  auto task = session->dataTask(requestFor(camera, "/zv/zvControl/info"), completions.handler());
+  EXPECT_EQ(task->state(), platform::URLSessionTaskState::Suspended);
+  task->suspend();
+  drain(session);
+  EXPECT_EQ(camera.requestCount(), 0u);
+  task->resume();
+  task->suspend();
+  task->resume();
+  EXPECT_FALSE(completions.waitFirst().error);
+  EXPECT_EQ(camera.requestCount(), 1u);
+}
+
+TEST_F(URLSessionTest, RedactedItemsNeverShowInErrorsOrTheTrace) {
+  URLSessionConfiguration configuration;
+  configuration.redactedQueryItems = {"t"};
+  configuration.verbose = true;
+  session = URLSession::create(configuration);
+  camera.respond("/camera/se", SimulatedResponse::json("{}").with(SimulatedResponse::Delivery::DropConnection));
+  testing::internal::CaptureStderr();
+  session->dataTask(requestFor(camera, "/camera/se?t=s3cret&p=%01"), completions.handler())->resume();
+  const auto result = completions.waitFirst();
+  const std::string trace = testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(result.error);
+  const auto* failing = result.error->userInfoValue(platform::kFailingURLStringErrorKey);
+  ASSERT_NE(failing, nullptr);
+  EXPECT_EQ(failing->string(), camera.baseURL() + "/camera/se?t=***&p=%01");
+  EXPECT_NE(trace.find("GET /camera/se?t=***&p=%01"), std::string::npos) << trace;
+  EXPECT_EQ(trace.find("s3cret"), std::string::npos);
+  EXPECT_EQ(result.error->description().find("s3cret"), std::string::npos);
+  // The camera itself got the real value.
+  EXPECT_EQ(camera.requests().at(0).queryValue("t"), "s3cret");
+}
+
+TEST_F(URLSessionTest, InvalidationCancelsRunningTasksAndRefusesNewOnes) {
+  struct Delegate : platform::URLSessionDelegate {
+    std::promise<void> invalid;
+    void didBecomeInvalid(URLSession&, const platform::ErrorPtr&) override { invalid.set_value(); }
+  };
+  auto delegate = std::make_shared<Delegate>();
+  session = URLSession::create(URLSessionConfiguration::defaultConfiguration(), delegate);
+  camera.respond("/zv/zvControl/status", SimulatedResponse::json("{}").with(SimulatedResponse::Delivery::Stall));
+  session->dataTask(requestFor(camera, "/zv/zvControl/status"), completions.handler())->resume();
+  ASSERT_TRUE(camera.waitForStalled(1));
+  session->invalidateAndCancel();
+  EXPECT_EQ(errorCode(completions.waitFirst().error), platform::kURLErrorCancelled);
+  EXPECT_EQ(delegate->invalid.get_future().wait_for(5s), std::future_status::ready);
+
+  Completions after;
+  session->dataTask(requestFor(camera, "/zv/zvControl/info"), after.handler())->resume();
+  EXPECT_EQ(errorCode(after.waitFirst().error), platform::kURLErrorCancelled);
+  camera.releaseStalled();
+}
+
+TEST_F(URLSessionTest, ServerTrustChallengeCanRefuseAnHTTPSRequest) {
+  struct Delegate : platform::URLSessionDelegate {
+    std::atomic<int> asked{0};
+    std::string host;
+    void didReceiveChallenge(URLSession&, const platform::URLAuthenticationChallenge& challenge,
+                             ChallengeCompletion completion) override {
+      host = challenge.protectionSpace.host;
+      ++asked;
+      completion(platform::URLSessionAuthChallengeDisposition::CancelAuthenticationChallenge, std::nullopt);
+    }
+  };
+  auto delegate = std::make_shared<Delegate>();
+  session = URLSession::create(URLSessionConfiguration::defaultConfiguration(), delegate);
+  session->dataTask(URLRequest(*URL::fromString("https://127.0.0.1:" + std::to_string(camera.port()) + "/zvPair")),
+                    completions.handler())
+      ->resume();
+  EXPECT_EQ(errorCode(completions.waitFirst().error), platform::kURLErrorCancelled);
+  EXPECT_EQ(delegate->asked.load(), 1);
+  EXPECT_EQ(delegate->host, "127.0.0.1");
+  EXPECT_EQ(camera.requestCount(), 0u);
+}

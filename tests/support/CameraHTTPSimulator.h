@@ -1,0 +1,149 @@
+#pragma once
+// A camera's HTTP side on 127.0.0.1, for tests: the control API ("/zv/...") and the legacy
+// two-letter protocol ("/camera/xx", "/morvek/xx"), each with a built-in answer that a test may
+// replace per path. Every request is recorded exactly as it arrived (raw target and query, headers
+// in order with empty values kept, body). A path can be made to stall until released, to drop the
+// connection without an answer, to fail with any status, or to answer slowly in small pieces.
+//
+// The server is a small HTTP/1.1 implementation of its own (keep-alive, Content-Length and chunked
+// request bodies, "Expect: 100-continue"), one thread per connection. Every method is thread-safe;
+// handlers run on the connection's thread.
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "platform/foundation/Bytes.h"
+
+namespace test_support {
+
+using HeaderList = std::vector<std::pair<std::string, std::string>>;
+
+struct SimulatedRequest {
+  std::string method;
+  std::string target;                // as sent: "/camera/se?t=...&p=%01"
+  std::string path;                  // the target before "?", still percent-encoded
+  std::optional<std::string> query;  // after "?", still percent-encoded
+  HeaderList headers;                // in the order sent; empty values kept
+  platform::Bytes body;
+
+  // Case-insensitive; none when the header was not sent.
+  std::optional<std::string> header(std::string_view name) const;
+  size_t headerCount(std::string_view name) const;
+  // The query's items in order, names and values as sent (not decoded).
+  std::vector<std::pair<std::string, std::optional<std::string>>> rawQueryItems() const;
+  // The first item named `name`, decoded; none when absent.
+  std::optional<std::string> queryValue(std::string_view name) const;
+};
+
+struct SimulatedResponse {
+  enum class Delivery {
+    Normal,
+    Stall,           // held until releaseStalled(); closed unanswered if the simulator stops first
+    DropConnection,  // the connection closes without any answer
+    Slow,            // the body goes out in pieces of `pieceSize` bytes, `pieceDelay` apart
+  };
+
+  int status = 200;
+  HeaderList headers;  // Content-Length is added
+  platform::Bytes body;
+  Delivery delivery = Delivery::Normal;
+  size_t pieceSize = 256;
+  std::chrono::milliseconds pieceDelay{2};
+
+  static SimulatedResponse json(std::string_view text, int status = 200);
+  static SimulatedResponse bytes(platform::Bytes body, std::string_view contentType = "application/octet-stream",
+                                 int status = 200);
+  static SimulatedResponse text(std::string_view text, std::string_view contentType = "text/plain", int status = 200);
+  static SimulatedResponse empty(int status);
+  SimulatedResponse& with(Delivery how) {
+    delivery = how;
+    return *this;
+  }
+};
+
+class CameraHTTPSimulator {
+ public:
+  using Handler = std::function<SimulatedResponse(const SimulatedRequest&)>;
+
+  // Listens on 127.0.0.1 at a port the system picks.
+  CameraHTTPSimulator();
+  ~CameraHTTPSimulator();
+  CameraHTTPSimulator(const CameraHTTPSimulator&) = delete;
+  CameraHTTPSimulator& operator=(const CameraHTTPSimulator&) = delete;
+
+  uint16_t port() const { return port_; }
+  static constexpr std::string_view host() { return "127.0.0.1"; }
+  // "http://127.0.0.1:<port>"
+  std::string baseURL() const;
+
+  // Answers requests for exactly `path` (percent-encoded, without the query); replaces the
+  // built-in answer.
+  void route(std::string path, Handler handler);
+  void respond(std::string path, SimulatedResponse response);
+  // Answers every path that starts with `prefix` and has no exact route.
+  void routePrefix(std::string prefix, Handler handler);
+
+  // The access password the legacy paths expect in "t". A request without it or with another
+  // value gets 403 and an empty body.
+  void setLegacyPassword(std::string password);
+  const std::string& legacyPassword() const { return legacyPassword_; }
+
+  std::vector<SimulatedRequest> requests() const;
+  size_t requestCount() const;
+  void clearRequests();
+  // Waits (real time, as a safety net only) until `count` requests have arrived.
+  bool waitForRequests(size_t count, std::chrono::milliseconds timeout = std::chrono::seconds(5)) const;
+  // The most requests that were being answered at one moment.
+  size_t maxConcurrentRequests() const { return maxInFlight_.load(); }
+
+  size_t stalledCount() const;
+  bool waitForStalled(size_t count, std::chrono::milliseconds timeout = std::chrono::seconds(5)) const;
+  // Answers every stalled request now.
+  void releaseStalled();
+
+  // The built-in legacy replies, also handy as fixtures.
+  static platform::Bytes defaultCameraSettings();    // "/camera/se", 31 bytes
+  static platform::Bytes defaultExtendedSettings();  // "/camera/sx", 54 bytes
+  static platform::Bytes defaultMorvekStatus();      // "/morvek/se", 16 bytes
+
+ private:
+  void acceptLoop();
+  void serve(int fd);
+  SimulatedResponse answer(const SimulatedRequest& request);
+  SimulatedResponse builtIn(const SimulatedRequest& request) const;
+  bool deliver(int fd, SimulatedResponse response);
+
+  int listenFd_ = -1;
+  int wakeFd_[2] = {-1, -1};
+  uint16_t port_ = 0;
+  std::thread acceptThread_;
+
+  mutable std::mutex mutex_;
+  mutable std::condition_variable changed_;
+  std::map<std::string, Handler, std::less<>> routes_;
+  std::vector<std::pair<std::string, Handler>> prefixRoutes_;
+  std::string legacyPassword_ = "zevezozor";
+  std::vector<SimulatedRequest> requests_;
+  size_t stalled_ = 0;
+  uint64_t releaseGeneration_ = 0;
+  bool stopping_ = false;
+  std::set<int> clients_;
+  std::vector<std::thread> clientThreads_;
+
+  std::atomic<size_t> inFlight_{0};
+  std::atomic<size_t> maxInFlight_{0};
+};
+
+}  // namespace test_support
