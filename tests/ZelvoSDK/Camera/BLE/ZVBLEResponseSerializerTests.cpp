@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include "ZelvoSDK/classes/Camera/BLE/Serialization/ZVBLECameraInfoResponseSerializer.h"
 #include "ZelvoSDK/classes/Camera/BLE/Serialization/ZVBLECameraProtoBufResponseSerializer.h"
 #include "ZelvoSDK/classes/Camera/BLE/Serialization/ZVBLECameraQueryResponseSerializer.h"
 #include "ZelvoSDK/classes/Camera/BLE/Serialization/ZVBLECameraRawDataResponseSerializer.h"
@@ -141,6 +142,54 @@ TEST(BLEQueryResponseSerializer, FailedReplyGivesNoDictionary) {
   ErrorPtr error;
   EXPECT_FALSE(ZVBLECameraQueryResponseSerializer().responseObjectWithData(Bytes{0x13, 0x01}, &error));
   EXPECT_TRUE(error && error->is(ZVSDKErrorDomain, ZVSDKErrorCodeNetwork));
+}
+
+// Eleven length-prefixed fields, as a camera sends them.
+Bytes cameraInfoResult(const std::vector<Bytes>& fields) {
+  Bytes result;
+  for (const auto& field : fields) {
+    result.push_back(static_cast<uint8_t>(field.size()));
+    result.insert(result.end(), field.begin(), field.end());
+  }
+  return result;
+}
+
+const std::vector<Bytes> kCameraInfoFields = {
+    {0x00, 0x3A}, platform::bytesFromString("HERO Z"), platform::bytesFromString("skipped"),
+    platform::bytesFromString("H21.01.01.10"), platform::bytesFromString("C3441325"),
+    platform::bytesFromString("Camera-AP"), platform::bytesFromString("0a1b2c3d4e5f"), {0x01}, {0x02}, {0x00},
+    platform::bytesFromString("[wifi, ble]")};
+
+TEST(BLECameraInfoResponseSerializer, ElevenFieldsUnderInfo) {
+  ErrorPtr error;
+  auto response = ZVBLECameraInfoResponseSerializer().responseObjectWithData(reply(0x3C, 0x00, cameraInfoResult(kCameraInfoFields)), &error);
+  ASSERT_TRUE(response);
+  EXPECT_FALSE(error);
+  const Value expected = Value::dictionary(
+      {{Value("info"),
+        Value::dictionary({{Value("model_number"), Value(uint64_t{58})},
+                           {Value("model_name"), Value("HERO Z")},
+                           {Value("firmware_version"), Value("H21.01.01.10")},
+                           {Value("serial_number"), Value("C3441325")},
+                           {Value("ap_ssid"), Value("Camera-AP")},
+                           {Value("ap_mac"), Value("0A1B2C3D4E5F")},
+                           {Value("ap_has_default_credentials"), Value(uint64_t{1})},
+                           {Value("lens_count"), Value(uint64_t{2})},
+                           {Value("update_required"), Value(uint64_t{0})},
+                           {Value("required_networks"), Value::array({Value("wifi"), Value("ble")})}})}});
+  EXPECT_EQ(response->data(), expected) << response->data().description();
+}
+
+TEST(BLECameraInfoResponseSerializer, StopsAtTheFirstFieldRunningPastTheEnd) {
+  Bytes result = cameraInfoResult({kCameraInfoFields[0], kCameraInfoFields[1]});
+  // A serial-number-sized length with too few bytes after it; those bytes look like fields.
+  result.insert(result.end(), {0x20, 0x01, 0x41, 0x01, 0x42});
+  ErrorPtr error;
+  auto response = ZVBLECameraInfoResponseSerializer().responseObjectWithData(reply(0x3C, 0x00, result), &error);
+  ASSERT_TRUE(response);
+  const Value expected = Value::dictionary(
+      {{Value("info"), Value::dictionary({{Value("model_number"), Value(uint64_t{58})}, {Value("model_name"), Value("HERO Z")}})}});
+  EXPECT_EQ(response->data(), expected) << response->data().description();
 }
 
 // {"version":"2.1","modes":[12,13]}, compressed by gzip -n -9 and by zlib.compress(…, 9).
