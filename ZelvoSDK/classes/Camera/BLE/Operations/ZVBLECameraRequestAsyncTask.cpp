@@ -1,0 +1,220 @@
+#include "ZelvoSDK/classes/Camera/BLE/Operations/ZVBLECameraRequestAsyncTask.h"
+
+#include <cinttypes>
+#include <cstdio>
+
+#include "ZelvoSDK/classes/Camera/BLE/BLEPacket.h"
+#include "ZelvoSDK/classes/Camera/BLE/Serialization/ZVBLECameraProtoBufResponseSerializer.h"
+#include "ZelvoSDK/classes/Camera/BLE/ZVBLECameraMutableRequest.h"
+#include "ZelvoSDK/classes/Camera/BLE/ZVBLEErrors.h"
+#include "ZelvoSDK/classes/Utilities/BLE/ZVBLEPeripheral.h"
+#include "ZelvoSDK/classes/Utilities/ZVSDKLog.h"
+#include "platform/dispatch/DispatchQueue.h"
+
+using platform::ErrorPtr;
+
+namespace {
+
+std::string describeError(const ErrorPtr& error) { return error ? error->description() : std::string("(null)"); }
+
+}  // namespace
+
+std::shared_ptr<ZVBLECameraRequestAsyncTask> ZVBLECameraRequestAsyncTask::create(
+    ZVBLECameraRequestPtr request, std::vector<ZVBLEResponseReceiverPtr> responseReceivers) {
+  std::shared_ptr<ZVBLECameraRequestAsyncTask> task(
+      new ZVBLECameraRequestAsyncTask(std::move(request), std::move(responseReceivers)));
+  for (const auto& receiver : task->responseReceivers_) {
+    if (receiver) receiver->setDelegate(std::weak_ptr<ZVBLEResponseReceiverDelegate>(task));
+  }
+  return task;
+}
+
+ZVBLECameraRequestAsyncTask::ZVBLECameraRequestAsyncTask(ZVBLECameraRequestPtr request,
+                                                         std::vector<ZVBLEResponseReceiverPtr> responseReceivers)
+    : request_(std::move(request)),
+      responseReceivers_(std::move(responseReceivers)),
+      responseSerializer_(std::make_shared<ZVBLECameraProtoBufResponseSerializer>()) {}
+
+const ZVBLECameraMutableRequest* ZVBLECameraRequestAsyncTask::mutableRequest() const {
+  return dynamic_cast<const ZVBLECameraMutableRequest*>(request_.get());
+}
+
+std::string ZVBLECameraRequestAsyncTask::logPrefix() const {
+  const auto* request = mutableRequest();
+  char text[32];
+  std::snprintf(text, sizeof text, "(0x%02" PRIX64 ")", request ? request->commandId() : uint64_t{0});
+  return text;
+}
+
+void ZVBLECameraRequestAsyncTask::setUpdateBlock(UpdateBlock block) {
+  if (!block) {
+    updateBlock_ = nullptr;
+    return;
+  }
+  updateBlock_ = [block = std::move(block)](const std::shared_ptr<ZVBLECameraRequestAsyncTask>& task,
+                                            const ZVBLECameraResponsePtr& response) {
+    platform::DispatchQueue::main()->async([block, task, response] { block(task, response); });
+  };
+}
+
+void ZVBLECameraRequestAsyncTask::setFailureBlock(FailureBlock block) {
+  if (!block) {
+    failureBlock_ = nullptr;
+    return;
+  }
+  failureBlock_ = [block = std::move(block)](const std::shared_ptr<ZVBLECameraRequestAsyncTask>& task,
+                                             const ErrorPtr& error) {
+    platform::DispatchQueue::main()->async([block, task, error] { block(task, error); });
+  };
+}
+
+void ZVBLECameraRequestAsyncTask::runWithCompletion(ZVAsyncTaskCompletion completion) {
+  platform::DispatchQueue::main()->async([task = self(), completion = std::move(completion)]() mutable {
+    task->run(std::move(completion));
+  });
+}
+
+void ZVBLECameraRequestAsyncTask::run(ZVAsyncTaskCompletion completion) {
+  if (isCancelled() || stopped_) return;
+  completion_ = std::move(completion);
+  const auto* request = mutableRequest();
+  if (!request || !request->responseCharacteristicUUID() || request->characteristicUUIDs().empty()) {
+    fail(ZVBLEErrors::invalidRequest());
+    return;
+  }
+  if (!request->peripheral()) {
+    fail(ZVBLEErrors::invalidPeripheral());
+    return;
+  }
+  ZVLOG(ZVLOG_ZelvoSDK_BLE_Command_Sender, ZVSDKLogLevelTrace, "**** request %s: start", logPrefix().c_str());
+  // Removed at the end even when the task ends before notifications came on.
+  shouldUnsubscribe_ = true;
+  request->peripheral()->observeNotificationForCharacteristicUUID(
+      *request->responseCharacteristicUUID(), request->serviceUUID(), weak_from_this(),
+      [weak = weakSelf()](std::optional<platform::Bytes> value, ErrorPtr error) {
+        if (auto task = weak.lock()) task->onNotification(std::move(value), error);
+      },
+      [weak = weakSelf()](ErrorPtr error) {
+        auto task = weak.lock();
+        if (!task || task->isCancelled()) return;
+        if (error) {
+          ZVLOG(ZVLOG_ZelvoSDK_BLE_Command_Sender, ZVSDKLogLevelError, "**** request %s: error enabling notification %s",
+                task->logPrefix().c_str(), describeError(error).c_str());
+          task->fail(error);
+          return;
+        }
+        task->writePackets();
+      });
+}
+
+void ZVBLECameraRequestAsyncTask::writePackets() {
+  const auto* request = mutableRequest();
+  for (platform::ByteView packet : blePackets(request->data())) {
+    request->peripheral()->writeData(
+        platform::Bytes(packet.begin(), packet.end()), request->characteristicUUIDs().front(), request->serviceUUID(),
+        [weak = weakSelf()](ErrorPtr error) {
+          auto task = weak.lock();
+          if (!task || task->isCancelled()) return;
+          if (error) {
+            ZVLOG(ZVLOG_ZelvoSDK_BLE_Command_Sender, ZVSDKLogLevelError, "**** request %s: error sending request %s",
+                  task->logPrefix().c_str(), describeError(error).c_str());
+            task->fail(error);
+            return;
+          }
+          ZVLOG(ZVLOG_ZelvoSDK_BLE_Command_Sender, ZVSDKLogLevelDebug, "**** request %s: request sent successfully",
+                task->logPrefix().c_str());
+          task->resetTimer();
+        });
+  }
+}
+
+void ZVBLECameraRequestAsyncTask::onNotification(std::optional<platform::Bytes> value, const ErrorPtr& error) {
+  if (isCancelled()) {
+    ZVLOG(ZVLOG_ZelvoSDK_BLE_Command_Sender, ZVSDKLogLevelDebug, "**** request %s: request was canceled",
+          logPrefix().c_str());
+    return;
+  }
+  if (error) {
+    ZVLOG(ZVLOG_ZelvoSDK_BLE_Command_Sender, ZVSDKLogLevelError, "**** request %s: error reciving notication %s",
+          logPrefix().c_str(), describeError(error).c_str());
+    fail(error);
+    return;
+  }
+  // Lengths only: network scans and connects carry network names and credentials.
+  ZVLOG(ZVLOG_ZelvoSDK_BLE_Command_Sender, ZVSDKLogLevelDebug, "%p: **** request %s: reciving data %zu bytes",
+        static_cast<void*>(this), logPrefix().c_str(), value ? value->size() : size_t{0});
+  resetTimer();
+  // Held for the loop: a receiver's answer may stop the task.
+  auto keepAlive = self();
+  for (const auto& receiver : responseReceivers_) {
+    if (isCancelled()) break;
+    if (receiver) receiver->appendData(value);
+  }
+}
+
+void ZVBLECameraRequestAsyncTask::receiverDidFinishLoading(ZVBLEResponseReceiver& receiver) {
+  if (isCancelled()) return;
+  ErrorPtr error;
+  ZVBLECameraResponsePtr response;
+  if (responseSerializer_) response = responseSerializer_->responseObjectWithData(receiver.responseData(), &error);
+  if (error) {
+    fail(error);
+    return;
+  }
+  // The task keeps running: later responses reach the update callback too.
+  if (updateBlock_) updateBlock_(self(), response);
+}
+
+void ZVBLECameraRequestAsyncTask::receiver(ZVBLEResponseReceiver&, const ErrorPtr& error) {
+  if (isCancelled()) return;
+  ZVLOG(ZVLOG_ZelvoSDK_BLE_Command_Sender, ZVSDKLogLevelError, "**** request %s: receiver failed with error %s",
+        logPrefix().c_str(), describeError(error).c_str());
+  fail(error);
+}
+
+void ZVBLECameraRequestAsyncTask::fail(const ErrorPtr& error) {
+  if (failureBlock_) failureBlock_(self(), error);
+  stop();
+}
+
+void ZVBLECameraRequestAsyncTask::resetTimer() {
+  ZVLOG(ZVLOG_ZelvoSDK_BLE_Command_Sender, ZVSDKLogLevelDebug, "**** request %s: timer reset", logPrefix().c_str());
+  timer_.start(timeout_, [weak = weakSelf()] {
+    auto task = weak.lock();
+    if (!task || task->isCancelled()) return;
+    ZVLOG(ZVLOG_ZelvoSDK_BLE_Command_Sender, ZVSDKLogLevelDebug, "**** request %s: request timed out",
+          task->logPrefix().c_str());
+    task->fail(ZVBLEErrors::responseTimedOut());
+  });
+}
+
+void ZVBLECameraRequestAsyncTask::cancel() {
+  cancelled_.store(true);
+  auto task = std::static_pointer_cast<ZVBLECameraRequestAsyncTask>(weak_from_this().lock());
+  if (!task) return;
+  platform::DispatchQueue::main()->async([task] {
+    // The user hears of the end once, unless it had stopped the task itself.
+    if (!task->stopped_ && task->failureBlock_) task->failureBlock_(task, ZVBLEErrors::requestCancelled());
+    task->completion_ = nullptr;
+    task->stop();
+  });
+}
+
+void ZVBLECameraRequestAsyncTask::stop() {
+  stopped_ = true;
+  cancelled_.store(true);
+  timer_.stop();
+  if (shouldUnsubscribe_) {
+    shouldUnsubscribe_ = false;
+    if (const auto* request = mutableRequest(); request && request->peripheral()) {
+      request->peripheral()->removeObserverForCharacteristicUUID(*request->responseCharacteristicUUID(),
+                                                                 request->serviceUUID(), weak_from_this());
+    }
+  }
+  updateBlock_ = nullptr;
+  failureBlock_ = nullptr;
+  if (auto completion = std::move(completion_)) {
+    completion_ = nullptr;
+    completion(self());
+  }
+}
