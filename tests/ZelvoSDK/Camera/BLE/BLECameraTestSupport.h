@@ -15,6 +15,7 @@
 #include "ZelvoSDK/classes/Camera/BLE/Serialization/ZVBLECameraRequestSerializer.h"
 #include "ZelvoSDK/classes/Camera/BLE/Serialization/ZVBLECameraResponseSerializer.h"
 #include "ZelvoSDK/classes/Camera/BLE/ZVBLECameraMutableRequest.h"
+#include "ZelvoSDK/classes/Camera/BLE/ZVBLECommandSender.h"
 #include "ZelvoSDK/classes/Utilities/ZVSDKError.h"
 #include "tests/ZelvoSDK/Utilities/BLE/ZVBLETestSupport.h"
 
@@ -64,6 +65,16 @@ class BLECameraTest : public zvble_test::ZVBLETest {
  protected:
   void SetUp() override {
     zvble_test::ZVBLETest::SetUp();
+    // The link layer's test camera has the command pair; the query pair and the
+    // network-management service complete it.
+    const uint32_t properties = ble_test::CharacteristicSpec::kReadWriteNotify;
+    camera_->addCharacteristic(zvble_test::kControlService, ZVBLECommandSender::queryUUID(), properties);
+    camera_->addCharacteristic(zvble_test::kControlService, ZVBLECommandSender::queryResponseUUID(), properties);
+    camera_->addService(ZVBLECommandSender::networkManagementServiceUUID());
+    camera_->addCharacteristic(ZVBLECommandSender::networkManagementServiceUUID(),
+                               ZVBLECommandSender::networkManagementUUID(), properties);
+    camera_->addCharacteristic(ZVBLECommandSender::networkManagementServiceUUID(),
+                               ZVBLECommandSender::networkManagementResponseUUID(), properties);
     peripheral_ = connectedCamera();
     manager_ = ZVBLERequestOperationManager::manager();
     manager_->operationQueue()->setMaxConcurrentOperationCount(1);
