@@ -17,15 +17,12 @@
 #include "ZelvoSDK/classes/Camera/BLE/ZVBLECameraMutableRequest.h"
 #include "ZelvoSDK/classes/Camera/BLE/ZVBLECommandSender.h"
 #include "ZelvoSDK/classes/Utilities/ZVSDKError.h"
+#include "tests/ZelvoSDK/Camera/BLE/BLETestHelpers.h"
 #include "tests/ZelvoSDK/Utilities/BLE/ZVBLETestSupport.h"
 
 namespace bletest {
 
 using platform::Bytes;
-
-inline bool isSdkError(const platform::ErrorPtr& error, int64_t code) {
-  return error && error->is(ZVSDKErrorDomain, code);
-}
 
 // The framed packets of one payload, as a camera would notify them.
 inline std::vector<Bytes> framed(const Bytes& payload) {

@@ -10,7 +10,7 @@
 #include "ZelvoSDK/classes/Camera/BLE/ZVBLECameraResponseReceiver.h"
 #include "ZelvoSDK/classes/Camera/BLE/Serialization/ZVBLECameraRequestSerializer.h"
 #include "ZelvoSDK/classes/Utilities/ZVSDKError.h"
-#include "tests/ZelvoSDK/Camera/BLE/BLEReceiverRecorder.h"
+#include "tests/ZelvoSDK/Camera/BLE/BLETestHelpers.h"
 
 using platform::Bytes;
 using platform::ByteView;
@@ -27,10 +27,6 @@ std::vector<Bytes> packetsOf(const Bytes& stream) {
   std::vector<Bytes> packets;
   for (ByteView slice : blePackets(stream)) packets.emplace_back(slice.begin(), slice.end());
   return packets;
-}
-
-bool isSdkError(const platform::ErrorPtr& error, int64_t code) {
-  return error && error->is(ZVSDKErrorDomain, code);
 }
 
 struct FramingCase {
@@ -177,7 +173,7 @@ TEST_P(ReceiverFraming, Verdict) {
   bletest::feed(*receiver, c.values);
   EXPECT_EQ(recorder->answers.size(), c.answers);
   ASSERT_EQ(recorder->failures.size(), c.failures);
-  for (const auto& failure : recorder->failures) EXPECT_TRUE(isSdkError(failure, ZVSDKErrorCodeInvalidData));
+  for (const auto& failure : recorder->failures) EXPECT_TRUE(bletest::isSdkError(failure, ZVSDKErrorCodeInvalidData));
   EXPECT_EQ(receiver->isCollecting(), c.collectingAfter);
 }
 

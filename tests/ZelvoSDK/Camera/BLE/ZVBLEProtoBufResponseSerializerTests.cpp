@@ -12,6 +12,7 @@
 #include "ZelvoSDK/classes/Camera/Status/ZVNetworkFirmwareUpdateStatus.h"
 #include "ZelvoSDK/classes/Utilities/ZVSDKError.h"
 #include "ZelvoSDK/proto/response_generic.pb.h"
+#include "tests/ZelvoSDK/Camera/BLE/BLETestHelpers.h"
 
 using platform::Bytes;
 using platform::ErrorPtr;
@@ -19,13 +20,8 @@ using platform::Value;
 
 namespace {
 
-Bytes answer(uint8_t feature, uint8_t id, const Bytes& message) {
-  Bytes data{feature, id};
-  data.insert(data.end(), message.begin(), message.end());
-  return data;
-}
-
-bool isSdk(const ErrorPtr& error, int64_t code) { return error && error->is(ZVSDKErrorDomain, code); }
+using bletest::isSdkError;
+const auto answer = bletest::payload;
 
 TEST(BLEProtoBufGenericResponseSerializer, SuccessHasNeitherDataNorError) {
   ErrorPtr error;
@@ -42,7 +38,7 @@ TEST(BLEProtoBufGenericResponseSerializer, FailureResultKeepsTheMessageAndFailsT
   ErrorPtr error;
   auto response = ZVBLECameraProtoBufGenericResponseSerializer().responseObjectWithData(answer(0xF1, 0xFB, {0x08, 0x03}), &error);
   ASSERT_TRUE(response);
-  EXPECT_TRUE(isSdk(error, ZVSDKErrorCodeUnsupported));
+  EXPECT_TRUE(isSdkError(error, ZVSDKErrorCodeUnsupported));
   EXPECT_EQ(response->error(), error);
   auto message = response->data().objectAs<ResponseGeneric>();
   ASSERT_TRUE(message);
@@ -67,7 +63,7 @@ TEST_P(ResultSerializers, MapTheResultToTheRequestsError) {
   if (c.errorCode < 0) {
     EXPECT_FALSE(error);
   } else {
-    EXPECT_TRUE(isSdk(error, c.errorCode)) << (error ? error->description() : "none");
+    EXPECT_TRUE(isSdkError(error, c.errorCode)) << (error ? error->description() : "none");
     EXPECT_EQ(response->error(), error);
   }
 }
@@ -99,7 +95,7 @@ TEST(BLENetworkFirmwareUpdateStatusResponseSerializer, PresentFieldsBecomeTheSta
   ASSERT_TRUE(status);
   EXPECT_EQ(status->percentage(), 50);
   EXPECT_EQ(status->status(), 1);
-  EXPECT_TRUE(isSdk(status->error(), ZVSDKErrorCodeRequestFailed));
+  EXPECT_TRUE(isSdkError(status->error(), ZVSDKErrorCodeRequestFailed));
 
   auto progressOnly = ZVBLECameraNetworkFirmwareUpdateStatusResponseSerializer().responseObjectWithData(
       answer(0xF5, 0xF7, {0x10, 0x0A}), &error);
@@ -118,7 +114,7 @@ TEST_P(FirmwareStatusWithoutFields, InvalidProtobuf) {
   auto response = ZVBLECameraNetworkFirmwareUpdateStatusResponseSerializer().responseObjectWithData(
       answer(0xF5, 0xF7, GetParam()), &error);
   EXPECT_FALSE(response);
-  EXPECT_TRUE(isSdk(error, ZVSDKErrorCodeInvalidData));
+  EXPECT_TRUE(isSdkError(error, ZVSDKErrorCodeInvalidData));
   const Value* message = error ? error->userInfoValue(kZVSDKErrorDeveloperMessageKey) : nullptr;
   ASSERT_TRUE(message);
   EXPECT_EQ(message->string(), "Invalid protobuf");
@@ -160,7 +156,7 @@ TEST(BLELiveStreamStatusResponseSerializer, GarbageFailsTheRequest) {
   auto response = ZVBLECameraLiveStreamStatusResponseSerializer().responseObjectWithData(answer(0xF5, 0xF5, {0x0A, 0x05}), &error);
   ASSERT_TRUE(response);
   EXPECT_TRUE(response->data().isNull());
-  EXPECT_TRUE(isSdk(error, ZVSDKErrorCodeInvalidData));
+  EXPECT_TRUE(isSdkError(error, ZVSDKErrorCodeInvalidData));
 }
 
 TEST(BLELiveStreamStatusMapping, CameraNumbersToSdkNumbers) {

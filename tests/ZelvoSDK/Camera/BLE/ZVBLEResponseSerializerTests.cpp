@@ -12,6 +12,7 @@
 #include "ZelvoSDK/classes/Camera/BLE/Serialization/ZVBLECameraSettingsJSONVersionResponseSerializer.h"
 #include "ZelvoSDK/classes/Camera/BLE/Serialization/ZVBLECameraStringResponseSerializer.h"
 #include "ZelvoSDK/classes/Utilities/ZVSDKError.h"
+#include "tests/ZelvoSDK/Camera/BLE/BLETestHelpers.h"
 
 using platform::Bytes;
 using platform::ByteView;
@@ -20,11 +21,7 @@ using platform::Value;
 
 namespace {
 
-Bytes reply(uint8_t id, uint8_t status, const Bytes& result) {
-  Bytes data{id, status};
-  data.insert(data.end(), result.begin(), result.end());
-  return data;
-}
+const auto reply = bletest::payload;
 
 std::string developerMessage(const ErrorPtr& error) {
   const Value* message = error ? error->userInfoValue(kZVSDKErrorDeveloperMessageKey) : nullptr;

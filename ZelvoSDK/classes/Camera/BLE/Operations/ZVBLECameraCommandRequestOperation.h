@@ -12,8 +12,10 @@
 // one empty value like any other.
 
 #include <memory>
+#include <string>
 
 #include "ZelvoSDK/classes/Camera/BLE/Operations/ZVBLECameraRequestOperation.h"
+#include "ZelvoSDK/classes/Camera/BLE/Operations/ZVBLERequestExchange.h"
 
 class ZVBLECameraCommandRequestOperation final : public ZVBLECameraRequestOperation {
  public:
@@ -25,12 +27,12 @@ class ZVBLECameraCommandRequestOperation final : public ZVBLECameraRequestOperat
  protected:
   using ZVBLECameraRequestOperation::ZVBLECameraRequestOperation;
   void startExchange() override;
+  bool isWaitingForAnswer() const override { return exchange_ && exchange_->isTimerRunning(); }
+  void releaseLink() override;
 
  private:
-  void writePackets();
-  void onNotification(std::optional<platform::Bytes> value, const platform::ErrorPtr& error);
-  void resetTimer();
-  void timeout();
   // "(0xFF|0xCC|0xRR)": feature, command and response identifiers.
   std::string logPrefix() const;
+
+  std::shared_ptr<ZVBLERequestExchange> exchange_;
 };

@@ -3,11 +3,9 @@
 #include <cinttypes>
 #include <cstdio>
 
-#include "ZelvoSDK/classes/Camera/BLE/BLEPacket.h"
 #include "ZelvoSDK/classes/Camera/BLE/Serialization/ZVBLECameraProtoBufResponseSerializer.h"
 #include "ZelvoSDK/classes/Camera/BLE/ZVBLECameraMutableRequest.h"
 #include "ZelvoSDK/classes/Camera/BLE/ZVBLEErrors.h"
-#include "ZelvoSDK/classes/Utilities/BLE/ZVBLEPeripheral.h"
 #include "ZelvoSDK/classes/Utilities/ZVSDKLog.h"
 #include "platform/dispatch/DispatchQueue.h"
 
@@ -86,64 +84,24 @@ void ZVBLECameraRequestAsyncTask::run(ZVAsyncTaskCompletion completion) {
     fail(ZVBLEErrors::invalidPeripheral());
     return;
   }
-  ZVLOG(ZVLOG_ZelvoSDK_BLE_Command_Sender, ZVSDKLogLevelTrace, "**** request %s: start", logPrefix().c_str());
-  // Removed at the end even when the task ends before notifications came on.
-  shouldUnsubscribe_ = true;
-  request->peripheral()->observeNotificationForCharacteristicUUID(
-      *request->responseCharacteristicUUID(), request->serviceUUID(), weak_from_this(),
-      [weak = weakSelf()](std::optional<platform::Bytes> value, ErrorPtr error) {
-        if (auto task = weak.lock()) task->onNotification(std::move(value), error);
-      },
-      [weak = weakSelf()](ErrorPtr error) {
-        auto task = weak.lock();
-        if (!task || task->isCancelled()) return;
-        if (error) {
-          ZVLOG(ZVLOG_ZelvoSDK_BLE_Command_Sender, ZVSDKLogLevelError, "**** request %s: error enabling notification %s",
-                task->logPrefix().c_str(), describeError(error).c_str());
-          task->fail(error);
-          return;
-        }
-        task->writePackets();
-      });
+  auto weak = weakSelf();
+  exchange_ = ZVBLERequestExchange::create(
+      std::dynamic_pointer_cast<const ZVBLECameraMutableRequest>(request_), timeout_, logPrefix(),
+      {[weak] {
+         auto task = weak.lock();
+         return !task || task->isCancelled();
+       },
+       [weak](const ErrorPtr& error) {
+         auto task = weak.lock();
+         if (task && !task->isCancelled()) task->fail(error);
+       },
+       [weak](const std::optional<platform::Bytes>& value) {
+         if (auto task = weak.lock()) task->receive(value);
+       }});
+  exchange_->start(weak_from_this());
 }
 
-void ZVBLECameraRequestAsyncTask::writePackets() {
-  const auto* request = mutableRequest();
-  for (platform::ByteView packet : blePackets(request->data())) {
-    request->peripheral()->writeData(
-        platform::Bytes(packet.begin(), packet.end()), request->characteristicUUIDs().front(), request->serviceUUID(),
-        [weak = weakSelf()](ErrorPtr error) {
-          auto task = weak.lock();
-          if (!task || task->isCancelled()) return;
-          if (error) {
-            ZVLOG(ZVLOG_ZelvoSDK_BLE_Command_Sender, ZVSDKLogLevelError, "**** request %s: error sending request %s",
-                  task->logPrefix().c_str(), describeError(error).c_str());
-            task->fail(error);
-            return;
-          }
-          ZVLOG(ZVLOG_ZelvoSDK_BLE_Command_Sender, ZVSDKLogLevelDebug, "**** request %s: request sent successfully",
-                task->logPrefix().c_str());
-          task->resetTimer();
-        });
-  }
-}
-
-void ZVBLECameraRequestAsyncTask::onNotification(std::optional<platform::Bytes> value, const ErrorPtr& error) {
-  if (isCancelled()) {
-    ZVLOG(ZVLOG_ZelvoSDK_BLE_Command_Sender, ZVSDKLogLevelDebug, "**** request %s: request was canceled",
-          logPrefix().c_str());
-    return;
-  }
-  if (error) {
-    ZVLOG(ZVLOG_ZelvoSDK_BLE_Command_Sender, ZVSDKLogLevelError, "**** request %s: error reciving notication %s",
-          logPrefix().c_str(), describeError(error).c_str());
-    fail(error);
-    return;
-  }
-  // Lengths only: network scans and connects carry network names and credentials.
-  ZVLOG(ZVLOG_ZelvoSDK_BLE_Command_Sender, ZVSDKLogLevelDebug, "%p: **** request %s: reciving data %zu bytes",
-        static_cast<void*>(this), logPrefix().c_str(), value ? value->size() : size_t{0});
-  resetTimer();
+void ZVBLECameraRequestAsyncTask::receive(const std::optional<platform::Bytes>& value) {
   // Held for the loop: a receiver's answer may stop the task.
   auto keepAlive = self();
   for (const auto& receiver : responseReceivers_) {
@@ -177,17 +135,6 @@ void ZVBLECameraRequestAsyncTask::fail(const ErrorPtr& error) {
   stop();
 }
 
-void ZVBLECameraRequestAsyncTask::resetTimer() {
-  ZVLOG(ZVLOG_ZelvoSDK_BLE_Command_Sender, ZVSDKLogLevelDebug, "**** request %s: timer reset", logPrefix().c_str());
-  timer_.start(timeout_, [weak = weakSelf()] {
-    auto task = weak.lock();
-    if (!task || task->isCancelled()) return;
-    ZVLOG(ZVLOG_ZelvoSDK_BLE_Command_Sender, ZVSDKLogLevelDebug, "**** request %s: request timed out",
-          task->logPrefix().c_str());
-    task->fail(ZVBLEErrors::responseTimedOut());
-  });
-}
-
 void ZVBLECameraRequestAsyncTask::cancel() {
   cancelled_.store(true);
   auto task = std::static_pointer_cast<ZVBLECameraRequestAsyncTask>(weak_from_this().lock());
@@ -203,14 +150,7 @@ void ZVBLECameraRequestAsyncTask::cancel() {
 void ZVBLECameraRequestAsyncTask::stop() {
   stopped_ = true;
   cancelled_.store(true);
-  timer_.stop();
-  if (shouldUnsubscribe_) {
-    shouldUnsubscribe_ = false;
-    if (const auto* request = mutableRequest(); request && request->peripheral()) {
-      request->peripheral()->removeObserverForCharacteristicUUID(*request->responseCharacteristicUUID(),
-                                                                 request->serviceUUID(), weak_from_this());
-    }
-  }
+  if (exchange_) exchange_->stop();
   updateBlock_ = nullptr;
   failureBlock_ = nullptr;
   if (auto completion = std::move(completion_)) {

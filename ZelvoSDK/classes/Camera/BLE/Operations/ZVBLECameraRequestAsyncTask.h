@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "ZelvoSDK/classes/Camera/BLE/Operations/ZVBLEResponseTimer.h"
+#include "ZelvoSDK/classes/Camera/BLE/Operations/ZVBLERequestExchange.h"
 #include "ZelvoSDK/classes/Camera/BLE/Serialization/ZVBLEResponseSerializer.h"
 #include "ZelvoSDK/classes/Camera/BLE/ZVBLECameraRequest.h"
 #include "ZelvoSDK/classes/Camera/BLE/ZVBLEResponseReceiver.h"
@@ -74,10 +74,8 @@ class ZVBLECameraRequestAsyncTask : public ZVAsyncTask, public ZVBLEResponseRece
   const ZVBLECameraMutableRequest* mutableRequest() const;
   std::string logPrefix() const;
 
-  void writePackets();
-  void onNotification(std::optional<platform::Bytes> value, const platform::ErrorPtr& error);
+  void receive(const std::optional<platform::Bytes>& value);
   void fail(const platform::ErrorPtr& error);
-  void resetTimer();
 
   const ZVBLECameraRequestPtr request_;
   const std::vector<ZVBLEResponseReceiverPtr> responseReceivers_;
@@ -86,9 +84,8 @@ class ZVBLECameraRequestAsyncTask : public ZVAsyncTask, public ZVBLEResponseRece
   std::atomic<bool> cancelled_{false};
   // On the main queue.
   bool stopped_ = false;
-  bool shouldUnsubscribe_ = false;
   UpdateBlock updateBlock_;
   FailureBlock failureBlock_;
   ZVAsyncTaskCompletion completion_;
-  ZVBLEResponseTimer timer_;
+  std::shared_ptr<ZVBLERequestExchange> exchange_;
 };

@@ -58,7 +58,7 @@ void ZVBLECameraRequestOperation::cancel() {
 void ZVBLECameraRequestOperation::endIfCancelledWhileIdle() {
   // A running response timer keeps the exchange until it fires: the camera may still answer,
   // and that answer must not be taken for the next request's.
-  if (!ended_ && !timer_.isRunning()) endWithResult(ZVBLEErrors::requestCancelled());
+  if (!ended_ && !isWaitingForAnswer()) endWithResult(ZVBLEErrors::requestCancelled());
 }
 
 void ZVBLECameraRequestOperation::main() {
@@ -91,12 +91,11 @@ void ZVBLECameraRequestOperation::startExchange() {
   }
 }
 
-void ZVBLECameraRequestOperation::observeResponses(std::function<void(std::optional<platform::Bytes>, ErrorPtr)> onValue,
-                                                   std::function<void(ErrorPtr)> onEnabled) {
-  observing_ = true;
-  request_->peripheral()->observeNotificationForCharacteristicUUID(*request_->responseCharacteristicUUID(),
-                                                                   request_->serviceUUID(), observerObject(),
-                                                                   std::move(onValue), std::move(onEnabled));
+void ZVBLECameraRequestOperation::releaseLink() {
+  if (!observing_) return;
+  observing_ = false;
+  request_->peripheral()->removeObserverForCharacteristicUUID(*request_->responseCharacteristicUUID(),
+                                                              request_->serviceUUID(), observerObject());
 }
 
 void ZVBLECameraRequestOperation::writeAndTakeFirstNotification(const ZVBLECameraMutableRequest& request) {
@@ -117,7 +116,9 @@ void ZVBLECameraRequestOperation::writeAndTakeFirstNotification(const ZVBLECamer
     write();
     return;
   }
-  observeResponses(
+  observing_ = true;
+  request_->peripheral()->observeNotificationForCharacteristicUUID(
+      *request_->responseCharacteristicUUID(), request_->serviceUUID(), observerObject(),
       [weak = weakSelf()](std::optional<platform::Bytes> value, ErrorPtr error) {
         auto operation = weak.lock();
         if (!operation || operation->ended_) return;
@@ -184,12 +185,7 @@ void ZVBLECameraRequestOperation::readCharacteristics() {
 void ZVBLECameraRequestOperation::endWithResult(ErrorPtr error, Value responseObject) {
   if (ended_) return;
   ended_ = true;
-  timer_.stop();
-  if (observing_ && request_ && request_->peripheral() && request_->responseCharacteristicUUID()) {
-    request_->peripheral()->removeObserverForCharacteristicUUID(*request_->responseCharacteristicUUID(),
-                                                                request_->serviceUUID(), observerObject());
-  }
-  observing_ = false;
+  releaseLink();
   error_ = std::move(error);
   responseObject_ = error_ ? Value() : std::move(responseObject);
 

@@ -13,7 +13,6 @@
 #include <functional>
 #include <memory>
 
-#include "ZelvoSDK/classes/Camera/BLE/Operations/ZVBLEResponseTimer.h"
 #include "ZelvoSDK/classes/Camera/BLE/Serialization/ZVBLEResponseSerializer.h"
 #include "ZelvoSDK/classes/Camera/BLE/ZVBLECameraRequest.h"
 #include "ZelvoSDK/classes/Camera/BLE/ZVBLECameraResponseReceiver.h"
@@ -82,12 +81,10 @@ class ZVBLECameraRequestOperation : public platform::Operation, public ZVBLEResp
   // and finishes. A second call does nothing.
   void endWithResult(platform::ErrorPtr error, platform::Value responseObject = {});
 
-  // Switches notifications on for the request's response characteristic, marking that the
-  // observer has to be removed at the end.
-  void observeResponses(std::function<void(std::optional<platform::Bytes>, platform::ErrorPtr)> onValue,
-                        std::function<void(platform::ErrorPtr)> onEnabled);
-
-  ZVBLEResponseTimer timer_;
+  // Whether a response timer still covers an answer: a cancelled operation then waits for it.
+  virtual bool isWaitingForAnswer() const { return false; }
+  // Lets go of the link at the end: the notification observer, any timer.
+  virtual void releaseLink();
 
  private:
   void readCharacteristics();

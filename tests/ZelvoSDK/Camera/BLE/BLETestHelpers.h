@@ -1,14 +1,27 @@
 #pragma once
-// A response receiver's delegate that records every answer and failure it hears of.
+// Small helpers of the BLE protocol tests: a recording receiver delegate, payload builders and
+// the SDK error check.
 
 #include <memory>
 #include <vector>
 
 #include "ZelvoSDK/classes/Camera/BLE/ZVBLEResponseReceiver.h"
+#include "ZelvoSDK/classes/Utilities/ZVSDKError.h"
 #include "platform/foundation/Bytes.h"
 #include "platform/foundation/Error.h"
 
 namespace bletest {
+
+inline bool isSdkError(const platform::ErrorPtr& error, int64_t code) {
+  return error && error->is(ZVSDKErrorDomain, code);
+}
+
+// Two header bytes (reply id and status, or feature and response id), then the rest.
+inline platform::Bytes payload(uint8_t first, uint8_t second, const platform::Bytes& rest) {
+  platform::Bytes data{first, second};
+  data.insert(data.end(), rest.begin(), rest.end());
+  return data;
+}
 
 class ReceiverRecorder final : public ZVBLEResponseReceiverDelegate {
  public:
