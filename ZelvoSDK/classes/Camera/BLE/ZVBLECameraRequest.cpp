@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "ZelvoSDK/classes/Utilities/BLE/ZVBLEPeripheral.h"
+
 ZVBLECameraRequest::ZVBLECameraRequest(std::shared_ptr<ZVBLEPeripheral> peripheral,
                                        std::vector<platform::BluetoothUUID> characteristicUUIDs,
                                        std::optional<platform::BluetoothUUID> responseCharacteristicUUID,
@@ -24,9 +26,8 @@ std::string ZVBLECameraRequest::describeFields(const char* className) const {
   }
   characteristics += ")";
   char head[64];
-  std::snprintf(head, sizeof head, "< %s: %p, peripheral: %p", className, static_cast<const void*>(this),
-                static_cast<const void*>(peripheral_.get()));
-  return std::string(head) + ", serviceUUID: " + serviceUUID_.uuidString() + ", characteristicUUID: " + characteristics +
+  std::snprintf(head, sizeof head, "< %s: %p, peripheral: ", className, static_cast<const void*>(this));
+  return std::string(head) + (peripheral_ ? peripheral_->identifier() : std::string("(null)")) + ", serviceUUID: " + serviceUUID_.uuidString() + ", characteristicUUID: " + characteristics +
          ", responseCharacteristicUUID: " +
          (responseCharacteristicUUID_ ? responseCharacteristicUUID_->uuidString() : std::string("(null)"));
 }

@@ -159,6 +159,23 @@ TEST_F(BLECommandSenderTest, AfterCancelPendingOperationsQueuedCommandsNeverWrit
   EXPECT_EQ(queued1.calls + queued2.calls, 2);
 }
 
+TEST_F(BLECommandSenderTest, CommandsOfAReleasedSenderStillCompleteOnce) {
+  auto sender = ZVBLECommandSender::create(peripheral_, std::make_shared<FakeAdvertisement>(1));
+  CommandResult waiting, queued;
+  sender->processCommand(std::make_shared<PlainCommand>(0x10), record(waiting));
+  sender->processCommand(std::make_shared<PlainCommand>(0x11), record(queued));
+  waitForWrites(1);
+  sender.reset();
+  runUntil([&] { return queued.calls > 0; });
+  EXPECT_TRUE(isSdkError(queued.response->error(), ZVSDKErrorCodeCancelled));
+  advanceSeconds(5);
+  ASSERT_EQ(waiting.calls, 1);
+  EXPECT_TRUE(isSdkError(waiting.response->error(), ZVSDKErrorCodeTimeout));
+  advanceSeconds(10);
+  EXPECT_EQ(waiting.calls + queued.calls, 2);
+  EXPECT_EQ(written().size(), 1u);
+}
+
 TEST_F(BLECommandSenderTest, FactoriesAddressTheirCharacteristicPairs) {
   ZVBLECameraCommandRequestSerializer command;
   ZVBLECameraProtoBufRequestSerializer protobuf;

@@ -74,6 +74,7 @@ void ZVBLECameraRequestAsyncTask::runWithCompletion(ZVAsyncTaskCompletion comple
 
 void ZVBLECameraRequestAsyncTask::run(ZVAsyncTaskCompletion completion) {
   if (isCancelled() || stopped_) return;
+  keepAlive_ = self();
   completion_ = std::move(completion);
   const auto* request = mutableRequest();
   if (!request || !request->responseCharacteristicUUID() || request->characteristicUUIDs().empty()) {
@@ -153,8 +154,10 @@ void ZVBLECameraRequestAsyncTask::stop() {
   if (exchange_) exchange_->stop();
   updateBlock_ = nullptr;
   failureBlock_ = nullptr;
+  auto task = self();
   if (auto completion = std::move(completion_)) {
     completion_ = nullptr;
-    completion(self());
+    completion(task);
   }
+  keepAlive_.reset();
 }

@@ -88,4 +88,7 @@ class ZVBLECameraRequestAsyncTask : public ZVAsyncTask, public ZVBLEResponseRece
   FailureBlock failureBlock_;
   ZVAsyncTaskCompletion completion_;
   std::shared_ptr<ZVBLERequestExchange> exchange_;
+  // Set while running: the task outlives an operation or queue released under it, so its user
+  // still hears of the end.
+  std::shared_ptr<ZVBLECameraRequestAsyncTask> keepAlive_;
 };

@@ -66,6 +66,7 @@ void ZVBLECameraRequestOperation::main() {
     ZVLOG(ZVLOG_ZelvoSDK_BLE_Command_Sender, ZVSDKLogLevelTrace, "**** request (%p): start",
           static_cast<void*>(operation.get()));
     if (operation->ended_) return;
+    operation->keepAlive_ = operation;
     if (operation->isCancelled()) {
       operation->endWithResult(ZVBLEErrors::requestCancelled());
     } else if (!operation->request_) {
@@ -207,4 +208,5 @@ void ZVBLECameraRequestOperation::endWithResult(ErrorPtr error, Value responseOb
   }
   // Finished only once the result is on its way, so the next request of the queue comes after it.
   finish();
+  keepAlive_.reset();
 }

@@ -101,4 +101,7 @@ class ZVBLECameraRequestOperation : public platform::Operation, public ZVBLEResp
   FailureBlock failure_;
   bool ended_ = false;
   bool observing_ = false;
+  // Set while the exchange runs: the operation outlives a queue released under it, so its
+  // completion still runs.
+  std::shared_ptr<ZVBLECameraRequestOperation> keepAlive_;
 };
