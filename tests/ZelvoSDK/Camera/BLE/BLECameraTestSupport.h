@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -79,8 +80,12 @@ class BLECameraTest : public zvble_test::ZVBLETest {
 
   void TearDown() override {
     manager_->operationQueue()->cancelAllOperations();
-    settle();
+    // A cancelled exchange that waits for an answer ends by its response timer.
+    advanceSeconds(60);
   }
+
+  // Kept by the fixture: a completion may still run while the test tears down.
+  OperationResult& newResult() { return results_.emplace_back(); }
 
   ZVBLERequestOperationManager::SuccessBlock onSuccess(OperationResult& result) {
     return [this, &result](const std::shared_ptr<ZVBLECameraRequestOperation>&, const platform::Value& value) {
@@ -124,6 +129,7 @@ class BLECameraTest : public zvble_test::ZVBLETest {
 
   std::shared_ptr<ZVBLEPeripheralDevice> peripheral_;
   std::shared_ptr<ZVBLERequestOperationManager> manager_;
+  std::deque<OperationResult> results_;
 };
 
 }  // namespace bletest

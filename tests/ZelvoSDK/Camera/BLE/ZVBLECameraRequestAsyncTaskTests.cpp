@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
+
 #include "ZelvoSDK/classes/Camera/BLE/Operations/ZVBLECameraRequestAsyncTask.h"
 #include "ZelvoSDK/classes/Camera/BLE/Serialization/ZVBLECameraProtoBufRequestSerializer.h"
 #include "ZelvoSDK/classes/Camera/HTTP/ZVAsyncOperation.h"
@@ -22,6 +24,10 @@ struct TaskEvents {
 
 class BLECameraRequestAsyncTaskTest : public BLECameraTest {
  protected:
+  // Kept by the fixture: a callback may still run while the test tears down.
+  TaskEvents& newEvents() { return taskEvents_.emplace_back(); }
+  std::deque<TaskEvents> taskEvents_;
+
   // A scan-like protobuf request, feature 0x02 action 0x03, answered under 0x83 and notified under 0x0B.
   std::shared_ptr<ZVBLECameraMutableRequest> scanRequest() const {
     return ZVBLECameraProtoBufRequestSerializer().mutableRequestWithCameraRequest(commandTarget(), 0x02, 0x03, 0x83, {{0x08, 0x01}});
@@ -49,7 +55,7 @@ class BLECameraRequestAsyncTaskTest : public BLECameraTest {
 };
 
 TEST_F(BLECameraRequestAsyncTaskTest, EveryResponseReachesTheUpdateCallbackUntilTheUserStops) {
-  TaskEvents events;
+  TaskEvents& events = newEvents();
   auto task = makeTask(scanRequest(), events);
   task->runWithCompletion(counting(events));
   waitForWrites(1);
@@ -74,7 +80,7 @@ TEST_F(BLECameraRequestAsyncTaskTest, EveryResponseReachesTheUpdateCallbackUntil
 }
 
 TEST_F(BLECameraRequestAsyncTaskTest, OwnTimeoutCountsFromTheLastSignOfLife) {
-  TaskEvents events;
+  TaskEvents& events = newEvents();
   auto task = makeTask(scanRequest(), events);
   task->setTimeout(30);
   task->runWithCompletion(counting(events));
@@ -92,7 +98,7 @@ TEST_F(BLECameraRequestAsyncTaskTest, OwnTimeoutCountsFromTheLastSignOfLife) {
 }
 
 TEST_F(BLECameraRequestAsyncTaskTest, EachReceiverKeepsItsOwnResponses) {
-  TaskEvents events;
+  TaskEvents& events = newEvents();
   auto reply = ZVBLECameraResponseReceiver::create(0x02, 0x83);
   auto notification = ZVBLECameraResponseReceiver::create(0x02, 0x0B);
   auto task = makeTask(scanRequest(), events, {reply, notification});
@@ -109,7 +115,7 @@ TEST_F(BLECameraRequestAsyncTaskTest, EachReceiverKeepsItsOwnResponses) {
 }
 
 TEST_F(BLECameraRequestAsyncTaskTest, CancelBeforeTheAnswerReportsCancelledOnceAndNeverCompletes) {
-  TaskEvents events;
+  TaskEvents& events = newEvents();
   auto task = makeTask(scanRequest(), events);
   task->runWithCompletion(counting(events));
   waitForWrites(1);
@@ -125,7 +131,7 @@ TEST_F(BLECameraRequestAsyncTaskTest, CancelBeforeTheAnswerReportsCancelledOnceA
 }
 
 TEST_F(BLECameraRequestAsyncTaskTest, StoppedInItsUpdateCallbackItHearsNoCancellation) {
-  TaskEvents events;
+  TaskEvents& events = newEvents();
   auto task = makeTask(scanRequest(), events, {}, /*stopOnFirstUpdate=*/true);
   task->runWithCompletion(counting(events));
   waitForWrites(1);
@@ -139,7 +145,7 @@ TEST_F(BLECameraRequestAsyncTaskTest, StoppedInItsUpdateCallbackItHearsNoCancell
 }
 
 TEST_F(BLECameraRequestAsyncTaskTest, RequestItCannotRunEndsAtOnceWithInvalidParameter) {
-  TaskEvents events;
+  TaskEvents& events = newEvents();
   auto task = makeTask(std::make_shared<ZVBLECameraRequest>(commandTarget()), events);
   task->runWithCompletion(counting(events));
   runUntil([&] { return events.completions > 0; });
@@ -149,7 +155,7 @@ TEST_F(BLECameraRequestAsyncTaskTest, RequestItCannotRunEndsAtOnceWithInvalidPar
 }
 
 TEST_F(BLECameraRequestAsyncTaskTest, SerializerErrorEndsTheTask) {
-  TaskEvents events;
+  TaskEvents& events = newEvents();
   auto task = makeTask(scanRequest(), events, {ZVBLECameraResponseReceiver::create(0, 0x13)});
   task->setResponseSerializer(std::make_shared<ZVBLECameraResponseSerializer>());
   task->runWithCompletion(counting(events));
@@ -161,7 +167,8 @@ TEST_F(BLECameraRequestAsyncTaskTest, SerializerErrorEndsTheTask) {
 }
 
 TEST_F(BLECameraRequestAsyncTaskTest, QueuedTaskCancelledBeforeItRanReportsCancelledOnce) {
-  TaskEvents first, second;
+  TaskEvents& first = newEvents();
+  TaskEvents& second = newEvents();
   auto running = ZVAsyncOperation::create(makeTask(scanRequest(), first));
   auto queued = ZVAsyncOperation::create(makeTask(scanRequest(), second));
   manager_->operationQueue()->addOperation(running);

@@ -20,7 +20,7 @@ class BLECameraRequestOperationTest : public BLECameraTest {};
 TEST_F(BLECameraRequestOperationTest, OnePacketAnswerCompletesOnceAndReleasesTheCharacteristic) {
   ble_test::respondToWrites(camera_, zvble_test::kCommand, zvble_test::kResponse,
                             [](const Bytes&) { return std::vector<Bytes>{{0x03, 0x3C, 0x00, 0x2A}}; });
-  OperationResult result;
+  OperationResult& result = newResult();
   writeNotify(command(0x3C), result);
   waitForCompletion(result);
   EXPECT_EQ(result.successes, 1);
@@ -37,7 +37,7 @@ TEST_F(BLECameraRequestOperationTest, AnswerOverSeveralNotificationsIsReassemble
   for (uint8_t id = 1; id <= 19; ++id) answer.insert(answer.end(), {id, 0x01, id});
   ble_test::respondToWrites(camera_, zvble_test::kCommand, zvble_test::kResponse,
                             [answer](const Bytes&) { return framed(answer); });
-  OperationResult result;
+  OperationResult& result = newResult();
   writeNotify(command(0x13), result, std::make_shared<ZVBLECameraQueryResponseSerializer>());
   waitForCompletion(result);
   ASSERT_EQ(result.successes, 1) << (result.error ? result.error->description() : "");
@@ -48,7 +48,7 @@ TEST_F(BLECameraRequestOperationTest, AnswerOverSeveralNotificationsIsReassemble
 
 TEST_F(BLECameraRequestOperationTest, TimesOutFiveSecondsAfterTheLastPacketWrite) {
   for (int i = 0; i < 3; ++i) camera_->script(BLESimulatedOperation::Write, BLESimulatedReply::hold());
-  OperationResult result;
+  OperationResult& result = newResult();
   writeNotify(command(0x10, {Bytes(40, 0x11)}), result);  // 43 framed bytes: three packets
   waitForWrites(3);
   ASSERT_EQ(written().size(), 3u);
@@ -76,7 +76,7 @@ TEST_F(BLECameraRequestOperationTest, TimesOutFiveSecondsAfterTheLastPacketWrite
 }
 
 TEST_F(BLECameraRequestOperationTest, AnotherRequestsNotificationRestartsTheTimerButIsNotTheAnswer) {
-  OperationResult result;
+  OperationResult& result = newResult();
   writeNotify(command(0x10), result);
   waitForWrites(1);
   advanceSeconds(4);
@@ -95,7 +95,7 @@ TEST_F(BLECameraRequestOperationTest, FailedSecondPacketWriteIsTheError) {
   camera_->script(BLESimulatedOperation::Write, BLESimulatedReply::succeed());
   camera_->script(BLESimulatedOperation::Write, BLESimulatedReply::fail(writeError));
   camera_->script(BLESimulatedOperation::Write, BLESimulatedReply::succeed());
-  OperationResult result;
+  OperationResult& result = newResult();
   writeNotify(command(0x10, {Bytes(40, 0x11)}), result);
   waitForCompletion(result);
   ASSERT_EQ(result.failures, 1);
@@ -117,7 +117,7 @@ TEST_P(BLECameraRequestOperationAnswers, FailTheRequest) {
   auto notifications = c.notifications;
   ble_test::respondToWrites(camera_, zvble_test::kCommand, zvble_test::kResponse,
                             [notifications](const Bytes&) { return notifications; });
-  OperationResult result;
+  OperationResult& result = newResult();
   writeNotify(command(0x10), result);
   waitForCompletion(result);
   ASSERT_EQ(result.failures, 1);
@@ -145,7 +145,7 @@ class BLECameraRequestOperationUnusable : public BLECameraTest, public ::testing
 
 TEST_P(BLECameraRequestOperationUnusable, CompletesOnceWithoutWriting) {
   const UnusableCase& c = GetParam();
-  OperationResult result;
+  OperationResult& result = newResult();
   writeNotify(c.request(*this), result);
   waitForCompletion(result);
   ASSERT_EQ(result.failures, 1);
@@ -177,7 +177,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(BLECameraRequestOperationTest, CancelledWhileQueuedCompletesOnceWithCancelledAndNeverWrites) {
-  OperationResult first, second;
+  OperationResult& first = newResult();
+  OperationResult& second = newResult();
   writeNotify(command(0x10), first);
   auto queued = writeNotify(command(0x11), second);
   waitForWrites(1);
@@ -195,7 +196,7 @@ TEST_F(BLECameraRequestOperationTest, CancelledWhileQueuedCompletesOnceWithCance
 }
 
 TEST_F(BLECameraRequestOperationTest, CancelledWhileWaitingEndsWithTheTimeoutAndIgnoresTheLateAnswer) {
-  OperationResult result;
+  OperationResult& result = newResult();
   auto operation = writeNotify(command(0x10), result);
   waitForWrites(1);
   operation->cancel();
@@ -211,20 +212,21 @@ TEST_F(BLECameraRequestOperationTest, CancelledWhileWaitingEndsWithTheTimeoutAnd
 
 TEST_F(BLECameraRequestOperationTest, CancelAllBeforeAnyStartCompletesEveryOperationOnce) {
   manager_->operationQueue()->setSuspended(true);
-  std::vector<OperationResult> results(3);
-  for (auto& result : results) writeNotify(command(0x10), result);
+  std::vector<OperationResult*> results{&newResult(), &newResult(), &newResult()};
+  for (auto* result : results) writeNotify(command(0x10), *result);
   manager_->operationQueue()->cancelAllOperations();
   manager_->operationQueue()->setSuspended(false);
-  runUntil([&] { return std::all_of(results.begin(), results.end(), [](const auto& r) { return r.calls() > 0; }); });
-  for (const auto& result : results) {
-    EXPECT_EQ(result.calls(), 1);
-    EXPECT_TRUE(isSdkError(result.error, ZVSDKErrorCodeCancelled));
+  runUntil([&] { return std::all_of(results.begin(), results.end(), [](const auto* r) { return r->calls() > 0; }); });
+  for (const auto* result : results) {
+    EXPECT_EQ(result->calls(), 1);
+    EXPECT_TRUE(isSdkError(result->error, ZVSDKErrorCodeCancelled));
   }
   EXPECT_TRUE(written().empty());
 }
 
 TEST_F(BLECameraRequestOperationTest, ReadsOneCharacteristicAsTextAndSeveralAsADictionary) {
-  OperationResult one, several;
+  OperationResult& one = newResult();
+  OperationResult& several = newResult();
   manager_->READ(std::make_shared<ZVBLECameraRequest>(peripheral_, std::vector{zvble_test::kModel}, zvble_test::kInfoService),
                  onSuccess(one), onFailure(one));
   manager_->READ(std::make_shared<ZVBLECameraRequest>(peripheral_, std::vector{zvble_test::kModel, zvble_test::kSerial},
@@ -238,7 +240,8 @@ TEST_F(BLECameraRequestOperationTest, ReadsOneCharacteristicAsTextAndSeveralAsAD
 }
 
 TEST_F(BLECameraRequestOperationTest, PlainWriteCompletesOnTheAcknowledgementAndRefusesWhatCannotBeFramed) {
-  OperationResult written1, refused;
+  OperationResult& written1 = newResult();
+  OperationResult& refused = newResult();
   ZVBLECameraRequest target(peripheral_, {zvble_test::kCommand}, zvble_test::kControlService);
   ZVBLECameraCommandRequestSerializer serializer;
   manager_->WRITE(target, 0x05, {{0x01}}, serializer, onSuccess(written1), onFailure(written1));
@@ -254,7 +257,8 @@ TEST_F(BLECameraRequestOperationTest, RequestsOfOneQueueRunOneAfterTheOther) {
   ble_test::respondToWrites(camera_, zvble_test::kCommand, zvble_test::kResponse, [](const Bytes& value) {
     return std::vector<Bytes>{{0x02, value[1], 0x00}};
   });
-  OperationResult first, second;
+  OperationResult& first = newResult();
+  OperationResult& second = newResult();
   writeNotify(command(0x10), first);
   writeNotify(command(0x11), second);
   runUntil([&] { return second.calls() > 0; });

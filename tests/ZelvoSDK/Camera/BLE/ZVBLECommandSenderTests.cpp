@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
+
 #include "ZelvoSDK/classes/Camera/BLE/Operations/ZVBLECameraRequestAsyncTask.h"
 #include "ZelvoSDK/classes/Camera/BLE/Serialization/ZVBLECameraProtoBufRequestSerializer.h"
 #include "ZelvoSDK/classes/Camera/BLE/Serialization/ZVBLECameraProtoBufResponseSerializer.h"
@@ -65,6 +67,9 @@ class BLECommandSenderTest : public BLECameraTest {
     BLECameraTest::TearDown();
   }
 
+  // Kept by the fixture: a completion may still run while the test tears down.
+  CommandResult& newCommandResult() { return commandResults_.emplace_back(); }
+
   ZVCommandCompletionBlock record(CommandResult& result) {
     return [this, &result](ZVCommandResponsePtr response) {
       ++result.calls;
@@ -79,11 +84,13 @@ class BLECommandSenderTest : public BLECameraTest {
   }
 
   std::shared_ptr<ZVBLECommandSender> sender_;
+  std::deque<CommandResult> commandResults_;
 };
 
 TEST_F(BLECommandSenderTest, CommandsRunInOrderEachAfterThePreviousCompletion) {
   answerEveryCommand();
-  CommandResult first, second;
+  CommandResult& first = newCommandResult();
+  CommandResult& second = newCommandResult();
   sender_->processCommand(std::make_shared<PlainCommand>(0x10), record(first));
   sender_->processCommand(std::make_shared<PlainCommand>(0x11), record(second));
   runUntil([&] { return second.calls > 0; });
@@ -96,7 +103,7 @@ TEST_F(BLECommandSenderTest, CommandsRunInOrderEachAfterThePreviousCompletion) {
 }
 
 TEST_F(BLECommandSenderTest, SettingTheClockIsNotQueuedBehindAWaitingCommand) {
-  CommandResult waiting;
+  CommandResult& waiting = newCommandResult();
   sender_->processCommand(std::make_shared<PlainCommand>(0x10), record(waiting));
   waitForWrites(1);
 
@@ -123,7 +130,7 @@ TEST_F(BLECommandSenderTest, SettingTheClockIsNotQueuedBehindAWaitingCommand) {
 TEST_F(BLECommandSenderTest, BluetoothWriteErrorReachesTheCommandAsAnSdkError) {
   camera_->script(BLESimulatedOperation::Write,
                   BLESimulatedReply::fail(zvble_test::bluetoothError(platform::kBluetoothErrorConnectionTimeout)));
-  CommandResult result;
+  CommandResult& result = newCommandResult();
   sender_->processCommand(std::make_shared<PlainCommand>(0x10), record(result));
   runUntil([&] { return result.calls > 0; });
   ASSERT_TRUE(result.response);
@@ -132,7 +139,7 @@ TEST_F(BLECommandSenderTest, BluetoothWriteErrorReachesTheCommandAsAnSdkError) {
 }
 
 TEST_F(BLECommandSenderTest, ParameterTooLongIsRefusedBeforeAnythingIsWritten) {
-  CommandResult result;
+  CommandResult& result = newCommandResult();
   sender_->processCommand(std::make_shared<PlainCommand>(0x10, Bytes(256, 0x41)), record(result));
   runUntil([&] { return result.calls > 0; });
   EXPECT_TRUE(isSdkError(result.response->error(), ZVSDKErrorCodeInvalidParameter));
@@ -140,7 +147,9 @@ TEST_F(BLECommandSenderTest, ParameterTooLongIsRefusedBeforeAnythingIsWritten) {
 }
 
 TEST_F(BLECommandSenderTest, AfterCancelPendingOperationsQueuedCommandsNeverWriteAndCompleteOnce) {
-  CommandResult waiting, queued1, queued2;
+  CommandResult& waiting = newCommandResult();
+  CommandResult& queued1 = newCommandResult();
+  CommandResult& queued2 = newCommandResult();
   sender_->processCommand(std::make_shared<PlainCommand>(0x10), record(waiting));
   sender_->processCommand(std::make_shared<PlainCommand>(0x11), record(queued1));
   sender_->processCommand(std::make_shared<PlainCommand>(0x12), record(queued2));
@@ -161,7 +170,8 @@ TEST_F(BLECommandSenderTest, AfterCancelPendingOperationsQueuedCommandsNeverWrit
 
 TEST_F(BLECommandSenderTest, CommandsOfAReleasedSenderStillCompleteOnce) {
   auto sender = ZVBLECommandSender::create(peripheral_, std::make_shared<FakeAdvertisement>(1));
-  CommandResult waiting, queued;
+  CommandResult& waiting = newCommandResult();
+  CommandResult& queued = newCommandResult();
   sender->processCommand(std::make_shared<PlainCommand>(0x10), record(waiting));
   sender->processCommand(std::make_shared<PlainCommand>(0x11), record(queued));
   waitForWrites(1);
@@ -266,7 +276,7 @@ TEST_F(BLECommandSenderLogTest, PasswordsAndCodesNeverReachALogLine) {
                             });
   ZVBLECameraProtoBufRequestSerializer serializer;
   auto request = sender_->networkManagementWithFeatureId(0x02, 0x05, 0x85, {message}, serializer);
-  CommandResult result;
+  CommandResult& result = newCommandResult();
   sender_->sendRequest(request, std::make_shared<ZVBLECameraProtoBufResponseSerializer>(), record(result));
   runUntil([&] { return result.calls > 0; });
   ASSERT_FALSE(result.response->error());

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
+
 #include "ZelvoSDK/classes/Camera/BLE/Serialization/ZVBLECameraLiveStreamStatusResponseSerializer.h"
 #include "ZelvoSDK/classes/Camera/BLE/Serialization/ZVBLECameraNetworkFirmwareUpdateStatusResponseSerializer.h"
 #include "ZelvoSDK/classes/Camera/BLE/ZVBLEEventReceiver.h"
@@ -25,6 +27,10 @@ struct Events {
 
 class BLEEventReceiverTest : public BLECameraTest {
  protected:
+  // Kept by the fixture: a callback may still run while the test tears down.
+  Events& newEvents() { return events_.emplace_back(); }
+  std::deque<Events> events_;
+
   std::shared_ptr<ZVBLEEventReceiver> receiverFor(uint8_t featureId, uint8_t responseId, ZVBLEResponseSerializerPtr serializer) {
     return ZVBLEEventReceiver::create(peripheral_, zvble_test::kControlService, ZVBLECommandSender::queryResponseUUID(),
                                       ZVBLECameraResponseReceiver::create(featureId, responseId), std::move(serializer));
@@ -55,7 +61,7 @@ const Bytes kLiveStream = {0xF5, 0xF5, 0x08, 0x03, 0x20, 0xE8, 0x07};
 
 TEST_F(BLEEventReceiverTest, NotificationSplitOverTwoPacketsIsOneEventAndOthersAreFiltered) {
   auto receiver = receiverFor(0xF5, 0xF5, std::make_shared<ZVBLECameraLiveStreamStatusResponseSerializer>());
-  Events events;
+  Events& events = newEvents();
   listen(receiver, events);
   // The 13-bit form spreads even this short payload over two values.
   Bytes first{0x20, static_cast<uint8_t>(kLiveStream.size()), 0xF5, 0xF5, 0x08, 0x03};
@@ -74,7 +80,7 @@ TEST_F(BLEEventReceiverTest, NotificationSplitOverTwoPacketsIsOneEventAndOthersA
 
 TEST_F(BLEEventReceiverTest, EventsKeepComingInOrderWhileListening) {
   auto receiver = receiverFor(0xF5, 0xF7, std::make_shared<ZVBLECameraNetworkFirmwareUpdateStatusResponseSerializer>());
-  Events events;
+  Events& events = newEvents();
   listen(receiver, events);
   push({{0x04, 0xF5, 0xF7, 0x10, 0x0A}, {0x04, 0xF5, 0xF7, 0x10, 0x14}});
   runUntil([&] { return events.calls() == 2; });
@@ -90,7 +96,8 @@ TEST_F(BLEEventReceiverTest, EventsKeepComingInOrderWhileListening) {
 
 TEST_F(BLEEventReceiverTest, SecondListenIsRefusedAndTheFirstGoesOn) {
   auto receiver = receiverFor(0xF5, 0xF7, std::make_shared<ZVBLECameraNetworkFirmwareUpdateStatusResponseSerializer>());
-  Events first, second;
+  Events& first = newEvents();
+  Events& second = newEvents();
   listen(receiver, first);
   receiver->listenForEventsWithCompletionBlock(record(second));
   runUntil([&] { return second.calls() > 0; });
@@ -105,7 +112,8 @@ TEST_F(BLEEventReceiverTest, SecondListenIsRefusedAndTheFirstGoesOn) {
 
 TEST_F(BLEEventReceiverTest, NothingAfterStopAndListeningAgainWorks) {
   auto receiver = receiverFor(0xF5, 0xF7, std::make_shared<ZVBLECameraNetworkFirmwareUpdateStatusResponseSerializer>());
-  Events before, after;
+  Events& before = newEvents();
+  Events& after = newEvents();
   listen(receiver, before);
   // Half a notification, then stop: it must not be completed by the next listening's values.
   push({{0x20, 0x05, 0xF5, 0xF7, 0x10}});
@@ -129,7 +137,7 @@ TEST_F(BLEEventReceiverTest, NothingAfterStopAndListeningAgainWorks) {
 
 TEST_F(BLEEventReceiverTest, SerializerErrorIsReportedAndListeningGoesOn) {
   auto receiver = receiverFor(0xF5, 0xF7, std::make_shared<ZVBLECameraNetworkFirmwareUpdateStatusResponseSerializer>());
-  Events events;
+  Events& events = newEvents();
   listen(receiver, events);
   push({{0x02, 0xF5, 0xF7}, {0x04, 0xF5, 0xF7, 0x10, 0x0A}});
   runUntil([&] { return events.calls() == 2; });
@@ -142,7 +150,7 @@ TEST_F(BLEEventReceiverTest, SerializerErrorIsReportedAndListeningGoesOn) {
 
 TEST_F(BLEEventReceiverTest, BadFramingEndsListening) {
   auto receiver = receiverFor(0xF5, 0xF7, std::make_shared<ZVBLECameraNetworkFirmwareUpdateStatusResponseSerializer>());
-  Events events;
+  Events& events = newEvents();
   listen(receiver, events);
   push({{0x20, 0x05, 0xF5, 0xF7, 0x10}, {0x04, 0xF5, 0xF7, 0x10, 0x0A}});
   runUntil([&] { return events.calls() > 0; });
@@ -156,7 +164,7 @@ TEST_F(BLEEventReceiverTest, RefusedNotificationsEndListeningWithThePeripheralsE
   camera_->script(BLESimulatedOperation::SetNotify,
                   BLESimulatedReply::fail(zvble_test::bluetoothError(platform::kBluetoothErrorUnknown)));
   auto receiver = receiverFor(0xF5, 0xF7, nullptr);
-  Events events;
+  Events& events = newEvents();
   receiver->listenForEventsWithCompletionBlock(record(events));
   runUntil([&] { return events.calls() > 0; });
   ASSERT_EQ(events.calls(), 1u);
