@@ -14,6 +14,12 @@ inline constexpr std::string_view kZVCameraStatus_VideoZoomWhileEncoding = "stat
 
 inline constexpr std::string_view kZVCameraCustomStatus_PoweredOn = "status/custom/powered_on";
 inline constexpr std::string_view kZVCameraCustomStatus_LiveStreamStatus = "status/custom/live_stream/status";
+inline constexpr std::string_view kZVCameraCustomStatus_LiveStreamError = "status/custom/live_stream/error";
+inline constexpr std::string_view kZVCameraCustomStatus_LiveStreamBitRate = "status/custom/live_stream/bitrate";
+inline constexpr std::string_view kZVCameraCustomStatus_LiveStreamEncodeSupported =
+    "status/custom/live_stream/encode_supported";
+inline constexpr std::string_view kZVCameraCustomStatus_LiveStreamSupportedResolutions =
+    "status/custom/live_stream/supported_resolutions";
 inline constexpr std::string_view kZVCameraCustomStatus_LiveStreamEncodingEnabled =
     "status/custom/live_stream/encoding_enabled";
 

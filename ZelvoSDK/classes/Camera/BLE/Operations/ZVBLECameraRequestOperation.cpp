@@ -1,0 +1,212 @@
+#include "ZelvoSDK/classes/Camera/BLE/Operations/ZVBLECameraRequestOperation.h"
+
+#include "ZelvoSDK/classes/Camera/BLE/Serialization/ZVBLECameraResponseSerializer.h"
+#include "ZelvoSDK/classes/Camera/BLE/ZVBLECameraMutableRequest.h"
+#include "ZelvoSDK/classes/Camera/BLE/ZVBLEErrors.h"
+#include "ZelvoSDK/classes/Utilities/BLE/ZVBLEPeripheral.h"
+#include "ZelvoSDK/classes/Utilities/ZVSDKLog.h"
+#include "platform/dispatch/DispatchQueue.h"
+
+using platform::ErrorPtr;
+using platform::Value;
+
+namespace {
+
+std::string describeError(const ErrorPtr& error) { return error ? error->description() : std::string("(null)"); }
+
+}  // namespace
+
+std::shared_ptr<ZVBLECameraRequestOperation> ZVBLECameraRequestOperation::create(ZVBLECameraRequestPtr request) {
+  return make(std::shared_ptr<ZVBLECameraRequestOperation>(new ZVBLECameraRequestOperation(std::move(request))));
+}
+
+ZVBLECameraRequestOperation::ZVBLECameraRequestOperation(ZVBLECameraRequestPtr request)
+    : request_(std::move(request)),
+      responseSerializer_(std::make_shared<ZVBLECameraResponseSerializer>()),
+      responseReceiver_(ZVBLECameraResponseReceiver::create()) {
+  if (const auto* mutableOne = mutableRequest()) {
+    responseReceiver_->setFeatureId(mutableOne->featureId());
+    responseReceiver_->setResponseId(mutableOne->responseId());
+  }
+  ZVLOG(ZVLOG_ZelvoSDK_BLE_Command_Sender, ZVSDKLogLevelTrace, "**** request (%p): init", static_cast<void*>(this));
+}
+
+ZVBLECameraRequestOperation::~ZVBLECameraRequestOperation() {
+  ZVLOG(ZVLOG_ZelvoSDK_BLE_Command_Sender, ZVSDKLogLevelTrace, "**** request (%p): dealloc", static_cast<void*>(this));
+}
+
+const ZVBLECameraMutableRequest* ZVBLECameraRequestOperation::mutableRequest() const {
+  return dynamic_cast<const ZVBLECameraMutableRequest*>(request_.get());
+}
+
+void ZVBLECameraRequestOperation::setCompletionBlockWithSuccess(SuccessBlock success, FailureBlock failure) {
+  success_ = std::move(success);
+  failure_ = std::move(failure);
+}
+
+void ZVBLECameraRequestOperation::cancel() {
+  platform::Operation::cancel();
+  // Held strongly: a queue lets go of a cancelled operation as soon as it has finished, and its
+  // completion must still run.
+  if (auto operation = weak_from_this().lock()) {
+    platform::DispatchQueue::main()->async([operation = std::static_pointer_cast<ZVBLECameraRequestOperation>(operation)] {
+      operation->endIfCancelledWhileIdle();
+    });
+  }
+}
+
+void ZVBLECameraRequestOperation::endIfCancelledWhileIdle() {
+  // A running response timer keeps the exchange until it fires: the camera may still answer,
+  // and that answer must not be taken for the next request's.
+  if (!ended_ && !isWaitingForAnswer()) endWithResult(ZVBLEErrors::requestCancelled());
+}
+
+void ZVBLECameraRequestOperation::main() {
+  platform::DispatchQueue::main()->async([operation = self()] {
+    ZVLOG(ZVLOG_ZelvoSDK_BLE_Command_Sender, ZVSDKLogLevelTrace, "**** request (%p): start",
+          static_cast<void*>(operation.get()));
+    if (operation->ended_) return;
+    operation->keepAlive_ = operation;
+    if (operation->isCancelled()) {
+      operation->endWithResult(ZVBLEErrors::requestCancelled());
+    } else if (!operation->request_) {
+      operation->endWithResult(ZVBLEErrors::invalidRequest());
+    } else if (!operation->request_->peripheral()) {
+      ZVLOG(ZVLOG_ZelvoSDK_BLE_Command_Sender, ZVSDKLogLevelTrace,
+            "**** can't start the request (%p) because peripheral is nil", static_cast<void*>(operation.get()));
+      operation->endWithResult(ZVBLEErrors::invalidPeripheral());
+    } else {
+      operation->startExchange();
+    }
+  });
+}
+
+void ZVBLECameraRequestOperation::startExchange() {
+  const auto* request = mutableRequest();
+  if (!request) {
+    readCharacteristics();
+  } else if (request->data().empty() || request->characteristicUUIDs().empty()) {
+    endWithResult(ZVBLEErrors::invalidRequest());
+  } else {
+    writeAndTakeFirstNotification(*request);
+  }
+}
+
+void ZVBLECameraRequestOperation::releaseLink() {
+  if (!observing_) return;
+  observing_ = false;
+  request_->peripheral()->removeObserverForCharacteristicUUID(*request_->responseCharacteristicUUID(),
+                                                              request_->serviceUUID(), observerObject());
+}
+
+void ZVBLECameraRequestOperation::writeAndTakeFirstNotification(const ZVBLECameraMutableRequest& request) {
+  auto write = [weak = weakSelf(), data = request.data()] {
+    auto operation = weak.lock();
+    if (!operation) return;
+    operation->request_->peripheral()->writeData(
+        data, operation->request_->characteristicUUIDs().front(), operation->request_->serviceUUID(),
+        [weak](ErrorPtr error) {
+          auto operation = weak.lock();
+          if (!operation || operation->ended_ || operation->isCancelled()) return;
+          // Without a response characteristic the acknowledgement is the answer; with one, only
+          // a failed write ends the exchange.
+          if (error || !operation->request_->responseCharacteristicUUID()) operation->endWithResult(error);
+        });
+  };
+  if (!request.responseCharacteristicUUID()) {
+    write();
+    return;
+  }
+  observing_ = true;
+  request_->peripheral()->observeNotificationForCharacteristicUUID(
+      *request_->responseCharacteristicUUID(), request_->serviceUUID(), observerObject(),
+      [weak = weakSelf()](std::optional<platform::Bytes> value, ErrorPtr error) {
+        auto operation = weak.lock();
+        if (!operation || operation->ended_) return;
+        // The first notification is the whole answer, taken as it came.
+        operation->endWithResult(error, value ? Value(std::move(*value)) : Value());
+      },
+      [weak = weakSelf(), write](ErrorPtr error) {
+        auto operation = weak.lock();
+        if (!operation || operation->ended_ || operation->isCancelled()) return;
+        if (error) {
+          operation->endWithResult(error);
+        } else {
+          write();
+        }
+      });
+}
+
+void ZVBLECameraRequestOperation::readCharacteristics() {
+  const auto& characteristics = request_->characteristicUUIDs();
+  if (characteristics.empty()) {
+    endWithResult(ZVBLEErrors::invalidRequest());
+    return;
+  }
+  if (characteristics.size() < 2) {
+    request_->peripheral()->readDataFromCharacteristic(
+        characteristics.front(), request_->serviceUUID(),
+        [weak = weakSelf()](std::optional<platform::Bytes> data, ErrorPtr error) {
+          auto operation = weak.lock();
+          if (!operation || operation->ended_ || operation->isCancelled()) return;
+          Value result;
+          // A failed read keeps its own error; only a value is decoded.
+          if (!error) {
+            const platform::Bytes bytes = data ? std::move(*data) : platform::Bytes();
+            if (operation->responseSerializer_) {
+              if (auto response = operation->responseSerializer_->responseObjectWithData(bytes, &error)) result = response->data();
+            } else {
+              result = Value(bytes);
+            }
+          }
+          operation->endWithResult(error, std::move(result));
+        });
+    return;
+  }
+  request_->peripheral()->readDataFromCharacteristics(
+      characteristics, request_->serviceUUID(),
+      [weak = weakSelf()](std::optional<ZVBLEPeripheral::CharacteristicValues> values, ErrorPtr error) {
+        auto operation = weak.lock();
+        if (!operation || operation->ended_ || operation->isCancelled()) return;
+        platform::Dictionary decoded;
+        if (values) {
+          for (const auto& [uuid, bytes] : *values) {
+            Value data(bytes);
+            if (operation->responseSerializer_) {
+              auto response = operation->responseSerializer_->responseObjectWithData(bytes, nullptr);
+              data = response ? response->data() : Value();
+            }
+            decoded.set(Value(uuid), std::move(data));
+          }
+        }
+        operation->endWithResult(error, Value(std::move(decoded)));
+      });
+}
+
+void ZVBLECameraRequestOperation::endWithResult(ErrorPtr error, Value responseObject) {
+  if (ended_) return;
+  ended_ = true;
+  releaseLink();
+  error_ = std::move(error);
+  responseObject_ = error_ ? Value() : std::move(responseObject);
+
+  auto success = std::move(success_);
+  auto failure = std::move(failure_);
+  success_ = nullptr;
+  failure_ = nullptr;
+  auto operation = self();
+  if (error_) {
+    if (failure) {
+      ZVLOG(ZVLOG_ZelvoSDK_BLE_Command_Sender, ZVSDKLogLevelError, "**** request (%p): finishing operation with error %s",
+            static_cast<void*>(this), describeError(error_).c_str());
+      platform::DispatchQueue::main()->async([operation, failure, error = error_] { failure(operation, error); });
+    }
+  } else if (success) {
+    ZVLOG(ZVLOG_ZelvoSDK_BLE_Command_Sender, ZVSDKLogLevelDebug, "**** request (%p): finishing operation successfully",
+          static_cast<void*>(this));
+    platform::DispatchQueue::main()->async([operation, success, result = responseObject_] { success(operation, result); });
+  }
+  // Finished only once the result is on its way, so the next request of the queue comes after it.
+  finish();
+  keepAlive_.reset();
+}
