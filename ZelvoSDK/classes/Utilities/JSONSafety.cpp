@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <charconv>
 #include <cstdlib>
 #include <limits>
 #include <type_traits>
@@ -34,26 +33,11 @@ int64_t leadingInteger(std::string_view text) {
 
 const Value* present(const Value* value) { return value != nullptr && !value->isNull() ? value : nullptr; }
 
-template <class Float>
-std::string shortestText(Float number) {
-  char buffer[64];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, number);
-  return std::string(buffer, result.ptr);
-}
-
-// The text of a string or a number; none for anything else.
+// The text of a string or a number (integers in decimal, bool as 1 or 0, floats in their
+// shortest form: the number rendering of Value itself); none for anything else.
 std::optional<std::string> textOf(const Value* value) {
-  if (value == nullptr) return std::nullopt;
-  switch (value->type()) {
-    case Value::Type::String: return value->string();
-    case Value::Type::Bool: return std::string(value->toBool() ? "1" : "0");
-    case Value::Type::Int32:
-    case Value::Type::Int64: return std::to_string(value->toInt64());
-    case Value::Type::UInt64: return std::to_string(value->toUInt64());
-    case Value::Type::Float: return shortestText(value->toFloat());
-    case Value::Type::Double: return shortestText(value->toDouble());
-    default: return std::nullopt;
-  }
+  if (value == nullptr || !(value->isString() || value->isNumber())) return std::nullopt;
+  return value->description();
 }
 
 // The C library's conversions in base 0; the 32-bit forms keep the low 32 bits of the result.

@@ -83,12 +83,6 @@ std::string sdkText(std::string_view key) {
   return bundle->localizedString(key, {}, kStringTable);
 }
 
-// Messages the host application may translate in its own main bundle.
-std::string mainBundleText(std::string_view key) {
-  auto bundle = platform::Bundle::main();
-  if (!bundle) return std::string(key);
-  return bundle->localizedString(key);
-}
 
 // An error of a side domain whose user info holds only its localized description.
 ErrorPtr describedError(std::string_view domain, int64_t code, std::string_view key) {
@@ -217,7 +211,7 @@ ErrorPtr ZVSDKError::errorWithNetworkProvisioningState(int32_t state) {
     case 11: code = 8; break;
     default: code = 0; break;
   }
-  return errorWithCode(ZVSDKErrorCodeConnectionRequestError, mainBundleText("Failed to connect to AP"),
+  return errorWithCode(ZVSDKErrorCodeConnectionRequestError, mainBundleLocalizedString("Failed to connect to AP"),
                        networkProvisioningErrorWithCode(code));
 }
 
@@ -227,7 +221,7 @@ ErrorPtr ZVSDKError::networkProvisioningErrorWithCode(int64_t code) {
 
 ErrorPtr ZVSDKError::errorWithOTAErrorCode(int32_t otaError) {
   if (otaError < 1 || otaError > 12) return nullptr;
-  return errorWithCode(ZVSDKErrorCodeRequestFailed, mainBundleText("Failed to update firmware"),
+  return errorWithCode(ZVSDKErrorCodeRequestFailed, mainBundleLocalizedString("Failed to update firmware"),
                        networkFirmwareUpdateErrorWithCode(otaError));
 }
 
@@ -250,4 +244,10 @@ ErrorPtr ZVSDKError::errorWithConnectBTCStatus(int32_t status) {
     case 2: return errorWithCode(ZVSDKErrorCodeConnectionRequestError, "BTC Connection Failed.");
     default: return nullptr;
   }
+}
+
+std::string ZVSDKError::mainBundleLocalizedString(std::string_view key) {
+  auto bundle = platform::Bundle::main();
+  if (!bundle) return std::string(key);
+  return bundle->localizedString(key);
 }

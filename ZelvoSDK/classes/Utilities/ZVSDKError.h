@@ -69,6 +69,10 @@ class ZVSDKError {
   // it, and empty for a code without a key.
   static std::string localizedDescriptionWithErrorCode(int64_t code);
 
+  // A message the host application may translate in its main bundle's default table; the key
+  // itself when it has no translation.
+  static std::string mainBundleLocalizedString(std::string_view key);
+
   // URL-loading and Bluetooth errors become SDK errors over them; null gives null, and an error of
   // any other domain comes back as the same object.
   static bool errorIsNetworkError(const platform::ErrorPtr& error);

@@ -3,16 +3,9 @@
 #include <string>
 
 #include "ZelvoSDK/classes/Utilities/ZVSDKError.h"
-#include "platform/foundation/Bundle.h"
 
 using platform::ErrorPtr;
 using platform::Value;
-
-std::string ZVBLEErrors::localizedMainText(std::string_view key) {
-  auto bundle = platform::Bundle::main();
-  if (!bundle) return std::string(key);
-  return bundle->localizedString(key);
-}
 
 ErrorPtr ZVBLEErrors::responseDataInvalid() {
   return ZVSDKError::errorWithCode(ZVSDKErrorCodeInvalidData, "BLE Response data is invalid.");
@@ -24,7 +17,7 @@ ErrorPtr ZVBLEErrors::responseTimedOut() {
 
 ErrorPtr ZVBLEErrors::invalidPeripheral() {
   return ZVSDKError::errorWithCode(ZVSDKErrorCodeInvalidState,
-                                   localizedMainText("cant' start request becasue invalid peripheral"));
+                                   ZVSDKError::mainBundleLocalizedString("cant' start request becasue invalid peripheral"));
 }
 
 ErrorPtr ZVBLEErrors::invalidRequest() {
@@ -63,9 +56,9 @@ ErrorPtr ZVBLEErrors::invalidJSONData() {
 }
 
 ErrorPtr ZVBLEErrors::invalidProtobuf() {
-  return ZVSDKError::errorWithCode(ZVSDKErrorCodeInvalidData, localizedMainText("Invalid protobuf"));
+  return ZVSDKError::errorWithCode(ZVSDKErrorCodeInvalidData, ZVSDKError::mainBundleLocalizedString("Invalid protobuf"));
 }
 
 ErrorPtr ZVBLEErrors::alreadyListening() {
-  return ZVSDKError::errorWithCode(ZVSDKErrorCodeInvalidState, localizedMainText("Already listening for an event."));
+  return ZVSDKError::errorWithCode(ZVSDKErrorCodeInvalidState, ZVSDKError::mainBundleLocalizedString("Already listening for an event."));
 }

@@ -36,8 +36,4 @@ class ZVBLEErrors {
   static platform::ErrorPtr invalidProtobuf();
 
   static platform::ErrorPtr alreadyListening();
-
-  // A message the host application may translate in its main string table; the text itself
-  // when it has none.
-  static std::string localizedMainText(std::string_view key);
 };

@@ -6,7 +6,6 @@
 
 #include "ZelvoSDK/classes/Camera/Control/ZVCommandIdentifiers.h"
 #include "ZelvoSDK/classes/Utilities/ZVSDKError.h"
-#include "platform/foundation/Bundle.h"
 
 namespace {
 
@@ -207,9 +206,7 @@ const std::map<std::string_view, Check, std::less<>>& families() {
 }
 
 std::string notAttachedMessage() {
-  constexpr std::string_view kText = "Camera is not attached to Morvek";
-  const auto bundle = platform::Bundle::main();
-  return bundle ? bundle->localizedString(kText, kText) : std::string(kText);
+  return ZVSDKError::mainBundleLocalizedString("Camera is not attached to Morvek");
 }
 
 }  // namespace

@@ -14,7 +14,6 @@
 #include "ZelvoSDK/classes/Utilities/HexString.h"
 #include "ZelvoSDK/classes/Utilities/ZVSDKError.h"
 #include "ZelvoSDK/classes/Utilities/ZVSDKLog.h"
-#include "platform/foundation/Bundle.h"
 
 using google::protobuf::Descriptor;
 using google::protobuf::FieldDescriptor;
@@ -301,10 +300,10 @@ bool ZVProtoBuf::safeParseFromData(Message& into, platform::ByteView data, platf
   }
   std::string message;
   if (thrown) {
-    message = filled(platform::Bundle::main()->localizedString("Exception parsing protobuf: %@"), exceptionReason);
+    message = filled(ZVSDKError::mainBundleLocalizedString("Exception parsing protobuf: %@"), exceptionReason);
     ZVLOG(ZVLOG_ZelvoSDK_BLE, ZVSDKLogLevelError, "%s", message.c_str());
   } else {
-    message = platform::Bundle::main()->localizedString("Invalid protobuf");
+    message = ZVSDKError::mainBundleLocalizedString("Invalid protobuf");
   }
   if (error != nullptr) *error = ZVSDKError::errorWithCode(ZVSDKErrorCodeInvalidData, message);
   return false;
