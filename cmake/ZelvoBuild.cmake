@@ -38,12 +38,3 @@ function(zelvo_benchmark name)
   target_link_libraries(${name}_bench PRIVATE ${ARG_LIBS} benchmark::benchmark benchmark::benchmark_main Threads::Threads)
   set_target_properties(${name}_bench PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/bench")
 endfunction()
-
-# zelvo_embed_platform(<shared library>): puts the whole platform layer inside a shared library
-# and exports it from there, so that the library and the programs that link it share one copy of
-# every process-wide object (clocks, queues, defaults) instead of one each.
-function(zelvo_embed_platform target)
-  target_link_libraries(${target} PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,platform>")
-  target_link_libraries(${target} PUBLIC Threads::Threads nlohmann_json::nlohmann_json)
-  target_include_directories(${target} PUBLIC "${PROJECT_SOURCE_DIR}")
-endfunction()
