@@ -65,7 +65,8 @@ TEST(OnePlatformPerProcess, EveryProcessWideObjectIsDefinedOnceInThePlatformLibr
     Dl_info definition{};
     ASSERT_NE(dladdr(accessor.address, &definition), 0) << accessor.what;
     ASSERT_NE(definition.dli_sname, nullptr) << accessor.what;
-    EXPECT_EQ(baseName(definition.dli_fname), "libplatform.so") << accessor.what << " is defined outside the platform library";
+    EXPECT_EQ(baseName(definition.dli_fname), ZELVO_PLATFORM_LIBRARY)
+        << accessor.what << " is defined outside the platform library";
 
     // Each library resolves a symbol from itself first, then from what it links: a library that
     // carries its own copy of the platform layer answers with that copy.
@@ -76,11 +77,11 @@ TEST(OnePlatformPerProcess, EveryProcessWideObjectIsDefinedOnceInThePlatformLibr
       dlclose(handle);
       if (seen == nullptr) continue;
       EXPECT_EQ(seen, accessor.address) << path << " has its own " << accessor.what;
-      if (baseName(path) != "libplatform.so") reached.insert(baseName(path));
+      if (baseName(path) != ZELVO_PLATFORM_LIBRARY) reached.insert(baseName(path));
     }
   }
-  EXPECT_TRUE(reached.count("libZelvoSDK.so")) << "the camera SDK was not checked";
-  EXPECT_TRUE(reached.count("libPlatformProbe.so")) << "the probe library was not checked";
+  EXPECT_TRUE(reached.count(ZELVO_SDK_LIBRARY)) << "the camera SDK was not checked";
+  EXPECT_TRUE(reached.count(ZELVO_PROBE_LIBRARY)) << "the probe library was not checked";
 }
 
 class OnePlatformPerProcessTest : public ::testing::Test {
