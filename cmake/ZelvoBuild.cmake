@@ -2,7 +2,12 @@
 
 add_compile_options(-Wall -Wextra -Wno-unused-parameter)
 
-if(ZELVO_SANITIZE)
+# ZELVO_SANITIZE: ON (or "address") for AddressSanitizer with UndefinedBehaviorSanitizer, "thread"
+# for ThreadSanitizer, whose run reads tests/tsan.supp (set TSAN_OPTIONS=suppressions=...).
+if(ZELVO_SANITIZE STREQUAL "thread")
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+elseif(ZELVO_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
 endif()
