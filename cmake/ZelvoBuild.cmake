@@ -5,6 +5,8 @@ add_compile_options(-Wall -Wextra -Wno-unused-parameter)
 if(ZELVO_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
+  # ZV_DCHECK_ON(queue) checks the queue a member runs on in this build only.
+  add_compile_definitions(ZELVO_DCHECK_QUEUES=1)
 endif()
 
 # zelvo_sources(<var> <dir>...): every C and C++ source below the given folders.

@@ -7,6 +7,7 @@
 #include "ZelvoSDK/classes/Utilities/ZVSDKError.h"
 #include "ZelvoSDK/classes/Utilities/ZVSDKLog.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/dispatch/QueueCheck.h"
 
 namespace {
 
@@ -105,6 +106,7 @@ void ZVBLEPeripheralDevice::connectWithCompletionBlock(CompletionBlock completio
 }
 
 void ZVBLEPeripheralDevice::connectPeripheralWithCompletionBlock(CompletionBlock completionBlock) {
+  ZV_DCHECK_ON(queue_);
   auto complete = [&](platform::ErrorPtr error) {
     if (completionBlock) onMain([completionBlock = std::move(completionBlock), error] { completionBlock(error); });
   };
@@ -142,6 +144,7 @@ void ZVBLEPeripheralDevice::resetConnectionTimer() {
 void ZVBLEPeripheralDevice::stopConnectionTimer() { connectionTimer_.stop(); }
 
 void ZVBLEPeripheralDevice::handleConnectionWithError(const platform::ErrorPtr& error) {
+  ZV_DCHECK_ON(queue_);
   stopConnectionTimer();
   auto blocks = std::exchange(connectionBlocks_, {});
   onMain([self = shared_from_this(), blocks = std::move(blocks), error] {
@@ -171,6 +174,7 @@ void ZVBLEPeripheralDevice::disconnectWithCompletionBlock(CompletionBlock comple
 }
 
 void ZVBLEPeripheralDevice::handleDisconnectWithError(const platform::ErrorPtr& platformError) {
+  ZV_DCHECK_ON(queue_);
   platform::ErrorPtr error = platformError;
   if (!error && !userWantsDisconnect_) {
     error = ZVSDKError::errorWithCode(ZVSDKErrorCodeUnknown, "Peripheral disconnected for unknown reasons");
@@ -230,6 +234,7 @@ void ZVBLEPeripheralDevice::reset() {
 
 void ZVBLEPeripheralDevice::discoverServices(const std::vector<platform::BluetoothUUID>& serviceUUIDs,
                                              DiscoverServicesBlock completionBlock) {
+  ZV_DCHECK_ON(queue_);
   if (cbPeripheral_->state() != platform::BLEPeripheralStateConnected) {
     completionBlock({}, notConnectedError());
     return;
@@ -303,7 +308,7 @@ ZVBLEPeripheralDevice::Services ZVBLEPeripheralDevice::filteredZVServices(
 ZVBLEPeripheralDevice::Services ZVBLEPeripheralDevice::wrappedCBServicesByPeripheral(
     const std::shared_ptr<platform::BLEPeripheral>& peripheral) {
   for (const auto& service : peripheral->services()) {
-    if (!zvServiceWithCBService(service)) zvServices_.push_back(std::make_shared<ZVBLEService>(service));
+    if (!zvServiceWithCBService(service)) zvServices_.push_back(std::make_shared<ZVBLEService>(service, queue_));
   }
   return zvServices_;
 }
@@ -487,6 +492,7 @@ void ZVBLEPeripheralDevice::removeObserverForCharacteristicUUID(const platform::
 
 void ZVBLEPeripheralDevice::peripheralDidDiscoverServices(const std::shared_ptr<platform::BLEPeripheral>& peripheral,
                                                           platform::ErrorPtr error) {
+  ZV_DCHECK_ON(queue_);
   auto services = wrappedCBServicesByPeripheral(peripheral);
   if (discoverServiceCallbacks_.empty()) return;
   auto record = std::move(discoverServiceCallbacks_.front());
@@ -497,12 +503,14 @@ void ZVBLEPeripheralDevice::peripheralDidDiscoverServices(const std::shared_ptr<
 void ZVBLEPeripheralDevice::peripheralDidDiscoverCharacteristicsForService(
     const std::shared_ptr<platform::BLEPeripheral>&, const std::shared_ptr<platform::BLEService>& service,
     platform::ErrorPtr error) {
+  ZV_DCHECK_ON(queue_);
   if (auto zvService = zvServiceWithCBService(service)) zvService->handleDiscoverCharacteristics(service->characteristics(), error);
 }
 
 void ZVBLEPeripheralDevice::peripheralDidUpdateValueForCharacteristic(
     const std::shared_ptr<platform::BLEPeripheral>&, const std::shared_ptr<platform::BLECharacteristic>& characteristic,
     platform::ErrorPtr error) {
+  ZV_DCHECK_ON(queue_);
   if (auto zvCharacteristic = zvCharacteristicWithCBCharacteristic(characteristic)) {
     zvCharacteristic->handleReadValue(error ? std::nullopt : characteristic->value(), error);
   }
@@ -511,6 +519,7 @@ void ZVBLEPeripheralDevice::peripheralDidUpdateValueForCharacteristic(
 void ZVBLEPeripheralDevice::peripheralDidWriteValueForCharacteristic(
     const std::shared_ptr<platform::BLEPeripheral>&, const std::shared_ptr<platform::BLECharacteristic>& characteristic,
     platform::ErrorPtr error) {
+  ZV_DCHECK_ON(queue_);
   if (auto zvCharacteristic = zvCharacteristicWithCBCharacteristic(characteristic)) {
     zvCharacteristic->handleWrittenValueWithError(error);
   }
@@ -519,6 +528,7 @@ void ZVBLEPeripheralDevice::peripheralDidWriteValueForCharacteristic(
 void ZVBLEPeripheralDevice::peripheralDidUpdateNotificationStateForCharacteristic(
     const std::shared_ptr<platform::BLEPeripheral>&, const std::shared_ptr<platform::BLECharacteristic>& characteristic,
     platform::ErrorPtr error) {
+  ZV_DCHECK_ON(queue_);
   if (auto zvCharacteristic = zvCharacteristicWithCBCharacteristic(characteristic)) {
     zvCharacteristic->handleUpdateNotificationStateWithError(error);
   }

@@ -8,6 +8,7 @@
 #include "ZelvoSDK/classes/Camera/BLE/ZVBLEErrors.h"
 #include "ZelvoSDK/classes/Utilities/ZVSDKLog.h"
 #include "platform/dispatch/DispatchQueue.h"
+#include "platform/dispatch/QueueCheck.h"
 
 using platform::ErrorPtr;
 
@@ -73,6 +74,7 @@ void ZVBLECameraRequestAsyncTask::runWithCompletion(ZVAsyncTaskCompletion comple
 }
 
 void ZVBLECameraRequestAsyncTask::run(ZVAsyncTaskCompletion completion) {
+  ZV_DCHECK_ON(platform::DispatchQueue::main());
   if (isCancelled() || stopped_) return;
   keepAlive_ = self();
   completion_ = std::move(completion);
@@ -103,6 +105,7 @@ void ZVBLECameraRequestAsyncTask::run(ZVAsyncTaskCompletion completion) {
 }
 
 void ZVBLECameraRequestAsyncTask::receive(const std::optional<platform::Bytes>& value) {
+  ZV_DCHECK_ON(platform::DispatchQueue::main());
   // Held for the loop: a receiver's answer may stop the task.
   auto keepAlive = self();
   for (const auto& receiver : responseReceivers_) {
@@ -132,6 +135,7 @@ void ZVBLECameraRequestAsyncTask::receiver(ZVBLEResponseReceiver&, const ErrorPt
 }
 
 void ZVBLECameraRequestAsyncTask::fail(const ErrorPtr& error) {
+  ZV_DCHECK_ON(platform::DispatchQueue::main());
   if (failureBlock_) failureBlock_(self(), error);
   stop();
 }
@@ -149,6 +153,7 @@ void ZVBLECameraRequestAsyncTask::cancel() {
 }
 
 void ZVBLECameraRequestAsyncTask::stop() {
+  ZV_DCHECK_ON(platform::DispatchQueue::main());
   stopped_ = true;
   cancelled_.store(true);
   if (exchange_) exchange_->stop();

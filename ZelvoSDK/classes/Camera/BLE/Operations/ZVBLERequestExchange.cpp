@@ -5,6 +5,7 @@
 #include "ZelvoSDK/classes/Camera/BLE/ZVBLEErrors.h"
 #include "ZelvoSDK/classes/Utilities/BLE/ZVBLEPeripheral.h"
 #include "ZelvoSDK/classes/Utilities/ZVSDKLog.h"
+#include "platform/dispatch/QueueCheck.h"
 
 using platform::ErrorPtr;
 
@@ -26,6 +27,7 @@ ZVBLERequestExchange::ZVBLERequestExchange(std::shared_ptr<const ZVBLECameraMuta
     : request_(std::move(request)), timeout_(timeout), logPrefix_(std::move(logPrefix)), handlers_(std::move(handlers)) {}
 
 void ZVBLERequestExchange::start(std::weak_ptr<const void> observer) {
+  ZV_DCHECK_ON(platform::DispatchQueue::main());
   ZVLOG(ZVLOG_ZelvoSDK_BLE_Command_Sender, ZVSDKLogLevelTrace, "**** request %s: start", logPrefix_.c_str());
   observer_ = std::move(observer);
   // Removed at the end even when the exchange ends before notifications came on.
@@ -50,6 +52,7 @@ void ZVBLERequestExchange::start(std::weak_ptr<const void> observer) {
 }
 
 void ZVBLERequestExchange::writePackets() {
+  ZV_DCHECK_ON(platform::DispatchQueue::main());
   // Handed over all at once: the peripheral writes one characteristic's values in order.
   for (platform::ByteView packet : blePackets(request_->data())) {
     request_->peripheral()->writeData(
@@ -71,6 +74,7 @@ void ZVBLERequestExchange::writePackets() {
 }
 
 void ZVBLERequestExchange::onNotification(std::optional<platform::Bytes> value, const ErrorPtr& error) {
+  ZV_DCHECK_ON(platform::DispatchQueue::main());
   if (stopped_) return;
   if (ignoresLink()) {
     // A cancelled request waits out its timer, if one runs; the answer no longer matters.
@@ -93,6 +97,7 @@ void ZVBLERequestExchange::onNotification(std::optional<platform::Bytes> value, 
 }
 
 void ZVBLERequestExchange::resetTimer() {
+  ZV_DCHECK_ON(platform::DispatchQueue::main());
   ZVLOG(ZVLOG_ZelvoSDK_BLE_Command_Sender, ZVSDKLogLevelTrace, "**** request %s: timer reset", logPrefix_.c_str());
   timer_.start(timeout_, [weak = weak_from_this()] {
     auto exchange = weak.lock();
@@ -104,6 +109,7 @@ void ZVBLERequestExchange::resetTimer() {
 }
 
 void ZVBLERequestExchange::stop() {
+  ZV_DCHECK_ON(platform::DispatchQueue::main());
   stopped_ = true;
   timer_.stop();
   if (!observing_) return;
