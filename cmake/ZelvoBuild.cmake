@@ -2,6 +2,12 @@
 
 add_compile_options(-Wall -Wextra -Wno-unused-parameter)
 
+# Clang on libstdc++ leaves atomics it cannot inline (std::atomic of a small struct or optional)
+# to libatomic; g++ links it by itself where needed.
+if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  link_libraries(atomic)
+endif()
+
 if(ZELVO_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
