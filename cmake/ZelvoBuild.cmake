@@ -15,6 +15,16 @@ if(ZELVO_SANITIZE)
   add_compile_definitions(ZELVO_DCHECK_QUEUES=1)
 endif()
 
+if(ZELVO_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    message(FATAL_ERROR "ZELVO_FUZZ needs clang: configure with -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang")
+  endif()
+  # Coverage for libFuzzer in every library; the fuzz targets link the fuzzer itself.
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+  add_compile_definitions(ZELVO_DCHECK_QUEUES=1)
+endif()
+
 # zelvo_sources(<var> <dir>...): every C and C++ source below the given folders.
 function(zelvo_sources out)
   set(result)
