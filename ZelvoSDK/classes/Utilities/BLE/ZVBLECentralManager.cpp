@@ -194,7 +194,7 @@ void ZVBLECentralManager::centralManagerDidFailToConnectPeripheral(
     platform::ErrorPtr error) {
   ZV_DCHECK_ON(cbQueue_);
   ZVLOG(ZVLOG_ZelvoSDK_BLE, ZVSDKLogLevelError, "fail to connect to peripheral %s, reason %s",
-        peripheral->description().c_str(), error ? error->description().c_str() : "(null)");
+        peripheral->description().c_str(), platform::describeError(error).c_str());
   wrappedCBPeripheral(peripheral)->handleConnectionWithError(error);
 }
 
@@ -204,6 +204,6 @@ void ZVBLECentralManager::centralManagerDidDisconnectPeripheral(
   ZV_DCHECK_ON(cbQueue_);
   ZVLOG(ZVLOG_ZelvoSDK_BLE, error ? ZVSDKLogLevelError : ZVSDKLogLevelDebug,
         "did disconnect from peripheral %s, reason %s", peripheral->description().c_str(),
-        error ? error->description().c_str() : "(null)");
+        platform::describeError(error).c_str());
   wrappedCBPeripheral(peripheral)->handleDisconnectWithError(error);
 }

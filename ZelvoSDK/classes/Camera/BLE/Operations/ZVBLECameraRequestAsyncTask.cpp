@@ -12,12 +12,6 @@
 
 using platform::ErrorPtr;
 
-namespace {
-
-std::string describeError(const ErrorPtr& error) { return error ? error->description() : std::string("(null)"); }
-
-}  // namespace
-
 std::shared_ptr<ZVBLECameraRequestAsyncTask> ZVBLECameraRequestAsyncTask::create(
     ZVBLECameraRequestPtr request, std::vector<ZVBLEResponseReceiverPtr> responseReceivers) {
   std::shared_ptr<ZVBLECameraRequestAsyncTask> task(
@@ -130,7 +124,7 @@ void ZVBLECameraRequestAsyncTask::receiverDidFinishLoading(ZVBLEResponseReceiver
 void ZVBLECameraRequestAsyncTask::receiver(ZVBLEResponseReceiver&, const ErrorPtr& error) {
   if (isCancelled()) return;
   ZVLOG(ZVLOG_ZelvoSDK_BLE_Command_Sender, ZVSDKLogLevelError, "**** request %s: receiver failed with error %s",
-        logPrefix().c_str(), describeError(error).c_str());
+        logPrefix().c_str(), platform::describeError(error).c_str());
   fail(error);
 }
 
