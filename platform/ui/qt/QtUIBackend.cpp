@@ -119,7 +119,7 @@ void QtUIBackend::render(Application& application) {
   // Windows the model showed get a widget once, and keep it as the model keeps the window.
   for (const auto& window : application.windows()) {
     auto& entry = windows_[window.get()];
-    if (entry.first.lock() != window) entry = {window, std::make_unique<QtWindowWidget>(window)};
+    if (entry.first.lock() != window) entry = {window, std::make_unique<QtWindowWidget>(window, videoFormat_)};
   }
   for (auto it = windows_.begin(); it != windows_.end();) {
     if (it->second.first.expired()) {
@@ -182,7 +182,12 @@ void QtUIBackend::presentAlert(const std::shared_ptr<Alert>& alert, const std::s
                    });
   alerts_.push_back(box);
   std::erase_if(alerts_, [](const QPointer<QMessageBox>& b) { return b.isNull(); });
-  box->open();
+  // open() makes a sheet of its window; an alert of the application blocks every window.
+  if (parent) {
+    box->open();
+  } else {
+    box->show();
+  }
 }
 
 std::vector<QMessageBox*> QtUIBackend::openAlerts() const {
@@ -195,6 +200,10 @@ std::vector<QMessageBox*> QtUIBackend::openAlerts() const {
 
 QSystemTrayIcon* QtUIBackend::trayIcon(size_t index) const {
   return index < trays_.size() && trays_[index] ? trays_[index]->icon.get() : nullptr;
+}
+
+std::string QtUIBackend::trayIconFile(size_t index) const {
+  return index < trays_.size() && trays_[index] ? trays_[index]->iconFile : std::string();
 }
 
 QMenu* QtUIBackend::statusMenu(size_t index) const {

@@ -57,8 +57,14 @@ class QtUIBackend final : public UIBackend {
   // Whether the check entry holds the option key now.
   bool revealHeld() const { return revealHeld_; }
 
+  // The FFmpeg input the preview reads its device with: video4linux2, unless a test names
+  // another (lavfi's generated pictures). For windows drawn from now on.
+  void setVideoInputFormat(std::string format) { videoFormat_ = std::move(format); }
+
   // What is drawn, for tests and screenshots.
   QSystemTrayIcon* trayIcon(size_t index) const;
+  // The image file the tray icon shows; empty for none.
+  std::string trayIconFile(size_t index) const;
   QMenu* statusMenu(size_t index) const;
   QtStatusMenu* statusMenuModel(size_t index) const;
   QtWindowWidget* windowWidget(const Window& window) const;
@@ -79,6 +85,7 @@ class QtUIBackend final : public UIBackend {
   bool revealEntry_ = false;
   bool revealHeld_ = false;
   bool warnedNoTray_ = false;
+  std::string videoFormat_ = "video4linux2";
 };
 
 }  // namespace platform

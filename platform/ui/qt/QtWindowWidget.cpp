@@ -28,7 +28,8 @@ QString buttonText(const std::string& title) { return QtStatusMenu::entryText(ti
 
 }  // namespace
 
-QtWindowWidget::QtWindowWidget(std::shared_ptr<Window> window) : QWidget(nullptr), window_(window) {
+QtWindowWidget::QtWindowWidget(std::shared_ptr<Window> window, std::string videoFormat)
+    : QWidget(nullptr), window_(window), videoFormat_(std::move(videoFormat)) {
   setObjectName(QString::fromStdString(window->identifier()));
   setAttribute(Qt::WA_QuitOnClose, false);  // the program lives in the status area
   layout_ = new QVBoxLayout(this);
@@ -139,7 +140,7 @@ void QtWindowWidget::sync() {
     video_ = nullptr;
   }
   if (layer && !video_) {
-    video_ = new QtVideoView(layer, this);
+    video_ = new QtVideoView(layer, this, videoFormat_);
     layout_->insertWidget(0, video_, 1);
   }
   if (video_) video_->sync();

@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -22,7 +23,8 @@ class QtVideoView;
 
 class QtWindowWidget final : public QWidget {
  public:
-  explicit QtWindowWidget(std::shared_ptr<Window> window);
+  // `videoFormat`: the FFmpeg input a preview layer's device is read with.
+  explicit QtWindowWidget(std::shared_ptr<Window> window, std::string videoFormat = "video4linux2");
   ~QtWindowWidget() override;
 
   std::shared_ptr<Window> window() const { return window_.lock(); }
@@ -40,6 +42,7 @@ class QtWindowWidget final : public QWidget {
   std::weak_ptr<Window> window_;
   QVBoxLayout* layout_ = nullptr;
   std::vector<std::pair<std::shared_ptr<Control>, QWidget*>> controls_;
+  std::string videoFormat_;
   QtVideoView* video_ = nullptr;
   bool wasKey_ = false;
   bool syncing_ = false;
