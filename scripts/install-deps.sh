@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build and the tests need, when any is missing.
+# Installs the Debian packages the build and the tests need, when any is missing: Qt 6 Widgets
+# (and its SVG plugin, for the status images) for the desktop program, Xvfb for its screenshot test.
 # Idempotent and quiet when everything is already there.
 set -euo pipefail
 
@@ -9,8 +10,10 @@ packages=(
   nlohmann-json3-dev libssl-dev zlib1g-dev
   protobuf-compiler libprotobuf-dev
   libcurl4-openssl-dev libcpp-httplib-dev
-  libavformat-dev libavcodec-dev libavutil-dev libswscale-dev
+  libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libavdevice-dev
+  qt6-base-dev libqt6svg6
   iproute2
+  xvfb xauth
 )
 # The fuzz build (scripts/fuzz.sh) also needs clang and its sanitizer and fuzzer runtimes.
 if [ "${FUZZ:-0}" = 1 ]; then

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Runs the main job: the menu-bar program ZelvoWebcam in this terminal, against the simulated
-# webcam daemon, whose camera arrives and starts its webcam in the first seconds. Builds both
+# Runs the main job: the menu-bar program ZelvoWebcam against the simulated webcam daemon, whose
+# camera arrives and starts its webcam in the first seconds. On a desktop (WAYLAND_DISPLAY or
+# DISPLAY set) the program shows its icon in the panel's status area; elsewhere it runs in this
+# terminal. UI=terminal or UI=desktop picks one. Builds both
 # (optimised, in build/run) after installing what is missing. The program's settings, login item
 # and usage events live in a session folder under build/run, never in the user's own folders.
 set -euo pipefail
@@ -29,6 +31,16 @@ session="$sessions/$(date +%Y%m%d-%H%M%S)-$$"
 mkdir -p "$session/config/zelvo" "$session/state" "$session/run"
 chmod 700 "$session" "$session/run"
 ls -1d "$sessions"/*/ 2>/dev/null | sort | head -n -5 | while read -r old; do rm -rf "$old"; done
+# The Wayland display and the session bus (which the tray speaks over) are found in the runtime
+# folder, which the session replaces: they are named in full.
+if [ -n "${XDG_RUNTIME_DIR:-}" ]; then
+  if [ -n "${WAYLAND_DISPLAY:-}" ] && [ "${WAYLAND_DISPLAY#/}" = "$WAYLAND_DISPLAY" ]; then
+    export WAYLAND_DISPLAY="$XDG_RUNTIME_DIR/$WAYLAND_DISPLAY"
+  fi
+  if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ] && [ -S "$XDG_RUNTIME_DIR/bus" ]; then
+    export DBUS_SESSION_BUS_ADDRESS="unix:path=$XDG_RUNTIME_DIR/bus"
+  fi
+fi
 export XDG_CONFIG_HOME="$session/config" XDG_STATE_HOME="$session/state" XDG_RUNTIME_DIR="$session/run"
 daemon="$root/build/run/tools/zelvo-webcam-daemon-sim"
 socket="$session/run/daemon.socket"
@@ -55,6 +67,14 @@ for _ in $(seq 1 100); do
   sleep 0.05
 done
 
+ui="${UI:-}"
+if [ -z "$ui" ]; then
+  if [ -n "${WAYLAND_DISPLAY:-}" ] || [ -n "${DISPLAY:-}" ]; then ui=desktop; else ui=terminal; fi
+fi
 echo "The simulated daemon logs to $session/daemon.log; usage events go to $session/state/zelvo/."
-echo "Type 'open' to open the status menu, a number to choose an item, 'help' for more; 15 quits."
-"$root/build/run/app/ZelvoWebcam" 9>&-
+if [ "$ui" = desktop ]; then
+  echo "The program's icon is in the panel's status area: click it for the menu; Quit ends the demo."
+else
+  echo "Type 'open' to open the status menu, a number to choose an item, 'help' for more; 15 quits."
+fi
+"$root/build/run/app/ZelvoWebcam" --ui="$ui" 9>&-

@@ -4,6 +4,7 @@
 // grid and the preview's picture.
 
 #include <QCheckBox>
+#include <QIcon>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -84,6 +85,18 @@ TEST_F(QtProgramTest, TheTrayShowsEveryCameraStateOfTheTable) {
   render();
   EXPECT_EQ(std::filesystem::path(qt->trayIconFile(0)).stem().string(), "nobadge");
   EXPECT_EQ(entry(kMenuStateLine)->text().toStdString(), "Pause Webcam");
+}
+
+TEST_F(QtProgramTest, StateImagesAreDrawnForTheLookOfThePanel) {
+  for (const char* name : {"nobadge", "badge", "badge-active"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(std::filesystem::path(platform::QtUIBackend::iconFileFor(name, false)).filename().string(),
+              std::string(name) + ".svg");
+    EXPECT_EQ(std::filesystem::path(platform::QtUIBackend::iconFileFor(name, true)).filename().string(),
+              std::string(name) + "-dark.svg");
+    EXPECT_FALSE(QIcon(QString::fromStdString(platform::QtUIBackend::iconFileFor(name, true))).pixmap(18, 18).isNull());
+  }
+  EXPECT_EQ(platform::QtUIBackend::iconFileFor("no-such-image", true), "");
 }
 
 TEST_F(QtProgramTest, TheRevealEntryHoldsTheOptionKeyForTheNextOpening) {

@@ -77,11 +77,17 @@ TEST_F(ScreenshotTest, PreferencesAndMediaWindowsAreDrawn) {
     auto* grid = media->findChild<QListWidget*>("collectionView");
     return grid && grid->count() == 3;
   }));
-  media->resize(680, 300);
-  media->move(540, 20);
+  media->resize(680, 270);
+  media->move(520, 20);
   const QImage mediaShot = shot(media);
   save(mediaShot, "media.png");
   EXPECT_GT(colours(mediaShot), 8u);
+
+  // Both, as the screen shows them side by side.
+  const QRect both = preferences->frameGeometry().united(media->frameGeometry()).adjusted(-20, -20, 20, 20);
+  const QImage screen = media->screen()->grabWindow(0, both.x(), both.y(), both.width(), both.height()).toImage();
+  save(screen, "desktop.png");
+  EXPECT_GT(colours(screen), 8u);
 }
 
 }  // namespace
