@@ -8,7 +8,7 @@
 #include "ZelvoSDK/classes/Camera/BLE/Serialization/ZVBLECameraNetworkFirmwareUpdateStatusResponseSerializer.h"
 #include "ZelvoSDK/classes/Camera/BLE/Serialization/ZVBLECameraPairBtcResponseSerializer.h"
 #include "ZelvoSDK/classes/Camera/BLE/Serialization/ZVBLECameraProtoBufGenericResponseSerializer.h"
-#include "ZelvoSDK/classes/Camera/Status/ZVCameraStatusKeys.h"
+#include "ZelvoSDK/classes/Models/Values/ZVCameraStatusKeys.h"
 #include "ZelvoSDK/classes/Camera/Status/ZVNetworkFirmwareUpdateStatus.h"
 #include "ZelvoSDK/classes/Utilities/ZVSDKError.h"
 #include "ZelvoSDK/proto/response_generic.pb.h"
