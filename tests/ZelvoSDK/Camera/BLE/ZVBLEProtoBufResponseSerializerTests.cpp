@@ -9,7 +9,7 @@
 #include "ZelvoSDK/classes/Camera/BLE/Serialization/ZVBLECameraPairBtcResponseSerializer.h"
 #include "ZelvoSDK/classes/Camera/BLE/Serialization/ZVBLECameraProtoBufGenericResponseSerializer.h"
 #include "ZelvoSDK/classes/Models/Values/ZVCameraStatusKeys.h"
-#include "ZelvoSDK/classes/Camera/Status/ZVNetworkFirmwareUpdateStatus.h"
+#include "ZelvoSDK/classes/Models/Values/ZVNetworkFirmwareUpdateStatus.h"
 #include "ZelvoSDK/classes/Utilities/ZVSDKError.h"
 #include "ZelvoSDK/proto/response_generic.pb.h"
 #include "tests/ZelvoSDK/Camera/BLE/BLETestHelpers.h"
