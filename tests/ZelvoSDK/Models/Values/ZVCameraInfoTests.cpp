@@ -4,16 +4,11 @@
 
 #include "ZelvoSDK/classes/Models/Values/ZVCameraInfoJSONParser.h"
 #include "ZelvoSDK/classes/Models/Values/ZVCameraInfoKeys.h"
+#include "ZelvoSDK/Utilities/JSONTestSupport.h"
 
 namespace {
 
 using platform::Value;
-
-Value json(std::string_view text) {
-  auto value = Value::fromJSON(text);
-  EXPECT_TRUE(value) << text;
-  return value.value_or(Value());
-}
 
 void expectDefaults(const ZVCameraInfo& info) {
   EXPECT_EQ(info.version(), std::nullopt);

@@ -6,17 +6,12 @@
 #include "ZelvoSDK/classes/Models/Camera/Modes/ZVCameraModeGroupsJSONParserV1.h"
 #include "ZelvoSDK/classes/Models/Camera/Modes/ZVCameraModeMapsJSONParser.h"
 #include "ZelvoSDK/classes/Models/Camera/Modes/ZVCameraMoskelModePrecedenceProvider.h"
+#include "ZelvoSDK/Utilities/JSONTestSupport.h"
 
 namespace {
 
 using platform::Value;
 using Mode = ZVCameraModeMapper::Mode;
-
-Value json(std::string_view text) {
-  auto value = Value::fromJSON(text);
-  EXPECT_TRUE(value) << text;
-  return value.value_or(Value());
-}
 
 // A grouped-numbering group entry whose sub-modes have the values 0, 1, ….
 std::string groupEntry(int value, const std::string& segment, int modeCount) {

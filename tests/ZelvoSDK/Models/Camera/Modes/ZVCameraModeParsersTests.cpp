@@ -3,16 +3,11 @@
 #include "ZelvoSDK/classes/Models/Camera/Modes/ZVCameraModeGroupsJSONParserV1.h"
 #include "ZelvoSDK/classes/Models/Camera/Modes/ZVCameraModeGroupsJSONParserV2.h"
 #include "ZelvoSDK/classes/Models/Camera/Modes/ZVCameraModesJSONParser.h"
+#include "ZelvoSDK/Utilities/JSONTestSupport.h"
 
 namespace {
 
 using platform::Value;
-
-Value json(std::string_view text) {
-  auto value = Value::fromJSON(text);
-  EXPECT_TRUE(value) << text;
-  return value.value_or(Value());
-}
 
 struct ModeSummary {
   uint64_t value;
