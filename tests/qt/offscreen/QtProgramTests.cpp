@@ -38,6 +38,23 @@ class QtProgramTest : public qt_test::QtAppFixture {
     }
     return sent;
   }
+
+  // Launched against a daemon in `state`, the user chooses the menu item `index`, which opens the
+  // window `controller` gives: its widget, once drawn.
+  platform::QtWindowWidget* chooseWindow(uint64_t state, size_t index,
+                                         const std::function<std::shared_ptr<platform::WindowController>()>& controller,
+                                         uint64_t resolution = 0) {
+    startDaemon(state, resolution);
+    launch();
+    render();
+    entry(index)->trigger();
+    if (!waitFor([&] { return controller() != nullptr; })) return nullptr;
+    render();
+    window = controller()->window();
+    return widgetOf(window);
+  }
+
+  std::shared_ptr<platform::Window> window;
 };
 
 TEST_F(QtProgramTest, TheTrayShowsEveryCameraStateOfTheTable) {
@@ -151,15 +168,9 @@ TEST_F(QtProgramTest, AChoiceInTheTrayMenuReachesTheDaemonAsTheTerminalsDoes) {
 }
 
 TEST_F(QtProgramTest, PreferencesControlsChangeTheSameSettingAndTheAlertAnswersThroughItsButtons) {
-  startDaemon(4, 1);
-  launch();
-  render();
-  entry(kMenuPreferences)->trigger();
-  ASSERT_TRUE(waitFor([&] { return delegate->preferencesViewController() != nullptr; }));
-  render();
-  auto window = delegate->preferencesWindowController()->window();
-  auto* widget = widgetOf(window);
+  auto* widget = chooseWindow(4, kMenuPreferences, [&] { return delegate->preferencesWindowController(); }, 1);
   ASSERT_NE(widget, nullptr);
+  ASSERT_NE(delegate->preferencesViewController(), nullptr);
   EXPECT_TRUE(widget->isVisible());
   EXPECT_EQ(widget->windowTitle().toStdString(), window->title());
   EXPECT_EQ(widget->minimumSize(), QSize(480, 270));
@@ -244,7 +255,7 @@ TEST_F(QtProgramTest, TheMediaGridShowsTheDaemonsMediaListAsPlainText) {
   ASSERT_TRUE(entry(kMenuImportMedia)->isVisible());
   entry(kMenuImportMedia)->trigger();
   ASSERT_TRUE(waitFor([&] { return delegate->mediaController() != nullptr; }));
-  auto window = delegate->mediaController()->window();
+  window = delegate->mediaController()->window();
   auto content = std::dynamic_pointer_cast<CameraConnectViewController>(window->contentViewController());
   ASSERT_TRUE(waitFor([&] { return content->contents().size() == 3; }));
   render();
@@ -263,18 +274,11 @@ TEST_F(QtProgramTest, TheMediaGridShowsTheDaemonsMediaListAsPlainText) {
   EXPECT_EQ(opener->urls().back(), "http://172.26.102.51/videos/DCIM/101ZELVO/ZV010003.MP4");
 }
 
-TEST_F(QtProgramTest, ThePreviewShowsTheVirtualCamerasPictureMirrored) {
+TEST_F(QtProgramTest, ThePreviewShowsTheVirtualCamerasPicture) {
   // lavfi's generated pictures stand in for the loopback device the daemon feeds.
   qt->setVideoInputFormat("lavfi");
   cameras->setDevices({{"ZelvoWebcam", "Zelvo Webcam", "testsrc=size=64x48:rate=25", true}});
-  startDaemon(6);
-  launch();
-  render();
-  entry(kMenuShowPreview)->trigger();
-  ASSERT_TRUE(waitFor([&] { return delegate->previewController() != nullptr; }));
-  render();
-  auto window = delegate->previewController()->window();
-  auto* widget = widgetOf(window);
+  auto* widget = chooseWindow(6, kMenuShowPreview, [&] { return delegate->previewController(); });
   ASSERT_NE(widget, nullptr);
   ASSERT_NE(widget->videoView(), nullptr);
   ASSERT_TRUE(waitFor([&] { return widget->videoView()->hasPicture(); }));
@@ -291,13 +295,8 @@ TEST_F(QtProgramTest, ThePreviewShowsTheVirtualCamerasPictureMirrored) {
 
 TEST_F(QtProgramTest, ADeviceThatCantBeReadIsSaidInThePreview) {
   cameras->setDevices({{"ZelvoWebcam", "Zelvo Webcam", (folder / "no-such-video").string(), true}});
-  startDaemon(6);
-  launch();
-  render();
-  entry(kMenuShowPreview)->trigger();
-  ASSERT_TRUE(waitFor([&] { return delegate->previewController() != nullptr; }));
-  render();
-  auto* widget = widgetOf(delegate->previewController()->window());
+  auto* widget = chooseWindow(6, kMenuShowPreview, [&] { return delegate->previewController(); });
+  ASSERT_NE(widget, nullptr);
   ASSERT_NE(widget->videoView(), nullptr);
   ASSERT_TRUE(waitFor([&] { return widget->videoView()->message().startsWith("No picture from the virtual camera"); }));
   EXPECT_FALSE(widget->videoView()->hasPicture());
