@@ -222,7 +222,7 @@ uint32_t ZVMF_DecompressedSize(const ZVMF_PARSER_STATE* state, uint32_t* size) {
 uint32_t ZVMF_Decompress(ZVMF_PARSER_STATE* state, void* output, uint32_t capacity) {
   if (!state || !output || capacity == 0) return ZVMF_RESULT_BAD_ARGUMENT;
   const auto item = ZVMFItem::current(state);
-  if (!item || item->type != '#' || item->dataBytes() < 4 || !item->fits(state))
+  if (!item || item->type != '#' || item->dataBytes() < 4 || !item->readable(state))
     return ZVMF_RESULT_BAD_ARGUMENT;
   if (!state->codebook && ZVMF_AllocCodebook(&state->codebook) != ZVMF_RESULT_OK)
     return ZVMF_RESULT_BAD_ARGUMENT;

@@ -42,7 +42,3 @@ uint32_t ZVMFItem::levelLimit(const ZVMF_PARSER_STATE* state) {
     return state->bufferWords - state->position;
   return 0;
 }
-
-bool ZVMFItem::fits(const ZVMF_PARSER_STATE* state) const {
-  return words() <= levelLimit(state) && payload(state).fits(dataOffset(), dataBytes());
-}

@@ -36,6 +36,15 @@ struct ZVMFItem {
   // Words left in the current level from the current position: the nest's count, or what is left
   // of the payload at the top level; 0 for a used-up nest above the top level.
   static uint32_t levelLimit(const ZVMF_PARSER_STATE* state);
-  // Whether the item fits in what is left of the current level and its data in the payload.
-  bool fits(const ZVMF_PARSER_STATE* state) const;
+  // Whether the item fits in `limit` words and, unless it is a nest, its data in the payload. A
+  // nest's padding may lie past a payload whose length is not a whole number of words.
+  bool fitsIn(uint32_t limit, const ZVMFByteReader& payload) const {
+    return words() <= limit && (type == 0 || payload.fits(dataOffset(), dataBytes()));
+  }
+  // The same for the current level: the test for stepping over the item.
+  bool fits(const ZVMF_PARSER_STATE* state) const { return fitsIn(levelLimit(state), payload(state)); }
+  // Whether it fits and all of its data lies inside the payload: the test for reading it.
+  bool readable(const ZVMF_PARSER_STATE* state) const {
+    return fits(state) && payload(state).fits(dataOffset(), dataBytes());
+  }
 };

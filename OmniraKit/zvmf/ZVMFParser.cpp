@@ -45,7 +45,7 @@ void skipPadding(ZVMF_PARSER_STATE* s) {
 // Remembers the device of the item just stepped onto, once its data is known to lie inside its
 // level and the payload.
 void captureDevice(ZVMF_PARSER_STATE* s, const ZVMFItem& item) {
-  if ((item.key != kDVNM && item.key != kDVID) || !item.fits(s)) return;
+  if ((item.key != kDVNM && item.key != kDVID) || !item.readable(s)) return;
   const ZVMFByteReader bytes = ZVMFItem::payload(s);
   if (item.key == kDVNM) {
     // The name's padding counts, as stored, but never past the payload's end.
@@ -63,14 +63,17 @@ uint32_t validateLevel(ZVMF_PARSER_STATE* s, uint32_t position, uint32_t limit, 
                        bool top, uint32_t descend) {
   const ZVMFByteReader bytes = ZVMFItem::payload(s);
   while (limit > 0) {
-    const auto item = ZVMFItem::at(s, position);
-    if (!item) break;
-    if (top && position == 0 && s->deviceCount == 0 && item->key != kDEVC)
+    const auto key = bytes.u32LEAt(uint64_t{position} * 4);
+    if (!key) break;
+    if (top && position == 0 && s->deviceCount == 0 && *key != kDEVC)
       return ZVMF_RESULT_BAD_STRUCTURE;
-    if (ZVMFValidFourCC(item->key)) {
+    if (ZVMFValidFourCC(*key)) {
+      // A header cut by the payload's end ends the walk at the top level; inside a nest the
+      // nest claims words that hold no item.
+      const auto item = ZVMFItem::at(s, position);
+      if (!item) return top ? ZVMF_RESULT_OK : ZVMF_RESULT_BAD_STRUCTURE;
       const uint32_t words = item->words();
-      if (words > limit || !bytes.fits(item->dataOffset(), item->dataBytes()))
-        return ZVMF_RESULT_BAD_STRUCTURE;
+      if (!item->fitsIn(limit, bytes)) return ZVMF_RESULT_BAD_STRUCTURE;
       if (item->type == 0 && descend == ZVMF_DESCEND) {
         // A device nest keeps its children at the top level's number, as stepping does.
         const bool device = top && item->key == kDEVC;
@@ -82,7 +85,7 @@ uint32_t validateLevel(ZVMF_PARSER_STATE* s, uint32_t position, uint32_t limit, 
       }
       position += words;
       limit -= words;
-    } else if (item->key == 0) {
+    } else if (*key == 0) {
       ++position;
       --limit;
     } else {
@@ -300,7 +303,7 @@ const uint32_t* ZVMF_RawData(const ZVMF_PARSER_STATE* state) {
 
 uint32_t ZVMF_RawDataSize(const ZVMF_PARSER_STATE* state) {
   const auto item = ZVMFItem::current(state);
-  return item && item->fits(state) ? item->dataBytes() : 0;
+  return item && item->readable(state) ? item->dataBytes() : 0;
 }
 
 uint32_t ZVMF_NestLevel(const ZVMF_PARSER_STATE* state) { return state ? state->nestLevel : 0; }

@@ -31,7 +31,7 @@ bool isDigit(char c) { return c >= '0' && c <= '9'; }
 // The data of the current item of `state`, when it lies inside its level and the payload.
 std::optional<std::span<const uint8_t>> itemData(const ZVMF_PARSER_STATE* state) {
   const auto item = ZVMFItem::current(state);
-  if (!item || !item->fits(state)) return std::nullopt;
+  if (!item || !item->readable(state)) return std::nullopt;
   return ZVMFItem::payload(state).bytesAt(item->dataOffset(), item->dataBytes());
 }
 
@@ -410,7 +410,7 @@ uint32_t ZVMF_FormattedData(ZVMF_PARSER_STATE* state, void* output, uint32_t cap
   if (!state || !output) return ZVMF_RESULT_BAD_ARGUMENT;
   const auto item = ZVMFItem::current(state);
   if (!item) return ZVMF_RESULT_BAD_ARGUMENT;
-  if (item->type == 0 || !item->fits(state)) return ZVMF_RESULT_BAD_STRUCTURE;
+  if (item->type == 0 || !item->readable(state)) return ZVMF_RESULT_BAD_STRUCTURE;
 
   auto* out = static_cast<uint8_t*>(output);
   const uint8_t* source = nullptr;
@@ -462,7 +462,7 @@ uint32_t ZVMF_ScaledData(ZVMF_PARSER_STATE* state, void* output, uint32_t capaci
                          uint32_t count, char type) {
   if (!state || !output) return ZVMF_RESULT_BAD_ARGUMENT;
   const auto item = ZVMFItem::current(state);
-  if (!item || item->type == 0 || !item->fits(state)) return ZVMF_RESULT_BAD_ARGUMENT;
+  if (!item || item->type == 0 || !item->readable(state)) return ZVMF_RESULT_BAD_ARGUMENT;
 
   ScaledSource src;
   std::unique_ptr<uint8_t, decltype(&std::free)> decoded(nullptr, &std::free);
