@@ -9,6 +9,7 @@
 #include <limits>
 #include <memory>
 #include <new>
+#include <optional>
 
 #include "OmniraKit/zvmf/ZVMFByteReader.h"
 #include "OmniraKit/zvmf/ZVMFFourCC.h"
@@ -125,11 +126,22 @@ class ContainerStack {
   uint32_t depth_ = 0;
 };
 
+// A track's edit list as read; its offset is worked out after the walk, when the track's own
+// media timescale is known wherever its "edts" stood.
+struct TrackEdits {
+  bool present = false;
+  int64_t empty = 0;                    // durations of the empty edits, movie units
+  std::optional<int32_t> firstMediaTime;  // the first entry's, when it is not empty
+};
+
 // What the telemetry walk knows between atoms.
 struct TrackWalk {
   uint32_t handlerType;
   uint32_t sampleFormat;
   uint32_t currentType = 0;  // 0: none
+  TrackEdits edits[MP4_TRACK_SLOTS];
+  uint32_t timescales[MP4_TRACK_SLOTS] = {};  // each track's "mdhd"
+  std::optional<uint32_t> telemetrySlot;     // the track whose tables were taken
 
   bool telemetry() const { return currentType != 0 && currentType == handlerType; }
 };
@@ -141,12 +153,13 @@ void readMovieHeader(MP4Source* s, const ZVMFByteReader& body) {
   if (const auto timescale = body.u32BEAt(*version == 1 ? 20 : 12)) s->movieTimescale = *timescale;
 }
 
-void readMediaHeader(MP4Source* s, const ZVMFByteReader& body) {
+void readMediaHeader(MP4Source* s, TrackWalk& walk, const ZVMFByteReader& body) {
   const auto version = body.u8At(0);
   if (!version) return;
   const bool large = *version == 1;
   if (!body.fits(0, large ? 36 : 24)) return;
   s->trackTimescale = *body.u32BEAt(large ? 20 : 12);
+  walk.timescales[s->trackIndex] = s->trackTimescale;
 }
 
 void readHandler(TrackWalk& walk, const ZVMFByteReader& body) {
@@ -155,7 +168,7 @@ void readHandler(TrackWalk& walk, const ZVMFByteReader& body) {
   if (subtype && *subtype != fourCC("url ") && *subtype != fourCC("alis")) walk.currentType = *subtype;
 }
 
-void readEditList(MP4Source* s, const TrackWalk& walk, const ZVMFByteReader& edts) {
+void readEditList(MP4Source* s, TrackWalk& walk, const ZVMFByteReader& edts) {
   const auto childSize = edts.u32BEAt(0);
   const auto childType = edts.u32LEAt(4);
   if (!childSize || !childType || *childType != fourCC("elst") || *childSize < 8) return;
@@ -165,19 +178,32 @@ void readEditList(MP4Source* s, const TrackWalk& walk, const ZVMFByteReader& edt
   const auto version = body.u8At(0);
   const auto count = body.u32BEAt(4);
   if (!version || *version != 0 || !count || !body.fits(8, uint64_t{*count} * 12)) return;
-  const uint32_t slot = s->trackIndex;
-  int64_t offset = s->trackEditOffsets[slot];
+  TrackEdits& edits = walk.edits[s->trackIndex];
+  edits.present = true;
   for (uint32_t i = 0; i < *count; ++i) {
     const uint32_t duration = *body.u32BEAt(8 + uint64_t{i} * 12);
     const auto mediaTime = static_cast<int32_t>(*body.u32BEAt(12 + uint64_t{i} * 12));
     if (mediaTime == -1) {
-      offset += duration;  // an empty edit delays the track
-    } else if (i == 0 && s->trackTimescale != 0) {
-      offset -= truncated32(s->movieTimescale * (static_cast<double>(mediaTime) / s->trackTimescale));
+      edits.empty += duration;  // an empty edit delays the track
+    } else if (i == 0) {
+      edits.firstMediaTime = mediaTime;
     }
   }
-  s->trackEditOffsets[slot] = static_cast<int32_t>(offset);
-  if (walk.telemetry()) s->telemetryEditOffset = s->trackEditOffsets[slot];
+}
+
+// Each track's edit offset in movie units: its empty edits, less the media time where its first
+// edit starts; the telemetry track's becomes the telemetry offset.
+void finishEditOffsets(MP4Source* s, const TrackWalk& walk) {
+  for (uint32_t slot = 0; slot < MP4_TRACK_SLOTS; ++slot) {
+    const TrackEdits& edits = walk.edits[slot];
+    if (!edits.present) continue;
+    int64_t offset = edits.empty;
+    if (edits.firstMediaTime && walk.timescales[slot] != 0)
+      offset -= truncated32(s->movieTimescale *
+                            (static_cast<double>(*edits.firstMediaTime) / walk.timescales[slot]));
+    s->trackEditOffsets[slot] = static_cast<int32_t>(offset);
+  }
+  if (walk.telemetrySlot) s->telemetryEditOffset = s->trackEditOffsets[*walk.telemetrySlot];
 }
 
 void readTimeToSample(MP4Source* s, const TrackWalk& walk, const ZVMFByteReader& body) {
@@ -286,7 +312,7 @@ void buildPayloadOffsets(MP4Source* s, const uint64_t* chunks, uint32_t chunkCou
   s->chunkMapCount = 0;
 }
 
-bool readChunkOffsets(MP4Source* s, const ZVMFByteReader& body, bool large) {
+bool readChunkOffsets(MP4Source* s, TrackWalk& walk, const ZVMFByteReader& body, bool large) {
   const auto count = body.u32BEAt(4);
   if (!count) return true;
   if (large && *count == 0) return false;
@@ -297,6 +323,7 @@ bool readChunkOffsets(MP4Source* s, const ZVMFByteReader& body, bool large) {
   for (uint32_t i = 0; i < *count; ++i)
     chunks[i] = large ? *body.u64BEAt(8 + uint64_t{i} * 8) : *body.u32BEAt(8 + uint64_t{i} * 4);
   buildPayloadOffsets(s, chunks.get(), *count);
+  walk.telemetrySlot = s->trackIndex;
   return true;
 }
 
@@ -323,7 +350,7 @@ bool readLeaf(MP4Source* s, TrackWalk& walk, const AtomHeader& atom) {
   if (t == fourCC("mvhd")) {
     readMovieHeader(s, body);
   } else if (t == fourCC("mdhd")) {
-    readMediaHeader(s, body);
+    readMediaHeader(s, walk, body);
   } else if (t == fourCC("hdlr")) {
     readHandler(walk, body);
   } else if (t == fourCC("edts")) {
@@ -338,7 +365,7 @@ bool readLeaf(MP4Source* s, TrackWalk& walk, const AtomHeader& atom) {
   } else if (t == fourCC("stsz")) {
     return readSampleSizes(s, body);
   } else {
-    return readChunkOffsets(s, body, t == fourCC("co64"));
+    return readChunkOffsets(s, walk, body, t == fourCC("co64"));
   }
   return true;
 }
@@ -382,6 +409,7 @@ MP4Source* OpenMP4Source(const char* path, uint32_t handlerType, uint32_t sample
     CloseSource(s);
     return nullptr;
   }
+  finishEditOffsets(s, walk);
   return s;
 }
 
