@@ -71,16 +71,16 @@ void fuzzPayload(const uint8_t* data, size_t size) {
   ZVMF_ExpandComplexTYPE(reinterpret_cast<const char*>(data), uint32_t(size > 256 ? 256 : size), expanded, &capacity);
 }
 
-// One file per process, rewritten for every input and removed at exit.
-const std::string& filePath() {
-  static const std::string path = [] {
+// One file per process, unlinked at once (libFuzzer may end without running exit handlers) and
+// reached through its descriptor; rewritten for every input.
+int fileDescriptor() {
+  static const int fd = [] {
     char pattern[] = "/tmp/zvmf-fuzz-XXXXXX";
-    const int fd = mkstemp(pattern);
-    if (fd >= 0) close(fd);
-    std::atexit([] { std::remove(filePath().c_str()); });
-    return std::string(pattern);
+    const int d = mkstemp(pattern);
+    if (d >= 0) unlink(pattern);
+    return d;
   }();
-  return path;
+  return fd;
 }
 
 void readSource(MP4Source* source) {
@@ -104,12 +104,11 @@ void readSource(MP4Source* source) {
 }
 
 void fuzzFile(const uint8_t* data, size_t size) {
-  FILE* f = std::fopen(filePath().c_str(), "wb");
-  if (!f) return;
-  std::fwrite(data, 1, size, f);
-  std::fclose(f);
-  readSource(OpenMP4Source(filePath().c_str(), ZVMF_MakeKey('m', 'e', 't', 'a'), ZVMF_MakeKey('z', 'v', 'm', 'd')));
-  readSource(OpenMP4SourceUDTA(filePath().c_str()));
+  const int fd = fileDescriptor();
+  if (fd < 0 || ftruncate(fd, 0) != 0 || pwrite(fd, data, size, 0) != ssize_t(size)) return;
+  const std::string path = "/proc/self/fd/" + std::to_string(fd);
+  readSource(OpenMP4Source(path.c_str(), ZVMF_MakeKey('m', 'e', 't', 'a'), ZVMF_MakeKey('z', 'v', 'm', 'd')));
+  readSource(OpenMP4SourceUDTA(path.c_str()));
 }
 
 }  // namespace
