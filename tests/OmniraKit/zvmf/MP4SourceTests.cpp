@@ -28,6 +28,12 @@ class MP4SourceTest : public ::testing::Test {
     if (s) sources_.push_back(s);
     return s;
   }
+  // A movie of `count` telemetry payloads of `size` bytes, one per chunk.
+  MP4Source* openPayloads(size_t count, size_t size) {
+    MovieSpec spec;
+    spec.tracks[0].payloads = payloads(count, size);
+    return open(buildMovie(spec).file);
+  }
   void TearDown() override {
     for (MP4Source* s : sources_) CloseSource(s);
   }
@@ -276,9 +282,7 @@ TEST_F(MP4SourceTest, TimesAreUnknownWithoutTheTracksTimeTable) {
 }
 
 TEST_F(MP4SourceTest, GetPayloadReleasesTheBufferItCannotFill) {
-  MovieSpec spec;
-  spec.tracks[0].payloads = payloads(3, 8);
-  MP4Source* s = open(buildMovie(spec).file);
+  MP4Source* s = openPayloads(3, 8);
   ASSERT_NE(s, nullptr);
   uint32_t* buffer = GetPayload(s, nullptr, 0);
   ASSERT_NE(buffer, nullptr);
@@ -294,9 +298,7 @@ TEST_F(MP4SourceTest, GetPayloadReleasesTheBufferItCannotFill) {
 }
 
 TEST_F(MP4SourceTest, LongSeekNeverPassesTheEndOfTheFile) {
-  MovieSpec spec;
-  spec.tracks[0].payloads = payloads(3, 8);
-  MP4Source* s = open(buildMovie(spec).file);
+  MP4Source* s = openPayloads(3, 8);
   ASSERT_NE(s, nullptr);
   uint32_t* buffer = GetPayload(s, nullptr, 0);
   ASSERT_NE(buffer, nullptr);
