@@ -136,8 +136,8 @@ struct TrackEdits {
 
 // What the telemetry walk knows between atoms.
 struct TrackWalk {
-  uint32_t handlerType;
-  uint32_t sampleFormat;
+  uint32_t handlerType = 0;
+  uint32_t sampleFormat = 0;
   uint32_t currentType = 0;  // 0: none
   TrackEdits edits[MP4_TRACK_SLOTS];
   uint32_t timescales[MP4_TRACK_SLOTS] = {};  // each track's "mdhd"
@@ -375,7 +375,9 @@ bool readLeaf(MP4Source* s, TrackWalk& walk, const AtomHeader& atom) {
 MP4Source* OpenMP4Source(const char* path, uint32_t handlerType, uint32_t sampleFormat) {
   MP4Source* s = createSource(path);
   if (!s) return nullptr;
-  TrackWalk walk{handlerType, sampleFormat};
+  TrackWalk walk;
+  walk.handlerType = handlerType;
+  walk.sampleFormat = sampleFormat;
   ContainerStack containers;
   bool first = true;
   for (;;) {

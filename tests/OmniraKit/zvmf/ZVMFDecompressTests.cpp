@@ -63,11 +63,16 @@ TEST(ZVMFDecompressTest, DecodesChannels) {
     p.find("DATA");
     Bytes out(256, 0xAA);
     ASSERT_EQ(ZVMF_Decompress(p.state(), out.data(), uint32_t(out.size())), c.result) << c.name;
-    if (c.result == kOK) EXPECT_EQ(Bytes(out.begin(), out.begin() + c.decoded.size()), c.decoded) << c.name;
+    if (c.result == kOK) {
+      EXPECT_EQ(Bytes(out.begin(), out.begin() + c.decoded.size()), c.decoded) << c.name;
+    }
   }
 }
 
 TEST(ZVMFDecompressTest, ACutStreamNeverReadsPastTheItem) {
+  // One codebook for the whole sweep, lent to each state.
+  ZVMF_CODEBOOK* book = nullptr;
+  ASSERT_EQ(ZVMF_AllocCodebook(&book), kOK);
   for (const Case& c : cases()) {
     if (c.result != kOK) continue;
     const Bytes whole = compressed("DATA", c.type, c.structSize, c.repeat, c.first, c.channels);
@@ -80,11 +85,17 @@ TEST(ZVMFDecompressTest, ACutStreamNeverReadsPastTheItem) {
       Parsed p(payload);
       p.find("DATA");
       Bytes out(256);
+      p->codebook = book;
       const uint32_t result = ZVMF_Decompress(p.state(), out.data(), uint32_t(out.size()));
-      if (result == kOK) EXPECT_EQ(Bytes(out.begin(), out.begin() + c.decoded.size()), c.decoded) << c.name << length;
-      else EXPECT_EQ(result, 1u) << c.name << length;
+      p->codebook = nullptr;
+      if (result == kOK) {
+        EXPECT_EQ(Bytes(out.begin(), out.begin() + c.decoded.size()), c.decoded) << c.name << length;
+      } else {
+        EXPECT_EQ(result, 1u) << c.name << length;
+      }
     }
   }
+  ZVMF_FreeCodebook(book);
 }
 
 TEST(ZVMFDecompressTest, ChecksItsArguments) {

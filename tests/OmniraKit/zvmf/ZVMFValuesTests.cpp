@@ -239,7 +239,9 @@ TEST(ZVMFValuesTest, ScaledData) {
     uint8_t out[512] = {};
     const uint32_t repeat = ZVMF_Repeat(p.state());
     ASSERT_EQ(ZVMF_ScaledData(p.state(), out, sizeof out, 0, repeat, c.type), c.result) << c.name;
-    if (c.result == kOK) EXPECT_EQ(read(out, c.type, c.values.size()), c.values) << c.name;
+    if (c.result == kOK) {
+      EXPECT_EQ(read(out, c.type, c.values.size()), c.values) << c.name;
+    }
   }
 }
 
