@@ -497,7 +497,7 @@ void FreePayload(uint32_t* buffer) { std::free(buffer); }
 
 void LongSeek(MP4Source* source, uint64_t count) {
   if (!source || count == 0) return;
-  if (source->filePosition + count < source->fileSize &&
+  if (source->filePosition < source->fileSize && count < source->fileSize - source->filePosition &&
       fseeko(source->file, static_cast<off_t>(count), SEEK_CUR) == 0) {
     source->filePosition += count;
   } else {

@@ -309,8 +309,9 @@ TEST_F(MP4SourceTest, LongSeekNeverPassesTheEndOfTheFile) {
   LongSeek(s, 4);
   EXPECT_EQ(s->filePosition, at + 4);
   EXPECT_EQ(uint64_t(ftello(s->file)), at + 4);
-  LongSeek(s, s->fileSize);
+  LongSeek(s, UINT64_MAX);
   EXPECT_EQ(s->filePosition, s->fileSize);
+  EXPECT_EQ(uint64_t(ftello(s->file)), at + 4);  // the file itself is not moved
   LongSeek(nullptr, 4);
 }
 
