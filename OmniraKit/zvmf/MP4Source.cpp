@@ -11,7 +11,7 @@
 #include <new>
 #include <optional>
 
-#include "OmniraKit/zvmf/ZVMFByteReader.h"
+#include "OmniraKit/zvmf/ZVMFBytes.h"
 #include "OmniraKit/zvmf/ZVMFFourCC.h"
 
 namespace {
@@ -90,7 +90,7 @@ enum class HeaderResult { Ok, EndWalk, BadType };
 HeaderResult readHeader(MP4Source* s, AtomHeader& header, bool checkTypes, bool first) {
   uint8_t raw[8];
   if (s->filePosition >= s->fileSize || !readExact(s, raw, 8)) return HeaderResult::EndWalk;
-  const ZVMFByteReader bytes(raw, 8);
+  const ZVMFBytes bytes(raw, 8);
   uint64_t size = *bytes.u32BEAt(0);
   header.type = *bytes.u32LEAt(4);
   if (checkTypes && ((first && header.type != fourCC("ftyp")) || !ZVMFValidFourCC(header.type)))
@@ -99,7 +99,7 @@ HeaderResult readHeader(MP4Source* s, AtomHeader& header, bool checkTypes, bool 
   if (size == 1) {
     uint8_t large[8];
     if (!readExact(s, large, 8)) return HeaderResult::EndWalk;
-    size = *ZVMFByteReader(large, 8).u64BEAt(0);
+    size = *ZVMFBytes(large, 8).u64BEAt(0);
     headerBytes = 16;
   }
   if (size < headerBytes) return HeaderResult::EndWalk;
@@ -146,14 +146,14 @@ struct TrackWalk {
   bool telemetry() const { return currentType != 0 && currentType == handlerType; }
 };
 
-void readMovieHeader(MP4Source* s, const ZVMFByteReader& body) {
+void readMovieHeader(MP4Source* s, const ZVMFBytes& body) {
   const auto version = body.u8At(0);
   if (!version) return;
   // Version 1 has 64-bit creation and modification times.
   if (const auto timescale = body.u32BEAt(*version == 1 ? 20 : 12)) s->movieTimescale = *timescale;
 }
 
-void readMediaHeader(MP4Source* s, TrackWalk& walk, const ZVMFByteReader& body) {
+void readMediaHeader(MP4Source* s, TrackWalk& walk, const ZVMFBytes& body) {
   const auto version = body.u8At(0);
   if (!version) return;
   const bool large = *version == 1;
@@ -162,19 +162,19 @@ void readMediaHeader(MP4Source* s, TrackWalk& walk, const ZVMFByteReader& body) 
   walk.timescales[s->trackIndex] = s->trackTimescale;
 }
 
-void readHandler(TrackWalk& walk, const ZVMFByteReader& body) {
+void readHandler(TrackWalk& walk, const ZVMFBytes& body) {
   const auto subtype = body.u32LEAt(8);
   // Data-reference handlers inside a track keep the track's own type.
   if (subtype && *subtype != fourCC("url ") && *subtype != fourCC("alis")) walk.currentType = *subtype;
 }
 
-void readEditList(MP4Source* s, TrackWalk& walk, const ZVMFByteReader& edts) {
+void readEditList(MP4Source* s, TrackWalk& walk, const ZVMFBytes& edts) {
   const auto childSize = edts.u32BEAt(0);
   const auto childType = edts.u32LEAt(4);
   if (!childSize || !childType || *childType != fourCC("elst") || *childSize < 8) return;
   const auto elst = edts.bytesAt(8, std::min<uint64_t>(*childSize - 8, edts.size() - 8));
   if (!elst) return;
-  const ZVMFByteReader body(*elst);
+  const ZVMFBytes body(*elst);
   const auto version = body.u8At(0);
   const auto count = body.u32BEAt(4);
   if (!version || *version != 0 || !count || !body.fits(8, uint64_t{*count} * 12)) return;
@@ -206,7 +206,7 @@ void finishEditOffsets(MP4Source* s, const TrackWalk& walk) {
   if (walk.telemetrySlot) s->telemetryEditOffset = s->trackEditOffsets[*walk.telemetrySlot];
 }
 
-void readTimeToSample(MP4Source* s, const TrackWalk& walk, const ZVMFByteReader& body) {
+void readTimeToSample(MP4Source* s, const TrackWalk& walk, const ZVMFBytes& body) {
   const auto count = body.u32BEAt(4);
   if (!count || !body.fits(8, uint64_t{*count} * 8)) return;
   auto entry = [&](uint32_t i, uint64_t field) { return *body.u32BEAt(8 + uint64_t{i} * 8 + field); };
@@ -237,7 +237,7 @@ void readTimeToSample(MP4Source* s, const TrackWalk& walk, const ZVMFByteReader&
 }
 
 // false: the open fails.
-bool readSampleToChunk(MP4Source* s, const ZVMFByteReader& body) {
+bool readSampleToChunk(MP4Source* s, const ZVMFBytes& body) {
   const auto count = body.u32BEAt(4);
   if (!count || !body.fits(8, uint64_t{*count} * 12)) return true;
   if (*count == 0) return false;
@@ -253,7 +253,7 @@ bool readSampleToChunk(MP4Source* s, const ZVMFByteReader& body) {
   return true;
 }
 
-bool readSampleSizes(MP4Source* s, const ZVMFByteReader& body) {
+bool readSampleSizes(MP4Source* s, const ZVMFBytes& body) {
   const auto constant = body.u32BEAt(4);
   const auto count = body.u32BEAt(8);
   if (!constant || !count) return true;
@@ -312,7 +312,7 @@ void buildPayloadOffsets(MP4Source* s, const uint64_t* chunks, uint32_t chunkCou
   s->chunkMapCount = 0;
 }
 
-bool readChunkOffsets(MP4Source* s, TrackWalk& walk, const ZVMFByteReader& body, bool large) {
+bool readChunkOffsets(MP4Source* s, TrackWalk& walk, const ZVMFBytes& body, bool large) {
   const auto count = body.u32BEAt(4);
   if (!count) return true;
   if (large && *count == 0) return false;
@@ -346,7 +346,7 @@ bool readLeaf(MP4Source* s, TrackWalk& walk, const AtomHeader& atom) {
   if (!wanted) return true;
   const Buffer data = readBody(s, atom.dataLength);
   if (!data) return true;
-  const ZVMFByteReader body(data.get(), static_cast<size_t>(atom.dataLength));
+  const ZVMFBytes body(data.get(), static_cast<size_t>(atom.dataLength));
   if (t == fourCC("mvhd")) {
     readMovieHeader(s, body);
   } else if (t == fourCC("mdhd")) {

@@ -150,7 +150,7 @@ ZVMF_CODEBOOK_ENTRY entryFor(uint32_t window) {
 // A bit stream read most significant bit first, bounded by the item's data.
 class BitStream {
  public:
-  BitStream(const ZVMFByteReader& data, uint64_t startByte) : data_(data), start_(startByte) {}
+  BitStream(const ZVMFBytes& data, uint64_t startByte) : data_(data), start_(startByte) {}
 
   // `count` (1 … 16) bits from the current position, without consuming them.
   bool peek(uint32_t count, uint32_t& value) const {
@@ -170,7 +170,7 @@ class BitStream {
   uint64_t bit() const { return bit_; }
 
  private:
-  ZVMFByteReader data_;
+  ZVMFBytes data_;
   uint64_t start_;
   uint64_t bit_ = 0;
 };
@@ -245,12 +245,12 @@ uint32_t ZVMF_Decompress(ZVMF_PARSER_STATE* state, void* output, uint32_t capaci
   // Offsets below count from the first sample, which follows the inner header.
   const auto stored = ZVMFItem::payload(state).bytesAt(item->dataOffset() + 4, item->dataBytes() - 4);
   if (!stored) return ZVMF_RESULT_BAD_ARGUMENT;
-  const ZVMFByteReader data(*stored);
+  const ZVMFBytes data(*stored);
   const auto first = data.bytesAt(0, structSize);
   if (!first) return ZVMF_RESULT_BAD_ARGUMENT;
   std::memcpy(out, first->data(), structSize);
 
-  const ZVMFByteReader sample0(*first);
+  const ZVMFBytes sample0(*first);
   const ChannelWriter writer(out, channels, width);
   const uint32_t mask = width == 1 ? 0xFFu : 0xFFFFu;
   const ZVMF_CODEBOOK_ENTRY* book = state->codebook->entries;

@@ -1,8 +1,8 @@
 #include "OmniraKit/zvmf/ZVMFItem.h"
 
-ZVMFByteReader ZVMFItem::payload(const ZVMF_PARSER_STATE* state) {
-  if (!state || !state->buffer) return ZVMFByteReader();
-  return ZVMFByteReader(state->buffer, state->bufferBytes);
+ZVMFBytes ZVMFItem::payload(const ZVMF_PARSER_STATE* state) {
+  if (!state || !state->buffer) return ZVMFBytes();
+  return ZVMFBytes(state->buffer, state->bufferBytes);
 }
 
 bool ZVMFItem::keyInside(const ZVMF_PARSER_STATE* state, uint32_t position) {
@@ -10,7 +10,7 @@ bool ZVMFItem::keyInside(const ZVMF_PARSER_STATE* state, uint32_t position) {
 }
 
 std::optional<ZVMFItem> ZVMFItem::at(const ZVMF_PARSER_STATE* state, uint32_t position) {
-  const ZVMFByteReader bytes = payload(state);
+  const ZVMFBytes bytes = payload(state);
   const uint64_t offset = uint64_t{position} * 4;
   if (!bytes.fits(offset, 8)) return std::nullopt;
   ZVMFItem item;
@@ -25,7 +25,7 @@ std::optional<ZVMFItem> ZVMFItem::at(const ZVMF_PARSER_STATE* state, uint32_t po
 std::optional<ZVMFItem> ZVMFItem::effective(const ZVMF_PARSER_STATE* state) {
   auto item = current(state);
   if (!item || item->type != '#' || item->dataBytes() < 4) return item;
-  const ZVMFByteReader bytes = payload(state);
+  const ZVMFBytes bytes = payload(state);
   if (!bytes.fits(item->dataOffset(), 4)) return item;
   ZVMFItem inner = *item;
   inner.type = *bytes.u8At(item->dataOffset());

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "OmniraKit/zvmf/ZVMFByteReader.h"
+#include "OmniraKit/zvmf/ZVMFBytes.h"
 #include "OmniraKit/zvmf/ZVMFParser.h"
 
 struct ZVMFItem {
@@ -21,7 +21,7 @@ struct ZVMFItem {
   uint64_t dataOffset() const { return (uint64_t{position} + 2) * 4; }
 
   // The payload's bytes (empty for a state without a buffer).
-  static ZVMFByteReader payload(const ZVMF_PARSER_STATE* state);
+  static ZVMFBytes payload(const ZVMF_PARSER_STATE* state);
   // Whether the key word at `position` lies wholly inside the payload.
   static bool keyInside(const ZVMF_PARSER_STATE* state, uint32_t position);
   // The item whose header starts at `position`, when the whole header lies inside the payload.
@@ -38,7 +38,7 @@ struct ZVMFItem {
   static uint32_t levelLimit(const ZVMF_PARSER_STATE* state);
   // Whether the item fits in `limit` words and, unless it is a nest, its data in the payload. A
   // nest's padding may lie past a payload whose length is not a whole number of words.
-  bool fitsIn(uint32_t limit, const ZVMFByteReader& payload) const {
+  bool fitsIn(uint32_t limit, const ZVMFBytes& payload) const {
     return words() <= limit && (type == 0 || payload.fits(dataOffset(), dataBytes()));
   }
   // The same for the current level: the test for stepping over the item.

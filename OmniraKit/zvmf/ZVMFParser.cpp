@@ -46,7 +46,7 @@ void skipPadding(ZVMF_PARSER_STATE* s) {
 // level and the payload.
 void captureDevice(ZVMF_PARSER_STATE* s, const ZVMFItem& item) {
   if ((item.key != kDVNM && item.key != kDVID) || !item.readable(s)) return;
-  const ZVMFByteReader bytes = ZVMFItem::payload(s);
+  const ZVMFBytes bytes = ZVMFItem::payload(s);
   if (item.key == kDVNM) {
     // The name's padding counts, as stored, but never past the payload's end.
     uint64_t length = std::min<uint64_t>((item.dataBytes() + 3) & ~3u, ZVMF_DEVICE_NAME_SIZE - 1);
@@ -61,7 +61,7 @@ void captureDevice(ZVMF_PARSER_STATE* s, const ZVMFItem& item) {
 
 uint32_t validateLevel(ZVMF_PARSER_STATE* s, uint32_t position, uint32_t limit, uint32_t level,
                        bool top, uint32_t descend) {
-  const ZVMFByteReader bytes = ZVMFItem::payload(s);
+  const ZVMFBytes bytes = ZVMFItem::payload(s);
   while (limit > 0) {
     const auto key = bytes.u32LEAt(uint64_t{position} * 4);
     if (!key) break;

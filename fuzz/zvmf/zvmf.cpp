@@ -4,6 +4,7 @@
 // payload, every payload read and timed).
 
 #include <stdlib.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -71,15 +72,9 @@ void fuzzPayload(const uint8_t* data, size_t size) {
   ZVMF_ExpandComplexTYPE(reinterpret_cast<const char*>(data), uint32_t(size > 256 ? 256 : size), expanded, &capacity);
 }
 
-// One file per process, unlinked at once (libFuzzer may end without running exit handlers) and
-// reached through its descriptor; rewritten for every input.
+// One file per process, in memory, reached through its descriptor; rewritten for every input.
 int fileDescriptor() {
-  static const int fd = [] {
-    char pattern[] = "/tmp/zvmf-fuzz-XXXXXX";
-    const int d = mkstemp(pattern);
-    if (d >= 0) unlink(pattern);
-    return d;
-  }();
+  static const int fd = memfd_create("zvmf-fuzz", 0);
   return fd;
 }
 
