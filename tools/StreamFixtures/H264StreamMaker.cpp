@@ -78,7 +78,7 @@ std::optional<std::vector<H264AccessUnit>> H264StreamMaker::encode(const H264Str
   context->framerate = AVRational{30000, 1001};
   context->gop_size = settings.gopSize;
   context->max_b_frames = 0;
-  context->thread_count = 1;  // deterministic output
+  context->thread_count = settings.encoderThreads;
   av_opt_set(context->priv_data, "preset", "ultrafast", 0);
   av_opt_set(context->priv_data, "tune", "zerolatency", 0);
   av_opt_set_int(context->priv_data, "crf", settings.crf, 0);

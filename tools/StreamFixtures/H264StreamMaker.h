@@ -23,6 +23,8 @@ struct H264StreamSettings {
   int crf = 23;
   // Slices per picture (each behind its own start code).
   int slices = 1;
+  // Encoder threads; 1 keeps the output the same from run to run, 0 lets x264 choose.
+  int encoderThreads = 1;
 };
 
 struct H264AccessUnit {
