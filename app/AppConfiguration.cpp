@@ -1,5 +1,6 @@
 #include "app/AppConfiguration.h"
 
+#include <algorithm>
 #include <charconv>
 #include <map>
 
@@ -20,6 +21,15 @@ std::optional<uid_t> parseUID(std::string_view text) {
 
 }  // namespace
 
+const std::vector<std::string_view>& AppConfiguration::settingKeys() {
+  static const std::vector<std::string_view> keys(std::begin(kKeys), std::end(kKeys));
+  return keys;
+}
+
+bool AppConfiguration::isSettingKey(std::string_view key) {
+  return std::find(std::begin(kKeys), std::end(kKeys), key) != std::end(kKeys);
+}
+
 AppConfiguration AppConfiguration::defaults() {
   AppConfiguration c;
   c.daemonSocketPath = "/run/zelvo/" + std::string(kZelvoWebcamDaemonServiceName) + ".socket";
@@ -34,6 +44,7 @@ AppConfiguration AppConfiguration::load(const std::vector<std::string>& argument
     if (problems) problems->push_back(std::move(text));
   };
   std::map<std::string, std::string, std::less<>> values;
+  std::vector<std::string> startArguments;
   for (std::string_view key : kKeys) {
     if (auto value = stored.object(key)) {
       if (value->isString()) values[std::string(key)] = value->string();
@@ -60,8 +71,13 @@ AppConfiguration AppConfiguration::load(const std::vector<std::string>& argument
       continue;
     }
     values[key] = arguments[i];
+    if (key != kUsageReportSecretKey) {
+      startArguments.push_back(argument);
+      startArguments.push_back(arguments[i]);
+    }
   }
   AppConfiguration c = defaults();
+  c.startArguments = std::move(startArguments);
   auto take = [&](std::string_view key) -> const std::string* {
     auto it = values.find(key);
     return it == values.end() || it->second.empty() ? nullptr : &it->second;

@@ -27,8 +27,13 @@ struct AppConfiguration {
   std::filesystem::path daemonExecutablePath;
   std::filesystem::path notificationDirectory;
   std::string usageReportSecret;
+  // The settings given on the command line, as arguments that start the program the same way
+  // (the login item passes them); the secret is never among them.
+  std::vector<std::string> startArguments;
 
   static AppConfiguration defaults();
+  static const std::vector<std::string_view>& settingKeys();
+  static bool isSettingKey(std::string_view key);
   // Unknown or malformed arguments are reported in `problems` and otherwise ignored.
   static AppConfiguration load(const std::vector<std::string>& arguments, const platform::UserDefaults& stored,
                                std::vector<std::string>* problems = nullptr);

@@ -42,6 +42,7 @@ class DarwinNotificationCenter {
 
   // 0 with `error` set when the centre can't listen (a bad directory).
   Token addObserver(std::string name, Callback callback, DispatchQueuePtr queue, ErrorPtr* error = nullptr);
+  // Removing the last observer closes and removes this centre's socket.
   void removeObserver(Token token);
   // Delivers `name` to every observing centre, this one included. An error only when the
   // directory can't be used or the name is empty or too long; observers gone are not errors.
@@ -57,7 +58,8 @@ class DarwinNotificationCenter {
 
   ErrorPtr prepareDirectory() const;
   ErrorPtr startListening();
-  void receiveLoop();
+  void stopListening(std::unique_lock<std::mutex>& lock);
+  void receiveLoop(int fd);  // the socket outlives the loop: stopListening joins it first
   void deliver(const std::string& name);
 
   const std::filesystem::path directory_;

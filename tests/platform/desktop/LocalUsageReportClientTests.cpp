@@ -73,4 +73,17 @@ TEST_F(LocalUsageReportClientTest, WithoutAWellFormedSecretOrTheEventServiceNoth
   EXPECT_EQ(written(), "");
 }
 
+TEST_F(LocalUsageReportClientTest, TheFileAndTheFoldersMadeForItArePrivateWhateverTheUmask) {
+  platform::testing::ScopedUmask mask(022);
+  const std::filesystem::path nested = folder / "state" / "zelvo" / "usage.jsonl";
+  LocalUsageReportClient client(nested);
+  client.start(kSecret, {UsageReportService::UsageEvents});
+  client.trackEvent("Camera Found");
+  client.flush();
+  EXPECT_EQ(platform::testing::modeOf(nested), 0600);
+  EXPECT_EQ(platform::testing::modeOf(nested.parent_path()), 0700);
+  EXPECT_EQ(platform::testing::modeOf(nested.parent_path().parent_path()), 0700);
+  EXPECT_NE(platform::testing::TestFolder::read(nested).find("Camera Found"), std::string::npos);
+}
+
 }  // namespace
