@@ -41,11 +41,7 @@ const StreamFixture* fixture(int width, int height, int frames) {
   static std::map<std::pair<int, int>, std::unique_ptr<StreamFixture>> fixtures;
   auto& slot = fixtures[{width, height}];
   if (slot) return slot.get();
-  H264StreamSettings settings;
-  settings.width = width;
-  settings.height = height;
-  settings.frameCount = frames;
-  settings.gopSize = 30;
+  H264StreamSettings settings = H264StreamSettings::sized(width, height, frames, 30);
   settings.firstPts = 900000;
   settings.encoderThreads = 0;
   std::string error;

@@ -51,22 +51,12 @@ Time BufferQueue::duration() const {
   return total;
 }
 
-Time BufferQueue::minPresentationTimeStamp() const {
+Time BufferQueue::extremePresentationTimeStamp(bool latest) const {
   std::lock_guard<std::mutex> lock(mutex_);
   Time result;
   for (const SampleBufferPtr& b : buffers_) {
     const Time t = b->presentationTimeStamp();
-    if (t.isValid() && (!result.isValid() || t < result)) result = t;
-  }
-  return result;
-}
-
-Time BufferQueue::maxPresentationTimeStamp() const {
-  std::lock_guard<std::mutex> lock(mutex_);
-  Time result;
-  for (const SampleBufferPtr& b : buffers_) {
-    const Time t = b->presentationTimeStamp();
-    if (t.isValid() && (!result.isValid() || t > result)) result = t;
+    if (t.isValid() && (!result.isValid() || (latest ? t > result : t < result))) result = t;
   }
   return result;
 }

@@ -35,11 +35,12 @@ class BufferQueue {
   // The sum of the valid durations (zero when empty).
   Time duration() const;
   // Over every buffer with a valid presentation time; invalid when there is none.
-  Time minPresentationTimeStamp() const;
-  Time maxPresentationTimeStamp() const;
+  Time minPresentationTimeStamp() const { return extremePresentationTimeStamp(false); }
+  Time maxPresentationTimeStamp() const { return extremePresentationTimeStamp(true); }
 
  private:
   explicit BufferQueue(size_t capacity) : capacity_(capacity) {}
+  Time extremePresentationTimeStamp(bool latest) const;
 
   const size_t capacity_;
   mutable std::mutex mutex_;

@@ -25,6 +25,15 @@ struct H264StreamSettings {
   int slices = 1;
   // Encoder threads; 1 keeps the output the same from run to run, 0 lets x264 choose.
   int encoderThreads = 1;
+
+  static H264StreamSettings sized(int width, int height, int frameCount, int gopSize) {
+    H264StreamSettings s;
+    s.width = width;
+    s.height = height;
+    s.frameCount = frameCount;
+    s.gopSize = gopSize;
+    return s;
+  }
 };
 
 struct H264AccessUnit {

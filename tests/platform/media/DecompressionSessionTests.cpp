@@ -61,12 +61,7 @@ class DecompressionSessionTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!H264StreamMaker::encoderAvailable()) GTEST_SKIP() << "no libx264 in this libavcodec";
-    H264StreamSettings settings;
-    settings.width = 96;
-    settings.height = 64;
-    settings.frameCount = 4;
-    settings.gopSize = 2;
-    units_ = *H264StreamMaker::encode(settings);
+    units_ = *H264StreamMaker::encode(H264StreamSettings::sized(96, 64, 4, 2));
     ASSERT_EQ(units_.size(), 4u);
   }
 
@@ -112,11 +107,7 @@ TEST_F(DecompressionSessionTest, AcceptsTheSameSequenceOnly) {
   auto session = DecompressionSession::create(descriptionOf(units_[0]), destination_);
   ASSERT_TRUE(session);
   EXPECT_TRUE(session->canAcceptFormatDescription(*descriptionOf(units_[2])));
-  H264StreamSettings larger;
-  larger.width = 128;
-  larger.height = 64;
-  larger.frameCount = 1;
-  const auto other = H264StreamMaker::encode(larger);
+  const auto other = H264StreamMaker::encode(H264StreamSettings::sized(128, 64, 1, 1));
   ASSERT_TRUE(other);
   EXPECT_FALSE(session->canAcceptFormatDescription(*descriptionOf(other->front())));
 }

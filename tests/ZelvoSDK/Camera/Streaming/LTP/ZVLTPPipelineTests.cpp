@@ -50,6 +50,20 @@ class ZVLTPPipelineTest : public ::testing::Test {
     decoder_->waitForQueuedBuffers();
   }
 
+  // Encodes a stream, muxes it on the primary video PID and cuts it into datagrams.
+  struct Stream {
+    std::vector<H264AccessUnit> units;
+    std::vector<uint8_t> transportStream;
+    std::vector<std::vector<uint8_t>> datagrams;
+  };
+  static Stream makeStream(const H264StreamSettings& settings) {
+    Stream s;
+    s.units = H264StreamMaker::encode(settings).value_or(std::vector<H264AccessUnit>{});
+    s.transportStream = H264StreamMaker::transportStream(s.units, settings, kZVPrimaryVideoPID).value_or(std::vector<uint8_t>{});
+    s.datagrams = LTPDatagramWriter::datagrams(s.transportStream);
+    return s;
+  }
+
   std::shared_ptr<ZVLTPParser> parser_;
   std::shared_ptr<ZVDemux> demux_;
   std::shared_ptr<ZVDemuxVideoFilter> filter_;
@@ -58,17 +72,13 @@ class ZVLTPPipelineTest : public ::testing::Test {
 };
 
 TEST_F(ZVLTPPipelineTest, FramesEqualFFmpegsOwnDecodeOfTheSameStream) {
-  H264StreamSettings settings;
-  settings.width = 176;
-  settings.height = 144;
-  settings.frameCount = 12;
-  settings.gopSize = 4;
+  H264StreamSettings settings = H264StreamSettings::sized(176, 144, 12, 4);
   settings.slices = 2;
-  const auto units = H264StreamMaker::encode(settings);
-  ASSERT_TRUE(units);
-  const auto ts = H264StreamMaker::transportStream(*units, settings, kZVPrimaryVideoPID);
-  ASSERT_TRUE(ts);
-  feed(LTPDatagramWriter::datagrams(*ts));
+  const Stream stream = makeStream(settings);
+  ASSERT_EQ(stream.units.size(), 12u);
+  const auto* units = &stream.units;
+  const auto* ts = &stream.transportStream;
+  feed(stream.datagrams);
 
   std::vector<std::vector<uint8_t>> reference;
   std::vector<int64_t> referencePts;
@@ -98,14 +108,9 @@ TEST_F(ZVLTPPipelineTest, FramesEqualFFmpegsOwnDecodeOfTheSameStream) {
 }
 
 TEST_F(ZVLTPPipelineTest, ALostDatagramCostsOnlyItsFrames) {
-  H264StreamSettings settings;
-  settings.width = 96;
-  settings.height = 64;
-  settings.frameCount = 8;
-  settings.gopSize = 4;
-  const auto units = H264StreamMaker::encode(settings);
-  ASSERT_TRUE(units);
-  auto datagrams = LTPDatagramWriter::datagrams(*H264StreamMaker::transportStream(*units, settings, kZVPrimaryVideoPID));
+  const Stream stream = makeStream(H264StreamSettings::sized(96, 64, 8, 4));
+  ASSERT_EQ(stream.units.size(), 8u);
+  auto datagrams = stream.datagrams;
   // Drop the first datagram of the third frame's segment: that frame is discarded; the P-frame
   // after it still decodes (with a damaged reference), and the stream goes on.
   size_t segmentStarts = 0;
@@ -119,17 +124,11 @@ TEST_F(ZVLTPPipelineTest, ALostDatagramCostsOnlyItsFrames) {
   const auto frames = frames_->frames();
   EXPECT_GE(frames.size(), 6u);
   EXPECT_LT(frames.size(), 8u);
-  EXPECT_EQ(frames.back()->presentationTimeStamp(), platform::media::Time::make(units->back().pts, 90000));
+  EXPECT_EQ(frames.back()->presentationTimeStamp(), platform::media::Time::make(stream.units.back().pts, 90000));
 }
 
 TEST_F(ZVLTPPipelineTest, AfterAResetTheRestartedStreamDecodesAfresh) {
-  H264StreamSettings settings;
-  settings.width = 96;
-  settings.height = 64;
-  settings.frameCount = 3;
-  settings.gopSize = 3;
-  const auto units = H264StreamMaker::encode(settings);
-  const auto datagrams = LTPDatagramWriter::datagrams(*H264StreamMaker::transportStream(*units, settings, kZVPrimaryVideoPID));
+  const auto datagrams = makeStream(H264StreamSettings::sized(96, 64, 3, 3)).datagrams;
   feed(datagrams);
   EXPECT_EQ(frames_->frames().size(), 3u);
   parser_->reset();

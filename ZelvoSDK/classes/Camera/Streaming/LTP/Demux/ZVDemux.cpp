@@ -9,22 +9,18 @@ ZVDemux::ZVDemux()
       filters_(std::make_shared<const Filters>()) {}
 
 void ZVDemux::attachFilter(const ZVDemuxOutputFilterPtr& filter) {
-  if (!filter) return;
-  const uint16_t pid = filter->pid();
-  outputQueue_->syncBarrier([&] {
-    auto next = std::make_shared<Filters>(*filters_);
-    std::erase_if(*next, [&](const auto& entry) { return entry.first == pid; });
-    next->emplace_back(pid, filter);
-    filters_ = std::move(next);
-  });
+  if (filter) replaceFilter(filter->pid(), filter);
 }
 
 void ZVDemux::detachFilter(const ZVDemuxOutputFilterPtr& filter) {
-  if (!filter) return;
-  const uint16_t pid = filter->pid();
+  if (filter) replaceFilter(filter->pid(), nullptr);
+}
+
+void ZVDemux::replaceFilter(uint16_t pid, const ZVDemuxOutputFilterPtr& filter) {
   outputQueue_->syncBarrier([&] {
     auto next = std::make_shared<Filters>(*filters_);
     std::erase_if(*next, [&](const auto& entry) { return entry.first == pid; });
+    if (filter) next->emplace_back(pid, filter);
     filters_ = std::move(next);
   });
 }

@@ -54,6 +54,8 @@ class ZVDemux final : public ZVLTPParserOutput {
 
   // Under the queue.
   ZVDemuxOutputFilter* lookup(uint16_t pid) const;
+  // The filter held under `pid` becomes `filter` (none removes it), in a barrier.
+  void replaceFilter(uint16_t pid, const ZVDemuxOutputFilterPtr& filter);
 
   const platform::DispatchQueuePtr outputQueue_;
   // Replaced as a whole in a barrier; few entries, so a scan beats a map.

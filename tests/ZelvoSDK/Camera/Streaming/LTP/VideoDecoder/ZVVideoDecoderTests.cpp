@@ -5,6 +5,7 @@
 #include <future>
 
 #include "ZelvoSDK/Camera/Streaming/LTP/StreamTestSupport.h"
+#include "ZelvoSDK/classes/Camera/Streaming/LTP/VideoDecoder/ZVH264Parser.h"
 #include "tools/StreamFixtures/H264StreamMaker.h"
 
 namespace {
@@ -26,11 +27,7 @@ class ZVVideoDecoderTest : public ::testing::Test {
   }
 
   static std::vector<H264AccessUnit> stream(int width, int height, int frames, int gop, int64_t firstPts = 900000) {
-    H264StreamSettings settings;
-    settings.width = width;
-    settings.height = height;
-    settings.frameCount = frames;
-    settings.gopSize = gop;
+    H264StreamSettings settings = H264StreamSettings::sized(width, height, frames, gop);
     settings.firstPts = firstPts;
     auto units = H264StreamMaker::encode(settings);
     EXPECT_TRUE(units);
@@ -56,6 +53,20 @@ TEST_F(ZVVideoDecoderTest, DecodesEachUnitIntoATwoVuyFrameWithItsTimingAndRotati
   decoder_->addPropertyObserver([&](std::string_view key) { told.emplace_back(key); });
   const auto units = stream(160, 96, 6, 3);
   ASSERT_EQ(units.size(), 6u);
+  // The fixture is what the camera sends: four-byte start codes, SPS and PPS with every IDR.
+  for (const H264AccessUnit& unit : units) {
+    ASSERT_GE(unit.bytes.size(), 4u);
+    EXPECT_EQ(platform::Bytes(unit.bytes.begin(), unit.bytes.begin() + 4), (platform::Bytes{0, 0, 0, 1}));
+    bool sps = false, pps = false;
+    uint64_t at = 0, location = 0, length = 0;
+    uint8_t type = 0;
+    while (ZVH264Parser::findNextNalUnit(unit.bytes.data() + at, unit.bytes.size() - at, &location, &length, &type)) {
+      sps = sps || type == ZVH264Parser::kNalUnitTypeSPS;
+      pps = pps || type == ZVH264Parser::kNalUnitTypePPS;
+      at += location + length;
+    }
+    EXPECT_EQ(sps && pps, unit.keyFrame);
+  }
   for (size_t i = 0; i < units.size(); ++i) decode(units[i], units[i].pts, i == 2 ? 90 : 0);
   const auto frames = frames_->frames();
   ASSERT_EQ(frames.size(), 6u);
