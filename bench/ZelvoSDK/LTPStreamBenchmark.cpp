@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cstdio>
 #include <map>
+#include <thread>
 #include <memory>
 #include <vector>
 
@@ -71,6 +72,15 @@ class CountingOutput final : public ZVVideoDecoderOutput {
   std::atomic<int> frames{0};
 };
 
+void waitForFreeBlocks(ZVDemuxVideoFilter& filter) {
+  for (;;) {
+    size_t free = 0;
+    for (const auto& b : filter.blockBufferPool()->outputBuffers()) free += b->isInFlight() ? 0 : 1;
+    if (free >= 2 || filter.blockBufferPool()->outputBuffers().empty()) return;
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+}
+
 // The pipeline as the webcam feature builds it, fed as the downloader feeds it: one datagram per
 // block of a three-block pool.
 int runRoad(const StreamFixture& f) {
@@ -85,6 +95,10 @@ int runRoad(const StreamFixture& f) {
   decoder->attachOutput(output);
   ZVBlockBufferPool pool(3, ZVLTPConfiguration::kDefaultMaxDatagramSize);
   for (const auto& datagram : f.datagrams) {
+    // The camera sends in real time and the decoder keeps up; fed flat out, the datagrams would
+    // overrun the filter's ten access-unit blocks and frames would be dropped. So a new frame
+    // waits (asleep, costing no CPU) for a free block, as it would wait for the camera.
+    if (datagram[8] == 0 && datagram[9] == 0) waitForFreeBlocks(*filter);
     ZVBlockBufferPtr block;
     while (!(block = pool.nextBuffer())) {
     }

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <algorithm>
 #include <future>
+#include <thread>
 
 #include "ZelvoSDK/Camera/Streaming/LTP/StreamTestSupport.h"
 #include "ZelvoSDK/classes/Camera/Streaming/LTP/BlockBuffer/ZVBlockBufferPool.h"
@@ -38,9 +40,12 @@ class ZVLTPPipelineTest : public ::testing::Test {
   }
 
   // Hands each datagram to the parser in a block of a three-block pool, as the downloader does.
+  // A frame's first datagram waits for a free access-unit block, as a camera sending in real time
+  // would give the decoder time: fed flat out, a slow sanitizer build would drop frames.
   void feed(const std::vector<std::vector<uint8_t>>& datagrams) {
     ZVBlockBufferPool pool(3, 1328);
     for (const auto& d : datagrams) {
+      if (d[8] == 0 && d[9] == 0) waitForFreeBlocks();
       ZVBlockBufferPtr block = pool.nextBuffer();
       ASSERT_TRUE(block);
       block->write(d.data(), d.size());
@@ -48,6 +53,15 @@ class ZVLTPPipelineTest : public ::testing::Test {
     }
     parser_->processingQueue()->sync([] {});
     decoder_->waitForQueuedBuffers();
+  }
+
+  void waitForFreeBlocks() {
+    for (;;) {
+      const auto blocks = filter_->blockBufferPool()->outputBuffers();
+      const auto free = std::count_if(blocks.begin(), blocks.end(), [](const auto& b) { return !b->isInFlight(); });
+      if (blocks.empty() || free >= 2) return;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
   }
 
   // Encodes a stream, muxes it on the primary video PID and cuts it into datagrams.
