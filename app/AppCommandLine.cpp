@@ -33,6 +33,10 @@ AppCommandLine AppCommandLine::parse(const std::vector<std::string>& arguments) 
   for (size_t i = 0; i < arguments.size(); ++i) {
     const std::string& argument = arguments[i];
     const std::string_view key = argument.size() > 1 && argument[0] == '-' ? std::string_view(argument).substr(1) : "";
+    if (key == kUsageReportSecretKey) {
+      return invalid("the usage report secret is read only from the user defaults or " +
+                     std::string(kUsageReportSecretVariable) + ", where other users can't read it");
+    }
     if (!AppConfiguration::isSettingKey(key)) {
       // The argument is named only when it looks like an option: a stray value may be a secret.
       return invalid(argument.starts_with("-") ? "unknown option " + argument : "unexpected argument");

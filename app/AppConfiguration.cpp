@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdlib>
 #include <map>
 
 #include "app/ZelvoWebcamDaemonProtocol.h"
@@ -22,12 +23,17 @@ std::optional<uid_t> parseUID(std::string_view text) {
 }  // namespace
 
 const std::vector<std::string_view>& AppConfiguration::settingKeys() {
-  static const std::vector<std::string_view> keys(std::begin(kKeys), std::end(kKeys));
+  static const std::vector<std::string_view> keys = [] {
+    std::vector<std::string_view> all(std::begin(kKeys), std::end(kKeys));
+    std::erase(all, kUsageReportSecretKey);
+    return all;
+  }();
   return keys;
 }
 
 bool AppConfiguration::isSettingKey(std::string_view key) {
-  return std::find(std::begin(kKeys), std::end(kKeys), key) != std::end(kKeys);
+  const auto& keys = settingKeys();
+  return std::find(keys.begin(), keys.end(), key) != keys.end();
 }
 
 AppConfiguration AppConfiguration::defaults() {
@@ -70,11 +76,17 @@ AppConfiguration AppConfiguration::load(const std::vector<std::string>& argument
       report("ignored unknown setting " + argument);
       continue;
     }
-    values[key] = arguments[i];
-    if (key != kUsageReportSecretKey) {
-      startArguments.push_back(argument);
-      startArguments.push_back(arguments[i]);
+    if (key == kUsageReportSecretKey) {
+      // Every local user can read a program's arguments: the secret is not taken from there.
+      report("the usage report secret is read only from the user defaults or " + std::string(kUsageReportSecretVariable));
+      continue;
     }
+    values[key] = arguments[i];
+    startArguments.push_back(argument);
+    startArguments.push_back(arguments[i]);
+  }
+  if (const char* secret = std::getenv(std::string(kUsageReportSecretVariable).c_str()); secret && *secret) {
+    values[std::string(kUsageReportSecretKey)] = secret;
   }
   AppConfiguration c = defaults();
   c.startArguments = std::move(startArguments);

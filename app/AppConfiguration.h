@@ -3,7 +3,9 @@
 // executable is installed, the notification directory, the usage reports' app secret, and the
 // folders for login items and usage events. Each comes from the command line ("-Key value", as
 // in the argument domain of user defaults), else from the user defaults, else its default. The
-// secret has no default: without one, no usage reports are sent. A plain value.
+// secret comes only from the user defaults or ZELVO_USAGE_REPORT_SECRET, never the command line,
+// where other users could read it; it has no default: without one, no usage reports are sent.
+// A plain value.
 
 #include <sys/types.h>
 
@@ -20,6 +22,8 @@ inline constexpr std::string_view kDaemonUserIDKey = "DaemonUserID";
 inline constexpr std::string_view kDaemonExecutablePathKey = "DaemonExecutablePath";
 inline constexpr std::string_view kNotificationDirectoryKey = "NotificationDirectory";
 inline constexpr std::string_view kUsageReportSecretKey = "UsageReportSecret";
+// The environment variable that may carry the secret instead of the user defaults.
+inline constexpr std::string_view kUsageReportSecretVariable = "ZELVO_USAGE_REPORT_SECRET";
 
 struct AppConfiguration {
   std::string daemonSocketPath;
@@ -32,6 +36,7 @@ struct AppConfiguration {
   std::vector<std::string> startArguments;
 
   static AppConfiguration defaults();
+  // The settings the command line may give (all but the secret).
   static const std::vector<std::string_view>& settingKeys();
   static bool isSettingKey(std::string_view key);
   // Unknown or malformed arguments are reported in `problems` and otherwise ignored.

@@ -19,8 +19,15 @@ LocalUsageReportClient::LocalUsageReportClient(fs::path file)
     : file_(std::move(file)), queue_(DispatchQueue::createSerial("com.zelvo.usage-reports")) {}
 
 LocalUsageReportClient::~LocalUsageReportClient() {
+  std::shared_ptr<DispatchTimer> timer;
+  {
+    std::lock_guard lock(mutex_);
+    timer = timer_;
+  }
+  // Unlocked: a tick already running takes the lock, and cancel() waits for it to end, after
+  // which no tick can reach this object.
+  if (timer) timer->cancel();
   std::lock_guard lock(mutex_);
-  if (timer_) timer_->cancel();
   flushLocked();
 }
 
@@ -93,6 +100,13 @@ void LocalUsageReportClient::flushLocked() {
   }
   waiting_.clear();
   bool written = !FileManager::createPrivateDirectory(file_.parent_path());
+  struct stat st {};
+  if (written && ::stat(file_.c_str(), &st) == 0 && static_cast<uint64_t>(st.st_size) + text.size() > kMaxFileSize) {
+    fs::path previous = file_;
+    previous += ".1";
+    std::error_code ec;
+    fs::rename(file_, previous, ec);
+  }
   const int fd = written ? ::open(file_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600) : -1;
   written = fd >= 0 && ::fchmod(fd, 0600) == 0;
   for (size_t done = 0; written && done < text.size();) {

@@ -44,7 +44,7 @@ class Dictionary {
   Dictionary() = default;
   Dictionary(std::initializer_list<Entry> entries);
 
-  // Defined after Value: clang instantiates the entry type for these bodies at once.
+  // Defined below Value: they need it complete.
   size_t size() const;
   bool empty() const;
   const_iterator begin() const;

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "platform/dispatch/DispatchQueue.h"
+#include "platform/foundation/PrintableText.h"
 #include "platform/ui/Alert.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
@@ -70,25 +71,7 @@ std::string describeAlert(const Alert& alert) {
 
 }  // namespace
 
-std::string TerminalUIBackend::printable(std::string_view text) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string out;
-  out.reserve(text.size());
-  for (unsigned char c : text) {
-    if (c >= 0x20 && c != 0x7F) {
-      out += static_cast<char>(c);
-    } else if (c == '\n') {
-      out += "\\n";
-    } else if (c == '\t') {
-      out += "\\t";
-    } else {
-      out += "\\x";
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
-    }
-  }
-  return out;
-}
+std::string TerminalUIBackend::printable(std::string_view text) { return PrintableText::of(text); }
 
 std::vector<std::pair<std::string, std::string>> TerminalUIBackend::describe(Application& application, uint64_t flags,
                                                                              bool closedMenusInFull) {

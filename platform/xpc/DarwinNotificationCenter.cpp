@@ -78,6 +78,9 @@ ErrorPtr DarwinNotificationCenter::prepareDirectory() const {
   if (::lstat(directory_.c_str(), &st) != 0) return Error::fromErrno(errno, "lstat " + directory_.string());
   if (!S_ISDIR(st.st_mode)) return directoryError(directory_, "is not a directory");
   if (st.st_uid != ::getuid() && st.st_uid != 0) return directoryError(directory_, "belongs to another user");
+  // Whoever owns it, others must not be able to put sockets there, unless the sticky bit keeps
+  // them from touching anyone else's.
+  if ((st.st_mode & 077) != 0 && !(st.st_mode & S_ISVTX)) return directoryError(directory_, "is open to other users");
   return nullptr;
 }
 

@@ -3,8 +3,8 @@
 // no sender, delivered to every observer of the name in any process that shares the directory.
 // Each centre that observes binds one datagram socket in the directory; post() sends the name to
 // every socket there and removes the ones whose owner is gone. The directory is made private to
-// its user (0700) unless it already exists owned by that user or by root; one owned by anybody
-// else, or a symbolic link, is refused. Thread-safe; callbacks run on the queue given when
+// its user (0700) unless it already exists owned by that user or by root and closed to others
+// (0700, or sticky); one owned by anybody else, open to others, or a symbolic link, is refused. Thread-safe; callbacks run on the queue given when
 // observing.
 
 #include <cstdint>

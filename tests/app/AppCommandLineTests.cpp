@@ -24,6 +24,9 @@ TEST(AppCommandLineTest, HelpVersionSettingsAndErrors) {
       {{"stray"}, Action::Invalid, "unexpected argument"},
       {{"-DaemonUserID"}, Action::Invalid, "no value given for -DaemonUserID"},
       {{"-"}, Action::Invalid, "unknown option -"},
+      {{"-UsageReportSecret", "x"}, Action::Invalid,
+       "the usage report secret is read only from the user defaults or ZELVO_USAGE_REPORT_SECRET, where other users "
+       "can't read it"},
   };
   for (const Case& c : cases) {
     const AppCommandLine line = AppCommandLine::parse(c.arguments);
