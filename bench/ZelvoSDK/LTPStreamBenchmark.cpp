@@ -72,11 +72,14 @@ class CountingOutput final : public ZVVideoDecoderOutput {
   std::atomic<int> frames{0};
 };
 
-void waitForFreeBlocks(ZVDemuxVideoFilter& filter) {
+void waitForFreeBlocks(ZVLTPParser& parser, ZVDemuxVideoFilter& filter) {
+  // What the parser was given is in the filter first, so the count below is the one the next
+  // frame meets.
+  parser.processingQueue()->sync([] {});
   for (;;) {
     size_t free = 0;
     for (const auto& b : filter.blockBufferPool()->outputBuffers()) free += b->isInFlight() ? 0 : 1;
-    if (free >= 2 || filter.blockBufferPool()->outputBuffers().empty()) return;
+    if (free >= 3 || filter.blockBufferPool()->outputBuffers().empty()) return;
     std::this_thread::sleep_for(std::chrono::microseconds(200));
   }
 }
@@ -98,7 +101,7 @@ int runRoad(const StreamFixture& f) {
     // The camera sends in real time and the decoder keeps up; fed flat out, the datagrams would
     // overrun the filter's ten access-unit blocks and frames would be dropped. So a new frame
     // waits (asleep, costing no CPU) for a free block, as it would wait for the camera.
-    if (datagram[8] == 0 && datagram[9] == 0) waitForFreeBlocks(*filter);
+    if (datagram[8] == 0 && datagram[9] == 0) waitForFreeBlocks(*parser, *filter);
     ZVBlockBufferPtr block;
     while (!(block = pool.nextBuffer())) {
     }

@@ -38,17 +38,21 @@ struct Pipeline {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static Pipeline* pipeline = new Pipeline();
+  // Parsing runs on the parser's queue, as in the pipeline; sync() keeps it on this thread.
+  const auto parse = [](platform::ByteView bytes) {
+    pipeline->parser->processingQueue()->sync([&] { pipeline->parser->parseBuffer(bytes); });
+  };
   const size_t slot = pipeline->parser->maxDatagramSize();
   std::vector<uint8_t> block(slot);
   for (size_t offset = 0; offset < size; offset += slot) {
     const size_t n = size - offset < slot ? size - offset : slot;
     std::memset(block.data(), 0, slot);
     std::memcpy(block.data(), data + offset, n);
-    pipeline->parser->parseBuffer(platform::ByteView(block.data(), slot));
+    parse(platform::ByteView(block.data(), slot));
   }
   // The whole input as one block whose end need not fall on a slot boundary.
   std::vector<uint8_t> exact(data, data + size);
-  pipeline->parser->parseBuffer(platform::ByteView(exact.data(), exact.size()));
+  parse(platform::ByteView(exact.data(), exact.size()));
   // Each input starts a fresh stream.
   pipeline->parser->reset();
   pipeline->demux->reset();

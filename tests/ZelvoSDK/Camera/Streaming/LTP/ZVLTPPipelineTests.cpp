@@ -5,9 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <algorithm>
 #include <future>
-#include <thread>
 
 #include "ZelvoSDK/Camera/Streaming/LTP/StreamTestSupport.h"
 #include "ZelvoSDK/classes/Camera/Streaming/LTP/BlockBuffer/ZVBlockBufferPool.h"
@@ -40,12 +38,13 @@ class ZVLTPPipelineTest : public ::testing::Test {
   }
 
   // Hands each datagram to the parser in a block of a three-block pool, as the downloader does.
-  // A frame's first datagram waits for a free access-unit block, as a camera sending in real time
-  // would give the decoder time: fed flat out, a slow sanitizer build would drop frames.
+  // A frame's first datagram waits until the frames before it are decoded, as a camera sending in
+  // real time gives the decoder time: fed flat out, a slow sanitizer build could run out of
+  // access-unit blocks and drop frames.
   void feed(const std::vector<std::vector<uint8_t>>& datagrams) {
     ZVBlockBufferPool pool(3, 1328);
     for (const auto& d : datagrams) {
-      if (d[8] == 0 && d[9] == 0) waitForFreeBlocks();
+      if (d[8] == 0 && d[9] == 0) settle();
       ZVBlockBufferPtr block = pool.nextBuffer();
       ASSERT_TRUE(block);
       block->write(d.data(), d.size());
@@ -55,13 +54,10 @@ class ZVLTPPipelineTest : public ::testing::Test {
     decoder_->waitForQueuedBuffers();
   }
 
-  void waitForFreeBlocks() {
-    for (;;) {
-      const auto blocks = filter_->blockBufferPool()->outputBuffers();
-      const auto free = std::count_if(blocks.begin(), blocks.end(), [](const auto& b) { return !b->isInFlight(); });
-      if (blocks.empty() || free >= 2) return;
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+  // Lets the parser and the decoder finish what they were given.
+  void settle() {
+    parser_->processingQueue()->sync([] {});
+    decoder_->waitForQueuedBuffers();
   }
 
   // Encodes a stream, muxes it on the primary video PID and cuts it into datagrams.

@@ -1,8 +1,10 @@
 #include "ZelvoSDK/classes/Camera/Streaming/LTP/Demux/ZVDemux.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "ZelvoSDK/classes/Utilities/ZVSDKLog.h"
+#include "platform/foundation/ByteReader.h"
 
 ZVDemux::ZVDemux()
     : outputQueue_(platform::DispatchQueue::createConcurrent("com.zelvo.sdk.ltp.demux.output.queue")),
@@ -50,9 +52,9 @@ void ZVDemux::processPayload(const uint8_t* payload, uint64_t length) {
     uint64_t length;
   } work{this, payload, length};
   outputQueue_->sync([w = &work] {
-    uint64_t offset = 0;
-    for (; w->length - offset >= kZVTSPacketSize; offset += kZVTSPacketSize) {
-      const ZVTSPacket packet(w->payload + offset, kZVTSPacketSize);
+    platform::ByteReader reader(platform::ByteView(w->payload, w->length));
+    while (const std::optional<platform::ByteView> bytes = reader.readBytes(kZVTSPacketSize)) {
+      const ZVTSPacket packet(bytes->data(), kZVTSPacketSize);
       if (!ZVTSParser::checkSyncByte(packet)) {
         ZVLOG(ZVLOG_ZelvoSDK_Stream, ZVSDKLogLevelTrace, "Demux: sync byte expected");
         w->demux->droppedPackets_.fetch_add(1, std::memory_order_relaxed);
@@ -60,9 +62,9 @@ void ZVDemux::processPayload(const uint8_t* payload, uint64_t length) {
       }
       if (ZVDemuxOutputFilter* filter = w->demux->lookup(ZVTSParser::packetIdentifier(packet))) filter->processTSPacket(packet);
     }
-    if (offset < w->length) {
+    if (!reader.atEnd()) {
       ZVLOG(ZVLOG_ZelvoSDK_Stream, ZVSDKLogLevelDebug, "Demux: dropping %lu bytes short of a packet",
-            static_cast<unsigned long>(w->length - offset));
+            static_cast<unsigned long>(reader.remaining()));
       w->demux->droppedPackets_.fetch_add(1, std::memory_order_relaxed);
     }
   });

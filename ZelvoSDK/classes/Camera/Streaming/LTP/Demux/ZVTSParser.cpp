@@ -1,8 +1,10 @@
 #include "ZelvoSDK/classes/Camera/Streaming/LTP/Demux/ZVTSParser.h"
 
 #include <cstdio>
+#include <optional>
 
 #include "ZelvoSDK/classes/Utilities/ZVSDKLog.h"
+#include "platform/foundation/ByteReader.h"
 
 bool ZVTSParser::parseTSPacket(ZVTSPacket packet, const uint8_t** payload, uint64_t* payloadSize, bool* startIndicator,
                                uint64_t* pts) {
@@ -10,43 +12,56 @@ bool ZVTSParser::parseTSPacket(ZVTSPacket packet, const uint8_t** payload, uint6
     ZVLOG(ZVLOG_ZelvoSDK_Stream, ZVSDKLogLevelError, "sync byte expected");
     return false;
   }
-  if (packet[1] & 0x80) {
+  platform::ByteReader reader(packet);
+  reader.skip(1);
+  const uint16_t flagsAndPid = *reader.readU16BE();
+  const uint8_t control = *reader.readU8();
+  if (flagsAndPid & 0x8000) {
     ZVLOG(ZVLOG_ZelvoSDK_Stream, ZVSDKLogLevelError, "Transport Error, skipping TS packet");
     return false;
   }
-  const bool pusi = (packet[1] & 0x40) != 0;
-  const bool hasAdaptation = (packet[3] & 0x20) != 0;
-  const bool hasPayload = (packet[3] & 0x10) != 0;
+  const bool pusi = (flagsAndPid & 0x4000) != 0;
+  const bool hasAdaptation = (control & 0x20) != 0;
+  const bool hasPayload = (control & 0x10) != 0;
   if (!hasAdaptation && !hasPayload) {
     ZVLOG(ZVLOG_ZelvoSDK_Stream, ZVSDKLogLevelTrace, "Discarding packet with adaptation 0x00");
     return false;
   }
-  const uint64_t s = hasAdaptation ? uint64_t{packet[4]} + 5 : 4;
-  if (s > kZVTSPacketSize) {
-    ZVLOG(ZVLOG_ZelvoSDK_Stream, ZVSDKLogLevelError, "adaptation field length %u past the packet", packet[4]);
-    return false;
+  if (hasAdaptation) {
+    const uint8_t adaptationLength = *reader.readU8();
+    if (!reader.skip(adaptationLength)) {
+      ZVLOG(ZVLOG_ZelvoSDK_Stream, ZVSDKLogLevelError, "adaptation field length %u past the packet", adaptationLength);
+      return false;
+    }
   }
-  uint64_t o = s;
+  // s: where the payload (and a PES header) begins.
+  const uint64_t s = reader.position();
   uint64_t pesLength = 0;
   if (pusi && hasPayload) {
-    // The PES header's fixed part (through the header data length) must lie in the packet, and
-    // so must the whole header it announces.
-    if (s + 9 > kZVTSPacketSize) {
+    // The PES header's fixed part must lie in the packet, and so must the whole header it
+    // announces: start code and stream id, packet length, two flag bytes, header data length.
+    platform::ByteReader pes = reader;
+    const bool fixedPart = pes.skip(4);
+    const std::optional<uint16_t> length = fixedPart ? pes.readU16BE() : std::nullopt;
+    const bool flagsRead = length && pes.skip(1);
+    const std::optional<uint8_t> flags = flagsRead ? pes.readU8() : std::nullopt;
+    const std::optional<uint8_t> headerLength = flags ? pes.readU8() : std::nullopt;
+    if (!headerLength) {
       ZVLOG(ZVLOG_ZelvoSDK_Stream, ZVSDKLogLevelError, "PES header past the packet");
       return false;
     }
-    pesLength = (uint64_t{packet[s + 4]} << 8) | packet[s + 5];
-    const uint64_t headerLength = packet[s + 8];
-    o = s + 9 + headerLength;
-    if (o > kZVTSPacketSize) {
-      ZVLOG(ZVLOG_ZelvoSDK_Stream, ZVSDKLogLevelError, "PES header length %u past the packet", static_cast<unsigned>(headerLength));
+    const std::optional<platform::ByteView> headerData = pes.readBytes(*headerLength);
+    if (!headerData) {
+      ZVLOG(ZVLOG_ZelvoSDK_Stream, ZVSDKLogLevelError, "PES header length %u past the packet", static_cast<unsigned>(*headerLength));
       return false;
     }
-    // o <= 188 with H >= 5 puts the five PTS bytes inside the packet.
-    if ((packet[s + 7] & 0x80) && headerLength >= 5) parsePTS(packet.subspan(s + 9).first<5>(), pts);
+    pesLength = *length;
+    if ((*flags & 0x80) && *headerLength >= 5) parsePTS(headerData->first<5>(), pts);
+    reader = pes;
   }
-  if (payload) *payload = packet.data() + o;
-  uint64_t size = kZVTSPacketSize - o;
+  const uint64_t o = reader.position();
+  if (payload) *payload = reader.rest().data();
+  uint64_t size = reader.remaining();
   if (pesLength != 0) {
     const uint64_t end = s + 6 + pesLength;
     if (o <= end && end <= kZVTSPacketSize) size = end - o;

@@ -1,18 +1,12 @@
 #include "ZelvoSDK/classes/Camera/Streaming/LTP/Downloader/ZVLTPParser.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "ZelvoSDK/classes/Camera/Streaming/LTP/BlockBuffer/ZVLTPConfiguration.h"
 #include "ZelvoSDK/classes/Utilities/ZVSDKLog.h"
-
-namespace {
-
-uint16_t readU16(const uint8_t* p) { return static_cast<uint16_t>((p[0] << 8) | p[1]); }
-uint32_t readU32(const uint8_t* p) {
-  return (static_cast<uint32_t>(p[0]) << 24) | (static_cast<uint32_t>(p[1]) << 16) | (static_cast<uint32_t>(p[2]) << 8) | p[3];
-}
-
-}  // namespace
+#include "platform/dispatch/QueueCheck.h"
+#include "platform/foundation/ByteReader.h"
 
 std::shared_ptr<ZVLTPParser> ZVLTPParser::create() { return std::shared_ptr<ZVLTPParser>(new ZVLTPParser()); }
 
@@ -55,20 +49,27 @@ void ZVLTPParser::reset() {
 }
 
 bool ZVLTPParser::parseLTPHeader(platform::ByteView bytes, zv_datagram_header_s* header) {
-  if (bytes.size() < kZVLTPHeaderSize || header == nullptr) return false;
-  const uint8_t* b = bytes.data();
+  platform::ByteReader reader(bytes);
+  return parseLTPHeader(reader, header);
+}
+
+bool ZVLTPParser::parseLTPHeader(platform::ByteReader& reader, zv_datagram_header_s* header) {
+  if (!reader.canRead(kZVLTPHeaderSize) || header == nullptr) return false;
+  const uint8_t b0 = *reader.readU8();
+  const uint8_t b1 = *reader.readU8();
+  reader.skip(1);  // reserved
   zv_datagram_header_s h = ZV_DATAGRAM_EMPTY_HEADER;
-  h.version = b[0] >> 6;
-  h.payload_type = (b[0] >> 2) & 0x0F;
+  h.version = b0 >> 6;
+  h.payload_type = (b0 >> 2) & 0x0F;
   if (h.version != 0) {
-    h.end_of_frame_flag = (b[0] >> 1) & 1;
-    h.end_of_gop_flag = b[0] & 1;
+    h.end_of_frame_flag = (b0 >> 1) & 1;
+    h.end_of_gop_flag = b0 & 1;
   }
-  if (h.version & 2) h.program_number = b[1] >> 4;
-  h.segment_number = b[3];
-  h.segment_size = readU32(b + 4);
-  h.datagram_number = readU16(b + 8);
-  h.datagram_payload_size = readU16(b + 10);
+  if (h.version & 2) h.program_number = b1 >> 4;
+  h.segment_number = *reader.readU8();
+  h.segment_size = *reader.readU32BE();
+  h.datagram_number = *reader.readU16BE();
+  h.datagram_payload_size = *reader.readU16BE();
   *header = h;
   return true;
 }
@@ -76,13 +77,16 @@ bool ZVLTPParser::parseLTPHeader(platform::ByteView bytes, zv_datagram_header_s*
 void ZVLTPParser::drop() { droppedDatagrams_.fetch_add(1, std::memory_order_relaxed); }
 
 void ZVLTPParser::parseBuffer(platform::ByteView bytes) {
-  const uint64_t slot = maxDatagramSize_;
+  ZV_DCHECK_ON(processingQueue_);
+  const uint64_t slotSize = maxDatagramSize_;
   // A slot too small for a header could never be walked; such a setting reads nothing.
-  if (bytes.empty() || slot < kZVLTPHeaderSize || bytes.size() < slot) return;
-  for (uint64_t offset = 0; offset < bytes.size(); offset += slot) {
-    const platform::ByteView datagramBytes = bytes.subspan(offset, std::min<uint64_t>(slot, bytes.size() - offset));
+  if (bytes.empty() || slotSize < kZVLTPHeaderSize || bytes.size() < slotSize) return;
+  platform::ByteReader buffer(bytes);
+  while (!buffer.atEnd()) {
+    // The last slot may be cut short by the end of the block: it holds only what is there.
+    platform::ByteReader slot = *buffer.readSubReader(std::min<size_t>(slotSize, buffer.remaining()));
     zv_datagram_s datagram;
-    if (!parseLTPHeader(datagramBytes, &datagram.header)) {
+    if (!parseLTPHeader(slot, &datagram.header)) {
       drop();
       continue;
     }
@@ -90,16 +94,18 @@ void ZVLTPParser::parseBuffer(platform::ByteView bytes) {
     ZVLOG(ZVLOG_ZelvoSDK_Stream, ZVSDKLogLevelDebug, "v/pt/pgn/sn/dn/ps/eof/eog: %d,%d,%d,%d,%d,%d,%d,%d", h.version,
           h.payload_type, h.program_number, h.segment_number, h.datagram_number, h.datagram_payload_size,
           h.end_of_frame_flag, h.end_of_gop_flag);
-    if (h.datagram_payload_size > datagramBytes.size() - kZVLTPHeaderSize || h.program_number > 2) {
+    const std::optional<platform::ByteView> payload = slot.readBytes(h.datagram_payload_size);
+    if (!payload || h.program_number > 2) {
       drop();
       continue;
     }
-    datagram.payload = datagramBytes.data() + kZVLTPHeaderSize;
+    datagram.payload = payload->data();
     processLTPDatagram(datagram);
   }
 }
 
 void ZVLTPParser::processLTPDatagram(const zv_datagram_s& datagram) {
+  ZV_DCHECK_ON(processingQueue_);
   const zv_datagram_header_s& header = datagram.header;
   ZVLTPHeaderProcessor& processor = processors_[header.program_number == 2 ? 1 : 0];
   ZVLTPStreamChange change = ZVLTPStreamChangeNone;

@@ -24,6 +24,7 @@
 #include "ZelvoSDK/classes/Camera/Streaming/LTP/Downloader/ZVLTPHeaderProcessor.h"
 #include "ZelvoSDK/classes/Camera/Streaming/LTP/Downloader/ZVLTPParserOutput.h"
 #include "platform/dispatch/DispatchQueue.h"
+#include "platform/foundation/ByteReader.h"
 #include "platform/foundation/Bytes.h"
 
 class ZVLTPParser : public std::enable_shared_from_this<ZVLTPParser> {
@@ -49,12 +50,13 @@ class ZVLTPParser : public std::enable_shared_from_this<ZVLTPParser> {
   // Decodes the 12 bytes at the start of `bytes`; false (and the header untouched) when there are
   // fewer. No field is validated.
   static bool parseLTPHeader(platform::ByteView bytes, zv_datagram_header_s* header);
+  // The same from a reader, which it moves past the header.
+  static bool parseLTPHeader(platform::ByteReader& reader, zv_datagram_header_s* header);
 
   // Datagrams dropped because they could not be read safely.
   uint64_t droppedDatagramCount() const { return droppedDatagrams_.load(std::memory_order_relaxed); }
 
-  // The parse of one block's bytes, on the processing queue (also run directly by tests and the
-  // fuzz target on their own thread).
+  // The parse of one block's bytes, on the processing queue.
   void parseBuffer(platform::ByteView bytes);
 
  private:

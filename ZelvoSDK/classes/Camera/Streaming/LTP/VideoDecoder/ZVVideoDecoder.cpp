@@ -5,6 +5,7 @@
 
 #include "ZelvoSDK/classes/Camera/Streaming/LTP/VideoDecoder/ZVH264Parser.h"
 #include "ZelvoSDK/classes/Utilities/ZVSDKLog.h"
+#include "platform/dispatch/QueueCheck.h"
 
 using platform::media::DecompressionSession;
 using platform::media::PixelBufferPtr;
@@ -129,6 +130,7 @@ void ZVVideoDecoder::reset() {
 void ZVVideoDecoder::waitForQueuedBuffers() { processingQueue_->sync([] {}); }
 
 void ZVVideoDecoder::decodeAccessUnit(const ZVBlockBuffer& buffer, const ZVVideoFrameDescriptor& descriptor) {
+  ZV_DCHECK_ON(processingQueue_);
   bufferIdentifier_ = static_cast<uint64_t>(buffer.identifier());
   bufferLength_ = buffer.length();
   const int id = buffer.identifier();
@@ -165,6 +167,7 @@ void ZVVideoDecoder::decodeAccessUnit(const ZVBlockBuffer& buffer, const ZVVideo
 }
 
 VideoFormatDescriptionPtr ZVVideoDecoder::videoFormatDescriptionWithSPSBytes(platform::ByteView sps, platform::ByteView pps) {
+  ZV_DCHECK_ON(processingQueue_);
   if (sps.empty() || pps.empty()) return nullptr;
   // The camera repeats the same sets with every IDR: the stored description stands for them.
   if (formatDescription_ && formatDescription_->parameterSets().size() == 2 &&
@@ -186,6 +189,7 @@ VideoFormatDescriptionPtr ZVVideoDecoder::videoFormatDescriptionWithSPSBytes(pla
 
 std::shared_ptr<DecompressionSession> ZVVideoDecoder::decompressionSessionWithVideoFormatDescription(
     const VideoFormatDescriptionPtr& description) {
+  ZV_DCHECK_ON(processingQueue_);
   if (!description) return session_;
   if (session_ && formatDescription_ && !description->equals(*formatDescription_) &&
       !session_->canAcceptFormatDescription(*description)) {
@@ -205,6 +209,7 @@ std::shared_ptr<DecompressionSession> ZVVideoDecoder::decompressionSessionWithVi
 }
 
 SampleBufferPtr ZVVideoDecoder::packageBuffer(const ZVBlockBuffer& buffer, const SampleTimingInfo* timingInfo) {
+  ZV_DCHECK_ON(processingQueue_);
   const int id = static_cast<int>(bufferIdentifier_);
   if (!timingInfo || buffer.length() == 0 || !buffer.bytes()) {
     ZVLOG(ZVLOG_ZelvoSDK_Stream, ZVSDKLogLevelError,
@@ -229,6 +234,7 @@ SampleBufferPtr ZVVideoDecoder::packageBuffer(const ZVBlockBuffer& buffer, const
 
 bool ZVVideoDecoder::decodeVideoFrame(const SampleBufferPtr& sample, const std::shared_ptr<DecompressionSession>& session,
                                       SampleBufferPtr* outputFrame) {
+  ZV_DCHECK_ON(processingQueue_);
   const int id = static_cast<int>(bufferIdentifier_);
   // Without a description the sample cannot be read by any session: it counts as missing.
   if (!sample || !session || !sample->formatDescription()) {
@@ -273,6 +279,7 @@ void ZVVideoDecoder::handleDecodedFrame(int32_t status, uint32_t infoFlags, cons
 }
 
 void ZVVideoDecoder::outputSampleBuffer(const SampleBufferPtr& sampleBuffer) {
+  ZV_DCHECK_ON(processingQueue_);
   struct Delivery {
     ZVVideoDecoder* decoder;
     const SampleBufferPtr* sample;

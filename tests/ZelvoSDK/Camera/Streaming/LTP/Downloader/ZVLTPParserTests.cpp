@@ -119,10 +119,14 @@ class ZVLTPParserDeliveryTest : public ::testing::Test {
     output_ = std::make_shared<RecordingParserOutput>();
     parser_->attachOutput(output_);
   }
+  // Parses on the parser's processing queue, as processBuffer does, but waits for it.
+  void parseBytes(platform::ByteView bytes) {
+    parser_->processingQueue()->sync([&] { parser_->parseBuffer(bytes); });
+  }
   void parse(const std::vector<platform::Bytes>& slots) {
     platform::Bytes all;
     for (const auto& s : slots) all.insert(all.end(), s.begin(), s.end());
-    parser_->parseBuffer(all);
+    parseBytes(all);
   }
   std::shared_ptr<ZVLTPParser> parser_;
   std::shared_ptr<RecordingParserOutput> output_;
@@ -147,13 +151,13 @@ TEST_F(ZVLTPParserDeliveryTest, ProgramsAreCheckedApartAndRouted) {
 TEST_F(ZVLTPParserDeliveryTest, BuffersAreWalkedInWholeSlots) {
   const platform::Bytes p(188, 0x47);
   const platform::Bytes slot = ltpSlot(1, 7, 0, p);
-  parser_->parseBuffer(platform::ByteView(slot).first(1327));
+  parseBytes(platform::ByteView(slot).first(1327));
   EXPECT_TRUE(output_->events.empty());
-  parser_->parseBuffer(slot);
+  parseBytes(slot);
   EXPECT_EQ(output_->events.size(), 2u);
   parse({ltpSlot(1, 7, 1, p), ltpSlot(1, 7, 2, p)});
   EXPECT_EQ(output_->events.size(), 4u);
-  parser_->parseBuffer({});
+  parseBytes({});
   EXPECT_EQ(output_->events.size(), 4u);
 }
 
@@ -166,7 +170,7 @@ TEST_F(ZVLTPParserDeliveryTest, HostileDatagramsAreDroppedAndCounted) {
   all.insert(all.end(), program3.begin(), program3.end());
   const platform::Bytes partial = ltpSlot(1, 7, 0, p, false, false, 1, 0, 200);
   all.insert(all.end(), partial.begin(), partial.begin() + 12 + 100);
-  parser_->parseBuffer(all);
+  parseBytes(all);
   EXPECT_TRUE(output_->events.empty());
   EXPECT_EQ(parser_->droppedDatagramCount(), 3u);
   // The next good datagram is judged as the first of the stream.
@@ -175,7 +179,7 @@ TEST_F(ZVLTPParserDeliveryTest, HostileDatagramsAreDroppedAndCounted) {
   // A tail too short for a header is dropped too.
   platform::Bytes tail = ltpSlot(1, 7, 1, p);
   tail.insert(tail.end(), 5, 0x40);
-  parser_->parseBuffer(tail);
+  parseBytes(tail);
   EXPECT_EQ(parser_->droppedDatagramCount(), 4u);
   EXPECT_EQ(output_->events.size(), 3u);
 }
