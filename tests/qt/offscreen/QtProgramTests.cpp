@@ -213,7 +213,7 @@ TEST_F(QtProgramTest, PreferencesControlsChangeTheSameSettingAndTheAlertAnswersT
     answer->click();
     ASSERT_TRUE(waitFor([&] { return daemon->preferedResolution() == c.sent; }));
     if (std::string(c.answer) == "Relaunch") {
-      ASSERT_TRUE(waitFor([&] { return daemon->killCount() == 1; }));
+      ASSERT_TRUE(waitFor([&] { return daemonCalls("killDaemon") == 1; }));
     }
     platform::DispatchQueue::drainMain();
     EXPECT_EQ(commands(), std::string(c.answer) == "Relaunch"
