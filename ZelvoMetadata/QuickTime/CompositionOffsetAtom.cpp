@@ -1,0 +1,24 @@
+#include "ZelvoMetadata/QuickTime/CompositionOffsetAtom.h"
+
+namespace MovaraQuickTime64Atom {
+
+void CompositionOffsetAtom::WriteFields(ByteSpanWriter& out) const {
+  out.writeU32(static_cast<uint32_t>(entries_.size()));
+  for (const auto& e : entries_) {
+    out.writeU32(e.count);
+    out.writeU32(static_cast<uint32_t>(e.offset));
+  }
+}
+
+uint32_t CompositionOffsetAtom::ReadFields(ByteSpanReader& in) {
+  auto count = in.readU32();
+  if (!count || !in.fits(uint64_t{*count} * 8)) return kAtomUnsupported;
+  entries_.resize(*count);
+  for (auto& e : entries_) {
+    e.count = *in.readU32();
+    e.offset = *in.readI32();
+  }
+  return kAtomOK;
+}
+
+}  // namespace MovaraQuickTime64Atom

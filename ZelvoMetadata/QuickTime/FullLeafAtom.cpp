@@ -1,0 +1,24 @@
+#include "ZelvoMetadata/QuickTime/FullLeafAtom.h"
+
+namespace MovaraQuickTime64Atom {
+
+void FullLeafAtom::WritePayload(ByteSpanWriter& out) const {
+  out.writeU8(version_);
+  out.writeU24(flags_);
+  WriteFields(out);
+  out.writeBytes(trailer_);
+}
+
+uint32_t FullLeafAtom::ReadPayload(ByteSpanReader& payload, AtomParser&) {
+  auto version = payload.readU8();
+  auto flags = payload.readU24();
+  if (!version || !flags) return kAtomUnsupported;
+  version_ = *version;
+  flags_ = *flags;
+  if (uint32_t status = ReadFields(payload)) return status;
+  auto rest = payload.readBytes(payload.remaining());
+  trailer_.assign(rest->begin(), rest->end());
+  return kAtomOK;
+}
+
+}  // namespace MovaraQuickTime64Atom

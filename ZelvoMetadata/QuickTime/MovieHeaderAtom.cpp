@@ -1,0 +1,62 @@
+#include "ZelvoMetadata/QuickTime/MovieHeaderAtom.h"
+
+#include <chrono>
+
+namespace MovaraQuickTime64Atom {
+
+uint64_t CurrentQuickTimeSeconds() {
+  constexpr int64_t kSeconds1904To1970 = 2082844800;
+  auto unix = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+  return static_cast<uint64_t>(unix + kSeconds1904To1970);
+}
+
+std::array<uint32_t, 9> UnityMatrix() { return {0x00010000, 0, 0, 0, 0x00010000, 0, 0, 0, 0x40000000}; }
+
+MovieHeaderAtom::MovieHeaderAtom() : FullLeafAtom(MakeFourCC("mvhd")) {
+  creationTime = modificationTime = CurrentQuickTimeSeconds();
+}
+
+void MovieHeaderAtom::WriteFields(ByteSpanWriter& out) const {
+  if (Version() == 1) {
+    out.writeU64(creationTime);
+    out.writeU64(modificationTime);
+    out.writeU32(timeScale);
+    out.writeU64(duration);
+  } else {
+    out.writeU32(static_cast<uint32_t>(creationTime));
+    out.writeU32(static_cast<uint32_t>(modificationTime));
+    out.writeU32(timeScale);
+    out.writeU32(static_cast<uint32_t>(duration));
+  }
+  out.writeU32(preferredRate);
+  out.writeU16(preferredVolume);
+  out.writeBytes(reserved);
+  for (uint32_t v : matrix) out.writeU32(v);
+  for (uint32_t v : times) out.writeU32(v);
+  out.writeU32(nextTrackID);
+}
+
+uint32_t MovieHeaderAtom::ReadFields(ByteSpanReader& in) {
+  if (Version() > 1 || !in.fits(FieldsSize())) return kAtomUnsupported;
+  if (Version() == 1) {
+    creationTime = *in.readU64();
+    modificationTime = *in.readU64();
+    timeScale = *in.readU32();
+    duration = *in.readU64();
+  } else {
+    creationTime = *in.readU32();
+    modificationTime = *in.readU32();
+    timeScale = *in.readU32();
+    duration = *in.readU32();
+  }
+  preferredRate = *in.readU32();
+  preferredVolume = *in.readU16();
+  auto r = *in.readBytes(reserved.size());
+  std::copy(r.begin(), r.end(), reserved.begin());
+  for (uint32_t& v : matrix) v = *in.readU32();
+  for (uint32_t& v : times) v = *in.readU32();
+  nextTrackID = *in.readU32();
+  return kAtomOK;
+}
+
+}  // namespace MovaraQuickTime64Atom

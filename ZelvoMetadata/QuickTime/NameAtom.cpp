@@ -1,0 +1,25 @@
+#include "ZelvoMetadata/QuickTime/NameAtom.h"
+
+namespace MovaraQuickTime64Atom {
+
+void NameAtom::WritePayload(ByteSpanWriter& out) const {
+  out.writeU16(static_cast<uint16_t>(text_.size()));
+  out.writeU16(language);
+  out.writeBytes(std::span(reinterpret_cast<const uint8_t*>(text_.data()), text_.size()));
+  out.writeBytes(trailer_);
+}
+
+uint32_t NameAtom::ReadPayload(ByteSpanReader& payload, AtomParser&) {
+  auto length = payload.readU16();
+  auto lang = payload.readU16();
+  if (!length || !lang) return kAtomUnsupported;
+  auto text = payload.readBytes(*length);
+  if (!text) return kAtomUnsupported;
+  language = *lang;
+  text_.assign(text->begin(), text->end());
+  auto rest = *payload.readBytes(payload.remaining());
+  trailer_.assign(rest.begin(), rest.end());
+  return kAtomOK;
+}
+
+}  // namespace MovaraQuickTime64Atom

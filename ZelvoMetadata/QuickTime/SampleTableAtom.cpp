@@ -1,0 +1,51 @@
+#include "ZelvoMetadata/QuickTime/SampleTableAtom.h"
+
+namespace MovaraQuickTime64Atom {
+
+std::unique_ptr<SampleTableAtom> SampleTableAtom::CreateDefault(FourCC mediaType) {
+  auto table = std::make_unique<SampleTableAtom>();
+  table->AppendChild(std::make_unique<SampleDescriptionAtom>(mediaType));
+  table->AppendChild(std::make_unique<TimeToSampleAtom>());
+  table->AppendChild(std::make_unique<SampleToChunkAtom>());
+  table->AppendChild(std::make_unique<SampleSizeAtom>());
+  table->AppendChild(std::make_unique<ChunkOffsetAtom>());
+  return table;
+}
+
+uint32_t SampleTableAtom::GetSampleCount(uint32_t& count) const {
+  auto* sizes = SampleSizes();
+  if (!sizes) return kAtomMissing;
+  count = sizes->SampleCount();
+  return kAtomOK;
+}
+
+uint32_t SampleTableAtom::GetChunkOfSample(uint64_t sampleIndex, uint64_t& chunkOffset, uint64_t& offsetInChunk,
+                                           uint32_t& size) const {
+  auto* sizes = SampleSizes();
+  auto* toChunk = SampleToChunk();
+  auto* offsets = ChunkOffsets();
+  if (!sizes || !toChunk || !offsets) return kAtomMissing;
+  if (sampleIndex >= sizes->SampleCount()) return kAtomNotFound;
+  uint64_t chunk = 0, first = 0;
+  if (uint32_t status = toChunk->Locate(sampleIndex, offsets->offsets.size(), chunk, first)) return status;
+  uint64_t within = 0;
+  for (uint64_t i = first; i < sampleIndex; ++i) {
+    uint32_t s = 0;
+    if (uint32_t status = sizes->SampleSize(i, s)) return status;
+    within += s;
+  }
+  if (uint32_t status = sizes->SampleSize(sampleIndex, size)) return status;
+  chunkOffset = offsets->offsets[chunk];
+  offsetInChunk = within;
+  return kAtomOK;
+}
+
+uint32_t SampleTableAtom::GetSampleRetrievalInformation(uint64_t sampleIndex, uint64_t& offset, uint32_t& size) const {
+  uint64_t chunkOffset = 0, within = 0;
+  if (uint32_t status = GetChunkOfSample(sampleIndex, chunkOffset, within, size)) return status;
+  if (chunkOffset > UINT64_MAX - within) return kAtomUnsupported;
+  offset = chunkOffset + within;
+  return kAtomOK;
+}
+
+}  // namespace MovaraQuickTime64Atom

@@ -1,0 +1,90 @@
+#include "ZelvoMetadata/QuickTime/SoundSampleDescription.h"
+
+#include <bit>
+#include <cstring>
+
+namespace MovaraQuickTime64Atom {
+
+uint32_t SoundSampleDescription::BytesPerSample() const {
+  if (version == 1 && bytesPerSample) return bytesPerSample;
+  return (BitsPerSample() + 7u) / 8u;
+}
+
+double SoundSampleDescription::SampleRate() const {
+  if (version == 2) return v2SampleRate;
+  return static_cast<double>(static_cast<float>(sampleRate) / 65536.0f);
+}
+
+uint32_t SoundSampleDescription::SampleDuration() const {
+  if (version == 1) return samplesPerPacket;
+  if (version == 2) return constLPCMFramesPerAudioPacket;
+  return 0;
+}
+
+uint32_t SoundSampleDescription::Endianness() const {
+  constexpr uint32_t kBigEndianFlag = 2;
+  if (version == 2) return (formatSpecificFlags & kBigEndianFlag) ? 2 : 1;
+  return DataFormat() == MakeFourCC("twos") ? 2 : 1;
+}
+
+void SoundSampleDescription::WriteFields(ByteSpanWriter& out) const {
+  out.writeBytes(reserved_);
+  out.writeU16(dataReferenceIndex);
+  out.writeU16(version);
+  out.writeU16(revisionLevel);
+  out.writeU32(vendor);
+  out.writeU16(numberOfChannels);
+  out.writeU16(sampleSize);
+  out.writeU16(static_cast<uint16_t>(compressionID));
+  out.writeU16(packetSize);
+  out.writeU32(sampleRate);
+  if (version == 1) {
+    out.writeU32(samplesPerPacket);
+    out.writeU32(bytesPerPacket);
+    out.writeU32(bytesPerFrame);
+    out.writeU32(bytesPerSample);
+  } else if (version == 2) {
+    out.writeU32(sizeOfStructOnly);
+    out.writeU64(std::bit_cast<uint64_t>(v2SampleRate));
+    out.writeU32(v2Channels);
+    out.writeU32(always7F000000);
+    out.writeU32(v2BitsPerChannel);
+    out.writeU32(formatSpecificFlags);
+    out.writeU32(constBytesPerAudioPacket);
+    out.writeU32(constLPCMFramesPerAudioPacket);
+  }
+}
+
+uint32_t SoundSampleDescription::ReadFields(ByteSpanReader& in, AtomParser&) {
+  if (!in.fits(28)) return kAtomUnsupported;
+  auto r = *in.readBytes(6);
+  std::copy(r.begin(), r.end(), reserved_.begin());
+  dataReferenceIndex = *in.readU16();
+  version = *in.readU16();
+  revisionLevel = *in.readU16();
+  vendor = *in.readU32();
+  numberOfChannels = *in.readU16();
+  sampleSize = *in.readU16();
+  compressionID = static_cast<int16_t>(*in.readU16());
+  packetSize = *in.readU16();
+  sampleRate = *in.readU32();
+  if (version > 2 || !in.fits(FieldsSize() - 28)) return kAtomUnsupported;
+  if (version == 1) {
+    samplesPerPacket = *in.readU32();
+    bytesPerPacket = *in.readU32();
+    bytesPerFrame = *in.readU32();
+    bytesPerSample = *in.readU32();
+  } else if (version == 2) {
+    sizeOfStructOnly = *in.readU32();
+    v2SampleRate = std::bit_cast<double>(*in.readU64());
+    v2Channels = *in.readU32();
+    always7F000000 = *in.readU32();
+    v2BitsPerChannel = *in.readU32();
+    formatSpecificFlags = *in.readU32();
+    constBytesPerAudioPacket = *in.readU32();
+    constLPCMFramesPerAudioPacket = *in.readU32();
+  }
+  return kAtomOK;
+}
+
+}  // namespace MovaraQuickTime64Atom

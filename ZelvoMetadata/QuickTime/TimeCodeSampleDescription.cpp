@@ -1,0 +1,35 @@
+#include "ZelvoMetadata/QuickTime/TimeCodeSampleDescription.h"
+
+namespace MovaraQuickTime64Atom {
+
+void TimeCodeSampleDescription::SetReelName(const char* text) {
+  RemoveChildren(MakeFourCC("name"));
+  AppendChild(std::make_unique<NameAtom>(text ? std::string(text) : std::string()));
+}
+
+void TimeCodeSampleDescription::WriteFields(ByteSpanWriter& out) const {
+  out.writeBytes(reserved_);
+  out.writeU16(dataReferenceIndex);
+  out.writeU32(reserved2);
+  out.writeU32(flags);
+  out.writeU32(timeScale);
+  out.writeU32(frameDuration);
+  out.writeU8(numberOfFrames);
+  out.writeU8(reserved3);
+}
+
+uint32_t TimeCodeSampleDescription::ReadFields(ByteSpanReader& in, AtomParser&) {
+  if (!in.fits(FieldsSize())) return kAtomUnsupported;
+  auto r = *in.readBytes(6);
+  std::copy(r.begin(), r.end(), reserved_.begin());
+  dataReferenceIndex = *in.readU16();
+  reserved2 = *in.readU32();
+  flags = *in.readU32();
+  timeScale = *in.readU32();
+  frameDuration = *in.readU32();
+  numberOfFrames = *in.readU8();
+  reserved3 = *in.readU8();
+  return kAtomOK;
+}
+
+}  // namespace MovaraQuickTime64Atom

@@ -1,0 +1,88 @@
+#include "ZelvoMetadata/QuickTime/VideoSampleDescription.h"
+
+#include "ZelvoMetadata/QuickTime/UnparsedAtom.h"
+
+namespace MovaraQuickTime64Atom {
+
+void VideoSampleDescription::PixelSpacing(uint32_t& horizontal, uint32_t& vertical) const {
+  horizontal = vertical = 1;
+  if (auto* pasp = dynamic_cast<UnparsedAtom*>(FindChild(MakeFourCC("pasp")))) {
+    ByteSpanReader in(pasp->Payload());
+    auto h = in.readU32();
+    auto v = in.readU32();
+    if (h && v) {
+      horizontal = *h;
+      vertical = *v;
+    }
+  }
+}
+
+FourCC VideoSampleDescription::ColorParameterType() const {
+  if (auto* colr = dynamic_cast<UnparsedAtom*>(FindChild(MakeFourCC("colr")))) {
+    ByteSpanReader in(colr->Payload());
+    if (auto type = in.readU32()) return *type;
+  }
+  return 0;
+}
+
+void VideoSampleDescription::SetColorParameterType(FourCC type) {
+  auto* colr = dynamic_cast<UnparsedAtom*>(FindChild(MakeFourCC("colr")));
+  if (!colr) {
+    // BT.709 primaries, transfer and matrix; nclx adds the range byte.
+    std::vector<uint8_t> payload{0, 0, 0, 0, 0, 1, 0, 1, 0, 1};
+    if (type == MakeFourCC("nclx")) payload.push_back(0);
+    colr = static_cast<UnparsedAtom*>(AppendChild(std::make_unique<UnparsedAtom>(MakeFourCC("colr"), payload)));
+  }
+  auto& payload = colr->MutablePayload();
+  if (payload.size() < 4) payload.resize(4);
+  for (int i = 0; i < 4; ++i) payload[i] = static_cast<uint8_t>(type >> (24 - 8 * i));
+}
+
+std::string VideoSampleDescription::CompressorName() const {
+  size_t length = std::min<size_t>(compressorName[0], 31);
+  return std::string(compressorName.begin() + 1, compressorName.begin() + 1 + static_cast<ptrdiff_t>(length));
+}
+
+void VideoSampleDescription::WriteFields(ByteSpanWriter& out) const {
+  out.writeBytes(reserved_);
+  out.writeU16(dataReferenceIndex);
+  out.writeU16(version);
+  out.writeU16(revisionLevel);
+  out.writeU32(vendor);
+  out.writeU32(temporalQuality);
+  out.writeU32(spatialQuality);
+  out.writeU16(width);
+  out.writeU16(height);
+  out.writeU32(horizontalResolution);
+  out.writeU32(verticalResolution);
+  out.writeU32(dataSize);
+  out.writeU16(frameCount);
+  out.writeBytes(compressorName);
+  out.writeU16(depth);
+  out.writeU16(static_cast<uint16_t>(colorTableID));
+}
+
+uint32_t VideoSampleDescription::ReadFields(ByteSpanReader& in, AtomParser&) {
+  if (!in.fits(FieldsSize())) return kAtomUnsupported;
+  auto r = *in.readBytes(6);
+  std::copy(r.begin(), r.end(), reserved_.begin());
+  dataReferenceIndex = *in.readU16();
+  version = *in.readU16();
+  revisionLevel = *in.readU16();
+  vendor = *in.readU32();
+  temporalQuality = *in.readU32();
+  spatialQuality = *in.readU32();
+  width = *in.readU16();
+  height = *in.readU16();
+  horizontalResolution = *in.readU32();
+  verticalResolution = *in.readU32();
+  dataSize = *in.readU32();
+  frameCount = *in.readU16();
+  auto name = *in.readBytes(32);
+  std::copy(name.begin(), name.end(), compressorName.begin());
+  depth = *in.readU16();
+  colorTableID = static_cast<int16_t>(*in.readU16());
+  return kAtomOK;
+}
+
+}  // namespace MovaraQuickTime64Atom
