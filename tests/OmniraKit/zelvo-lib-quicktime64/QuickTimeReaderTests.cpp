@@ -134,6 +134,10 @@ TEST_F(QuickTimeReaderTest, ZelvoSourcesByHandlerNameFirmwareOrEncodingTool) {
     auto path = Movie("s" + std::to_string(i++) + ".mp4", false, c.extra);
     if (c.withFirmware) {
       ASSERT_TRUE(RewriteMovieAtom(path, [](MovieAtom& movie) {
+        if (!movie.UserData()) {
+          UserDataAtom empty;
+          movie.SetUserDataAtom(&empty);
+        }
         movie.UserData()->AppendChild(std::make_unique<ZelvoFirmwareAtom>(std::vector<uint8_t>{'H', '1', 0}));
       }));
     }
