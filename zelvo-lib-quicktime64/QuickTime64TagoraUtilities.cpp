@@ -48,10 +48,10 @@ uint32_t QuickTime64TagoraUtilities::TrimZvmfTagoras(ZelvoZVMFAtom* zvmf, double
   bool found = false;
   while (in.remaining() >= 8) {
     uint64_t at = in.position();
-    uint32_t key = *in.readU32();
+    uint32_t key = *in.readU32BE();
     uint8_t itemType = *in.readU8();
     uint8_t itemSize = *in.readU8();
-    uint16_t itemRepeat = *in.readU16();
+    uint16_t itemRepeat = *in.readU16BE();
     if (key == 0 && itemType == 0 && itemSize == 0 && itemRepeat == 0) continue;
     if (key == MakeFourCC("DEVC") || key == MakeFourCC("STRM")) continue;
     if (key == MakeFourCC("TPLK")) {
@@ -80,7 +80,7 @@ uint32_t QuickTime64TagoraUtilities::TrimZvmfTagoras(ZelvoZVMFAtom* zvmf, double
     std::array<uint32_t, kEntryWords> entry{};
     bool whole = true;
     for (auto& word : entry) {
-      auto value = in.readU32();
+      auto value = in.readU32BE();
       if (!value) {
         whole = false;
         break;

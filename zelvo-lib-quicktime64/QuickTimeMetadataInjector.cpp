@@ -86,8 +86,8 @@ int QuickTimeMetadataInjector::injectUUIDToMoovAtom(const std::string& payloadPa
   uint64_t trackAt = 0, trackSize = 0;
   while (children.remaining() >= 8) {
     uint64_t at = 8 + children.position();
-    uint32_t size = *children.readU32();
-    uint32_t type = *children.readU32();
+    uint32_t size = *children.readU32BE();
+    uint32_t type = *children.readU32BE();
     // A child smaller than its header, or one reaching past the movie atom, ends the walk: the
     // movie atom is not one to edit.
     if (size < 8 || !children.skip(size - 8)) return kAtomUnsupported;

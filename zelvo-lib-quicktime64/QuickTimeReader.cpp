@@ -60,12 +60,12 @@ uint32_t QuickTimeReader<FileReader>::ReadAtomSizeAndType(uint64_t offset, uint6
   if (uint32_t status = fileReader_.Read(header, offset, 16)) return ReadSide(status);
   if (uint32_t status = fileReader_.Wait(header)) return ReadSide(status);
   ByteSpanReader in(header.bytes());
-  auto size32 = in.readU32();
-  auto fourcc = in.readU32();
+  auto size32 = in.readU32BE();
+  auto fourcc = in.readU32BE();
   // The 64-bit size sits in bytes 8-15, so 16 bytes are needed whatever the form.
   if (header.availableLength() < 16 || !size32 || !fourcc) return kAtomWrongState | kReadSide;
   uint64_t atomSize = *size32;
-  if (atomSize == 1) atomSize = *in.readU64();
+  if (atomSize == 1) atomSize = *in.readU64BE();
   if (size) *size = atomSize;
   if (type) *type = *fourcc;
   if (next) *next = offset + atomSize < offset ? offset : offset + atomSize;
@@ -210,7 +210,7 @@ bool EncodingToolIsZelvo(std::span<const uint8_t> meta) {
   auto at = [&](uint64_t offset) -> std::optional<uint32_t> {
     ByteSpanReader probe(meta);
     if (!probe.skip(offset)) return std::nullopt;
-    return probe.readU32();
+    return probe.readU32BE();
   };
   if (at(8) != MakeFourCC("hdlr") || at(20) != MakeFourCC("mdir")) return false;
   for (uint64_t p = 32; p + 4 <= meta.size(); ++p) {

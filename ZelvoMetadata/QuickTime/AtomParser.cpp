@@ -34,12 +34,12 @@ namespace MovaraQuickTime64Atom {
 
 uint32_t AtomParser::ReadHeader(ByteSpanReader& reader, AtomHeader& header) {
   ByteSpanReader probe = reader;
-  auto size32 = probe.readU32();
-  auto type = probe.readU32();
+  auto size32 = probe.readU32BE();
+  auto type = probe.readU32BE();
   if (!size32 || !type) return kAtomUnsupported;
   header = AtomHeader{*size32, *type, false, 8};
   if (*size32 == 1) {
-    auto size64 = probe.readU64();
+    auto size64 = probe.readU64BE();
     if (!size64) return kAtomUnsupported;
     header.size = *size64;
     header.largeSize = true;
@@ -52,14 +52,14 @@ uint32_t AtomParser::ReadHeader(ByteSpanReader& reader, AtomHeader& header) {
 }
 
 uint64_t AtomParser::PositionOf(const ByteSpanReader& reader) const {
-  return static_cast<uint64_t>(reader.bytes().data() - root_.data()) + reader.position();
+  return static_cast<uint64_t>(reader.data().data() - root_.data()) + reader.position();
 }
 
 uint32_t AtomParser::ParseAtom(ByteSpanReader& reader, std::unique_ptr<Atom>& atom) {
   uint64_t position = PositionOf(reader);
   AtomHeader header;
   if (uint32_t status = ReadHeader(reader, header)) return status;
-  auto payload = reader.subReader(header.size - header.headerSize);
+  auto payload = reader.readSubReader(header.size - header.headerSize);
   atom = Make(header.type);
   atom->SetIs64BitSize(header.largeSize);
   atom->SetPosition(position);

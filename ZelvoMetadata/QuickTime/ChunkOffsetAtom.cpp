@@ -11,11 +11,11 @@ void ChunkOffsetAtom::WriteFields(ByteSpanWriter& out) const {
 }
 
 uint32_t ChunkOffsetAtom::ReadFields(ByteSpanReader& in) {
-  auto count = in.readU32();
+  auto count = in.readU32BE();
   uint64_t width = Is64Bit() ? 8 : 4;
-  if (!count || !in.fits(uint64_t{*count} * width)) return kAtomUnsupported;
+  if (!count || !in.canRead(uint64_t{*count} * width)) return kAtomUnsupported;
   offsets.resize(*count);
-  for (auto& o : offsets) o = Is64Bit() ? *in.readU64() : *in.readU32();
+  for (auto& o : offsets) o = Is64Bit() ? *in.readU64BE() : *in.readU32BE();
   return kAtomOK;
 }
 

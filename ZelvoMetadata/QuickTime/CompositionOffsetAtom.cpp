@@ -11,12 +11,12 @@ void CompositionOffsetAtom::WriteFields(ByteSpanWriter& out) const {
 }
 
 uint32_t CompositionOffsetAtom::ReadFields(ByteSpanReader& in) {
-  auto count = in.readU32();
-  if (!count || !in.fits(uint64_t{*count} * 8)) return kAtomUnsupported;
+  auto count = in.readU32BE();
+  if (!count || !in.canRead(uint64_t{*count} * 8)) return kAtomUnsupported;
   entries_.resize(*count);
   for (auto& e : entries_) {
-    e.count = *in.readU32();
-    e.offset = *in.readI32();
+    e.count = *in.readU32BE();
+    e.offset = *in.readI32BE();
   }
   return kAtomOK;
 }

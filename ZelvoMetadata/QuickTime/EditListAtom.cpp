@@ -26,19 +26,19 @@ void EditListAtom::WriteFields(ByteSpanWriter& out) const {
 
 uint32_t EditListAtom::ReadFields(ByteSpanReader& in) {
   if (Version() > 1) return kAtomUnsupported;
-  auto count = in.readU32();
+  auto count = in.readU32BE();
   uint64_t entrySize = Version() == 1 ? 20 : 12;
-  if (!count || !in.fits(*count * entrySize)) return kAtomUnsupported;
+  if (!count || !in.canRead(*count * entrySize)) return kAtomUnsupported;
   entries_.resize(*count);
   for (auto& e : entries_) {
     if (Version() == 1) {
-      e.trackDuration = *in.readU64();
-      e.mediaTime = *in.readI64();
+      e.trackDuration = *in.readU64BE();
+      e.mediaTime = *in.readI64BE();
     } else {
-      e.trackDuration = *in.readU32();
-      e.mediaTime = *in.readI32();
+      e.trackDuration = *in.readU32BE();
+      e.mediaTime = *in.readI32BE();
     }
-    e.mediaRate = *in.readU32();
+    e.mediaRate = *in.readU32BE();
   }
   return kAtomOK;
 }

@@ -16,13 +16,13 @@ void FtypAtom::WritePayload(ByteSpanWriter& out) const {
 }
 
 uint32_t FtypAtom::ReadPayload(ByteSpanReader& payload, AtomParser&) {
-  auto brand = payload.readU32();
-  auto version = payload.readU32();
+  auto brand = payload.readU32BE();
+  auto version = payload.readU32BE();
   if (!brand || !version || payload.remaining() % 4) return kAtomUnsupported;
   majorBrand = *brand;
   minorVersion = *version;
   compatibleBrands.clear();
-  while (auto b = payload.readU32()) compatibleBrands.push_back(*b);
+  while (auto b = payload.readU32BE()) compatibleBrands.push_back(*b);
   return kAtomOK;
 }
 

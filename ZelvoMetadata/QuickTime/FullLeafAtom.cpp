@@ -11,7 +11,7 @@ void FullLeafAtom::WritePayload(ByteSpanWriter& out) const {
 
 uint32_t FullLeafAtom::ReadPayload(ByteSpanReader& payload, AtomParser&) {
   auto version = payload.readU8();
-  auto flags = payload.readU24();
+  auto flags = payload.readUIntBE(3);
   if (!version || !flags) return kAtomUnsupported;
   version_ = *version;
   flags_ = *flags;

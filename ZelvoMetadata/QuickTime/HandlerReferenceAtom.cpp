@@ -40,12 +40,12 @@ void HandlerReferenceAtom::WriteFields(ByteSpanWriter& out) const {
 }
 
 uint32_t HandlerReferenceAtom::ReadFields(ByteSpanReader& in) {
-  if (!in.fits(20)) return kAtomUnsupported;
-  componentType_ = *in.readU32();
-  subtype_ = *in.readU32();
-  manufacturer_ = *in.readU32();
-  componentFlags_ = *in.readU32();
-  componentFlagsMask_ = *in.readU32();
+  if (!in.canRead(20)) return kAtomUnsupported;
+  componentType_ = *in.readU32BE();
+  subtype_ = *in.readU32BE();
+  manufacturer_ = *in.readU32BE();
+  componentFlags_ = *in.readU32BE();
+  componentFlagsMask_ = *in.readU32BE();
   auto name = *in.readBytes(in.remaining());
   nameBytes_.assign(name.begin(), name.end());
   return kAtomOK;

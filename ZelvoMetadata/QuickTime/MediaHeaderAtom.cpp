@@ -25,20 +25,20 @@ void MediaHeaderAtom::WriteFields(ByteSpanWriter& out) const {
 }
 
 uint32_t MediaHeaderAtom::ReadFields(ByteSpanReader& in) {
-  if (Version() > 1 || !in.fits(FieldsSize())) return kAtomUnsupported;
+  if (Version() > 1 || !in.canRead(FieldsSize())) return kAtomUnsupported;
   if (Version() == 1) {
-    creationTime = *in.readU64();
-    modificationTime = *in.readU64();
-    timeScale = *in.readU32();
-    duration = *in.readU64();
+    creationTime = *in.readU64BE();
+    modificationTime = *in.readU64BE();
+    timeScale = *in.readU32BE();
+    duration = *in.readU64BE();
   } else {
-    creationTime = *in.readU32();
-    modificationTime = *in.readU32();
-    timeScale = *in.readU32();
-    duration = *in.readU32();
+    creationTime = *in.readU32BE();
+    modificationTime = *in.readU32BE();
+    timeScale = *in.readU32BE();
+    duration = *in.readU32BE();
   }
-  language = *in.readU16();
-  quality = *in.readU16();
+  language = *in.readU16BE();
+  quality = *in.readU16BE();
   return kAtomOK;
 }
 

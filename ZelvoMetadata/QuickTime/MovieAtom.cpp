@@ -16,7 +16,7 @@ uint32_t MovieAtom::Read(std::span<const uint8_t> bytes) {
   AtomHeader header;
   if (uint32_t status = AtomParser::ReadHeader(reader, header)) return status;
   if (header.type != MakeFourCC("moov")) return kAtomUnsupported;
-  auto payload = reader.subReader(header.size - header.headerSize);
+  auto payload = reader.readSubReader(header.size - header.headerSize);
   MovieAtom parsed;
   parsed.RemoveChildren(MakeFourCC("mvhd"));
   parsed.SetIs64BitSize(header.largeSize);

@@ -37,25 +37,25 @@ void MovieHeaderAtom::WriteFields(ByteSpanWriter& out) const {
 }
 
 uint32_t MovieHeaderAtom::ReadFields(ByteSpanReader& in) {
-  if (Version() > 1 || !in.fits(FieldsSize())) return kAtomUnsupported;
+  if (Version() > 1 || !in.canRead(FieldsSize())) return kAtomUnsupported;
   if (Version() == 1) {
-    creationTime = *in.readU64();
-    modificationTime = *in.readU64();
-    timeScale = *in.readU32();
-    duration = *in.readU64();
+    creationTime = *in.readU64BE();
+    modificationTime = *in.readU64BE();
+    timeScale = *in.readU32BE();
+    duration = *in.readU64BE();
   } else {
-    creationTime = *in.readU32();
-    modificationTime = *in.readU32();
-    timeScale = *in.readU32();
-    duration = *in.readU32();
+    creationTime = *in.readU32BE();
+    modificationTime = *in.readU32BE();
+    timeScale = *in.readU32BE();
+    duration = *in.readU32BE();
   }
-  preferredRate = *in.readU32();
-  preferredVolume = *in.readU16();
+  preferredRate = *in.readU32BE();
+  preferredVolume = *in.readU16BE();
   auto r = *in.readBytes(reserved.size());
   std::copy(r.begin(), r.end(), reserved.begin());
-  for (uint32_t& v : matrix) v = *in.readU32();
-  for (uint32_t& v : times) v = *in.readU32();
-  nextTrackID = *in.readU32();
+  for (uint32_t& v : matrix) v = *in.readU32BE();
+  for (uint32_t& v : times) v = *in.readU32BE();
+  nextTrackID = *in.readU32BE();
   return kAtomOK;
 }
 

@@ -10,8 +10,8 @@ void NameAtom::WritePayload(ByteSpanWriter& out) const {
 }
 
 uint32_t NameAtom::ReadPayload(ByteSpanReader& payload, AtomParser&) {
-  auto length = payload.readU16();
-  auto lang = payload.readU16();
+  auto length = payload.readU16BE();
+  auto lang = payload.readU16BE();
   if (!length || !lang) return kAtomUnsupported;
   auto text = payload.readBytes(*length);
   if (!text) return kAtomUnsupported;

@@ -10,8 +10,8 @@ void SampleDescriptionAtom::WriteFields(ByteSpanWriter& out) const {
 
 uint32_t SampleDescriptionAtom::ReadFields(ByteSpanReader& in, AtomParser&) {
   auto version = in.readU8();
-  auto flags = in.readU24();
-  auto count = in.readU32();  // the children are counted as read
+  auto flags = in.readUIntBE(3);
+  auto count = in.readU32BE();  // the children are counted as read
   if (!version || !flags || !count) return kAtomUnsupported;
   version_ = *version;
   flags_ = *flags;

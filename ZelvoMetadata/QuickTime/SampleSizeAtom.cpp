@@ -16,15 +16,15 @@ void SampleSizeAtom::WriteFields(ByteSpanWriter& out) const {
 }
 
 uint32_t SampleSizeAtom::ReadFields(ByteSpanReader& in) {
-  auto constant = in.readU32();
-  auto count = in.readU32();
+  auto constant = in.readU32BE();
+  auto count = in.readU32BE();
   if (!constant || !count) return kAtomUnsupported;
   constantSize_ = *constant;
   sampleCount_ = *count;
   if (constantSize_ == 0) {
-    if (!in.fits(uint64_t{sampleCount_} * 4)) return kAtomUnsupported;
+    if (!in.canRead(uint64_t{sampleCount_} * 4)) return kAtomUnsupported;
     sizes_.resize(sampleCount_);
-    for (auto& s : sizes_) s = *in.readU32();
+    for (auto& s : sizes_) s = *in.readU32BE();
   }
   return kAtomOK;
 }

@@ -34,13 +34,13 @@ void SampleToChunkAtom::WriteFields(ByteSpanWriter& out) const {
 }
 
 uint32_t SampleToChunkAtom::ReadFields(ByteSpanReader& in) {
-  auto count = in.readU32();
-  if (!count || !in.fits(uint64_t{*count} * 12)) return kAtomUnsupported;
+  auto count = in.readU32BE();
+  if (!count || !in.canRead(uint64_t{*count} * 12)) return kAtomUnsupported;
   entries.resize(*count);
   for (auto& e : entries) {
-    e.firstChunk = *in.readU32();
-    e.samplesPerChunk = *in.readU32();
-    e.sampleDescriptionIndex = *in.readU32();
+    e.firstChunk = *in.readU32BE();
+    e.samplesPerChunk = *in.readU32BE();
+    e.sampleDescriptionIndex = *in.readU32BE();
   }
   return kAtomOK;
 }

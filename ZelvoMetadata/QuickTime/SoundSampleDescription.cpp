@@ -56,33 +56,33 @@ void SoundSampleDescription::WriteFields(ByteSpanWriter& out) const {
 }
 
 uint32_t SoundSampleDescription::ReadFields(ByteSpanReader& in, AtomParser&) {
-  if (!in.fits(28)) return kAtomUnsupported;
+  if (!in.canRead(28)) return kAtomUnsupported;
   auto r = *in.readBytes(6);
   std::copy(r.begin(), r.end(), reserved_.begin());
-  dataReferenceIndex = *in.readU16();
-  version = *in.readU16();
-  revisionLevel = *in.readU16();
-  vendor = *in.readU32();
-  numberOfChannels = *in.readU16();
-  sampleSize = *in.readU16();
-  compressionID = static_cast<int16_t>(*in.readU16());
-  packetSize = *in.readU16();
-  sampleRate = *in.readU32();
-  if (version > 2 || !in.fits(FieldsSize() - 28)) return kAtomUnsupported;
+  dataReferenceIndex = *in.readU16BE();
+  version = *in.readU16BE();
+  revisionLevel = *in.readU16BE();
+  vendor = *in.readU32BE();
+  numberOfChannels = *in.readU16BE();
+  sampleSize = *in.readU16BE();
+  compressionID = static_cast<int16_t>(*in.readU16BE());
+  packetSize = *in.readU16BE();
+  sampleRate = *in.readU32BE();
+  if (version > 2 || !in.canRead(FieldsSize() - 28)) return kAtomUnsupported;
   if (version == 1) {
-    samplesPerPacket = *in.readU32();
-    bytesPerPacket = *in.readU32();
-    bytesPerFrame = *in.readU32();
-    bytesPerSample = *in.readU32();
+    samplesPerPacket = *in.readU32BE();
+    bytesPerPacket = *in.readU32BE();
+    bytesPerFrame = *in.readU32BE();
+    bytesPerSample = *in.readU32BE();
   } else if (version == 2) {
-    sizeOfStructOnly = *in.readU32();
-    v2SampleRate = std::bit_cast<double>(*in.readU64());
-    v2Channels = *in.readU32();
-    always7F000000 = *in.readU32();
-    v2BitsPerChannel = *in.readU32();
-    formatSpecificFlags = *in.readU32();
-    constBytesPerAudioPacket = *in.readU32();
-    constLPCMFramesPerAudioPacket = *in.readU32();
+    sizeOfStructOnly = *in.readU32BE();
+    v2SampleRate = std::bit_cast<double>(*in.readU64BE());
+    v2Channels = *in.readU32BE();
+    always7F000000 = *in.readU32BE();
+    v2BitsPerChannel = *in.readU32BE();
+    formatSpecificFlags = *in.readU32BE();
+    constBytesPerAudioPacket = *in.readU32BE();
+    constLPCMFramesPerAudioPacket = *in.readU32BE();
   }
   return kAtomOK;
 }

@@ -8,10 +8,10 @@ void SyncSampleAtom::WriteFields(ByteSpanWriter& out) const {
 }
 
 uint32_t SyncSampleAtom::ReadFields(ByteSpanReader& in) {
-  auto count = in.readU32();
-  if (!count || !in.fits(uint64_t{*count} * 4)) return kAtomUnsupported;
+  auto count = in.readU32BE();
+  if (!count || !in.canRead(uint64_t{*count} * 4)) return kAtomUnsupported;
   sampleNumbers.resize(*count);
-  for (auto& n : sampleNumbers) n = *in.readU32();
+  for (auto& n : sampleNumbers) n = *in.readU32BE();
   return kAtomOK;
 }
 

@@ -19,14 +19,14 @@ void TimeCodeSampleDescription::WriteFields(ByteSpanWriter& out) const {
 }
 
 uint32_t TimeCodeSampleDescription::ReadFields(ByteSpanReader& in, AtomParser&) {
-  if (!in.fits(FieldsSize())) return kAtomUnsupported;
+  if (!in.canRead(FieldsSize())) return kAtomUnsupported;
   auto r = *in.readBytes(6);
   std::copy(r.begin(), r.end(), reserved_.begin());
-  dataReferenceIndex = *in.readU16();
-  reserved2 = *in.readU32();
-  flags = *in.readU32();
-  timeScale = *in.readU32();
-  frameDuration = *in.readU32();
+  dataReferenceIndex = *in.readU16BE();
+  reserved2 = *in.readU32BE();
+  flags = *in.readU32BE();
+  timeScale = *in.readU32BE();
+  frameDuration = *in.readU32BE();
   numberOfFrames = *in.readU8();
   reserved3 = *in.readU8();
   return kAtomOK;

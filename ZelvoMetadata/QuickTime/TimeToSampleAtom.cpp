@@ -66,12 +66,12 @@ void TimeToSampleAtom::WriteFields(ByteSpanWriter& out) const {
 }
 
 uint32_t TimeToSampleAtom::ReadFields(ByteSpanReader& in) {
-  auto count = in.readU32();
-  if (!count || !in.fits(uint64_t{*count} * 8)) return kAtomUnsupported;
+  auto count = in.readU32BE();
+  if (!count || !in.canRead(uint64_t{*count} * 8)) return kAtomUnsupported;
   entries_.resize(*count);
   for (auto& e : entries_) {
-    e.count = *in.readU32();
-    e.duration = *in.readU32();
+    e.count = *in.readU32BE();
+    e.duration = *in.readU32BE();
   }
   return kAtomOK;
 }

@@ -32,28 +32,28 @@ void TrackHeaderAtom::WriteFields(ByteSpanWriter& out) const {
 }
 
 uint32_t TrackHeaderAtom::ReadFields(ByteSpanReader& in) {
-  if (Version() > 1 || !in.fits(FieldsSize())) return kAtomUnsupported;
+  if (Version() > 1 || !in.canRead(FieldsSize())) return kAtomUnsupported;
   if (Version() == 1) {
-    creationTime = *in.readU64();
-    modificationTime = *in.readU64();
-    trackID = *in.readU32();
-    reserved1 = *in.readU32();
-    duration = *in.readU64();
+    creationTime = *in.readU64BE();
+    modificationTime = *in.readU64BE();
+    trackID = *in.readU32BE();
+    reserved1 = *in.readU32BE();
+    duration = *in.readU64BE();
   } else {
-    creationTime = *in.readU32();
-    modificationTime = *in.readU32();
-    trackID = *in.readU32();
-    reserved1 = *in.readU32();
-    duration = *in.readU32();
+    creationTime = *in.readU32BE();
+    modificationTime = *in.readU32BE();
+    trackID = *in.readU32BE();
+    reserved1 = *in.readU32BE();
+    duration = *in.readU32BE();
   }
-  reserved2 = *in.readU64();
-  layer = *in.readU16();
-  alternateGroup = *in.readU16();
-  volume = *in.readU16();
-  reserved3 = *in.readU16();
-  for (uint32_t& v : matrix) v = *in.readU32();
-  width = *in.readU32();
-  height = *in.readU32();
+  reserved2 = *in.readU64BE();
+  layer = *in.readU16BE();
+  alternateGroup = *in.readU16BE();
+  volume = *in.readU16BE();
+  reserved3 = *in.readU16BE();
+  for (uint32_t& v : matrix) v = *in.readU32BE();
+  width = *in.readU32BE();
+  height = *in.readU32BE();
   return kAtomOK;
 }
 

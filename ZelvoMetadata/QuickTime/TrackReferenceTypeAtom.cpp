@@ -9,7 +9,7 @@ void TrackReferenceTypeAtom::WritePayload(ByteSpanWriter& out) const {
 
 uint32_t TrackReferenceTypeAtom::ReadPayload(ByteSpanReader& payload, AtomParser&) {
   trackIDs.clear();
-  while (auto id = payload.readU32()) trackIDs.push_back(*id);
+  while (auto id = payload.readU32BE()) trackIDs.push_back(*id);
   auto rest = *payload.readBytes(payload.remaining());
   trailer_.assign(rest.begin(), rest.end());
   return kAtomOK;

@@ -8,8 +8,8 @@ void VideoSampleDescription::PixelSpacing(uint32_t& horizontal, uint32_t& vertic
   horizontal = vertical = 1;
   if (auto* pasp = dynamic_cast<UnparsedAtom*>(FindChild(MakeFourCC("pasp")))) {
     ByteSpanReader in(pasp->Payload());
-    auto h = in.readU32();
-    auto v = in.readU32();
+    auto h = in.readU32BE();
+    auto v = in.readU32BE();
     if (h && v) {
       horizontal = *h;
       vertical = *v;
@@ -20,7 +20,7 @@ void VideoSampleDescription::PixelSpacing(uint32_t& horizontal, uint32_t& vertic
 FourCC VideoSampleDescription::ColorParameterType() const {
   if (auto* colr = dynamic_cast<UnparsedAtom*>(FindChild(MakeFourCC("colr")))) {
     ByteSpanReader in(colr->Payload());
-    if (auto type = in.readU32()) return *type;
+    if (auto type = in.readU32BE()) return *type;
   }
   return 0;
 }
@@ -63,25 +63,25 @@ void VideoSampleDescription::WriteFields(ByteSpanWriter& out) const {
 }
 
 uint32_t VideoSampleDescription::ReadFields(ByteSpanReader& in, AtomParser&) {
-  if (!in.fits(FieldsSize())) return kAtomUnsupported;
+  if (!in.canRead(FieldsSize())) return kAtomUnsupported;
   auto r = *in.readBytes(6);
   std::copy(r.begin(), r.end(), reserved_.begin());
-  dataReferenceIndex = *in.readU16();
-  version = *in.readU16();
-  revisionLevel = *in.readU16();
-  vendor = *in.readU32();
-  temporalQuality = *in.readU32();
-  spatialQuality = *in.readU32();
-  width = *in.readU16();
-  height = *in.readU16();
-  horizontalResolution = *in.readU32();
-  verticalResolution = *in.readU32();
-  dataSize = *in.readU32();
-  frameCount = *in.readU16();
+  dataReferenceIndex = *in.readU16BE();
+  version = *in.readU16BE();
+  revisionLevel = *in.readU16BE();
+  vendor = *in.readU32BE();
+  temporalQuality = *in.readU32BE();
+  spatialQuality = *in.readU32BE();
+  width = *in.readU16BE();
+  height = *in.readU16BE();
+  horizontalResolution = *in.readU32BE();
+  verticalResolution = *in.readU32BE();
+  dataSize = *in.readU32BE();
+  frameCount = *in.readU16BE();
   auto name = *in.readBytes(32);
   std::copy(name.begin(), name.end(), compressorName.begin());
-  depth = *in.readU16();
-  colorTableID = static_cast<int16_t>(*in.readU16());
+  depth = *in.readU16BE();
+  colorTableID = static_cast<int16_t>(*in.readU16BE());
   return kAtomOK;
 }
 

@@ -25,11 +25,11 @@ void ZelvoTagoraTagAtom::WritePayload(ByteSpanWriter& out) const {
 }
 
 uint32_t ZelvoTagoraTagAtom::ReadPayload(ByteSpanReader& payload, AtomParser&) {
-  auto count = payload.readU32();
+  auto count = payload.readU32BE();
   if (!count) return kAtomUnsupported;
   count_ = *count;
   slots_.clear();
-  while (auto t = payload.readU32()) slots_.push_back(*t);
+  while (auto t = payload.readU32BE()) slots_.push_back(*t);
   auto rest = *payload.readBytes(payload.remaining());
   trailer_.assign(rest.begin(), rest.end());
   return kAtomOK;
