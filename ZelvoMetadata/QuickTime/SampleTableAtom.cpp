@@ -28,11 +28,16 @@ uint32_t SampleTableAtom::GetChunkOfSample(uint64_t sampleIndex, uint64_t& chunk
   if (sampleIndex >= sizes->SampleCount()) return kAtomNotFound;
   uint64_t chunk = 0, first = 0;
   if (uint32_t status = toChunk->Locate(sampleIndex, offsets->offsets.size(), chunk, first)) return status;
+  if (chunk >= offsets->offsets.size()) return kAtomNotFound;
   uint64_t within = 0;
-  for (uint64_t i = first; i < sampleIndex; ++i) {
-    uint32_t s = 0;
-    if (uint32_t status = sizes->SampleSize(i, s)) return status;
-    within += s;
+  if (sizes->ConstantSize()) {
+    within = (sampleIndex - first) * sizes->ConstantSize();
+  } else {
+    for (uint64_t i = first; i < sampleIndex; ++i) {
+      uint32_t s = 0;
+      if (uint32_t status = sizes->SampleSize(i, s)) return status;
+      within += s;
+    }
   }
   if (uint32_t status = sizes->SampleSize(sampleIndex, size)) return status;
   chunkOffset = offsets->offsets[chunk];

@@ -10,7 +10,9 @@ uint32_t SampleToChunkAtom::Locate(uint64_t sampleIndex, uint64_t chunkCount, ui
     if (e.firstChunk == 0 || e.firstChunk > chunkCount) return kAtomNotFound;
     uint64_t first = e.firstChunk - 1;
     uint64_t end = i + 1 < entries.size() ? uint64_t{entries[i + 1].firstChunk} - 1 : chunkCount;
+    // Runs out of order, or naming chunks the movie does not have, end the table.
     if (end < first) return kAtomNotFound;
+    if (end > chunkCount) end = chunkCount;
     if (e.samplesPerChunk == 0) continue;
     uint64_t runSamples = (end - first) * e.samplesPerChunk;
     if (sampleIndex < samplesBefore + runSamples) {

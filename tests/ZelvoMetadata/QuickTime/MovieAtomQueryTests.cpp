@@ -184,11 +184,16 @@ TEST(MovieAtomLookup, SampleRetrievalWalksChunks) {
     EXPECT_EQ(offset, c.offset) << c.sample;
     EXPECT_EQ(size, c.size) << c.sample;
   }
-  // A sample-to-chunk table that names chunks the offsets don't have.
-  table->SampleToChunk()->entries = {{9, 2, 1}};
+  // Sample-to-chunk tables that name chunks the offsets don't have.
   uint64_t offset = 0;
   uint32_t size = 0;
+  table->SampleToChunk()->entries = {{9, 2, 1}};
   EXPECT_EQ(movie.GetVideoSampleRetrievalInformationFromSampleIndex(0, 0, &offset, &size), kAtomNotFound);
+  table->SampleToChunk()->entries = {{1, 2, 1}, {9, 1, 1}};
+  EXPECT_EQ(movie.GetVideoSampleRetrievalInformationFromSampleIndex(5, 0, &offset, &size), 0u);
+  EXPECT_EQ(offset, 3050u);
+  table->SampleToChunk()->entries = {{1, 1, 1}, {2, 1, 1}, {90, 1, 1}};
+  EXPECT_EQ(movie.GetVideoSampleRetrievalInformationFromSampleIndex(5, 0, &offset, &size), kAtomNotFound);
 }
 
 }  // namespace
