@@ -2,12 +2,6 @@
 
 using namespace MovaraQuickTime64Atom;
 
-namespace {
-
-uint32_t ReadSide(uint32_t status) { return status == 0 ? 0 : (status | kReadSide); }
-
-}  // namespace
-
 uint32_t QuickTimeAudioTrackInfo::read(QuickTimeReader<SyncFileReader>* reader, uint32_t soundIndex) {
   if (!reader) return kAtomBadArgument;
   const MovieAtom& movie = reader->GetMovieAtom();

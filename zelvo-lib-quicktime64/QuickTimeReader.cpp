@@ -8,19 +8,6 @@
 using namespace MovaraQuickTime64Atom;
 using ZelvoMetadata::ByteSpanReader;
 
-namespace {
-
-// A code from below gets the reading side's bit; one that has it already keeps its bits.
-uint32_t ReadSide(uint32_t status) { return status == 0 ? 0 : (status | kReadSide); }
-
-}  // namespace
-
-template <class FileReader>
-bool QuickTimeReader<FileReader>::IsLegalFirstAtom(uint32_t type) {
-  return type == MakeFourCC("free") || type == MakeFourCC("ftyp") || type == MakeFourCC("mdat") ||
-         type == MakeFourCC("moov") || type == MakeFourCC("wide");
-}
-
 template <class FileReader>
 uint32_t QuickTimeReader<FileReader>::Open(const std::string& path) {
   FileBuffer buffer;
@@ -44,11 +31,7 @@ template <class FileReader>
 uint32_t QuickTimeReader<FileReader>::Parse(GenericBuffer& buffer) {
   uint64_t offset = 0, size = 0;
   if (FindMoovAtom(&offset, &size)) return kAtomNotFound;
-  if (uint32_t status = fileReader_.Read(buffer, offset, size)) return ReadSide(status);
-  if (uint32_t status = fileReader_.Wait(buffer)) return ReadSide(status);
-  // A movie atom that reaches past the end of the file is incomplete.
-  if (buffer.availableLength() != size) return kAtomUnsupported | kReadSide;
-  if (uint32_t status = movieAtom_.Read(buffer)) return ReadSide(status);
+  if (uint32_t status = ReadMovieAtom(fileReader_, buffer, offset, size)) return status;
   moovOffset_ = offset;
   moovSize_ = size;
   return kAtomOK;
@@ -56,39 +39,12 @@ uint32_t QuickTimeReader<FileReader>::Parse(GenericBuffer& buffer) {
 
 template <class FileReader>
 uint32_t QuickTimeReader<FileReader>::ReadAtomSizeAndType(uint64_t offset, uint64_t* size, uint32_t* type, uint64_t* next) {
-  FileBuffer header;
-  if (uint32_t status = fileReader_.Read(header, offset, 16)) return ReadSide(status);
-  if (uint32_t status = fileReader_.Wait(header)) return ReadSide(status);
-  ByteSpanReader in(header.bytes());
-  auto size32 = in.readU32BE();
-  auto fourcc = in.readU32BE();
-  // The 64-bit size sits in bytes 8-15, so 16 bytes are needed whatever the form.
-  if (header.availableLength() < 16 || !size32 || !fourcc) return kAtomWrongState | kReadSide;
-  uint64_t atomSize = *size32;
-  if (atomSize == 1) atomSize = *in.readU64BE();
-  if (size) *size = atomSize;
-  if (type) *type = *fourcc;
-  if (next) *next = offset + atomSize < offset ? offset : offset + atomSize;
-  return kAtomOK;
+  return QuickTimeFile::ReadAtomSizeAndType(fileReader_, offset, size, type, next);
 }
 
 template <class FileReader>
 uint32_t QuickTimeReader<FileReader>::FindMoovAtom(uint64_t* offset, uint64_t* size) {
-  uint64_t at = 0;
-  for (bool first = true;; first = false) {
-    uint64_t atomSize = 0, next = 0;
-    uint32_t type = 0;
-    if (uint32_t status = ReadAtomSizeAndType(at, &atomSize, &type, &next)) return ReadSide(status);
-    if (first && !IsLegalFirstAtom(type)) return kAtomMissing | kReadSide;
-    // An atom smaller than its header (size 0 included) never reaches the next one.
-    if (next <= at || atomSize < 8) return kAtomNotFound | kReadSide;
-    if (type == MakeFourCC("moov")) {
-      if (offset) *offset = at;
-      if (size) *size = atomSize;
-      return kAtomOK;
-    }
-    at = next;
-  }
+  return QuickTimeFile::FindMoovAtom(fileReader_, offset, size);
 }
 
 template <class FileReader>

@@ -19,9 +19,6 @@ inline constexpr std::string_view kZelvoString = "Zelvo";
 template <class FileReader>
 class QuickTimeReader : public QuickTimeFile {
  public:
-  // First atoms a movie file may start with.
-  static bool IsLegalFirstAtom(uint32_t type);
-
   QuickTimeReader() = default;
   ~QuickTimeReader() override { fileReader_.Close(); }
 
@@ -34,7 +31,7 @@ class QuickTimeReader : public QuickTimeFile {
 
   // Finds the movie atom (any failure: 1), reads it into `buffer` and builds the tree.
   uint32_t Parse(GenericBuffer& buffer);
-  // Walks the top-level atoms from offset 0 to the 'moov'.
+  // Walks the top-level atoms from offset 0 to the 'moov' (QuickTimeFile::FindMoovAtom).
   uint32_t FindMoovAtom(uint64_t* offset, uint64_t* size);
   uint32_t ReadAtomSizeAndType(uint64_t offset, uint64_t* size, uint32_t* type, uint64_t* next);
 

@@ -6,8 +6,6 @@ using namespace MovaraQuickTime64Atom;
 
 namespace {
 
-uint32_t ReadSide(uint32_t status) { return status == 0 ? 0 : (status | kReadSide); }
-
 // A codec configuration of the sample description: its size, then its payload.
 template <class T>
 uint32_t ReadExtension(const MovieAtom& movie, uint32_t videoIndex, std::optional<T>& out) {

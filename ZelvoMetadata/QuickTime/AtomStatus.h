@@ -23,4 +23,7 @@ enum AtomStatus : uint32_t {
 inline constexpr uint32_t kReadSide = 0x10000;
 inline constexpr uint32_t kWriteSide = 0x20000;
 
+// A failure from below marked as the reading side's; 0 stays 0, and a code keeps the bits it has.
+constexpr uint32_t ReadSide(uint32_t status) { return status == 0 ? 0 : (status | kReadSide); }
+
 }  // namespace MovaraQuickTime64Atom
