@@ -8,12 +8,12 @@
 #include <unistd.h>
 #include <vector>
 
+#include "ZelvoMetadata/MediaFileReaders/ZVMediaFileReaderJPEG.h"
 #include "zelvo-lib-quicktime64/QuickTimeMetadataInjector.h"
 
 namespace {
 
-constexpr std::string_view kXMPIdentifier = "http://ns.adobe.com/xap/1.0/";
-constexpr std::string_view kProjection = "<GPano:ProjectionType>equirectangular</GPano:ProjectionType>";
+constexpr std::string_view kXMPIdentifier = ZVMediaFileReaderJPEG::kXMPIdentifier;
 constexpr std::string_view kXMPPacket =
     "\n"
     "<?xpacket begin='' id='W5M0MpCehiHzreSzNTczkc9d'?>\n"
@@ -39,16 +39,6 @@ std::array<uint8_t, ZVMediaMetadataInjector::kInjectedJPEGSegmentSize> MakeSegme
 }
 
 const std::array<uint8_t, ZVMediaMetadataInjector::kInjectedJPEGSegmentSize> kSegment = MakeSegment();
-
-// An APP1 payload (after its length) that is an XMP packet declaring the equirectangular
-// projection.
-bool DeclaresProjection(const std::vector<uint8_t>& payload) {
-  std::string_view text(reinterpret_cast<const char*>(payload.data()), payload.size());
-  if (text.size() <= kXMPIdentifier.size() || text.substr(0, kXMPIdentifier.size()) != kXMPIdentifier ||
-      text[kXMPIdentifier.size()] != '\0')
-    return false;
-  return text.find(kProjection) != std::string_view::npos;
-}
 
 }  // namespace
 
@@ -167,7 +157,7 @@ int ZVMediaMetadataInjector::injectSpatialMetadataToJpeg(const std::string& jpeg
       std::vector<uint8_t> payload(length - 2);
       if (!payload.empty() && !readFromFile(payload.data(), 1, payload.size())) return failJpeg();
       if (previousMarker == 0xE0 || marker == 0xE1 || marker == 0xDB) {
-        if (marker == 0xE1 && DeclaresProjection(payload)) {
+        if (marker == 0xE1 && ZVMediaFileReaderJPEG::XMPDeclaresEquirectangular(payload)) {
           std::fprintf(stderr, "spatial meta already exists\n");
           closeFiles();
           return 0;

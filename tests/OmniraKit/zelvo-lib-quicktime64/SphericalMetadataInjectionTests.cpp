@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "OmniraKit/Export/ZVSphericalMetadataInjector.h"
+#include "ZelvoMetadata/MediaFileReaders/ZVMediaFileReaderJPEG.h"
+#include "ZelvoMetadata/MediaFileReaders/ZVMediaFileReaderMOV.h"
 #include "QuickTimeTestSupport.h"
 #include "ZelvoMetadata/support/MovieFixtures.h"
 #include "zelvo-lib-quicktime64/QuickTimeMetadataInjector.h"
@@ -42,6 +44,11 @@ TEST_F(SphericalInjectionTest, Mp4GetsThePayloadInItsFirstTrack) {
   std::string streams = Probe(path, "-show_streams");
   EXPECT_NE(streams.find("Spherical Mapping"), std::string::npos) << streams;
   EXPECT_NE(Probe(path, "-show_entries stream_side_data=projection").find("equirectangular"), std::string::npos);
+  ZVMediaFileReaderMOV mov;
+  bool spherical = false;
+  ASSERT_EQ(mov.open(path.string()), 0u);
+  EXPECT_EQ(mov.isSpherical(&spherical), 0u);
+  EXPECT_TRUE(spherical);
 
   QuickTimeReader<SyncFileReader> reader;
   ASSERT_EQ(reader.Open(path.string()), 0u);
@@ -150,6 +157,9 @@ TEST_F(JpegInjectionTest, SegmentGoesAfterTheJFIFSegment) {
                           std::vector<uint8_t>(before.begin() + static_cast<ptrdiff_t>(app0), before.end())});
   EXPECT_EQ(after, expected);
   EXPECT_TRUE(Decodes(path));
+  ZVMediaFileReaderJPEG jpeg;
+  ASSERT_EQ(jpeg.open(path.string()), 0u);
+  EXPECT_TRUE(jpeg.isSpherical());
   // Marker, length 423, the XMP identifier, the packet, a NUL.
   ASSERT_EQ(segment.size(), 425u);
   EXPECT_EQ(std::string(segment.begin() + 4, segment.begin() + 33), std::string("http://ns.adobe.com/xap/1.0/\0", 29));
