@@ -64,6 +64,9 @@ uint32_t MovieAtom::FirstDescription(FourCC subtype, uint32_t n, Description*& d
   return description ? kAtomOK : kAtomMissing;
 }
 
+template uint32_t MovieAtom::FirstDescription<VideoSampleDescription>(FourCC, uint32_t, VideoSampleDescription*&) const;
+template uint32_t MovieAtom::FirstDescription<SoundSampleDescription>(FourCC, uint32_t, SoundSampleDescription*&) const;
+
 uint32_t MovieAtom::TimeCodeDescription(TimeCodeSampleDescription*& description, TrackAtom** trackOut) const {
   uint32_t global = 0;
   if (uint32_t status = GetVideoTimeCodeTrackIndex(&global)) return status;

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <set>
+#include <string>
 #include <span>
 #include <vector>
 
@@ -142,6 +143,33 @@ class MovieAtom : public ContainerAtom {
   // Replaces the user data with a deep copy of `userData` (null removes it).
   void SetUserDataAtom(const UserDataAtom* userData);
 
+  // --- Tracks of a movie being written. Each new track takes the movie header's next track ID;
+  // `index` gets its index among the tracks of its kind.
+  uint32_t CreateVideoTrack(uint32_t width, uint32_t height, uint32_t horizontalSpacing, uint32_t verticalSpacing,
+                            uint16_t depth, FourCC codec, uint32_t vendor, uint16_t version, const std::string& codecName,
+                            const std::string& handlerName, uint32_t* index);
+  // `endianness` 2 for big-endian samples (as QuickTimeAudioTrackInfo gives it), else 1.
+  uint32_t CreateAudioTrack(uint32_t channels, uint32_t bytesPerSample, uint16_t bitsPerSample, uint32_t sampleRate,
+                            FourCC format, uint32_t endianness, uint32_t* index);
+  uint32_t CreateZelvoMetadataTrack(const std::string& handlerName, uint32_t* index = nullptr);
+  // A time-code track the first video track refers to; the track header takes `width` and
+  // `height` and sits `top` down from the top of the picture.
+  uint32_t CreateVideoTimeCodeTrack(uint32_t timeScale, uint32_t frameDuration, uint8_t framesPerSecond, float width,
+                                    float height, float top);
+  // Where samples were written, in the order the movie is written.
+  uint32_t SetVideoChunkRetrievalInformation(uint64_t offset, uint32_t sampleCount, const std::vector<uint32_t>& sizes,
+                                             uint32_t duration, uint32_t n);
+  uint32_t SetCompressedAudioChunkRetrievalInformation(uint32_t n, uint64_t offset, uint32_t duration,
+                                                       const std::vector<uint32_t>& sizes);
+  // `frames` uncompressed frames (channels × bytes per sample each), one media time unit each.
+  uint32_t SetAudioFramesChunkRetrievalInformation(uint32_t n, uint64_t offset, uint32_t frames);
+  uint32_t SetZelvoMetadataSampleRetrievalInformation(uint32_t n, uint64_t offset, uint32_t size, uint32_t duration);
+  uint32_t SetVideoTimeCodeChunkRetrievalInformation(uint64_t offset, uint32_t size);
+  // The sound tracks' edit, durations and time scale from their samples and the wanted window
+  // (offset and duration in seconds; a duration of 0 keeps everything). Run after FinalizeVideo,
+  // which sets the movie time scale.
+  uint32_t FinalizeAudio(double offsetSeconds, double durationSeconds);
+
   // --- Finalization of a movie being written.
   uint32_t FinalizeVideo(uint32_t frameDuration, uint32_t timeScale, double offsetSeconds, double durationSeconds);
   uint32_t FinalizeVideoTimeCode(uint32_t timeScale, uint64_t duration);
@@ -150,6 +178,8 @@ class MovieAtom : public ContainerAtom {
 
  private:
   TrackAtom* TrackAt(uint32_t global) const;
+  TrackAtom* AddTrack(FourCC subtype, const std::string& handlerName, uint32_t timeScale, std::unique_ptr<MediaInformationAtom> minf,
+                      std::unique_ptr<Atom> description);
   TrackAtom* TrackOfType(FourCC subtype, uint32_t n) const;
   // The first sample description of the n-th track of the subtype, of the given class; the status
   // says what was missing.

@@ -18,6 +18,8 @@ class SampleSizeAtom : public FullLeafAtom {
   uint32_t SampleSize(uint64_t sampleIndex, uint32_t& size) const;
   uint32_t ConstantSize() const { return constantSize_; }
   void SetConstantSize(uint32_t size, uint32_t count) { constantSize_ = size; sampleCount_ = count; sizes_.clear(); }
+  // Adds samples; the table keeps one size for all while every size is the same.
+  void AppendSizes(const std::vector<uint32_t>& sizes);
   void SetSizes(std::vector<uint32_t> sizes) {
     constantSize_ = 0;
     sizes_ = std::move(sizes);

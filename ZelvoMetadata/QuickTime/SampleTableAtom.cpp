@@ -12,6 +12,25 @@ std::unique_ptr<SampleTableAtom> SampleTableAtom::CreateDefault(FourCC mediaType
   return table;
 }
 
+void SampleTableAtom::AppendChunk(uint64_t offset, const std::vector<uint32_t>& sizes, uint32_t duration) {
+  if (sizes.empty()) return;
+  if (!ChunkOffsets()) AppendChild(std::make_unique<ChunkOffsetAtom>());
+  if (!SampleToChunk()) AppendChild(std::make_unique<SampleToChunkAtom>());
+  if (!SampleSizes()) AppendChild(std::make_unique<SampleSizeAtom>());
+  if (!TimeToSample()) AppendChild(std::make_unique<TimeToSampleAtom>());
+  auto& offsets = ChunkOffsets()->offsets;
+  offsets.push_back(offset);
+  auto& runs = SampleToChunk()->entries;
+  uint32_t samples = static_cast<uint32_t>(sizes.size());
+  if (runs.empty() || runs.back().samplesPerChunk != samples)
+    runs.push_back({static_cast<uint32_t>(offsets.size()), samples, 1});
+  SampleSizes()->AppendSizes(sizes);
+  auto entries = TimeToSample()->Entries();
+  if (!entries.empty() && entries.back().duration == duration) entries.back().count += samples;
+  else entries.push_back({samples, duration});
+  TimeToSample()->SetEntries(std::move(entries));
+}
+
 uint32_t SampleTableAtom::GetSampleCount(uint32_t& count) const {
   auto* sizes = SampleSizes();
   if (!sizes) return kAtomMissing;

@@ -36,6 +36,10 @@ class SampleTableAtom : public ContainerAtom {
   // A sample's file offset and size; kAtomMissing without the tables, kAtomNotFound for an index
   // the tables do not cover.
   uint32_t GetSampleRetrievalInformation(uint64_t sampleIndex, uint64_t& offset, uint32_t& size) const;
+  // Registers a chunk of samples written at `offset`: one size each (a constant-size table stays
+  // constant while every size matches), all of `duration`; runs of equal durations and of equal
+  // chunk lengths are merged.
+  void AppendChunk(uint64_t offset, const std::vector<uint32_t>& sizes, uint32_t duration);
   // The chunk of a sample: its file offset and the sample's offset within it.
   uint32_t GetChunkOfSample(uint64_t sampleIndex, uint64_t& chunkOffset, uint64_t& offsetInChunk, uint32_t& size) const;
 };

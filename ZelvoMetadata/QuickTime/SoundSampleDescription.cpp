@@ -3,6 +3,8 @@
 #include <bit>
 #include <cstring>
 
+#include "ZelvoMetadata/QuickTime/UnparsedAtom.h"
+
 namespace MovaraQuickTime64Atom {
 
 uint32_t SoundSampleDescription::BytesPerSample() const {
@@ -24,6 +26,9 @@ uint32_t SoundSampleDescription::SampleDuration() const {
 uint32_t SoundSampleDescription::Endianness() const {
   constexpr uint32_t kBigEndianFlag = 2;
   if (version == 2) return (formatSpecificFlags & kBigEndianFlag) ? 2 : 1;
+  // QuickTime's 'enda' child: 0 for big-endian samples.
+  if (auto* enda = dynamic_cast<UnparsedAtom*>(FindChild(MakeFourCC("enda"))); enda && enda->Payload().size() >= 2)
+    return (enda->Payload()[0] == 0 && enda->Payload()[1] == 0) ? 2 : 1;
   return DataFormat() == MakeFourCC("twos") ? 2 : 1;
 }
 
