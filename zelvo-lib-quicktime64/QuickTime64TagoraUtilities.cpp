@@ -4,10 +4,10 @@
 #include <set>
 #include <vector>
 
-#include "ZelvoMetadata/IO/ByteSpanReader.h"
+#include "platform/foundation/ByteReader.h"
 
 using namespace MovaraQuickTime64Atom;
-using ZelvoMetadata::ByteSpanReader;
+using platform::ByteReader;
 
 namespace {
 
@@ -41,7 +41,7 @@ uint32_t QuickTime64TagoraUtilities::TrimZvmfTagoras(ZelvoZVMFAtom* zvmf, double
   const uint64_t endMs = static_cast<uint64_t>(end * 1000.0 + 0.5);
 
   // Find the TPLK item, stepping into device and stream nests.
-  ByteSpanReader in(payload);
+  ByteReader in(payload);
   uint64_t tplk = 0;
   uint8_t type = 0, structSize = 0;
   uint16_t repeat = 0;

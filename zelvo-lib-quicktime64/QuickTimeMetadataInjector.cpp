@@ -5,13 +5,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "ZelvoMetadata/IO/ByteSpanReader.h"
+#include "platform/foundation/ByteReader.h"
 #include "ZelvoMetadata/IO/FileIO.h"
 #include "ZelvoMetadata/QuickTime/MovieAtom.h"
 #include "zelvo-lib-quicktime64/QuickTimeReader.h"
 
 using namespace MovaraQuickTime64Atom;
-using ZelvoMetadata::ByteSpanReader;
+using platform::ByteReader;
 
 namespace {
 
@@ -82,7 +82,7 @@ int QuickTimeMetadataInjector::injectUUIDToMoovAtom(const std::string& payloadPa
   // The 32-bit size form only: a 64-bit movie atom would need its size field moved.
   if (moovLength_ < 9 || GetU32(moov) != moovLength_ || GetU32(moov + 4) != MakeFourCC("moov")) return kAtomUnsupported;
   // The first track: its end is where the payload goes.
-  ByteSpanReader children(std::span<const uint8_t>(moov + 8, moovLength_ - 8));
+  ByteReader children(std::span<const uint8_t>(moov + 8, moovLength_ - 8));
   uint64_t trackAt = 0, trackSize = 0;
   while (children.remaining() >= 8) {
     uint64_t at = 8 + children.position();

@@ -2,11 +2,11 @@
 
 #include <cstring>
 
-#include "ZelvoMetadata/IO/ByteSpanReader.h"
+#include "platform/foundation/ByteReader.h"
 #include "ZelvoMetadata/IO/FileBuffer.h"
 
 using namespace MovaraQuickTime64Atom;
-using ZelvoMetadata::ByteSpanReader;
+using platform::ByteReader;
 
 template <class FileReader>
 uint32_t QuickTimeReader<FileReader>::Open(const std::string& path) {
@@ -162,9 +162,9 @@ namespace {
 // The encoding tool ('©too') of an item list ('meta' payload: 'hdlr' of type 'mdir', then 'ilst')
 // is the maker's name. Every read is checked against the payload's length.
 bool EncodingToolIsZelvo(std::span<const uint8_t> meta) {
-  ByteSpanReader in(meta);
+  ByteReader in(meta);
   auto at = [&](uint64_t offset) -> std::optional<uint32_t> {
-    ByteSpanReader probe(meta);
+    ByteReader probe(meta);
     if (!probe.skip(offset)) return std::nullopt;
     return probe.readU32BE();
   };

@@ -3,11 +3,11 @@
 #include <fstream>
 #include <iterator>
 
-#include "ZelvoMetadata/IO/ByteSpanReader.h"
+#include "platform/foundation/ByteReader.h"
 #include "ZelvoMetadata/QuickTime/AtomStatus.h"
 
 using namespace MovaraQuickTime64Atom;
-using ZelvoMetadata::ByteSpanReader;
+using platform::ByteReader;
 
 bool ZVMediaFileReaderJPEG::XMPDeclaresEquirectangular(std::span<const uint8_t> payload) {
   std::string_view text(reinterpret_cast<const char*>(payload.data()), payload.size());
@@ -24,7 +24,7 @@ uint32_t ZVMediaFileReaderJPEG::open(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return kAtomCannotOpen;
   std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
-  ByteSpanReader reader(bytes);
+  ByteReader reader(bytes);
   if (reader.readU16BE() != 0xFFD8) return kAtomUnsupported;
   // Segments up to the start of scan; markers without a length (fill bytes, restart markers)
   // stand alone.

@@ -7,16 +7,22 @@ uint64_t Atom::HeaderSize() const {
   return PayloadSize() + 8 > UINT32_MAX ? 16 : 8;
 }
 
-void Atom::Write(ByteSpanWriter& out) const {
+std::vector<uint8_t> Atom::Serialized() const {
+  ByteWriter out;
+  Write(out);
+  return out.take();
+}
+
+void Atom::Write(ByteWriter& out) const {
   uint64_t header = HeaderSize();
   uint64_t size = header + PayloadSize();
   if (header == 16) {
-    out.writeU32(1);
-    out.writeU32(type_);
-    out.writeU64(size);
+    out.writeU32BE(1);
+    out.writeU32BE(type_);
+    out.writeU64BE(size);
   } else {
-    out.writeU32(static_cast<uint32_t>(size));
-    out.writeU32(type_);
+    out.writeU32BE(static_cast<uint32_t>(size));
+    out.writeU32BE(type_);
   }
   WritePayload(out);
 }

@@ -7,15 +7,15 @@
 #include <memory>
 #include <vector>
 
-#include "ZelvoMetadata/IO/ByteSpanReader.h"
-#include "ZelvoMetadata/IO/ByteSpanWriter.h"
+#include "platform/foundation/ByteReader.h"
+#include "platform/foundation/ByteWriter.h"
 #include "ZelvoMetadata/QuickTime/AtomStatus.h"
 #include "ZelvoMetadata/QuickTime/FourCC.h"
 
 namespace MovaraQuickTime64Atom {
 
-using ZelvoMetadata::ByteSpanReader;
-using ZelvoMetadata::ByteSpanWriter;
+using platform::ByteReader;
+using platform::ByteWriter;
 
 class AtomParser;
 
@@ -37,13 +37,14 @@ class Atom {
   void SetPosition(uint64_t position) { position_ = position; }
 
   virtual uint64_t PayloadSize() const = 0;
-  virtual void WritePayload(ByteSpanWriter& out) const = 0;
+  virtual void WritePayload(ByteWriter& out) const = 0;
   // Reads the payload (the bytes after the header); what does not parse is refused with a status.
-  virtual uint32_t ReadPayload(ByteSpanReader& payload, AtomParser& parser) = 0;
+  virtual uint32_t ReadPayload(ByteReader& payload, AtomParser& parser) = 0;
   virtual std::unique_ptr<Atom> Clone() const = 0;
 
   // Header and payload.
-  void Write(ByteSpanWriter& out) const;
+  void Write(ByteWriter& out) const;
+  std::vector<uint8_t> Serialized() const;
 
  protected:
   Atom(const Atom&) = default;

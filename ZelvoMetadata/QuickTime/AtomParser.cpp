@@ -32,8 +32,8 @@
 
 namespace MovaraQuickTime64Atom {
 
-uint32_t AtomParser::ReadHeader(ByteSpanReader& reader, AtomHeader& header) {
-  ByteSpanReader probe = reader;
+uint32_t AtomParser::ReadHeader(ByteReader& reader, AtomHeader& header) {
+  ByteReader probe = reader;
   auto size32 = probe.readU32BE();
   auto type = probe.readU32BE();
   if (!size32 || !type) return kAtomUnsupported;
@@ -51,11 +51,11 @@ uint32_t AtomParser::ReadHeader(ByteSpanReader& reader, AtomHeader& header) {
   return kAtomOK;
 }
 
-uint64_t AtomParser::PositionOf(const ByteSpanReader& reader) const {
+uint64_t AtomParser::PositionOf(const ByteReader& reader) const {
   return static_cast<uint64_t>(reader.data().data() - root_.data()) + reader.position();
 }
 
-uint32_t AtomParser::ParseAtom(ByteSpanReader& reader, std::unique_ptr<Atom>& atom) {
+uint32_t AtomParser::ParseAtom(ByteReader& reader, std::unique_ptr<Atom>& atom) {
   uint64_t position = PositionOf(reader);
   AtomHeader header;
   if (uint32_t status = ReadHeader(reader, header)) return status;

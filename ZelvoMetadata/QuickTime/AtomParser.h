@@ -20,12 +20,12 @@ class AtomParser {
 
   // The header at the reader's position; nothing is consumed when it fails. A size field of 0
   // (an atom reaching the end of the file) is refused here: inside a tree every atom has a size.
-  static uint32_t ReadHeader(ByteSpanReader& reader, AtomHeader& header);
+  static uint32_t ReadHeader(ByteReader& reader, AtomHeader& header);
 
   // One whole atom: header and payload, made into the node class for the current parent.
-  uint32_t ParseAtom(ByteSpanReader& reader, std::unique_ptr<Atom>& atom);
+  uint32_t ParseAtom(ByteReader& reader, std::unique_ptr<Atom>& atom);
 
-  uint64_t PositionOf(const ByteSpanReader& reader) const;
+  uint64_t PositionOf(const ByteReader& reader) const;
   // The type of the container whose children are being read (0 at the top).
   FourCC Parent() const { return parents_.empty() ? 0 : parents_.back(); }
   // The handler subtype of the track being read ('vide', 'soun', 'tmcd', 'meta'...), 0 before its

@@ -18,8 +18,8 @@ class ChunkOffsetAtom : public FullLeafAtom {
 
  protected:
   uint64_t FieldsSize() const override { return 4 + offsets.size() * (Is64Bit() ? 8 : 4); }
-  void WriteFields(ByteSpanWriter& out) const override;
-  uint32_t ReadFields(ByteSpanReader& in) override;
+  void WriteFields(ByteWriter& out) const override;
+  uint32_t ReadFields(ByteReader& in) override;
 };
 
 }  // namespace MovaraQuickTime64Atom

@@ -2,15 +2,15 @@
 
 namespace MovaraQuickTime64Atom {
 
-void CompositionOffsetAtom::WriteFields(ByteSpanWriter& out) const {
-  out.writeU32(static_cast<uint32_t>(entries_.size()));
+void CompositionOffsetAtom::WriteFields(ByteWriter& out) const {
+  out.writeU32BE(static_cast<uint32_t>(entries_.size()));
   for (const auto& e : entries_) {
-    out.writeU32(e.count);
-    out.writeU32(static_cast<uint32_t>(e.offset));
+    out.writeU32BE(e.count);
+    out.writeU32BE(static_cast<uint32_t>(e.offset));
   }
 }
 
-uint32_t CompositionOffsetAtom::ReadFields(ByteSpanReader& in) {
+uint32_t CompositionOffsetAtom::ReadFields(ByteReader& in) {
   auto count = in.readU32BE();
   if (!count || !in.canRead(uint64_t{*count} * 8)) return kAtomUnsupported;
   entries_.resize(*count);

@@ -66,13 +66,13 @@ uint64_t ContainerAtom::PayloadSize() const {
   return size;
 }
 
-void ContainerAtom::WritePayload(ByteSpanWriter& out) const {
+void ContainerAtom::WritePayload(ByteWriter& out) const {
   WriteFields(out);
   for (const auto& child : children_) child->Write(out);
   out.writeBytes(trailer_);
 }
 
-uint32_t ContainerAtom::ReadPayload(ByteSpanReader& payload, AtomParser& parser) {
+uint32_t ContainerAtom::ReadPayload(ByteReader& payload, AtomParser& parser) {
   if (uint32_t status = ReadFields(payload, parser)) return status;
   AtomParser::Scope scope(parser, *this);
   while (payload.remaining() >= 8) {

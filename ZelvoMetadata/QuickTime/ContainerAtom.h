@@ -43,14 +43,14 @@ class ContainerAtom : public Atom {
   bool RemoveChild(const Atom* child);
 
   uint64_t PayloadSize() const override;
-  void WritePayload(ByteSpanWriter& out) const override;
-  uint32_t ReadPayload(ByteSpanReader& payload, AtomParser& parser) override;
+  void WritePayload(ByteWriter& out) const override;
+  uint32_t ReadPayload(ByteReader& payload, AtomParser& parser) override;
 
  protected:
   // The fixed fields in front of the children (none by default).
   virtual uint64_t FieldsSize() const { return 0; }
-  virtual void WriteFields(ByteSpanWriter&) const {}
-  virtual uint32_t ReadFields(ByteSpanReader&, AtomParser&) { return kAtomOK; }
+  virtual void WriteFields(ByteWriter&) const {}
+  virtual uint32_t ReadFields(ByteReader&, AtomParser&) { return kAtomOK; }
   // Called once every child is read, to check and index them.
   virtual uint32_t ChildrenRead() { return kAtomOK; }
 

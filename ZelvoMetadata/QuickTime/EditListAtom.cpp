@@ -10,21 +10,21 @@ uint32_t EditListAtom::SetEditListTableEntryValues(uint64_t trackDuration, int64
   return kAtomOK;
 }
 
-void EditListAtom::WriteFields(ByteSpanWriter& out) const {
-  out.writeU32(static_cast<uint32_t>(entries_.size()));
+void EditListAtom::WriteFields(ByteWriter& out) const {
+  out.writeU32BE(static_cast<uint32_t>(entries_.size()));
   for (const auto& e : entries_) {
     if (Version() == 1) {
-      out.writeU64(e.trackDuration);
-      out.writeU64(static_cast<uint64_t>(e.mediaTime));
+      out.writeU64BE(e.trackDuration);
+      out.writeU64BE(static_cast<uint64_t>(e.mediaTime));
     } else {
-      out.writeU32(static_cast<uint32_t>(e.trackDuration));
-      out.writeU32(static_cast<uint32_t>(static_cast<int32_t>(e.mediaTime)));
+      out.writeU32BE(static_cast<uint32_t>(e.trackDuration));
+      out.writeU32BE(static_cast<uint32_t>(static_cast<int32_t>(e.mediaTime)));
     }
-    out.writeU32(e.mediaRate);
+    out.writeU32BE(e.mediaRate);
   }
 }
 
-uint32_t EditListAtom::ReadFields(ByteSpanReader& in) {
+uint32_t EditListAtom::ReadFields(ByteReader& in) {
   if (Version() > 1) return kAtomUnsupported;
   auto count = in.readU32BE();
   uint64_t entrySize = Version() == 1 ? 20 : 12;

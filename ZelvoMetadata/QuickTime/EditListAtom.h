@@ -22,8 +22,8 @@ class EditListAtom : public FullLeafAtom {
 
  protected:
   uint64_t FieldsSize() const override { return 4 + entries_.size() * (Version() == 1 ? 20 : EditListTableEntry::Size()); }
-  void WriteFields(ByteSpanWriter& out) const override;
-  uint32_t ReadFields(ByteSpanReader& in) override;
+  void WriteFields(ByteWriter& out) const override;
+  uint32_t ReadFields(ByteReader& in) override;
 
  private:
   std::vector<EditListTableEntry> entries_;

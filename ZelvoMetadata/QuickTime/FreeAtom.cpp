@@ -12,13 +12,10 @@ uint32_t FreeAtom::SetSize(uint64_t total) {
 }
 
 uint32_t FreeAtom::Write(GenericBuffer& buffer) const {
-  std::vector<uint8_t> bytes;
-  ByteSpanWriter out(bytes);
-  Atom::Write(out);
-  return buffer.Append(bytes);
+  return buffer.Append(Serialized());
 }
 
-uint32_t FreeAtom::ReadPayload(ByteSpanReader& payload, AtomParser&) {
+uint32_t FreeAtom::ReadPayload(ByteReader& payload, AtomParser&) {
   payload_ = payload.remaining();
   payload.skip(payload_);
   return kAtomOK;

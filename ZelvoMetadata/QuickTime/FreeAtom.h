@@ -18,8 +18,8 @@ class FreeAtom : public Atom {
   uint32_t Write(GenericBuffer& buffer) const;
 
   uint64_t PayloadSize() const override { return payload_; }
-  void WritePayload(ByteSpanWriter& out) const override { out.writeZeros(payload_); }
-  uint32_t ReadPayload(ByteSpanReader& payload, AtomParser&) override;
+  void WritePayload(ByteWriter& out) const override { out.writeBytes(platform::Bytes(payload_, 0)); }
+  uint32_t ReadPayload(ByteReader& payload, AtomParser&) override;
 
  private:
   uint64_t payload_ = 0;

@@ -3,19 +3,16 @@
 namespace MovaraQuickTime64Atom {
 
 uint32_t FtypAtom::Write(GenericBuffer& buffer) const {
-  std::vector<uint8_t> bytes;
-  ByteSpanWriter out(bytes);
-  Atom::Write(out);
-  return buffer.Append(bytes);
+  return buffer.Append(Serialized());
 }
 
-void FtypAtom::WritePayload(ByteSpanWriter& out) const {
-  out.writeU32(majorBrand);
-  out.writeU32(minorVersion);
-  for (FourCC brand : compatibleBrands) out.writeU32(brand);
+void FtypAtom::WritePayload(ByteWriter& out) const {
+  out.writeU32BE(majorBrand);
+  out.writeU32BE(minorVersion);
+  for (FourCC brand : compatibleBrands) out.writeU32BE(brand);
 }
 
-uint32_t FtypAtom::ReadPayload(ByteSpanReader& payload, AtomParser&) {
+uint32_t FtypAtom::ReadPayload(ByteReader& payload, AtomParser&) {
   auto brand = payload.readU32BE();
   auto version = payload.readU32BE();
   if (!brand || !version || payload.remaining() % 4) return kAtomUnsupported;

@@ -20,8 +20,8 @@ class FtypAtom : public Atom {
 
   uint32_t Write(GenericBuffer& buffer) const;
   uint64_t PayloadSize() const override { return 8 + compatibleBrands.size() * 4; }
-  void WritePayload(ByteSpanWriter& out) const override;
-  uint32_t ReadPayload(ByteSpanReader& payload, AtomParser&) override;
+  void WritePayload(ByteWriter& out) const override;
+  uint32_t ReadPayload(ByteReader& payload, AtomParser&) override;
 };
 
 }  // namespace MovaraQuickTime64Atom

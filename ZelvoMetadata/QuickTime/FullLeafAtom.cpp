@@ -2,14 +2,14 @@
 
 namespace MovaraQuickTime64Atom {
 
-void FullLeafAtom::WritePayload(ByteSpanWriter& out) const {
+void FullLeafAtom::WritePayload(ByteWriter& out) const {
   out.writeU8(version_);
-  out.writeU24(flags_);
+  out.writeUIntBE(flags_, 3);
   WriteFields(out);
   out.writeBytes(trailer_);
 }
 
-uint32_t FullLeafAtom::ReadPayload(ByteSpanReader& payload, AtomParser&) {
+uint32_t FullLeafAtom::ReadPayload(ByteReader& payload, AtomParser&) {
   auto version = payload.readU8();
   auto flags = payload.readUIntBE(3);
   if (!version || !flags) return kAtomUnsupported;

@@ -18,17 +18,17 @@ class FullLeafAtom : public Atom {
   void SetFlags(uint32_t flags) { flags_ = flags & 0xFFFFFF; }
 
   uint64_t PayloadSize() const final { return 4 + FieldsSize() + trailer_.size(); }
-  void WritePayload(ByteSpanWriter& out) const final;
-  uint32_t ReadPayload(ByteSpanReader& payload, AtomParser& parser) final;
+  void WritePayload(ByteWriter& out) const final;
+  uint32_t ReadPayload(ByteReader& payload, AtomParser& parser) final;
 
  protected:
   FullLeafAtom(const FullLeafAtom&) = default;
   FullLeafAtom& operator=(const FullLeafAtom&) = default;
 
   virtual uint64_t FieldsSize() const = 0;
-  virtual void WriteFields(ByteSpanWriter& out) const = 0;
+  virtual void WriteFields(ByteWriter& out) const = 0;
   // Reads the fields after version and flags; kAtomUnsupported when they do not fit.
-  virtual uint32_t ReadFields(ByteSpanReader& in) = 0;
+  virtual uint32_t ReadFields(ByteReader& in) = 0;
 
  private:
   uint8_t version_ = 0;

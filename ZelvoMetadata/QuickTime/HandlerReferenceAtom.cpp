@@ -30,16 +30,16 @@ std::vector<uint8_t> HandlerReferenceAtom::PascalName() const {
   return pascal;
 }
 
-void HandlerReferenceAtom::WriteFields(ByteSpanWriter& out) const {
-  out.writeU32(componentType_);
-  out.writeU32(subtype_);
-  out.writeU32(manufacturer_);
-  out.writeU32(componentFlags_);
-  out.writeU32(componentFlagsMask_);
+void HandlerReferenceAtom::WriteFields(ByteWriter& out) const {
+  out.writeU32BE(componentType_);
+  out.writeU32BE(subtype_);
+  out.writeU32BE(manufacturer_);
+  out.writeU32BE(componentFlags_);
+  out.writeU32BE(componentFlagsMask_);
   out.writeBytes(nameBytes_);
 }
 
-uint32_t HandlerReferenceAtom::ReadFields(ByteSpanReader& in) {
+uint32_t HandlerReferenceAtom::ReadFields(ByteReader& in) {
   if (!in.canRead(20)) return kAtomUnsupported;
   componentType_ = *in.readU32BE();
   subtype_ = *in.readU32BE();

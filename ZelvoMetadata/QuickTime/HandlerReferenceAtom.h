@@ -29,8 +29,8 @@ class HandlerReferenceAtom : public FullLeafAtom {
 
  protected:
   uint64_t FieldsSize() const override { return 20 + nameBytes_.size(); }
-  void WriteFields(ByteSpanWriter& out) const override;
-  uint32_t ReadFields(ByteSpanReader& in) override;
+  void WriteFields(ByteWriter& out) const override;
+  uint32_t ReadFields(ByteReader& in) override;
 
  private:
   FourCC componentType_ = 0;

@@ -2,22 +2,21 @@
 
 #include <vector>
 
-#include "ZelvoMetadata/IO/ByteSpanWriter.h"
+#include "platform/foundation/ByteWriter.h"
 
 namespace MovaraQuickTime64Atom {
 
 uint32_t MdatAtomPrefix::Write(GenericBuffer& buffer) const {
-  std::vector<uint8_t> bytes;
-  ZelvoMetadata::ByteSpanWriter out(bytes);
+  platform::ByteWriter out;
   if (HeaderSize() == 16) {
-    out.writeU32(1);
-    out.writeU32(MakeFourCC("mdat"));
-    out.writeU64(Size());
+    out.writeU32BE(1);
+    out.writeU32BE(MakeFourCC("mdat"));
+    out.writeU64BE(Size());
   } else {
-    out.writeU32(static_cast<uint32_t>(Size()));
-    out.writeU32(MakeFourCC("mdat"));
+    out.writeU32BE(static_cast<uint32_t>(Size()));
+    out.writeU32BE(MakeFourCC("mdat"));
   }
-  return buffer.Append(bytes);
+  return buffer.Append(out.bytes());
 }
 
 }  // namespace MovaraQuickTime64Atom

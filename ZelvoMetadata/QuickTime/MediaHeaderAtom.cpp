@@ -8,23 +8,23 @@ MediaHeaderAtom::MediaHeaderAtom() : FullLeafAtom(MakeFourCC("mdhd")) {
   creationTime = modificationTime = CurrentQuickTimeSeconds();
 }
 
-void MediaHeaderAtom::WriteFields(ByteSpanWriter& out) const {
+void MediaHeaderAtom::WriteFields(ByteWriter& out) const {
   if (Version() == 1) {
-    out.writeU64(creationTime);
-    out.writeU64(modificationTime);
-    out.writeU32(timeScale);
-    out.writeU64(duration);
+    out.writeU64BE(creationTime);
+    out.writeU64BE(modificationTime);
+    out.writeU32BE(timeScale);
+    out.writeU64BE(duration);
   } else {
-    out.writeU32(static_cast<uint32_t>(creationTime));
-    out.writeU32(static_cast<uint32_t>(modificationTime));
-    out.writeU32(timeScale);
-    out.writeU32(static_cast<uint32_t>(duration));
+    out.writeU32BE(static_cast<uint32_t>(creationTime));
+    out.writeU32BE(static_cast<uint32_t>(modificationTime));
+    out.writeU32BE(timeScale);
+    out.writeU32BE(static_cast<uint32_t>(duration));
   }
-  out.writeU16(language);
-  out.writeU16(quality);
+  out.writeU16BE(language);
+  out.writeU16BE(quality);
 }
 
-uint32_t MediaHeaderAtom::ReadFields(ByteSpanReader& in) {
+uint32_t MediaHeaderAtom::ReadFields(ByteReader& in) {
   if (Version() > 1 || !in.canRead(FieldsSize())) return kAtomUnsupported;
   if (Version() == 1) {
     creationTime = *in.readU64BE();

@@ -20,8 +20,8 @@ class MediaHeaderAtom : public FullLeafAtom {
 
  protected:
   uint64_t FieldsSize() const override { return Version() == 1 ? 32 : 20; }
-  void WriteFields(ByteSpanWriter& out) const override;
-  uint32_t ReadFields(ByteSpanReader& in) override;
+  void WriteFields(ByteWriter& out) const override;
+  uint32_t ReadFields(ByteReader& in) override;
 };
 
 }  // namespace MovaraQuickTime64Atom

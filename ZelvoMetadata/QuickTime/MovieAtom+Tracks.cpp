@@ -72,11 +72,10 @@ uint32_t MovieAtom::CreateVideoTrack(uint32_t width, uint32_t height, uint32_t h
   size_t length = std::min<size_t>(codecName.size(), 31);
   description->compressorName[0] = static_cast<uint8_t>(length);
   std::copy_n(codecName.begin(), length, description->compressorName.begin() + 1);
-  std::vector<uint8_t> pasp;
-  ByteSpanWriter out(pasp);
-  out.writeU32(horizontalSpacing ? horizontalSpacing : 1);
-  out.writeU32(verticalSpacing ? verticalSpacing : 1);
-  description->AppendChild(std::make_unique<UnparsedAtom>(MakeFourCC("pasp"), pasp));
+  ByteWriter out;
+  out.writeU32BE(horizontalSpacing ? horizontalSpacing : 1);
+  out.writeU32BE(verticalSpacing ? verticalSpacing : 1);
+  description->AppendChild(std::make_unique<UnparsedAtom>(MakeFourCC("pasp"), out.bytes()));
   uint32_t n = CountOf(*this, kVide);
   TrackAtom* track = AddTrack(kVide, handlerName, 0, VideoMediaInformationAtom::CreateDefault(), std::move(description));
   track->TrackHeader()->width = width << 16;

@@ -12,7 +12,7 @@ MovieAtom::MovieAtom() : ContainerAtom(MakeFourCC("moov")) { AppendChild(std::ma
 uint32_t MovieAtom::Read(const GenericBuffer& buffer) { return Read(buffer.bytes()); }
 
 uint32_t MovieAtom::Read(std::span<const uint8_t> bytes) {
-  ByteSpanReader reader(bytes);
+  ByteReader reader(bytes);
   AtomHeader header;
   if (uint32_t status = AtomParser::ReadHeader(reader, header)) return status;
   if (header.type != MakeFourCC("moov")) return kAtomUnsupported;
@@ -29,8 +29,8 @@ uint32_t MovieAtom::Read(std::span<const uint8_t> bytes) {
 }
 
 void MovieAtom::Write(std::vector<uint8_t>& out) const {
-  ByteSpanWriter writer(out);
-  Atom::Write(writer);
+  auto bytes = Serialized();
+  out.insert(out.end(), bytes.begin(), bytes.end());
 }
 
 uint32_t MovieAtom::Write(GenericBuffer& buffer) const {

@@ -16,27 +16,27 @@ MovieHeaderAtom::MovieHeaderAtom() : FullLeafAtom(MakeFourCC("mvhd")) {
   creationTime = modificationTime = CurrentQuickTimeSeconds();
 }
 
-void MovieHeaderAtom::WriteFields(ByteSpanWriter& out) const {
+void MovieHeaderAtom::WriteFields(ByteWriter& out) const {
   if (Version() == 1) {
-    out.writeU64(creationTime);
-    out.writeU64(modificationTime);
-    out.writeU32(timeScale);
-    out.writeU64(duration);
+    out.writeU64BE(creationTime);
+    out.writeU64BE(modificationTime);
+    out.writeU32BE(timeScale);
+    out.writeU64BE(duration);
   } else {
-    out.writeU32(static_cast<uint32_t>(creationTime));
-    out.writeU32(static_cast<uint32_t>(modificationTime));
-    out.writeU32(timeScale);
-    out.writeU32(static_cast<uint32_t>(duration));
+    out.writeU32BE(static_cast<uint32_t>(creationTime));
+    out.writeU32BE(static_cast<uint32_t>(modificationTime));
+    out.writeU32BE(timeScale);
+    out.writeU32BE(static_cast<uint32_t>(duration));
   }
-  out.writeU32(preferredRate);
-  out.writeU16(preferredVolume);
+  out.writeU32BE(preferredRate);
+  out.writeU16BE(preferredVolume);
   out.writeBytes(reserved);
-  for (uint32_t v : matrix) out.writeU32(v);
-  for (uint32_t v : times) out.writeU32(v);
-  out.writeU32(nextTrackID);
+  for (uint32_t v : matrix) out.writeU32BE(v);
+  for (uint32_t v : times) out.writeU32BE(v);
+  out.writeU32BE(nextTrackID);
 }
 
-uint32_t MovieHeaderAtom::ReadFields(ByteSpanReader& in) {
+uint32_t MovieHeaderAtom::ReadFields(ByteReader& in) {
   if (Version() > 1 || !in.canRead(FieldsSize())) return kAtomUnsupported;
   if (Version() == 1) {
     creationTime = *in.readU64BE();

@@ -36,8 +36,8 @@ class MovieHeaderAtom : public FullLeafAtom {
 
  protected:
   uint64_t FieldsSize() const override { return Version() == 1 ? 108 : 96; }
-  void WriteFields(ByteSpanWriter& out) const override;
-  uint32_t ReadFields(ByteSpanReader& in) override;
+  void WriteFields(ByteWriter& out) const override;
+  uint32_t ReadFields(ByteReader& in) override;
 };
 
 }  // namespace MovaraQuickTime64Atom

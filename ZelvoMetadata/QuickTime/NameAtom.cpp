@@ -2,14 +2,14 @@
 
 namespace MovaraQuickTime64Atom {
 
-void NameAtom::WritePayload(ByteSpanWriter& out) const {
-  out.writeU16(static_cast<uint16_t>(text_.size()));
-  out.writeU16(language);
-  out.writeBytes(std::span(reinterpret_cast<const uint8_t*>(text_.data()), text_.size()));
+void NameAtom::WritePayload(ByteWriter& out) const {
+  out.writeU16BE(static_cast<uint16_t>(text_.size()));
+  out.writeU16BE(language);
+  out.writeString(text_);
   out.writeBytes(trailer_);
 }
 
-uint32_t NameAtom::ReadPayload(ByteSpanReader& payload, AtomParser&) {
+uint32_t NameAtom::ReadPayload(ByteReader& payload, AtomParser&) {
   auto length = payload.readU16BE();
   auto lang = payload.readU16BE();
   if (!length || !lang) return kAtomUnsupported;

@@ -20,8 +20,8 @@ class NameAtom : public Atom {
   uint16_t language = 0;
 
   uint64_t PayloadSize() const override { return 4 + text_.size() + trailer_.size(); }
-  void WritePayload(ByteSpanWriter& out) const override;
-  uint32_t ReadPayload(ByteSpanReader& payload, AtomParser&) override;
+  void WritePayload(ByteWriter& out) const override;
+  uint32_t ReadPayload(ByteReader& payload, AtomParser&) override;
 
  private:
   std::string text_;

@@ -1,10 +1,10 @@
 #include "ZelvoMetadata/QuickTime/QuickTimeFile.h"
 
-#include "ZelvoMetadata/IO/ByteSpanReader.h"
+#include "platform/foundation/ByteReader.h"
 #include "ZelvoMetadata/IO/FileBuffer.h"
 
 using namespace MovaraQuickTime64Atom;
-using ZelvoMetadata::ByteSpanReader;
+using platform::ByteReader;
 
 bool QuickTimeFile::IsLegalFirstAtom(uint32_t type) {
   return type == MakeFourCC("free") || type == MakeFourCC("ftyp") || type == MakeFourCC("mdat") ||
@@ -16,7 +16,7 @@ uint32_t QuickTimeFile::ReadAtomSizeAndType(SyncFileReader& file, uint64_t offse
   FileBuffer header;
   if (uint32_t status = file.Read(header, offset, 16)) return ReadSide(status);
   if (uint32_t status = file.Wait(header)) return ReadSide(status);
-  ByteSpanReader in(header.bytes());
+  ByteReader in(header.bytes());
   auto size32 = in.readU32BE();
   auto fourcc = in.readU32BE();
   // The 64-bit size sits in bytes 8-15, so 16 bytes are needed whatever the form.

@@ -17,8 +17,8 @@ class SampleDependencyAtom : public FullLeafAtom {
 
  protected:
   uint64_t FieldsSize() const override { return dependencies.size(); }
-  void WriteFields(ByteSpanWriter& out) const override { out.writeBytes(dependencies); }
-  uint32_t ReadFields(ByteSpanReader& in) override {
+  void WriteFields(ByteWriter& out) const override { out.writeBytes(dependencies); }
+  uint32_t ReadFields(ByteReader& in) override {
     auto bytes = *in.readBytes(in.remaining());
     dependencies.assign(bytes.begin(), bytes.end());
     return kAtomOK;

@@ -2,13 +2,13 @@
 
 namespace MovaraQuickTime64Atom {
 
-void SampleDescriptionAtom::WriteFields(ByteSpanWriter& out) const {
+void SampleDescriptionAtom::WriteFields(ByteWriter& out) const {
   out.writeU8(version_);
-  out.writeU24(flags_);
-  out.writeU32(EntryCount());
+  out.writeUIntBE(flags_, 3);
+  out.writeU32BE(EntryCount());
 }
 
-uint32_t SampleDescriptionAtom::ReadFields(ByteSpanReader& in, AtomParser&) {
+uint32_t SampleDescriptionAtom::ReadFields(ByteReader& in, AtomParser&) {
   auto version = in.readU8();
   auto flags = in.readUIntBE(3);
   auto count = in.readU32BE();  // the children are counted as read

@@ -18,8 +18,8 @@ class SampleDescriptionAtom : public ContainerAtom {
 
  protected:
   uint64_t FieldsSize() const override { return 8; }
-  void WriteFields(ByteSpanWriter& out) const override;
-  uint32_t ReadFields(ByteSpanReader& in, AtomParser&) override;
+  void WriteFields(ByteWriter& out) const override;
+  uint32_t ReadFields(ByteReader& in, AtomParser&) override;
 
  private:
   FourCC mediaType_;

@@ -27,14 +27,14 @@ void SampleSizeAtom::AppendSizes(const std::vector<uint32_t>& sizes) {
   sampleCount_ = static_cast<uint32_t>(sizes_.size());
 }
 
-void SampleSizeAtom::WriteFields(ByteSpanWriter& out) const {
-  out.writeU32(constantSize_);
-  out.writeU32(sampleCount_);
+void SampleSizeAtom::WriteFields(ByteWriter& out) const {
+  out.writeU32BE(constantSize_);
+  out.writeU32BE(sampleCount_);
   if (!constantSize_)
-    for (uint32_t s : sizes_) out.writeU32(s);
+    for (uint32_t s : sizes_) out.writeU32BE(s);
 }
 
-uint32_t SampleSizeAtom::ReadFields(ByteSpanReader& in) {
+uint32_t SampleSizeAtom::ReadFields(ByteReader& in) {
   auto constant = in.readU32BE();
   auto count = in.readU32BE();
   if (!constant || !count) return kAtomUnsupported;

@@ -28,8 +28,8 @@ class SampleSizeAtom : public FullLeafAtom {
 
  protected:
   uint64_t FieldsSize() const override { return 8 + (constantSize_ ? 0 : sizes_.size() * 4); }
-  void WriteFields(ByteSpanWriter& out) const override;
-  uint32_t ReadFields(ByteSpanReader& in) override;
+  void WriteFields(ByteWriter& out) const override;
+  uint32_t ReadFields(ByteReader& in) override;
 
  private:
   uint32_t constantSize_ = 0;

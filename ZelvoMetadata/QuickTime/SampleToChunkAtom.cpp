@@ -26,16 +26,16 @@ uint32_t SampleToChunkAtom::Locate(uint64_t sampleIndex, uint64_t chunkCount, ui
   return kAtomNotFound;
 }
 
-void SampleToChunkAtom::WriteFields(ByteSpanWriter& out) const {
-  out.writeU32(static_cast<uint32_t>(entries.size()));
+void SampleToChunkAtom::WriteFields(ByteWriter& out) const {
+  out.writeU32BE(static_cast<uint32_t>(entries.size()));
   for (const auto& e : entries) {
-    out.writeU32(e.firstChunk);
-    out.writeU32(e.samplesPerChunk);
-    out.writeU32(e.sampleDescriptionIndex);
+    out.writeU32BE(e.firstChunk);
+    out.writeU32BE(e.samplesPerChunk);
+    out.writeU32BE(e.sampleDescriptionIndex);
   }
 }
 
-uint32_t SampleToChunkAtom::ReadFields(ByteSpanReader& in) {
+uint32_t SampleToChunkAtom::ReadFields(ByteReader& in) {
   auto count = in.readU32BE();
   if (!count || !in.canRead(uint64_t{*count} * 12)) return kAtomUnsupported;
   entries.resize(*count);

@@ -29,8 +29,8 @@ class SampleToChunkAtom : public FullLeafAtom {
 
  protected:
   uint64_t FieldsSize() const override { return 4 + entries.size() * 12; }
-  void WriteFields(ByteSpanWriter& out) const override;
-  uint32_t ReadFields(ByteSpanReader& in) override;
+  void WriteFields(ByteWriter& out) const override;
+  uint32_t ReadFields(ByteReader& in) override;
 };
 
 }  // namespace MovaraQuickTime64Atom

@@ -32,35 +32,35 @@ uint32_t SoundSampleDescription::Endianness() const {
   return DataFormat() == MakeFourCC("twos") ? 2 : 1;
 }
 
-void SoundSampleDescription::WriteFields(ByteSpanWriter& out) const {
+void SoundSampleDescription::WriteFields(ByteWriter& out) const {
   out.writeBytes(reserved_);
-  out.writeU16(dataReferenceIndex);
-  out.writeU16(version);
-  out.writeU16(revisionLevel);
-  out.writeU32(vendor);
-  out.writeU16(numberOfChannels);
-  out.writeU16(sampleSize);
-  out.writeU16(static_cast<uint16_t>(compressionID));
-  out.writeU16(packetSize);
-  out.writeU32(sampleRate);
+  out.writeU16BE(dataReferenceIndex);
+  out.writeU16BE(version);
+  out.writeU16BE(revisionLevel);
+  out.writeU32BE(vendor);
+  out.writeU16BE(numberOfChannels);
+  out.writeU16BE(sampleSize);
+  out.writeU16BE(static_cast<uint16_t>(compressionID));
+  out.writeU16BE(packetSize);
+  out.writeU32BE(sampleRate);
   if (version == 1) {
-    out.writeU32(samplesPerPacket);
-    out.writeU32(bytesPerPacket);
-    out.writeU32(bytesPerFrame);
-    out.writeU32(bytesPerSample);
+    out.writeU32BE(samplesPerPacket);
+    out.writeU32BE(bytesPerPacket);
+    out.writeU32BE(bytesPerFrame);
+    out.writeU32BE(bytesPerSample);
   } else if (version == 2) {
-    out.writeU32(sizeOfStructOnly);
-    out.writeU64(std::bit_cast<uint64_t>(v2SampleRate));
-    out.writeU32(v2Channels);
-    out.writeU32(always7F000000);
-    out.writeU32(v2BitsPerChannel);
-    out.writeU32(formatSpecificFlags);
-    out.writeU32(constBytesPerAudioPacket);
-    out.writeU32(constLPCMFramesPerAudioPacket);
+    out.writeU32BE(sizeOfStructOnly);
+    out.writeU64BE(std::bit_cast<uint64_t>(v2SampleRate));
+    out.writeU32BE(v2Channels);
+    out.writeU32BE(always7F000000);
+    out.writeU32BE(v2BitsPerChannel);
+    out.writeU32BE(formatSpecificFlags);
+    out.writeU32BE(constBytesPerAudioPacket);
+    out.writeU32BE(constLPCMFramesPerAudioPacket);
   }
 }
 
-uint32_t SoundSampleDescription::ReadFields(ByteSpanReader& in, AtomParser&) {
+uint32_t SoundSampleDescription::ReadFields(ByteReader& in, AtomParser&) {
   if (!in.canRead(28)) return kAtomUnsupported;
   auto r = *in.readBytes(6);
   std::copy(r.begin(), r.end(), reserved_.begin());

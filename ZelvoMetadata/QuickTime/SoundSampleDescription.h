@@ -55,8 +55,8 @@ class SoundSampleDescription : public ContainerAtom {
 
  protected:
   uint64_t FieldsSize() const override { return version == 2 ? 64 : version == 1 ? 44 : 28; }
-  void WriteFields(ByteSpanWriter& out) const override;
-  uint32_t ReadFields(ByteSpanReader& in, AtomParser&) override;
+  void WriteFields(ByteWriter& out) const override;
+  uint32_t ReadFields(ByteReader& in, AtomParser&) override;
 
  private:
   std::array<uint8_t, 6> reserved_{};

@@ -2,12 +2,12 @@
 
 namespace MovaraQuickTime64Atom {
 
-void SyncSampleAtom::WriteFields(ByteSpanWriter& out) const {
-  out.writeU32(static_cast<uint32_t>(sampleNumbers.size()));
-  for (uint32_t n : sampleNumbers) out.writeU32(n);
+void SyncSampleAtom::WriteFields(ByteWriter& out) const {
+  out.writeU32BE(static_cast<uint32_t>(sampleNumbers.size()));
+  for (uint32_t n : sampleNumbers) out.writeU32BE(n);
 }
 
-uint32_t SyncSampleAtom::ReadFields(ByteSpanReader& in) {
+uint32_t SyncSampleAtom::ReadFields(ByteReader& in) {
   auto count = in.readU32BE();
   if (!count || !in.canRead(uint64_t{*count} * 4)) return kAtomUnsupported;
   sampleNumbers.resize(*count);

@@ -17,8 +17,8 @@ class SyncSampleAtom : public FullLeafAtom {
 
  protected:
   uint64_t FieldsSize() const override { return 4 + sampleNumbers.size() * 4; }
-  void WriteFields(ByteSpanWriter& out) const override;
-  uint32_t ReadFields(ByteSpanReader& in) override;
+  void WriteFields(ByteWriter& out) const override;
+  uint32_t ReadFields(ByteReader& in) override;
 };
 
 }  // namespace MovaraQuickTime64Atom

@@ -7,18 +7,18 @@ void TimeCodeSampleDescription::SetReelName(const char* text) {
   AppendChild(std::make_unique<NameAtom>(text ? std::string(text) : std::string()));
 }
 
-void TimeCodeSampleDescription::WriteFields(ByteSpanWriter& out) const {
+void TimeCodeSampleDescription::WriteFields(ByteWriter& out) const {
   out.writeBytes(reserved_);
-  out.writeU16(dataReferenceIndex);
-  out.writeU32(reserved2);
-  out.writeU32(flags);
-  out.writeU32(timeScale);
-  out.writeU32(frameDuration);
+  out.writeU16BE(dataReferenceIndex);
+  out.writeU32BE(reserved2);
+  out.writeU32BE(flags);
+  out.writeU32BE(timeScale);
+  out.writeU32BE(frameDuration);
   out.writeU8(numberOfFrames);
   out.writeU8(reserved3);
 }
 
-uint32_t TimeCodeSampleDescription::ReadFields(ByteSpanReader& in, AtomParser&) {
+uint32_t TimeCodeSampleDescription::ReadFields(ByteReader& in, AtomParser&) {
   if (!in.canRead(FieldsSize())) return kAtomUnsupported;
   auto r = *in.readBytes(6);
   std::copy(r.begin(), r.end(), reserved_.begin());

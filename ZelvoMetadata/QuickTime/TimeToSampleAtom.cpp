@@ -57,15 +57,15 @@ uint64_t TimeToSampleAtom::TotalDuration() const {
   return total;
 }
 
-void TimeToSampleAtom::WriteFields(ByteSpanWriter& out) const {
-  out.writeU32(static_cast<uint32_t>(entries_.size()));
+void TimeToSampleAtom::WriteFields(ByteWriter& out) const {
+  out.writeU32BE(static_cast<uint32_t>(entries_.size()));
   for (const auto& e : entries_) {
-    out.writeU32(e.count);
-    out.writeU32(e.duration);
+    out.writeU32BE(e.count);
+    out.writeU32BE(e.duration);
   }
 }
 
-uint32_t TimeToSampleAtom::ReadFields(ByteSpanReader& in) {
+uint32_t TimeToSampleAtom::ReadFields(ByteReader& in) {
   auto count = in.readU32BE();
   if (!count || !in.canRead(uint64_t{*count} * 8)) return kAtomUnsupported;
   entries_.resize(*count);

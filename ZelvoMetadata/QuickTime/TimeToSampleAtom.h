@@ -35,8 +35,8 @@ class TimeToSampleAtom : public FullLeafAtom {
 
  protected:
   uint64_t FieldsSize() const override { return 4 + entries_.size() * 8; }
-  void WriteFields(ByteSpanWriter& out) const override;
-  uint32_t ReadFields(ByteSpanReader& in) override;
+  void WriteFields(ByteWriter& out) const override;
+  uint32_t ReadFields(ByteReader& in) override;
 
  private:
   std::vector<TimeToSampleEntry> entries_;

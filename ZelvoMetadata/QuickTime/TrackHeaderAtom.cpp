@@ -7,31 +7,31 @@ TrackHeaderAtom::TrackHeaderAtom() : FullLeafAtom(MakeFourCC("tkhd")) {
   creationTime = modificationTime = CurrentQuickTimeSeconds();
 }
 
-void TrackHeaderAtom::WriteFields(ByteSpanWriter& out) const {
+void TrackHeaderAtom::WriteFields(ByteWriter& out) const {
   if (Version() == 1) {
-    out.writeU64(creationTime);
-    out.writeU64(modificationTime);
-    out.writeU32(trackID);
-    out.writeU32(reserved1);
-    out.writeU64(duration);
+    out.writeU64BE(creationTime);
+    out.writeU64BE(modificationTime);
+    out.writeU32BE(trackID);
+    out.writeU32BE(reserved1);
+    out.writeU64BE(duration);
   } else {
-    out.writeU32(static_cast<uint32_t>(creationTime));
-    out.writeU32(static_cast<uint32_t>(modificationTime));
-    out.writeU32(trackID);
-    out.writeU32(reserved1);
-    out.writeU32(static_cast<uint32_t>(duration));
+    out.writeU32BE(static_cast<uint32_t>(creationTime));
+    out.writeU32BE(static_cast<uint32_t>(modificationTime));
+    out.writeU32BE(trackID);
+    out.writeU32BE(reserved1);
+    out.writeU32BE(static_cast<uint32_t>(duration));
   }
-  out.writeU64(reserved2);
-  out.writeU16(layer);
-  out.writeU16(alternateGroup);
-  out.writeU16(volume);
-  out.writeU16(reserved3);
-  for (uint32_t v : matrix) out.writeU32(v);
-  out.writeU32(width);
-  out.writeU32(height);
+  out.writeU64BE(reserved2);
+  out.writeU16BE(layer);
+  out.writeU16BE(alternateGroup);
+  out.writeU16BE(volume);
+  out.writeU16BE(reserved3);
+  for (uint32_t v : matrix) out.writeU32BE(v);
+  out.writeU32BE(width);
+  out.writeU32BE(height);
 }
 
-uint32_t TrackHeaderAtom::ReadFields(ByteSpanReader& in) {
+uint32_t TrackHeaderAtom::ReadFields(ByteReader& in) {
   if (Version() > 1 || !in.canRead(FieldsSize())) return kAtomUnsupported;
   if (Version() == 1) {
     creationTime = *in.readU64BE();

@@ -30,8 +30,8 @@ class TrackHeaderAtom : public FullLeafAtom {
 
  protected:
   uint64_t FieldsSize() const override { return Version() == 1 ? 92 : 80; }
-  void WriteFields(ByteSpanWriter& out) const override;
-  uint32_t ReadFields(ByteSpanReader& in) override;
+  void WriteFields(ByteWriter& out) const override;
+  uint32_t ReadFields(ByteReader& in) override;
 };
 
 }  // namespace MovaraQuickTime64Atom

@@ -2,12 +2,12 @@
 
 namespace MovaraQuickTime64Atom {
 
-void TrackReferenceTypeAtom::WritePayload(ByteSpanWriter& out) const {
-  for (uint32_t id : trackIDs) out.writeU32(id);
+void TrackReferenceTypeAtom::WritePayload(ByteWriter& out) const {
+  for (uint32_t id : trackIDs) out.writeU32BE(id);
   out.writeBytes(trailer_);
 }
 
-uint32_t TrackReferenceTypeAtom::ReadPayload(ByteSpanReader& payload, AtomParser&) {
+uint32_t TrackReferenceTypeAtom::ReadPayload(ByteReader& payload, AtomParser&) {
   trackIDs.clear();
   while (auto id = payload.readU32BE()) trackIDs.push_back(*id);
   auto rest = *payload.readBytes(payload.remaining());

@@ -17,8 +17,8 @@ class TrackReferenceTypeAtom : public Atom {
   std::vector<uint32_t> trackIDs;
 
   uint64_t PayloadSize() const override { return trackIDs.size() * 4 + trailer_.size(); }
-  void WritePayload(ByteSpanWriter& out) const override;
-  uint32_t ReadPayload(ByteSpanReader& payload, AtomParser&) override;
+  void WritePayload(ByteWriter& out) const override;
+  uint32_t ReadPayload(ByteReader& payload, AtomParser&) override;
 
  private:
   std::vector<uint8_t> trailer_;

@@ -2,7 +2,7 @@
 
 namespace MovaraQuickTime64Atom {
 
-uint32_t UnparsedAtom::ReadPayload(ByteSpanReader& payload, AtomParser&) {
+uint32_t UnparsedAtom::ReadPayload(ByteReader& payload, AtomParser&) {
   auto rest = payload.readBytes(payload.remaining());
   payload_.assign(rest->begin(), rest->end());
   return kAtomOK;

@@ -20,8 +20,8 @@ class UnparsedAtom : public Atom {
   void SetPayload(std::span<const uint8_t> payload) { payload_.assign(payload.begin(), payload.end()); }
 
   uint64_t PayloadSize() const override { return payload_.size(); }
-  void WritePayload(ByteSpanWriter& out) const override { out.writeBytes(payload_); }
-  uint32_t ReadPayload(ByteSpanReader& payload, AtomParser&) override;
+  void WritePayload(ByteWriter& out) const override { out.writeBytes(payload_); }
+  uint32_t ReadPayload(ByteReader& payload, AtomParser&) override;
   std::unique_ptr<Atom> Clone() const override { return std::make_unique<UnparsedAtom>(*this); }
 
  private:

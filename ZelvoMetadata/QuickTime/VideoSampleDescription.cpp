@@ -7,7 +7,7 @@ namespace MovaraQuickTime64Atom {
 void VideoSampleDescription::PixelSpacing(uint32_t& horizontal, uint32_t& vertical) const {
   horizontal = vertical = 1;
   if (auto* pasp = dynamic_cast<UnparsedAtom*>(FindChild(MakeFourCC("pasp")))) {
-    ByteSpanReader in(pasp->Payload());
+    ByteReader in(pasp->Payload());
     auto h = in.readU32BE();
     auto v = in.readU32BE();
     if (h && v) {
@@ -19,7 +19,7 @@ void VideoSampleDescription::PixelSpacing(uint32_t& horizontal, uint32_t& vertic
 
 FourCC VideoSampleDescription::ColorParameterType() const {
   if (auto* colr = dynamic_cast<UnparsedAtom*>(FindChild(MakeFourCC("colr")))) {
-    ByteSpanReader in(colr->Payload());
+    ByteReader in(colr->Payload());
     if (auto type = in.readU32BE()) return *type;
   }
   return 0;
@@ -43,26 +43,26 @@ std::string VideoSampleDescription::CompressorName() const {
   return std::string(compressorName.begin() + 1, compressorName.begin() + 1 + static_cast<ptrdiff_t>(length));
 }
 
-void VideoSampleDescription::WriteFields(ByteSpanWriter& out) const {
+void VideoSampleDescription::WriteFields(ByteWriter& out) const {
   out.writeBytes(reserved_);
-  out.writeU16(dataReferenceIndex);
-  out.writeU16(version);
-  out.writeU16(revisionLevel);
-  out.writeU32(vendor);
-  out.writeU32(temporalQuality);
-  out.writeU32(spatialQuality);
-  out.writeU16(width);
-  out.writeU16(height);
-  out.writeU32(horizontalResolution);
-  out.writeU32(verticalResolution);
-  out.writeU32(dataSize);
-  out.writeU16(frameCount);
+  out.writeU16BE(dataReferenceIndex);
+  out.writeU16BE(version);
+  out.writeU16BE(revisionLevel);
+  out.writeU32BE(vendor);
+  out.writeU32BE(temporalQuality);
+  out.writeU32BE(spatialQuality);
+  out.writeU16BE(width);
+  out.writeU16BE(height);
+  out.writeU32BE(horizontalResolution);
+  out.writeU32BE(verticalResolution);
+  out.writeU32BE(dataSize);
+  out.writeU16BE(frameCount);
   out.writeBytes(compressorName);
-  out.writeU16(depth);
-  out.writeU16(static_cast<uint16_t>(colorTableID));
+  out.writeU16BE(depth);
+  out.writeU16BE(static_cast<uint16_t>(colorTableID));
 }
 
-uint32_t VideoSampleDescription::ReadFields(ByteSpanReader& in, AtomParser&) {
+uint32_t VideoSampleDescription::ReadFields(ByteReader& in, AtomParser&) {
   if (!in.canRead(FieldsSize())) return kAtomUnsupported;
   auto r = *in.readBytes(6);
   std::copy(r.begin(), r.end(), reserved_.begin());

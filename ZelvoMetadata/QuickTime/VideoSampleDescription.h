@@ -47,8 +47,8 @@ class VideoSampleDescription : public ContainerAtom {
 
  protected:
   uint64_t FieldsSize() const override { return 78; }
-  void WriteFields(ByteSpanWriter& out) const override;
-  uint32_t ReadFields(ByteSpanReader& in, AtomParser&) override;
+  void WriteFields(ByteWriter& out) const override;
+  uint32_t ReadFields(ByteReader& in, AtomParser&) override;
 
  private:
   std::array<uint8_t, 6> reserved_{};

@@ -18,13 +18,13 @@ uint32_t ZelvoTagoraTagAtom::SetTags(const std::set<uint32_t>& tags) {
   return kAtomOK;
 }
 
-void ZelvoTagoraTagAtom::WritePayload(ByteSpanWriter& out) const {
-  out.writeU32(count_);
-  for (uint32_t t : slots_) out.writeU32(t);
+void ZelvoTagoraTagAtom::WritePayload(ByteWriter& out) const {
+  out.writeU32BE(count_);
+  for (uint32_t t : slots_) out.writeU32BE(t);
   out.writeBytes(trailer_);
 }
 
-uint32_t ZelvoTagoraTagAtom::ReadPayload(ByteSpanReader& payload, AtomParser&) {
+uint32_t ZelvoTagoraTagAtom::ReadPayload(ByteReader& payload, AtomParser&) {
   auto count = payload.readU32BE();
   if (!count) return kAtomUnsupported;
   count_ = *count;

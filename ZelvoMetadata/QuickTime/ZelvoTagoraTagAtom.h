@@ -28,9 +28,9 @@ class ZelvoTagoraTagAtom : public Atom {
   uint32_t SetTags(const std::set<uint32_t>& tags);
 
   uint64_t PayloadSize() const override { return 4 + slots_.size() * 4 + trailer_.size(); }
-  void WritePayload(ByteSpanWriter& out) const override;
+  void WritePayload(ByteWriter& out) const override;
   // Refuses a payload too short for the count.
-  uint32_t ReadPayload(ByteSpanReader& payload, AtomParser&) override;
+  uint32_t ReadPayload(ByteReader& payload, AtomParser&) override;
 
  private:
   uint32_t count_ = 0;

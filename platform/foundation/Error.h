@@ -42,6 +42,7 @@ enum URLErrorCode : int64_t {
   kURLErrorCannotDecodeContentData = -1016,
   kURLErrorCannotParseResponse = -1017,
   kURLErrorFileDoesNotExist = -1100,
+  kURLErrorDataLengthExceedsMaximum = -1103,
   kURLErrorCannotCreateFile = -3000,
   kURLErrorCannotWriteToFile = -3003,
 };
@@ -94,5 +95,8 @@ class Error {
   int64_t code_;
   Value userInfo_;
 };
+
+// The error's description for a log line; "(null)" for none.
+std::string describeError(const ErrorPtr& error);
 
 }  // namespace platform

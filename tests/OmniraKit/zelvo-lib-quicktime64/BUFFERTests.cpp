@@ -34,7 +34,9 @@ TEST(BUFFER, ReadsCountBytesAndStopAtTheEnd) {
     buffer_seek(s.stream, static_cast<int64_t>(c.position), 0);
     std::array<uint8_t, 100> out{};
     EXPECT_EQ(buffer_read(out.data(), c.size, c.count, s.stream), c.copied) << c.position << " " << c.size << " " << c.count;
-    if (c.copied) EXPECT_EQ(out[0], static_cast<uint8_t>(c.position));
+    if (c.copied) {
+      EXPECT_EQ(out[0], static_cast<uint8_t>(c.position));
+    }
     EXPECT_EQ(buffer_tell(s.stream), c.position + c.copied);
   }
   uint8_t out[4];

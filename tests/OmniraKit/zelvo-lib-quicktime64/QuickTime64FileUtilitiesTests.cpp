@@ -22,12 +22,7 @@ class QuickTime64FileUtilitiesTest : public ::testing::Test {
     EXPECT_TRUE(RewriteMovieAtom(path, [&](MovieAtom& movie) {
       std::vector<uint8_t> payload = BigEndian32(static_cast<uint32_t>(tags.size()));
       for (uint32_t i = 0; i < slots; ++i) payload = Concat({payload, BigEndian32(i < tags.size() ? tags[i] : 0)});
-      auto bytes = Concat({AtomBytes("moov", Concat({[&] {
-                                                      std::vector<uint8_t> h;
-                                                      ByteSpanWriter out(h);
-                                                      movie.MovieHeader()->Write(out);
-                                                      return h;
-                                                    }(),
+      auto bytes = Concat({AtomBytes("moov", Concat({movie.MovieHeader()->Serialized(),
                                                     AtomBytes("udta", AtomBytes("TPMK", payload))}))});
       MovieAtom withTags;
       ASSERT_EQ(withTags.Read(bytes), 0u);

@@ -93,7 +93,9 @@ TEST(TrimZvmfTagoras, LeavesOtherPayloadsAlone) {
   for (const auto& c : cases) {
     ZelvoZVMFAtom zvmf(c.payload);
     EXPECT_EQ(QuickTime64TagoraUtilities::TrimZvmfTagoras(&zvmf, 1.0, 6.0), c.result) << c.name;
-    if (c.result) EXPECT_EQ(zvmf.Payload(), c.payload) << c.name;
+    if (c.result) {
+      EXPECT_EQ(zvmf.Payload(), c.payload) << c.name;
+    }
     EXPECT_EQ(zvmf.Payload().size(), c.payload.size()) << c.name;
   }
   ZelvoZVMFAtom empty;

@@ -181,7 +181,9 @@ TEST(QuickTimeReaderLayout, FindMoovAtom) {
     ASSERT_EQ(probe.GetFileReader().Open(path.string()), 0u);
     uint64_t offset = 0, size = 0;
     EXPECT_EQ(probe.FindMoovAtom(&offset, &size), c.find) << c.name;
-    if (c.find == 0) EXPECT_EQ(offset, c.offset) << c.name;
+    if (c.find == 0) {
+      EXPECT_EQ(offset, c.offset) << c.name;
+    }
     Reader reader;
     EXPECT_EQ(reader.Open(path.string()), c.open) << c.name;
   }

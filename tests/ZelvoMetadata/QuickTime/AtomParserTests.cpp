@@ -12,11 +12,7 @@ using testsupport::Concat;
 namespace {
 
 std::vector<uint8_t> MovieHeaderBytes() {
-  MovieHeaderAtom header;
-  std::vector<uint8_t> bytes;
-  ByteSpanWriter out(bytes);
-  header.Write(out);
-  return bytes;
+  return MovieHeaderAtom().Serialized();
 }
 
 std::vector<uint8_t> MoovOf(const std::vector<uint8_t>& children) { return AtomBytes("moov", Concat({MovieHeaderBytes(), children})); }

@@ -37,11 +37,15 @@ bool MakeTestMovie(const std::filesystem::path& path, bool withSound = true, con
 
 // A track of a movie atom built in memory.
 struct TrackSpec {
-  MovaraQuickTime64Atom::FourCC subtype = MovaraQuickTime64Atom::MakeFourCC("vide");
-  uint32_t trackID = 1;
-  uint32_t samples = 10;
-  uint32_t sampleDuration = 1001;
-  uint32_t timeScale = 30000;
+  TrackSpec(MovaraQuickTime64Atom::FourCC subtype = MovaraQuickTime64Atom::MakeFourCC("vide"), uint32_t trackID = 1,
+            uint32_t samples = 10, uint32_t sampleDuration = 1001, uint32_t timeScale = 30000)
+      : subtype(subtype), trackID(trackID), samples(samples), sampleDuration(sampleDuration), timeScale(timeScale) {}
+
+  MovaraQuickTime64Atom::FourCC subtype;
+  uint32_t trackID;
+  uint32_t samples;
+  uint32_t sampleDuration;
+  uint32_t timeScale;
   std::string handlerName;
   // Track IDs this track's 'tmcd' reference names.
   std::vector<uint32_t> timeCodeReferences;
