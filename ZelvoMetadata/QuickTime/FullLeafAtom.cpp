@@ -9,6 +9,15 @@ void FullLeafAtom::WritePayload(ByteWriter& out) const {
   out.writeBytes(trailer_);
 }
 
+void FullLeafAtom::WriteVersioned(ByteWriter& out, uint64_t value) const {
+  if (version_ == 1) out.writeU64BE(value);
+  else out.writeU32BE(static_cast<uint32_t>(value));
+}
+
+uint64_t FullLeafAtom::ReadVersioned(ByteReader& in) const {
+  return version_ == 1 ? in.readU64BE().value_or(0) : in.readU32BE().value_or(0);
+}
+
 uint32_t FullLeafAtom::ReadPayload(ByteReader& payload, AtomParser&) {
   auto version = payload.readU8();
   auto flags = payload.readUIntBE(3);

@@ -25,6 +25,11 @@ class FullLeafAtom : public Atom {
   FullLeafAtom(const FullLeafAtom&) = default;
   FullLeafAtom& operator=(const FullLeafAtom&) = default;
 
+  // A time or duration: 64 bits in the version 1 form, else 32.
+  void WriteVersioned(ByteWriter& out, uint64_t value) const;
+  // Read once the caller checked that the fields fit.
+  uint64_t ReadVersioned(ByteReader& in) const;
+
   virtual uint64_t FieldsSize() const = 0;
   virtual void WriteFields(ByteWriter& out) const = 0;
   // Reads the fields after version and flags; kAtomUnsupported when they do not fit.

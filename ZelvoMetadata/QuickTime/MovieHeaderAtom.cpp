@@ -17,17 +17,10 @@ MovieHeaderAtom::MovieHeaderAtom() : FullLeafAtom(MakeFourCC("mvhd")) {
 }
 
 void MovieHeaderAtom::WriteFields(ByteWriter& out) const {
-  if (Version() == 1) {
-    out.writeU64BE(creationTime);
-    out.writeU64BE(modificationTime);
-    out.writeU32BE(timeScale);
-    out.writeU64BE(duration);
-  } else {
-    out.writeU32BE(static_cast<uint32_t>(creationTime));
-    out.writeU32BE(static_cast<uint32_t>(modificationTime));
-    out.writeU32BE(timeScale);
-    out.writeU32BE(static_cast<uint32_t>(duration));
-  }
+  WriteVersioned(out, creationTime);
+  WriteVersioned(out, modificationTime);
+  out.writeU32BE(timeScale);
+  WriteVersioned(out, duration);
   out.writeU32BE(preferredRate);
   out.writeU16BE(preferredVolume);
   out.writeBytes(reserved);
@@ -38,17 +31,10 @@ void MovieHeaderAtom::WriteFields(ByteWriter& out) const {
 
 uint32_t MovieHeaderAtom::ReadFields(ByteReader& in) {
   if (Version() > 1 || !in.canRead(FieldsSize())) return kAtomUnsupported;
-  if (Version() == 1) {
-    creationTime = *in.readU64BE();
-    modificationTime = *in.readU64BE();
-    timeScale = *in.readU32BE();
-    duration = *in.readU64BE();
-  } else {
-    creationTime = *in.readU32BE();
-    modificationTime = *in.readU32BE();
-    timeScale = *in.readU32BE();
-    duration = *in.readU32BE();
-  }
+  creationTime = ReadVersioned(in);
+  modificationTime = ReadVersioned(in);
+  timeScale = *in.readU32BE();
+  duration = ReadVersioned(in);
   preferredRate = *in.readU32BE();
   preferredVolume = *in.readU16BE();
   auto r = *in.readBytes(reserved.size());

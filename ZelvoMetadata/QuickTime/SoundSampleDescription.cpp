@@ -33,8 +33,7 @@ uint32_t SoundSampleDescription::Endianness() const {
 }
 
 void SoundSampleDescription::WriteFields(ByteWriter& out) const {
-  out.writeBytes(reserved_);
-  out.writeU16BE(dataReferenceIndex);
+  WriteEntryFields(out);
   out.writeU16BE(version);
   out.writeU16BE(revisionLevel);
   out.writeU32BE(vendor);
@@ -62,9 +61,7 @@ void SoundSampleDescription::WriteFields(ByteWriter& out) const {
 
 uint32_t SoundSampleDescription::ReadFields(ByteReader& in, AtomParser&) {
   if (!in.canRead(28)) return kAtomUnsupported;
-  auto r = *in.readBytes(6);
-  std::copy(r.begin(), r.end(), reserved_.begin());
-  dataReferenceIndex = *in.readU16BE();
+  if (ReadEntryFields(in)) return kAtomUnsupported;
   version = *in.readU16BE();
   revisionLevel = *in.readU16BE();
   vendor = *in.readU32BE();

@@ -5,14 +5,14 @@
 
 #include <array>
 
-#include "ZelvoMetadata/QuickTime/ContainerAtom.h"
+#include "ZelvoMetadata/QuickTime/SampleDescription.h"
 #include "ZelvoMetadata/QuickTime/TypedPayloadAtom.h"
 
 namespace MovaraQuickTime64Atom {
 
-class SoundSampleDescription : public ContainerAtom {
+class SoundSampleDescription : public SampleDescription {
  public:
-  explicit SoundSampleDescription(FourCC format) : ContainerAtom(format) {}
+  explicit SoundSampleDescription(FourCC format) : SampleDescription(format) {}
   SoundSampleDescription(const SoundSampleDescription&) = default;
   std::unique_ptr<Atom> Clone() const override { return std::make_unique<SoundSampleDescription>(*this); }
 
@@ -29,7 +29,6 @@ class SoundSampleDescription : public ContainerAtom {
   uint32_t SampleDuration() const;
   uint32_t Endianness() const;
 
-  uint16_t dataReferenceIndex = 1;
   uint16_t version = 0;
   uint16_t revisionLevel = 0;
   uint32_t vendor = 0;
@@ -57,9 +56,6 @@ class SoundSampleDescription : public ContainerAtom {
   uint64_t FieldsSize() const override { return version == 2 ? 64 : version == 1 ? 44 : 28; }
   void WriteFields(ByteWriter& out) const override;
   uint32_t ReadFields(ByteReader& in, AtomParser&) override;
-
- private:
-  std::array<uint8_t, 6> reserved_{};
 };
 
 }  // namespace MovaraQuickTime64Atom

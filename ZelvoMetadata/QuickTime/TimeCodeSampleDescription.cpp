@@ -8,8 +8,7 @@ void TimeCodeSampleDescription::SetReelName(const char* text) {
 }
 
 void TimeCodeSampleDescription::WriteFields(ByteWriter& out) const {
-  out.writeBytes(reserved_);
-  out.writeU16BE(dataReferenceIndex);
+  WriteEntryFields(out);
   out.writeU32BE(reserved2);
   out.writeU32BE(flags);
   out.writeU32BE(timeScale);
@@ -20,9 +19,7 @@ void TimeCodeSampleDescription::WriteFields(ByteWriter& out) const {
 
 uint32_t TimeCodeSampleDescription::ReadFields(ByteReader& in, AtomParser&) {
   if (!in.canRead(FieldsSize())) return kAtomUnsupported;
-  auto r = *in.readBytes(6);
-  std::copy(r.begin(), r.end(), reserved_.begin());
-  dataReferenceIndex = *in.readU16BE();
+  if (ReadEntryFields(in)) return kAtomUnsupported;
   reserved2 = *in.readU32BE();
   flags = *in.readU32BE();
   timeScale = *in.readU32BE();

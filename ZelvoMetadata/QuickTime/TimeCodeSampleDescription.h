@@ -4,16 +4,16 @@
 
 #include <array>
 
-#include "ZelvoMetadata/QuickTime/ContainerAtom.h"
+#include "ZelvoMetadata/QuickTime/SampleDescription.h"
 #include "ZelvoMetadata/QuickTime/NameAtom.h"
 
 namespace MovaraQuickTime64Atom {
 
-class TimeCodeSampleDescription : public ContainerAtom {
+class TimeCodeSampleDescription : public SampleDescription {
  public:
   static constexpr uint32_t kDropFrame = 0x1;
 
-  TimeCodeSampleDescription() : ContainerAtom(MakeFourCC("tmcd")) {}
+  TimeCodeSampleDescription() : SampleDescription(MakeFourCC("tmcd")) {}
   TimeCodeSampleDescription(const TimeCodeSampleDescription&) = default;
   std::unique_ptr<Atom> Clone() const override { return std::make_unique<TimeCodeSampleDescription>(*this); }
 
@@ -21,7 +21,6 @@ class TimeCodeSampleDescription : public ContainerAtom {
   // Replaces the reel name (empty for a null text).
   void SetReelName(const char* text);
 
-  uint16_t dataReferenceIndex = 1;
   uint32_t reserved2 = 0;
   uint32_t flags = 0;
   uint32_t timeScale = 0;
@@ -33,9 +32,6 @@ class TimeCodeSampleDescription : public ContainerAtom {
   uint64_t FieldsSize() const override { return 26; }
   void WriteFields(ByteWriter& out) const override;
   uint32_t ReadFields(ByteReader& in, AtomParser&) override;
-
- private:
-  std::array<uint8_t, 6> reserved_{};
 };
 
 }  // namespace MovaraQuickTime64Atom

@@ -8,19 +8,11 @@ TrackHeaderAtom::TrackHeaderAtom() : FullLeafAtom(MakeFourCC("tkhd")) {
 }
 
 void TrackHeaderAtom::WriteFields(ByteWriter& out) const {
-  if (Version() == 1) {
-    out.writeU64BE(creationTime);
-    out.writeU64BE(modificationTime);
-    out.writeU32BE(trackID);
-    out.writeU32BE(reserved1);
-    out.writeU64BE(duration);
-  } else {
-    out.writeU32BE(static_cast<uint32_t>(creationTime));
-    out.writeU32BE(static_cast<uint32_t>(modificationTime));
-    out.writeU32BE(trackID);
-    out.writeU32BE(reserved1);
-    out.writeU32BE(static_cast<uint32_t>(duration));
-  }
+  WriteVersioned(out, creationTime);
+  WriteVersioned(out, modificationTime);
+  out.writeU32BE(trackID);
+  out.writeU32BE(reserved1);
+  WriteVersioned(out, duration);
   out.writeU64BE(reserved2);
   out.writeU16BE(layer);
   out.writeU16BE(alternateGroup);
@@ -33,19 +25,11 @@ void TrackHeaderAtom::WriteFields(ByteWriter& out) const {
 
 uint32_t TrackHeaderAtom::ReadFields(ByteReader& in) {
   if (Version() > 1 || !in.canRead(FieldsSize())) return kAtomUnsupported;
-  if (Version() == 1) {
-    creationTime = *in.readU64BE();
-    modificationTime = *in.readU64BE();
-    trackID = *in.readU32BE();
-    reserved1 = *in.readU32BE();
-    duration = *in.readU64BE();
-  } else {
-    creationTime = *in.readU32BE();
-    modificationTime = *in.readU32BE();
-    trackID = *in.readU32BE();
-    reserved1 = *in.readU32BE();
-    duration = *in.readU32BE();
-  }
+  creationTime = ReadVersioned(in);
+  modificationTime = ReadVersioned(in);
+  trackID = *in.readU32BE();
+  reserved1 = *in.readU32BE();
+  duration = ReadVersioned(in);
   reserved2 = *in.readU64BE();
   layer = *in.readU16BE();
   alternateGroup = *in.readU16BE();

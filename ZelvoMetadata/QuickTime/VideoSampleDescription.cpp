@@ -44,8 +44,7 @@ std::string VideoSampleDescription::CompressorName() const {
 }
 
 void VideoSampleDescription::WriteFields(ByteWriter& out) const {
-  out.writeBytes(reserved_);
-  out.writeU16BE(dataReferenceIndex);
+  WriteEntryFields(out);
   out.writeU16BE(version);
   out.writeU16BE(revisionLevel);
   out.writeU32BE(vendor);
@@ -64,9 +63,7 @@ void VideoSampleDescription::WriteFields(ByteWriter& out) const {
 
 uint32_t VideoSampleDescription::ReadFields(ByteReader& in, AtomParser&) {
   if (!in.canRead(FieldsSize())) return kAtomUnsupported;
-  auto r = *in.readBytes(6);
-  std::copy(r.begin(), r.end(), reserved_.begin());
-  dataReferenceIndex = *in.readU16BE();
+  if (ReadEntryFields(in)) return kAtomUnsupported;
   version = *in.readU16BE();
   revisionLevel = *in.readU16BE();
   vendor = *in.readU32BE();

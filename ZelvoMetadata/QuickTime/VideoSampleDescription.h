@@ -6,14 +6,14 @@
 #include <array>
 #include <string>
 
-#include "ZelvoMetadata/QuickTime/ContainerAtom.h"
+#include "ZelvoMetadata/QuickTime/SampleDescription.h"
 #include "ZelvoMetadata/QuickTime/TypedPayloadAtom.h"
 
 namespace MovaraQuickTime64Atom {
 
-class VideoSampleDescription : public ContainerAtom {
+class VideoSampleDescription : public SampleDescription {
  public:
-  explicit VideoSampleDescription(FourCC format) : ContainerAtom(format) {}
+  explicit VideoSampleDescription(FourCC format) : SampleDescription(format) {}
   VideoSampleDescription(const VideoSampleDescription&) = default;
   std::unique_ptr<Atom> Clone() const override { return std::make_unique<VideoSampleDescription>(*this); }
 
@@ -29,7 +29,6 @@ class VideoSampleDescription : public ContainerAtom {
   // The compressor name's text (a Pascal string of up to 31 bytes).
   std::string CompressorName() const;
 
-  uint16_t dataReferenceIndex = 1;
   uint16_t version = 0;
   uint16_t revisionLevel = 0;
   uint32_t vendor = 0;
@@ -49,9 +48,6 @@ class VideoSampleDescription : public ContainerAtom {
   uint64_t FieldsSize() const override { return 78; }
   void WriteFields(ByteWriter& out) const override;
   uint32_t ReadFields(ByteReader& in, AtomParser&) override;
-
- private:
-  std::array<uint8_t, 6> reserved_{};
 };
 
 }  // namespace MovaraQuickTime64Atom

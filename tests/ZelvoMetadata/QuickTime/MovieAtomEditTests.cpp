@@ -11,13 +11,13 @@
 using namespace MovaraQuickTime64Atom;
 using testsupport::MakeMovie;
 using testsupport::TrackSpec;
+using testsupport::kMeta;
+using testsupport::kSoun;
+using testsupport::kTmcd;
+using testsupport::kVide;
 
 namespace {
 
-constexpr FourCC kVide = MakeFourCC("vide");
-constexpr FourCC kSoun = MakeFourCC("soun");
-constexpr FourCC kTmcd = MakeFourCC("tmcd");
-constexpr FourCC kMeta = MakeFourCC("meta");
 
 VideoSampleDescription* VideoDescription(const MovieAtom& movie, uint32_t global = 0) {
   return static_cast<VideoSampleDescription*>(movie.Tracks()[global]->MediaInformation()->SampleTable()->SampleDescription()->FirstEntry());

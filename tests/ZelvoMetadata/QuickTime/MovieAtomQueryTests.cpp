@@ -10,13 +10,13 @@
 using namespace MovaraQuickTime64Atom;
 using testsupport::MakeMovie;
 using testsupport::TrackSpec;
+using testsupport::kMeta;
+using testsupport::kSoun;
+using testsupport::kTmcd;
+using testsupport::kVide;
 
 namespace {
 
-constexpr FourCC kVide = MakeFourCC("vide");
-constexpr FourCC kSoun = MakeFourCC("soun");
-constexpr FourCC kTmcd = MakeFourCC("tmcd");
-constexpr FourCC kMeta = MakeFourCC("meta");
 
 // Written and read back, so every query also runs on a parsed tree.
 MovieAtom Reparsed(const MovieAtom& movie) {

@@ -35,6 +35,12 @@ class TemporaryFolder {
 // `extra` goes before the output name. False when ffmpeg is missing or fails.
 bool MakeTestMovie(const std::filesystem::path& path, bool withSound = true, const std::string& extra = "");
 
+// Handler subtypes of the tracks.
+inline constexpr MovaraQuickTime64Atom::FourCC kVide = MovaraQuickTime64Atom::MakeFourCC("vide");
+inline constexpr MovaraQuickTime64Atom::FourCC kSoun = MovaraQuickTime64Atom::MakeFourCC("soun");
+inline constexpr MovaraQuickTime64Atom::FourCC kTmcd = MovaraQuickTime64Atom::MakeFourCC("tmcd");
+inline constexpr MovaraQuickTime64Atom::FourCC kMeta = MovaraQuickTime64Atom::MakeFourCC("meta");
+
 // A track of a movie atom built in memory.
 struct TrackSpec {
   TrackSpec(MovaraQuickTime64Atom::FourCC subtype = MovaraQuickTime64Atom::MakeFourCC("vide"), uint32_t trackID = 1,
