@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "QuickTimeTestSupport.h"
 #include "ZelvoMetadata/support/MovieFixtures.h"
 #include "zelvo-lib-quicktime64/QuickTime64FileUtilities.h"
@@ -16,7 +18,7 @@ class QuickTime64FileUtilitiesTest : public ::testing::Test {
     if (!HaveTool("ffmpeg")) GTEST_SKIP() << "ffmpeg is not installed";
   }
   // An ffmpeg movie whose user data holds a tag atom of `slots` slots with `tags`.
-  std::filesystem::path TaggedMovie(uint32_t slots, std::vector<uint32_t> tags) {
+  std::filesystem::path TaggedMovie(uint32_t slots, std::vector<uint32_t> tags, bool largeSize = false) {
     auto path = folder_ / "tagged.mp4";
     EXPECT_TRUE(MakeTestMovie(path, false));
     EXPECT_TRUE(RewriteMovieAtom(path, [&](MovieAtom& movie) {
@@ -30,7 +32,9 @@ class QuickTime64FileUtilitiesTest : public ::testing::Test {
         UserDataAtom empty;
         movie.SetUserDataAtom(&empty);
       }
-      movie.UserData()->AppendChild(withTags.UserData()->TagoraTagAtom()->Clone());
+      auto atom = withTags.UserData()->TagoraTagAtom()->Clone();
+      atom->SetIs64BitSize(largeSize);
+      movie.UserData()->AppendChild(std::move(atom));
     }));
     return path;
   }
@@ -68,6 +72,36 @@ TEST_F(QuickTime64FileUtilitiesTest, UpdateTagoraTagsRewritesOnlyCountAndSlots) 
   EXPECT_EQ(tagsOffset, countOffset + 4);
   auto bytes = ReadFileBytes(path);
   for (uint64_t i = tagsOffset; i < tagsOffset + 12; ++i) EXPECT_EQ(bytes[i], 0) << i;
+}
+
+TEST_F(QuickTime64FileUtilitiesTest, UpdateTagoraTagsInAnAtomOfTheLargeSizeForm) {
+  auto path = TaggedMovie(2, {5}, true);
+  QuickTimeReader<SyncFileReader> reader;
+  ASSERT_EQ(reader.Open(path.string()), 0u);
+  uint64_t countOffset = 0, tagsOffset = 0;
+  ASSERT_EQ(reader.GetOffsetToTagoraTags(&countOffset, &tagsOffset), 0u);
+  auto* atom = reader.GetMovieAtom().UserData()->TagoraTagAtom();
+  EXPECT_EQ(countOffset, reader.MoovAtomOffset() + atom->Position() + 16);
+  EXPECT_EQ(tagsOffset, countOffset + 4);
+  reader.Close();
+  ASSERT_EQ(QuickTime64FileUtilities::UpdateTagoraTags(path.string(), {30, 20, 10}), 0u);
+  uint32_t count = 0;
+  EXPECT_EQ(StoredTags(path, &count), (std::vector<uint32_t>{10, 20}));
+  EXPECT_EQ(count, 2u);
+}
+
+TEST_F(QuickTime64FileUtilitiesTest, ConcurrentTagUpdatesNeverInterleave) {
+  auto path = TaggedMovie(4, {});
+  std::set<uint32_t> a{1, 2, 3, 4}, b{5, 6};
+  std::vector<std::thread> threads;
+  for (int i = 0; i < 4; ++i)
+    threads.emplace_back([&, i] {
+      for (int j = 0; j < 5; ++j) EXPECT_EQ(QuickTime64FileUtilities::UpdateTagoraTags(path.string(), i % 2 ? a : b), 0u);
+    });
+  for (auto& t : threads) t.join();
+  uint32_t count = 0;
+  auto tags = StoredTags(path, &count);
+  EXPECT_TRUE(tags == std::vector<uint32_t>(a.begin(), a.end()) || tags == std::vector<uint32_t>(b.begin(), b.end()));
 }
 
 TEST_F(QuickTime64FileUtilitiesTest, UpdateTagoraTagsFailures) {

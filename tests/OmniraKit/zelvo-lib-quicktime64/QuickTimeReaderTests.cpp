@@ -128,10 +128,17 @@ TEST_F(QuickTimeReaderTest, ZelvoSourcesByHandlerNameFirmwareOrEncodingTool) {
       {"-metadata encoding_tool=Zelvo", false, true},
       {"-metadata encoding_tool=Zelvox", false, false},
       {"", true, true},
+      {"empty handler name", false, false},
   };
   int i = 0;
   for (const auto& c : cases) {
-    auto path = Movie("s" + std::to_string(i++) + ".mp4", false, c.extra);
+    bool emptyName = c.extra == "empty handler name";
+    auto path = Movie("s" + std::to_string(i++) + ".mp4", false, emptyName ? "" : c.extra);
+    if (emptyName) {
+      ASSERT_TRUE(RewriteMovieAtom(path, [](MovieAtom& movie) {
+        movie.Tracks()[0]->Media()->ReplaceChild(std::make_unique<HandlerReferenceAtom>(MakeFourCC("mhlr"), MakeFourCC("vide"), ""));
+      }));
+    }
     if (c.withFirmware) {
       ASSERT_TRUE(RewriteMovieAtom(path, [](MovieAtom& movie) {
         if (!movie.UserData()) {
@@ -144,7 +151,9 @@ TEST_F(QuickTimeReaderTest, ZelvoSourcesByHandlerNameFirmwareOrEncodingTool) {
     Reader reader;
     ASSERT_EQ(reader.Open(path.string()), 0u);
     bool supported = !c.supported;
-    EXPECT_EQ(reader.IsSupportedZelvoSourceFile(&supported), 0u) << c.extra;
+    // A video track without a handler name can't be asked.
+    uint32_t expected = emptyName ? (kAtomWrongMedia | kReadSide) : 0u;
+    EXPECT_EQ(reader.IsSupportedZelvoSourceFile(&supported), expected) << c.extra;
     EXPECT_EQ(supported, c.supported) << c.extra;
   }
 }
@@ -187,6 +196,14 @@ TEST(QuickTimeReaderLayout, FindMoovAtom) {
     Reader reader;
     EXPECT_EQ(reader.Open(path.string()), c.open) << c.name;
   }
+  // Through a file the caller opened.
+  WriteFileBytes(folder / "f.mov", Concat({free16, moov}));
+  FileIO file;
+  ASSERT_EQ(file.openRead((folder / "f.mov").string()), 0u);
+  Reader through;
+  EXPECT_EQ(through.Open(&file), 0u);
+  EXPECT_EQ(through.MoovAtomOffset(), 16u);
+  EXPECT_EQ(through.GetMovieAtom().Tracks().size(), 1u);
   Reader missing;
   EXPECT_EQ(missing.Open((folder / "none.mov").string()), FileIO::kCannotOpen | kReadSide);
 }
