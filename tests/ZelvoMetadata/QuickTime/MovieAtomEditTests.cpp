@@ -9,12 +9,7 @@
 #include "ZelvoMetadata/support/MovieFixtures.h"
 
 using namespace MovaraQuickTime64Atom;
-using testsupport::MakeMovie;
-using testsupport::TrackSpec;
-using testsupport::kMeta;
-using testsupport::kSoun;
-using testsupport::kTmcd;
-using testsupport::kVide;
+using namespace testsupport;
 
 namespace {
 
@@ -96,7 +91,7 @@ TEST(MovieAtomEdit, TablesAndUserData) {
 }
 
 TEST(MovieAtomEdit, TimeCodeReelNameAndDropFrame) {
-  TrackSpec video{kVide, 1};
+  TrackOptions video{kVide, 1};
   video.timeCodeReferences = {2};
   MovieAtom movie = MakeMovie({video, {kTmcd, 2, 1, 1001, 30000}});
   ASSERT_EQ(movie.SetVideoTimeCodeReelName("Reel 7"), 0u);
@@ -158,9 +153,9 @@ TEST(MovieAtomFinalize, EditListTakesOneEntry) {
 }
 
 TEST(MovieAtomFinalize, TelemetryAndTimeCode) {
-  TrackSpec video{kVide, 1, 300, 1001, 30000};
+  TrackOptions video{kVide, 1, 300, 1001, 30000};
   video.timeCodeReferences = {3};
-  TrackSpec telemetry{kMeta, 2, 10, 1000, 10000};
+  TrackOptions telemetry{kMeta, 2, 10, 1000, 10000};
   telemetry.handlerName = "Zelvo MET";
   MovieAtom movie = MakeMovie({video, telemetry, {kTmcd, 3, 1, 1001, 30000}});
   ASSERT_EQ(movie.FinalizeVideo(1001, 30000, 0, 0), 0u);

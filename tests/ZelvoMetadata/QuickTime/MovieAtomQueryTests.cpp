@@ -8,12 +8,7 @@
 #include "ZelvoMetadata/support/MovieFixtures.h"
 
 using namespace MovaraQuickTime64Atom;
-using testsupport::MakeMovie;
-using testsupport::TrackSpec;
-using testsupport::kMeta;
-using testsupport::kSoun;
-using testsupport::kTmcd;
-using testsupport::kVide;
+using namespace testsupport;
 
 namespace {
 
@@ -47,7 +42,7 @@ TEST(MovieAtomLookup, TrackOfATypeCountsOnlyThatType) {
 
 TEST(MovieAtomLookup, TimeCodeTrackIsFoundByTrackID) {
   // IDs in file order 1, 2, 3: the reference to ID 3 is global track 2.
-  TrackSpec video{kVide, 1};
+  TrackOptions video{kVide, 1};
   video.timeCodeReferences = {3};
   MovieAtom movie = Reparsed(MakeMovie({video, {kSoun, 2}, {kTmcd, 3}}));
   uint32_t global = 99;
@@ -68,9 +63,9 @@ TEST(MovieAtomLookup, TimeCodeTrackIsFoundByTrackID) {
 }
 
 TEST(MovieAtomLookup, TelemetryTracksByHandlerName) {
-  TrackSpec telemetry{kMeta, 2};
+  TrackOptions telemetry{kMeta, 2};
   telemetry.handlerName = "\tZelvo MET";
-  TrackSpec other{kMeta, 3};
+  TrackOptions other{kMeta, 3};
   other.handlerName = "Other";
   MovieAtom movie = Reparsed(MakeMovie({{kVide, 1}, other, telemetry}));
   std::vector<uint32_t> indices{42};

@@ -10,9 +10,9 @@ namespace {
 
 TEST(ZVMVideoMetadataExtractor, TelemetryStartOfTheCamerasTrack) {
   TemporaryFolder folder;
-  TrackSpec telemetry{MakeFourCC("meta"), 2, 10, 1000, 10000};
+  TrackOptions telemetry{MakeFourCC("meta"), 2, 10, 1000, 10000};
   telemetry.handlerName = "Zelvo MET";
-  TrackSpec other{MakeFourCC("meta"), 3, 10, 1000, 90000};
+  TrackOptions other{MakeFourCC("meta"), 3, 10, 1000, 90000};
   other.handlerName = "Other";
   MovieAtom movie = MakeMovie({{MakeFourCC("vide"), 1}, other, telemetry});
   movie.Tracks()[2]->EnsureEdit()->SetDuration(5000, 1001);

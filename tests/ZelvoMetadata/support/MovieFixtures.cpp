@@ -72,45 +72,45 @@ bool MakeTestMovie(const std::filesystem::path& path, bool withSound, const std:
   return status == 0 && std::filesystem::exists(path);
 }
 
-std::unique_ptr<TrackAtom> MakeTrack(const TrackSpec& spec) {
+std::unique_ptr<TrackAtom> MakeTrack(const TrackOptions& options) {
   auto track = std::make_unique<TrackAtom>();
   auto header = std::make_unique<TrackHeaderAtom>();
-  header->trackID = spec.trackID;
-  header->duration = uint64_t{spec.samples} * spec.sampleDuration;
+  header->trackID = options.trackID;
+  header->duration = uint64_t{options.samples} * options.sampleDuration;
   track->AppendChild(std::move(header));
-  if (!spec.timeCodeReferences.empty()) {
+  if (!options.timeCodeReferences.empty()) {
     auto tref = std::make_unique<TrackReferenceAtom>();
     auto tmcd = std::make_unique<TrackReferenceTypeAtom>(MakeFourCC("tmcd"));
-    tmcd->trackIDs = spec.timeCodeReferences;
+    tmcd->trackIDs = options.timeCodeReferences;
     tref->AppendChild(std::move(tmcd));
     track->AppendChild(std::move(tref));
   }
   auto media = std::make_unique<MediaAtom>();
   auto mdhd = std::make_unique<MediaHeaderAtom>();
-  mdhd->timeScale = spec.timeScale;
-  mdhd->duration = uint64_t{spec.samples} * spec.sampleDuration;
+  mdhd->timeScale = options.timeScale;
+  mdhd->duration = uint64_t{options.samples} * options.sampleDuration;
   media->AppendChild(std::move(mdhd));
-  media->AppendChild(std::make_unique<HandlerReferenceAtom>(MakeFourCC("mhlr"), spec.subtype, spec.handlerName));
+  media->AppendChild(std::make_unique<HandlerReferenceAtom>(MakeFourCC("mhlr"), options.subtype, options.handlerName));
   std::unique_ptr<MediaInformationAtom> minf;
   std::unique_ptr<Atom> description;
-  if (spec.subtype == MakeFourCC("vide")) {
+  if (options.subtype == MakeFourCC("vide")) {
     minf = VideoMediaInformationAtom::CreateDefault();
     auto video = std::make_unique<VideoSampleDescription>(MakeFourCC("avc1"));
     video->width = 64;
     video->height = 48;
     description = std::move(video);
-  } else if (spec.subtype == MakeFourCC("soun")) {
+  } else if (options.subtype == MakeFourCC("soun")) {
     minf = SoundMediaInformationAtom::CreateDefault();
     auto sound = std::make_unique<SoundSampleDescription>(MakeFourCC("mp4a"));
-    sound->sampleRate = spec.timeScale << 16;
+    sound->sampleRate = options.timeScale << 16;
     description = std::move(sound);
   } else {
-    minf = BaseMediaInformationAtom::CreateDefault(spec.subtype);
-    if (spec.subtype == MakeFourCC("tmcd")) {
+    minf = BaseMediaInformationAtom::CreateDefault(options.subtype);
+    if (options.subtype == MakeFourCC("tmcd")) {
       auto tmcd = std::make_unique<TimeCodeSampleDescription>();
-      tmcd->timeScale = spec.timeScale;
-      tmcd->frameDuration = spec.sampleDuration;
-      tmcd->numberOfFrames = static_cast<uint8_t>(spec.sampleDuration ? spec.timeScale / spec.sampleDuration : 0);
+      tmcd->timeScale = options.timeScale;
+      tmcd->frameDuration = options.sampleDuration;
+      tmcd->numberOfFrames = static_cast<uint8_t>(options.sampleDuration ? options.timeScale / options.sampleDuration : 0);
       description = std::move(tmcd);
     } else {
       description = std::make_unique<UnparsedAtom>(MakeFourCC("zvmf"), std::vector<uint8_t>(8, 0));
@@ -118,19 +118,19 @@ std::unique_ptr<TrackAtom> MakeTrack(const TrackSpec& spec) {
   }
   SampleTableAtom* table = minf->SampleTable();
   table->SampleDescription()->AppendChild(std::move(description));
-  table->TimeToSample()->SetSampleCountAndDuration(spec.samples, spec.sampleDuration);
-  table->SampleToChunk()->entries = {{1, spec.samples, 1}};
-  table->SampleSizes()->SetConstantSize(100, spec.samples);
+  table->TimeToSample()->SetSampleCountAndDuration(options.samples, options.sampleDuration);
+  table->SampleToChunk()->entries = {{1, options.samples, 1}};
+  table->SampleSizes()->SetConstantSize(100, options.samples);
   table->ChunkOffsets()->offsets = {1000};
   media->AppendChild(std::move(minf));
   track->AppendChild(std::move(media));
   return track;
 }
 
-MovieAtom MakeMovie(const std::vector<TrackSpec>& tracks) {
+MovieAtom MakeMovie(const std::vector<TrackOptions>& tracks) {
   MovieAtom movie;
   movie.MovieHeader()->timeScale = 1000;
-  for (const auto& spec : tracks) movie.AppendChild(MakeTrack(spec));
+  for (const auto& options : tracks) movie.AppendChild(MakeTrack(options));
   return movie;
 }
 

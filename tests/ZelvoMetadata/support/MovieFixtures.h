@@ -42,8 +42,8 @@ inline constexpr MovaraQuickTime64Atom::FourCC kTmcd = MovaraQuickTime64Atom::Ma
 inline constexpr MovaraQuickTime64Atom::FourCC kMeta = MovaraQuickTime64Atom::MakeFourCC("meta");
 
 // A track of a movie atom built in memory.
-struct TrackSpec {
-  TrackSpec(MovaraQuickTime64Atom::FourCC subtype = MovaraQuickTime64Atom::MakeFourCC("vide"), uint32_t trackID = 1,
+struct TrackOptions {
+  TrackOptions(MovaraQuickTime64Atom::FourCC subtype = MovaraQuickTime64Atom::MakeFourCC("vide"), uint32_t trackID = 1,
             uint32_t samples = 10, uint32_t sampleDuration = 1001, uint32_t timeScale = 30000)
       : subtype(subtype), trackID(trackID), samples(samples), sampleDuration(sampleDuration), timeScale(timeScale) {}
 
@@ -57,8 +57,8 @@ struct TrackSpec {
   std::vector<uint32_t> timeCodeReferences;
 };
 
-std::unique_ptr<MovaraQuickTime64Atom::TrackAtom> MakeTrack(const TrackSpec& spec);
-MovaraQuickTime64Atom::MovieAtom MakeMovie(const std::vector<TrackSpec>& tracks);
+std::unique_ptr<MovaraQuickTime64Atom::TrackAtom> MakeTrack(const TrackOptions& options);
+MovaraQuickTime64Atom::MovieAtom MakeMovie(const std::vector<TrackOptions>& tracks);
 
 // The bytes of an atom: a 32-bit size, the type, the payload.
 std::vector<uint8_t> AtomBytes(const char (&type)[5], const std::vector<uint8_t>& payload);
