@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "ZelvoSDK/classes/Camera/Control/Commands/ZVCameraCommandInfo.h"
+#include "ZelvoSDK/classes/Models/Values/ZVCameraCommandInfo.h"
 #include "ZelvoSDK/classes/Camera/Control/ZVCommandProcessor.h"
 #include "ZelvoSDK/classes/Camera/Control/ZVCommandSender.h"
 #include "ZelvoSDK/classes/Camera/Control/ZVNetworkType.h"
