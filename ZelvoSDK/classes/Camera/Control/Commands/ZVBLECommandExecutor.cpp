@@ -48,7 +48,8 @@ std::shared_ptr<ZVBLECameraMutableRequest> ZVBLECommandExecutor::request(const Z
   ZVBLECameraProtoBufRequestSerializer protoBuf;
   ZVBLECameraRequestSerializer& serializer =
       form.payload == ZVBLEPayload::TLV ? static_cast<ZVBLECameraRequestSerializer&>(tlv) : protoBuf;
-  const auto& parameters = arguments.parameters;
+  const std::vector<platform::Bytes> parameters =
+      form.parameter ? std::vector<platform::Bytes>{{*form.parameter}} : arguments.parameters;
   switch (form.channel) {
     case ZVBLEChannel::Command:
       return sender.commandRequestWithFeatureId(form.featureId, form.commandId, form.responseId, parameters, serializer,

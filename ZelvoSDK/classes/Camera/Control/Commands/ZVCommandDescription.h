@@ -94,6 +94,9 @@ struct ZVRequestArguments {
     arguments.error = std::move(error);
     return arguments;
   }
+  // The legacy one-byte parameter; a value outside 0 to 255 is refused with SDK error 10, never
+  // cut or written with more digits.
+  static ZVRequestArguments legacyParameter(int64_t value);
 };
 
 // What the completion receives after a successful exchange.
@@ -161,15 +164,21 @@ struct ZVBLEForm {
   uint8_t responseId = 0;
   // None: the status-byte reply of TLV requests, the generic result of protobuf requests.
   ZVBLEReplyFactory reply = nullptr;
+  // A one-byte TLV parameter fixed by the form; otherwise the arguments' parameters.
+  std::optional<uint8_t> parameter = std::nullopt;
 
   // A TLV command on the command characteristic, answered under its own id.
   static constexpr ZVBLEForm command(uint8_t commandId, ZVBLEReplyFactory reply = nullptr) {
     return {ZVBLEChannel::Command, ZVBLEPayload::TLV, 0, commandId, commandId, reply};
   }
+  static constexpr ZVBLEForm commandWithParameter(uint8_t commandId, uint8_t parameter) {
+    return {ZVBLEChannel::Command, ZVBLEPayload::TLV, 0, commandId, commandId, nullptr, parameter};
+  }
   // A protobuf request; its answer comes under the action id with bit 0x80 set.
   static constexpr ZVBLEForm protoBuf(ZVBLEChannel channel, uint8_t featureId, uint8_t actionId,
                                       ZVBLEReplyFactory reply = nullptr) {
-    return {channel, ZVBLEPayload::ProtoBuf, featureId, actionId, static_cast<uint8_t>(actionId | 0x80), reply};
+    return {channel, ZVBLEPayload::ProtoBuf, featureId, actionId, static_cast<uint8_t>(actionId | 0x80), reply,
+            std::nullopt};
   }
 };
 
