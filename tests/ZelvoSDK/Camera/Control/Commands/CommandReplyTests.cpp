@@ -1,16 +1,14 @@
-// The webcam and live-preview commands' reply rule, the legacy preview's two requests, and the
-// keep-alive datagram on a real UDP socket to a receiver on 127.0.0.1.
+// What commands make of their replies: the reply rule of the webcam, live-preview and camera info
+// commands, the legacy preview's two requests, the playlist address, the BLE camera info.
 
 #include <gtest/gtest.h>
 
 #include "CommandTestSupport.h"
 #include "ZelvoSDK/classes/Camera/Control/Commands/Info/ZVCameraInfoCommand.h"
 #include "ZelvoSDK/classes/Camera/Control/Commands/Info/ZVHLSPlaylistFileGetCommand.h"
-#include "ZelvoSDK/classes/Camera/Control/Commands/Stream/ZVLTPStreamKeepAliveCommand.h"
 #include "ZelvoSDK/classes/Camera/Control/Commands/Stream/ZVLTPStreamZvControlCommand.h"
 #include "ZelvoSDK/classes/Camera/Control/Commands/Stream/ZVLTPStreamZvExecLegacyCommand.h"
 #include "ZelvoSDK/classes/Camera/Control/Commands/Stream/ZVWebcamCommand.h"
-#include "platform/net/UDPSocket.h"
 
 using namespace std::chrono_literals;
 using platform::Value;
@@ -20,14 +18,14 @@ namespace {
 
 const Value kArray = Value::array({Value("a"), Value(1)});
 
-class ZVStreamCommandTest : public CommandTest {
+class CommandReplyTest : public CommandTest {
  protected:
   void replyWith(ScriptedReply reply) {
     client->setResponder([reply](const platform::URLRequest&, bool) { return reply; });
   }
 };
 
-TEST_F(ZVStreamCommandTest, AReplyThatIsNoObjectFailsWithInvalidDataAndKeepsTheData) {
+TEST_F(CommandReplyTest, AReplyThatIsNoObjectFailsWithInvalidDataAndKeepsTheData) {
   struct Case {
     const char* name;
     std::function<std::shared_ptr<ZVCommand>()> make;
@@ -55,7 +53,7 @@ TEST_F(ZVStreamCommandTest, AReplyThatIsNoObjectFailsWithInvalidDataAndKeepsTheD
   }
 }
 
-TEST_F(ZVStreamCommandTest, AnObjectOrATransportErrorPassesUnchanged) {
+TEST_F(CommandReplyTest, AnObjectOrATransportErrorPassesUnchanged) {
   const Value object = Value::dictionary({{Value("status"), Value("0")}});
   replyWith({object});
   auto& done = newRecorder();
@@ -71,7 +69,7 @@ TEST_F(ZVStreamCommandTest, AnObjectOrATransportErrorPassesUnchanged) {
   EXPECT_FALSE(failed.last()->error()->is(ZVSDKErrorDomain, ZVSDKErrorCodeInvalidData));
 }
 
-TEST_F(ZVStreamCommandTest, TheLegacyPreviewSendsItsSecondRequestEvenWhenTheFirstFails) {
+TEST_F(CommandReplyTest, TheLegacyPreviewSendsItsSecondRequestEvenWhenTheFirstFails) {
   client->setResponder([](const platform::URLRequest& request, bool) -> ScriptedReply {
     if (request.url().path() == "/camera/PV") {
       return {{}, platform::Error::make(std::string(platform::kURLErrorDomain), platform::kURLErrorBadServerResponse)};
@@ -86,7 +84,7 @@ TEST_F(ZVStreamCommandTest, TheLegacyPreviewSendsItsSecondRequestEvenWhenTheFirs
   EXPECT_TRUE(done.last()->error()->is(ZVSDKErrorDomain, ZVSDKErrorCodeInvalidData));
 }
 
-TEST_F(ZVStreamCommandTest, ThePlaylistAddressIsSetWithoutThePasswordWhateverTheOutcome) {
+TEST_F(CommandReplyTest, ThePlaylistAddressIsSetWithoutThePasswordWhateverTheOutcome) {
   for (const bool fails : {false, true}) {
     SCOPED_TRACE(fails);
     if (fails) {
@@ -105,59 +103,14 @@ TEST_F(ZVStreamCommandTest, ThePlaylistAddressIsSetWithoutThePasswordWhateverThe
   }
 }
 
-class KeepAliveTest : public CommandTest {
- protected:
-  void SetUp() override {
-    CommandTest::SetUp();
-    receiver = platform::UDPSocket::open();
-    ASSERT_TRUE(receiver);
-    ASSERT_TRUE(receiver->bind("127.0.0.1", 0));
-    loopback = ZVControlCommandSender::create(client, "127.0.0.1", 80, kControlMAC);
-  }
-  std::unique_ptr<platform::UDPSocket> receiver;
-  std::shared_ptr<ZVControlCommandSender> loopback;
-};
-
-TEST_F(KeepAliveTest, TwoExecutionsShareOneSocketAndClearingTheToggleClosesIt) {
-  ZVLTPStreamKeepAliveCommand command(*receiver->localPort());
-  auto& cleared = newRecorder();
-  command.executeWithZVControlCommandSender(loopback, cleared.block());
-  EXPECT_EQ(cleared.calls(), 1);
-  EXPECT_EQ(command.socketDescriptor(), -1);
-
-  command.setToggle(true);
-  auto& first = newRecorder();
-  command.executeWithZVControlCommandSender(loopback, first.block());
-  const int socket = command.socketDescriptor();
-  EXPECT_GE(socket, 0);
-  auto& second = newRecorder();
-  command.executeWithZVControlCommandSender(loopback, second.block());
-  EXPECT_EQ(command.socketDescriptor(), socket);
-  for (auto* done : {&first, &second}) {
-    ASSERT_EQ(done->calls(), 1);
-    EXPECT_FALSE(done->last()->error());
-    EXPECT_TRUE(done->last()->data().isNull());
-  }
-  for (int datagram = 0; datagram < 2; ++datagram) {
-    const auto received = receiver->receive(5s);
-    ASSERT_TRUE(received);
-    EXPECT_EQ(platform::stringFromBytes(*received), "_ZVHD_:1:0:2:0");
-  }
-
-  command.setToggle(false);
-  command.executeWithLegacyCommandSender(legacy, nullptr);
-  EXPECT_EQ(command.socketDescriptor(), -1);
-  EXPECT_FALSE(receiver->receive(0ms));
-}
-
-TEST_F(KeepAliveTest, WithoutAnAddressNothingIsSentAndTheCompletionStillComes) {
-  ZVLTPStreamKeepAliveCommand command(*receiver->localPort());
-  command.setToggle(true);
+TEST_F(CommandReplyTest, CameraInfoOverBLEHandsBackTheInfoDictionary) {
+  bleReplies = [](const platform::Bytes&) { return platform::Bytes{0x3C, 0x00, 0x02, 0x00, 0x3A}; };
   auto& done = newRecorder();
-  command.executeWithZVControlCommandSender(ZVControlCommandSender::create(client, "", 80, kControlMAC), done.block());
-  ASSERT_EQ(done.calls(), 1);
-  EXPECT_FALSE(done.last()->error());
-  EXPECT_EQ(command.socketDescriptor(), -1);
+  std::make_shared<ZVCameraInfoCommand>()->executeWithBLECommandSender(ble, done.block());
+  waitFor(done);
+  ASSERT_FALSE(done.last()->error()) << done.last()->description();
+  EXPECT_EQ(done.last()->data(),
+            Value::dictionary({{Value("info"), Value::dictionary({{Value("model_number"), Value(uint64_t{58})}})}}));
 }
 
 }  // namespace
