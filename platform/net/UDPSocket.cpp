@@ -35,8 +35,10 @@ std::optional<sockaddr_in> UDPSocket::ipv4Address(std::string_view dottedAddress
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_port = htons(port);
+  // inet_pton reads a C string: text with a zero byte inside would be cut short there.
+  if (dottedAddress.find('\0') != std::string_view::npos) return std::nullopt;
   const std::string text(dottedAddress);
-  if (text.size() != dottedAddress.size() || ::inet_pton(AF_INET, text.c_str(), &address.sin_addr) != 1) {
+  if (::inet_pton(AF_INET, text.c_str(), &address.sin_addr) != 1) {
     return std::nullopt;
   }
   return address;
