@@ -21,15 +21,7 @@ void ZVBLECommandExecutor::execute(const ZVCommandDescription& description, cons
 void ZVBLECommandExecutor::execute(const ZVBLEForm& form, const ZVRequestArguments& arguments,
                                    const std::shared_ptr<ZVBLECommandSender>& sender,
                                    ZVCommandCompletionBlock completion) {
-  if (arguments.error) {
-    ZVCommandResponse::completeWithError(completion, arguments.error);
-    return;
-  }
-  if (!sender) {
-    ZVCommandResponse::completeWithError(completion,
-                                         ZVSDKError::errorWithCode(ZVSDKErrorCodeInvalidRequest, "no command sender"));
-    return;
-  }
+  if (arguments.completeIfRefused(completion, sender != nullptr)) return;
   platform::ErrorPtr error;
   auto bleRequest = request(form, arguments, *sender, &error);
   if (!bleRequest) {

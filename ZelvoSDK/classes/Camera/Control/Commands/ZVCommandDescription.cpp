@@ -11,3 +11,16 @@ ZVRequestArguments ZVRequestArguments::legacyParameter(int64_t value) {
   }
   return {.bytes = {static_cast<uint8_t>(value)}};
 }
+
+bool ZVRequestArguments::completeIfRefused(const ZVCommandCompletionBlock& completion, bool hasSender) const {
+  if (error) {
+    ZVCommandResponse::completeWithError(completion, error);
+    return true;
+  }
+  if (!hasSender) {
+    ZVCommandResponse::completeWithError(completion,
+                                         ZVSDKError::errorWithCode(ZVSDKErrorCodeInvalidRequest, "no command sender"));
+    return true;
+  }
+  return false;
+}

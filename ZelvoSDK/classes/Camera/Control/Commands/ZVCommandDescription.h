@@ -80,7 +80,9 @@ struct ZVRequestArguments {
   std::vector<std::string> path = {};
   // Values of the query's non-fixed items, in order.
   std::vector<std::optional<std::string>> query = {};
-  // Legacy protocol: the query "p=" followed by each byte as one percent escape ("p=%01").
+  // After the query items, "p=" followed by each byte as one percent escape ("p=%01"), which the
+  // camera reads as raw bytes: the legacy one-byte parameter, and the clock command's date on both
+  // HTTP transports.
   std::vector<uint8_t> bytes = {};
   // BLE: the TLV parameters, or the one serialized message of a protobuf request (none when the
   // message has no bytes).
@@ -97,6 +99,10 @@ struct ZVRequestArguments {
   // The legacy one-byte parameter; a value outside 0 to 255 is refused with SDK error 10, never
   // cut or written with more digits.
   static ZVRequestArguments legacyParameter(int64_t value);
+
+  // For the executors: completes at once, and answers true, when the execution can't go ahead,
+  // with this error, or with SDK error 4 when there is no sender to carry it.
+  bool completeIfRefused(const ZVCommandCompletionBlock& completion, bool hasSender) const;
 };
 
 // What the completion receives after a successful exchange.

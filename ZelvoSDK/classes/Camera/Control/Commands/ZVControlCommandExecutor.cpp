@@ -4,7 +4,6 @@
 #include "ZelvoSDK/classes/Camera/Control/Commands/ZVRequestURLBuilder.h"
 #include "ZelvoSDK/classes/Camera/HTTP/ZVControlCommandSender.h"
 #include "ZelvoSDK/classes/Camera/HTTP/ZVURLJSONResponseSerializer.h"
-#include "ZelvoSDK/classes/Utilities/ZVSDKError.h"
 
 void ZVControlCommandExecutor::execute(const ZVCommandDescription& description, const ZVRequestArguments& arguments,
                                        const std::shared_ptr<ZVControlCommandSender>& sender,
@@ -19,15 +18,7 @@ void ZVControlCommandExecutor::execute(const ZVCommandDescription& description, 
 void ZVControlCommandExecutor::execute(const ZVControlForm& form, const ZVRequestArguments& arguments,
                                        const std::shared_ptr<ZVControlCommandSender>& sender,
                                        ZVCommandCompletionBlock completion) {
-  if (arguments.error) {
-    ZVCommandResponse::completeWithError(completion, arguments.error);
-    return;
-  }
-  if (!sender) {
-    ZVCommandResponse::completeWithError(completion,
-                                         ZVSDKError::errorWithCode(ZVSDKErrorCodeInvalidRequest, "no command sender"));
-    return;
-  }
+  if (arguments.completeIfRefused(completion, sender != nullptr)) return;
   platform::ErrorPtr error;
   auto urlRequest = request(form, arguments, *sender, &error);
   if (error) {

@@ -3,7 +3,6 @@
 #include "ZelvoSDK/classes/Camera/Control/Commands/ZVDictionaryCheck.h"
 #include "ZelvoSDK/classes/Camera/Control/Commands/ZVRequestURLBuilder.h"
 #include "ZelvoSDK/classes/Camera/HTTP/ZVLegacyCommandSender.h"
-#include "ZelvoSDK/classes/Utilities/ZVSDKError.h"
 
 void ZVLegacyCommandExecutor::execute(const ZVCommandDescription& description, const ZVRequestArguments& arguments,
                                       const std::shared_ptr<ZVLegacyCommandSender>& sender,
@@ -18,15 +17,7 @@ void ZVLegacyCommandExecutor::execute(const ZVCommandDescription& description, c
 void ZVLegacyCommandExecutor::execute(const ZVLegacyForm& form, const ZVRequestArguments& arguments,
                                       const std::shared_ptr<ZVLegacyCommandSender>& sender,
                                       ZVCommandCompletionBlock completion) {
-  if (arguments.error) {
-    ZVCommandResponse::completeWithError(completion, arguments.error);
-    return;
-  }
-  if (!sender) {
-    ZVCommandResponse::completeWithError(completion,
-                                         ZVSDKError::errorWithCode(ZVSDKErrorCodeInvalidRequest, "no command sender"));
-    return;
-  }
+  if (arguments.completeIfRefused(completion, sender != nullptr)) return;
   platform::ErrorPtr error;
   auto legacyRequest = request(form, arguments, *sender, &error);
   if (error) {

@@ -11,11 +11,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <deque>
 #include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "../CommandTestDoubles.h"
@@ -205,7 +207,15 @@ class CommandTest : public bletest::BLECameraTest {
   std::deque<zvtest::CompletionRecorder> recorders_;
 };
 
-// The legacy access password as every legacy request carries it first.
-inline std::string legacyPasswordItem() { return "t=" + ZVLegacyCommandSender::defaultPassword(); }
+// Waits in real time (a guard only) for work the manual clock or a command handed to a queue
+// that runs on a worker thread.
+inline bool eventually(const std::function<bool()>& condition) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
 
 }  // namespace cmdtest

@@ -38,16 +38,6 @@ class RecordingBroadcaster final : public ZVWOLBroadcaster {
   std::vector<std::string> packets_;
 };
 
-// Work the command hands to its own queue runs on a worker: waits for it (real time, a guard only).
-bool eventually(const std::function<bool()>& condition) {
-  const auto deadline = std::chrono::steady_clock::now() + 5s;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(1ms);
-  }
-  return true;
-}
-
 class ZVPowerCommandTest : public CommandTest {
  protected:
   void TearDown() override {

@@ -32,16 +32,6 @@ std::chrono::system_clock::time_point localDate(int year, int month, int day, in
   return std::chrono::system_clock::from_time_t(std::mktime(&fields));
 }
 
-// Waits in real time (a guard only) for work the manual clock handed to a global queue.
-bool eventually(const std::function<bool()>& condition) {
-  const auto deadline = std::chrono::steady_clock::now() + 5s;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(1ms);
-  }
-  return true;
-}
-
 class ZVSetDateTimeCommandTest : public CommandTest {
  protected:
   // The BLE operation starts on its queue's worker and then schedules its delay on the clock: runs

@@ -37,18 +37,24 @@ platform::ErrorPtr senderGoneError() {
   return ZVSDKError::errorWithCode(ZVSDKErrorCodeCancelled, "the camera went away before its clock was set");
 }
 
-// After the send delay, on a global queue: `send` with the sender, if it still exists.
-template <class Sender, class Send>
-void sendLater(const std::shared_ptr<Sender>& sender, ZVCommandCompletionBlock completion, Send send) {
+// Refused arguments complete at once; otherwise, after the send delay and on a global queue, the
+// executor sends, if the sender still exists then.
+template <class Executor, class Sender>
+void executeAfterDelay(const ZVRequestArguments& arguments, const std::shared_ptr<Sender>& sender,
+                       ZVCommandCompletionBlock completion) {
+  if (arguments.error || !sender) {
+    Executor::execute(kDescription, arguments, sender, std::move(completion));
+    return;
+  }
   std::weak_ptr<Sender> weakSender = sender;
   platform::DispatchQueue::global()->asyncAfter(
-      ZVSetDateTimeCommand::kSendDelay, [weakSender, completion = std::move(completion), send = std::move(send)] {
+      ZVSetDateTimeCommand::kSendDelay, [weakSender, arguments, completion = std::move(completion)] {
         auto sender = weakSender.lock();
         if (!sender) {
           ZVCommandResponse::completeWithError(completion, senderGoneError());
           return;
         }
-        send(sender, completion);
+        Executor::execute(kDescription, arguments, sender, completion);
       });
 }
 
@@ -89,28 +95,12 @@ ZVRequestArguments ZVSetDateTimeCommand::bleArguments() const {
 
 void ZVSetDateTimeCommand::executeWithLegacyCommandSender(const std::shared_ptr<ZVLegacyCommandSender>& sender,
                                                           ZVCommandCompletionBlock completionBlock) {
-  ZVRequestArguments arguments = legacyArguments();
-  if (arguments.error || !sender) {
-    ZVLegacyCommandExecutor::execute(kDescription, arguments, sender, std::move(completionBlock));
-    return;
-  }
-  sendLater(sender, std::move(completionBlock),
-            [arguments](const std::shared_ptr<ZVLegacyCommandSender>& sender, ZVCommandCompletionBlock completion) {
-              ZVLegacyCommandExecutor::execute(kDescription, arguments, sender, std::move(completion));
-            });
+  executeAfterDelay<ZVLegacyCommandExecutor>(legacyArguments(), sender, std::move(completionBlock));
 }
 
 void ZVSetDateTimeCommand::executeWithZVControlCommandSender(const std::shared_ptr<ZVControlCommandSender>& sender,
                                                              ZVCommandCompletionBlock completionBlock) {
-  ZVRequestArguments arguments = controlArguments();
-  if (arguments.error || !sender) {
-    ZVControlCommandExecutor::execute(kDescription, arguments, sender, std::move(completionBlock));
-    return;
-  }
-  sendLater(sender, std::move(completionBlock),
-            [arguments](const std::shared_ptr<ZVControlCommandSender>& sender, ZVCommandCompletionBlock completion) {
-              ZVControlCommandExecutor::execute(kDescription, arguments, sender, std::move(completion));
-            });
+  executeAfterDelay<ZVControlCommandExecutor>(controlArguments(), sender, std::move(completionBlock));
 }
 
 void ZVSetDateTimeCommand::executeWithBLECommandSender(const std::shared_ptr<ZVBLECommandSender>& sender,
