@@ -17,7 +17,10 @@
 // To add a command: derive from ZVDescribedCommand, return the constant from description(), and
 // override the argument hooks of the transports whose requests carry parameters. Write an execute
 // operation by hand only where the command's behaviour is its own (two requests in a row, a local
-// answer, a reply it rewrites); it can still build its requests through the executors.
+// answer, a reply it rewrites); it can still build its requests through the executors. A BLE
+// exchange with a time-out of its own or several answers (scans, connects, the delayed clock
+// request) runs its request, built by ZVBLECommandExecutor::request(), in a
+// ZVBLECameraRequestAsyncTask queued on the sender.
 //
 // Every type here is a literal type: descriptions are compile-time constants, shared by all
 // threads.
