@@ -46,8 +46,13 @@ void ZVPowerCommand::cancel() { cancelled_.store(true); }
 
 void ZVPowerCommand::executeWithBLECommandSender(const std::shared_ptr<ZVBLECommandSender>& sender,
                                                  ZVCommandCompletionBlock completionBlock) {
-  if (!powerOn_ || !sender || !sender->peripheral()) {
+  if (!powerOn_) {
     ZVBLECommandExecutor::execute(kDescription, {}, sender, std::move(completionBlock));
+    return;
+  }
+  if (!sender || !sender->peripheral()) {
+    ZVCommandResponse::completeWithError(
+        completionBlock, ZVSDKError::errorWithCode(ZVSDKErrorCodeInvalidRequest, "no peripheral to wake"));
     return;
   }
   connect(sender, std::move(completionBlock));
@@ -77,6 +82,7 @@ void ZVPowerCommand::connect(const std::shared_ptr<ZVBLECommandSender>& sender,
 void ZVPowerCommand::executeWithZVControlCommandSender(const std::shared_ptr<ZVControlCommandSender>& sender,
                                                        ZVCommandCompletionBlock completionBlock) {
   if (!powerOn_ || !sender) {
+    // Sleep; without a sender the executor refuses.
     ZVControlCommandExecutor::execute(kDescription, {}, sender, std::move(completionBlock));
     return;
   }
