@@ -15,6 +15,7 @@
 #include "ZelvoSDK/classes/Camera/HTTP/ZVControlCommandSender.h"
 #include "ZelvoSDK/classes/Camera/HTTP/ZVLegacyCommandSender.h"
 #include "ZelvoSDK/classes/Utilities/ZVSDKError.h"
+#include "platform/foundation/ByteWriter.h"
 #include "platform/dispatch/DispatchQueue.h"
 
 namespace {
@@ -87,10 +88,12 @@ ZVRequestArguments ZVSetDateTimeCommand::legacyArguments() const {
 ZVRequestArguments ZVSetDateTimeCommand::bleArguments() const {
   const CalendarFields fields = calendarFields(targetMoment());
   if (fields.year < 0 || fields.year > 0xFFFF) return ZVRequestArguments::refused(yearError(fields.year));
-  return {.parameters = {{static_cast<uint8_t>(fields.year >> 8), static_cast<uint8_t>(fields.year),
-                          static_cast<uint8_t>(fields.month), static_cast<uint8_t>(fields.day),
-                          static_cast<uint8_t>(fields.hour), static_cast<uint8_t>(fields.minute),
-                          static_cast<uint8_t>(fields.second)}}};
+  platform::ByteWriter parameter;
+  parameter.writeU16BE(static_cast<uint16_t>(fields.year));
+  for (int64_t field : {fields.month, fields.day, fields.hour, fields.minute, fields.second}) {
+    parameter.writeU8(static_cast<uint8_t>(field));
+  }
+  return {.parameters = {parameter.take()}};
 }
 
 void ZVSetDateTimeCommand::executeWithLegacyCommandSender(const std::shared_ptr<ZVLegacyCommandSender>& sender,

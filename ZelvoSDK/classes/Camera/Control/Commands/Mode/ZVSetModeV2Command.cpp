@@ -3,6 +3,7 @@
 #include <string>
 
 #include "ZelvoSDK/classes/Camera/Control/ZVCommandIdentifiers.h"
+#include "platform/foundation/ByteWriter.h"
 
 namespace {
 
@@ -17,7 +18,7 @@ constexpr ZVCommandDescription kDescription{
 const ZVCommandDescription& ZVSetModeV2Command::description() const { return kDescription; }
 
 ZVRequestArguments ZVSetModeV2Command::bleArguments() const {
-  return {.parameters = {{static_cast<uint8_t>(value_ >> 8), static_cast<uint8_t>(value_)}}};
+  return {.parameters = {platform::ByteWriter().writeU16BE(static_cast<uint16_t>(value_)).take()}};
 }
 
 ZVRequestArguments ZVSetModeV2Command::controlArguments() const { return {.query = {std::to_string(value_)}}; }

@@ -5,6 +5,7 @@
 #include "ZelvoSDK/classes/Camera/Control/Commands/ZVBLECommandExecutor.h"
 #include "ZelvoSDK/classes/Camera/Control/ZVCommandIdentifiers.h"
 #include "ZelvoSDK/classes/Utilities/ZVSDKError.h"
+#include "platform/foundation/ByteWriter.h"
 
 namespace {
 
@@ -50,9 +51,10 @@ ZVRequestArguments ZVSettingCommand::bleArguments() const {
         ZVSDKError::errorWithCode(ZVSDKErrorCodeInvalidParameter,
                                   "value " + std::to_string(optionValue_) + " does not fit a BLE setting value"));
   }
-  const auto value = static_cast<uint16_t>(optionValue_);
-  if (value > 0xFF) return {.parameters = {{static_cast<uint8_t>(value >> 8), static_cast<uint8_t>(value)}}};
-  return {.parameters = {{static_cast<uint8_t>(value)}}};
+  // One byte up to 255, else two, big-endian.
+  platform::ByteWriter value;
+  value.writeUIntBE(static_cast<uint64_t>(optionValue_), optionValue_ > 0xFF ? 2 : 1);
+  return {.parameters = {value.take()}};
 }
 
 ZVRequestArguments ZVSettingCommand::controlArguments() const {
