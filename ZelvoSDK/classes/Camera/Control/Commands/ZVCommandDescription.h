@@ -22,8 +22,8 @@
 // request) runs its request, built by ZVBLECommandExecutor::request(), in a
 // ZVBLECameraRequestAsyncTask queued on the sender.
 //
-// Every type here is a literal type: descriptions are compile-time constants, shared by all
-// threads.
+// The forms are literal types, so descriptions are compile-time constants that any thread reads;
+// ZVRequestArguments is a plain value made for one execution.
 
 #include <array>
 #include <cstddef>
