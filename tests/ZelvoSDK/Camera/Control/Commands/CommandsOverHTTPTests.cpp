@@ -14,7 +14,7 @@
 #include "ZelvoSDK/classes/Camera/HTTP/ZVHTTPCameraClient.h"
 #include "ZelvoSDK/classes/Camera/HTTP/ZVLegacyCommandSender.h"
 #include "ZelvoSDK/classes/Utilities/ZVSDKError.h"
-#include "support/CameraHTTPSimulator.h"
+#include "tools/CameraHTTPSimulator.h"
 
 using test_support::CameraHTTPSimulator;
 using test_support::SimulatedResponse;
