@@ -13,7 +13,10 @@ packages=(
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libavdevice-dev
   qt6-base-dev libqt6svg6
   iproute2
+  # The desktop program's screenshot test draws on an X server of its own.
   xvfb xauth
+  # The media tests make their movies and photos and check them with these.
+  ffmpeg libimage-exiftool-perl
 )
 # The fuzz build (scripts/fuzz.sh) also needs clang and its sanitizer and fuzzer runtimes.
 if [ "${FUZZ:-0}" = 1 ]; then
