@@ -11,6 +11,7 @@ packages=(
   libcurl4-openssl-dev libcpp-httplib-dev
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev
   iproute2
+  libplist-utils  # plistutil: a test reads our keyed archives back with another reader
 )
 # The fuzz build (scripts/fuzz.sh) also needs clang and its sanitizer and fuzzer runtimes.
 if [ "${FUZZ:-0}" = 1 ]; then
