@@ -6,6 +6,14 @@ namespace platform {
 namespace {
 constexpr std::string_view kMutableArrayClassName = "NSMutableArray";
 constexpr size_t kMaxNesting = 16;
+
+// A real, an integer or a boolean as a number.
+std::optional<double> numberValue(const PropertyList& value) {
+  if (const auto* d = value.get<double>()) return *d;
+  if (const auto* i = value.get<int64_t>()) return static_cast<double>(*i);
+  if (const auto* b = value.get<bool>()) return *b ? 1.0 : 0.0;
+  return std::nullopt;
+}
 }  // namespace
 
 std::shared_ptr<void> KeyedUnarchiver::unarchivedRoot(ByteView data, std::string_view rootClass,
@@ -65,18 +73,12 @@ std::optional<bool> KeyedUnarchiver::decodeBool(std::string_view key) {
   return std::nullopt;
 }
 
-std::optional<double> KeyedUnarchiver::number(const PropertyList& value) {
-  if (const auto* d = value.get<double>()) return *d;
-  if (const auto* i = value.get<int64_t>()) return static_cast<double>(*i);
-  if (const auto* b = value.get<bool>()) return *b ? 1.0 : 0.0;
-  fail();
-  return std::nullopt;
-}
-
 std::optional<double> KeyedUnarchiver::decodeDouble(std::string_view key) {
   const auto* value = field(key);
   if (!value) return std::nullopt;
-  return number(*value);
+  const auto number = numberValue(*value);
+  if (!number) fail();
+  return number;
 }
 
 std::optional<std::string> KeyedUnarchiver::decodeString(std::string_view key) {
@@ -126,21 +128,15 @@ const PropertyList::Array* KeyedUnarchiver::arrayMembers(std::string_view key, b
 std::optional<std::vector<double>> KeyedUnarchiver::decodeNumberArray(std::string_view key, size_t maxCount) {
   bool present = false;
   const auto* members = arrayMembers(key, &present);
-  if (!members) return std::nullopt;
-  if (members->size() > maxCount) {
-    fail();
-    return std::nullopt;
-  }
+  if (!members || members->size() > maxCount) return std::nullopt;
   std::vector<double> numbers;
   numbers.reserve(members->size());
   for (const auto& member : *members) {
     const auto* value = entry(&member);
-    const auto n = value ? number(*value) : std::nullopt;
-    if (!n) {
-      fail();
-      return std::nullopt;
-    }
-    numbers.push_back(*n);
+    // nil, or a reference past the table (which damages the archive)
+    const auto number = value ? numberValue(*value) : std::nullopt;
+    if (!number) return std::nullopt;
+    numbers.push_back(*number);
   }
   return numbers;
 }

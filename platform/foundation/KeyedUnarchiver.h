@@ -48,7 +48,8 @@ class KeyedUnarchiver {
   std::optional<std::string> decodeString(std::string_view key);
   // A number stored in the table (or in place).
   std::optional<int64_t> decodeIntegerNumber(std::string_view key);
-  // An array of numbers of at most maxCount entries (more marks the archive damaged).
+  // An array of numbers; none, leaving the archive sound, for more than maxCount entries or an
+  // entry that is no number (the caller decides what that means for its object).
   std::optional<std::vector<double>> decodeNumberArray(std::string_view key, size_t maxCount);
   std::optional<media::Time> decodeTime(std::string_view key);
 
@@ -80,7 +81,6 @@ class KeyedUnarchiver {
                                                                              std::string_view className);
   // The members of an array entry, or none.
   const PropertyList::Array* arrayMembers(std::string_view key, bool* present);
-  std::optional<double> number(const PropertyList& value);
 
   PropertyList archive_;
   const PropertyList::Array* objects_ = nullptr;

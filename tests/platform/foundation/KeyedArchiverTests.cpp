@@ -74,10 +74,13 @@ TEST(KeyedArchiverTest, RootOfAnotherClassOrUnlistedClassGivesNothing) {
   EXPECT_FALSE(KeyedUnarchiver::unarchivedRoot(platform::Bytes{'b', 'p'}, "Node", nodeClass()));
 }
 
-TEST(KeyedArchiverTest, ArrayLongerThanAllowedDamagesTheArchive) {
+TEST(KeyedArchiverTest, ArrayLongerThanAllowedIsNotRead) {
   Node root;
   root.numbers.assign(9, 1.0);  // the decoder allows 8
-  EXPECT_FALSE(KeyedUnarchiver::unarchivedRoot(KeyedArchiver::archivedData(root), "Node", nodeClass()));
+  const auto decoded =
+      KeyedUnarchiver::unarchivedObject<Node>(KeyedArchiver::archivedData(root), "Node", nodeClass());
+  ASSERT_TRUE(decoded);
+  EXPECT_TRUE(decoded->numbers.empty());
 }
 
 }  // namespace

@@ -125,12 +125,23 @@ TEST(MotionMapTest, SegmentQuaternionReadsTheColumnMajorMatrix) {
 }
 
 // A map archive with one detail changed after encoding.
-platform::Bytes archiveWith(const std::function<void(platform::PropertyList::Array&)>& change) {
-  const auto map = zelvo::testing::mapOf({segmentAt(0, 60), segmentAt(1, 80)});
+platform::Bytes archiveWith(const std::function<void(platform::PropertyList::Array&)>& change,
+                            std::shared_ptr<MotionMap> map = zelvo::testing::mapOf({segmentAt(0, 60), segmentAt(1, 80)})) {
   auto plist = *platform::PropertyList::decodeBinary(map->getData());
   for (auto& [key, value] : *plist.get<platform::PropertyList::Dictionary>())
     if (key == "$objects") change(*value.get<platform::PropertyList::Array>());
   return platform::PropertyList::encodeBinary(plist);
+}
+
+// Drops the last member of every archived array of `count` entries.
+std::function<void(platform::PropertyList::Array&)> shortenArraysOf(size_t count) {
+  return [count](platform::PropertyList::Array& objects) {
+    for (auto& object : objects)
+      if (auto* dict = object.get<platform::PropertyList::Dictionary>())
+        for (auto& [key, value] : *dict)
+          if (key == "NS.objects" && value.get<platform::PropertyList::Array>()->size() == count)
+            value.get<platform::PropertyList::Array>()->pop_back();
+  };
 }
 
 TEST(MotionMapTest, DamagedArchivesGiveNoMap) {
@@ -147,13 +158,7 @@ TEST(MotionMapTest, DamagedArchivesGiveNoMap) {
   EXPECT_FALSE(MotionMap::getMotionMapFromData(archiveWith(renameClass("MotionSegment", "NSURL"))));
   EXPECT_FALSE(MotionMap::getMotionMapFromData(archiveWith(renameClass("MotionMap", "MotionSegment"))));
   // A motion array that is not 17 numbers.
-  EXPECT_FALSE(MotionMap::getMotionMapFromData(archiveWith([](platform::PropertyList::Array& objects) {
-    for (auto& object : objects)
-      if (auto* dict = object.get<platform::PropertyList::Dictionary>())
-        for (auto& [key, value] : *dict)
-          if (key == "NS.objects" && value.get<platform::PropertyList::Array>()->size() == 17)
-            value.get<platform::PropertyList::Array>()->pop_back();
-  })));
+  EXPECT_FALSE(MotionMap::getMotionMapFromData(archiveWith(shortenArraysOf(17))));
   // A reference past the table.
   EXPECT_FALSE(MotionMap::getMotionMapFromData(archiveWith([](platform::PropertyList::Array& objects) {
     for (auto& object : objects)
@@ -162,6 +167,15 @@ TEST(MotionMapTest, DamagedArchivesGiveNoMap) {
           if (key == "name") value = platform::PropertyList(platform::PropertyListUID{100000});
   })));
   EXPECT_FALSE(MotionMap::getMotionMapFromData(platform::Bytes{}));
+}
+
+TEST(MotionMapTest, SampleWithoutFourNumbersKeepsTheIdentity) {
+  auto map = zelvo::testing::mapOf({segmentAt(0, 60)});
+  map->setStabilizationArray(MotionMap::Samples{ZVSphericalTimestampedQuaternion::initWithTimestamp(2, {0.6f, 0, 0, 0.8f})});
+  const auto decoded = MotionMap::getMotionMapFromData(archiveWith(shortenArraysOf(4), map));
+  ASSERT_TRUE(decoded && decoded->stabilizationArray());
+  EXPECT_EQ((*decoded->stabilizationArray())[0]->ts(), 2);
+  EXPECT_EQ((*decoded->stabilizationArray())[0]->quat(), (simd_float4{0, 0, 0, 1}));
 }
 
 TEST(MotionMapTest, SavedFileReadsBackSmoothedAndThroughPlistutil) {
