@@ -3,15 +3,12 @@
 #include <algorithm>
 #include <bit>
 
-#include "OmniraKit/AssetProviders/SideFiles/SideFileFrames.h"
+#include "OmniraKit/AssetProviders/SideFiles/SideFileReading.h"
 #include "platform/foundation/ByteReader.h"
-#include "platform/foundation/FileManager.h"
 
 std::shared_ptr<ZVERSStabilizationParser> ZVERSStabilizationParser::initWithFilePath(
     const std::filesystem::path& path) {
-  const auto bytes = platform::FileManager::readFile(path);
-  if (!bytes) return nullptr;
-  auto parser = initWithData(*bytes);
+  auto parser = readSideFile<ZVERSStabilizationParser>(path);
   if (parser) parser->stabilizationFilePath_ = path.string();
   return parser;
 }

@@ -2,7 +2,7 @@
 
 #include <bit>
 
-#include "OmniraKit/AssetProviders/SideFiles/SideFileFrames.h"
+#include "OmniraKit/AssetProviders/SideFiles/SideFileReading.h"
 #include "platform/foundation/ByteReader.h"
 #include "platform/foundation/ByteWriter.h"
 #include "platform/foundation/FileManager.h"
@@ -16,9 +16,7 @@ constexpr float kTake = 1.0f - 0.85f;  // 0.14999998 in single precision
 ZVNadirSerializer::ZVNadirSerializer(platform::media::Time startingOffset) : startingOffset_(startingOffset) {}
 
 std::shared_ptr<ZVNadirSerializer> ZVNadirSerializer::initWithFilePath(const std::filesystem::path& path) {
-  const auto bytes = platform::FileManager::readFile(path);
-  if (!bytes) return nullptr;
-  return initWithData(*bytes);
+  return readSideFile<ZVNadirSerializer>(path);
 }
 
 std::shared_ptr<ZVNadirSerializer> ZVNadirSerializer::initWithData(platform::ByteView data) {

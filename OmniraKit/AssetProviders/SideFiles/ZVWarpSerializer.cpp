@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "OmniraKit/AssetProviders/SideFiles/SideFileFrames.h"
+#include "OmniraKit/AssetProviders/SideFiles/SideFileReading.h"
 #include "platform/foundation/ByteReader.h"
 #include "platform/foundation/ByteWriter.h"
 #include "platform/foundation/FileManager.h"
@@ -10,9 +10,7 @@
 ZVWarpSerializer::ZVWarpSerializer(platform::media::Time startingOffset) : startingOffset_(startingOffset) {}
 
 std::shared_ptr<ZVWarpSerializer> ZVWarpSerializer::initWithFilePath(const std::filesystem::path& path) {
-  const auto bytes = platform::FileManager::readFile(path);
-  if (!bytes) return nullptr;
-  return initWithData(*bytes);
+  return readSideFile<ZVWarpSerializer>(path);
 }
 
 std::shared_ptr<ZVWarpSerializer> ZVWarpSerializer::initWithData(platform::ByteView data) {

@@ -1,9 +1,20 @@
 #pragma once
-// The frame arithmetic the side-file readers share: whole frames in a data part, and the clamp
-// of a requested frame index to the frames held.
+// What the side-file readers share: opening a file into a reader, whole frames in a data part,
+// and the clamp of a requested frame index to the frames held.
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
+#include <memory>
 #include <optional>
+
+#include "platform/foundation/FileManager.h"
+
+// The reader Reader::initWithData makes of the file's bytes; null for a missing or unreadable file.
+template <class Reader>
+std::shared_ptr<Reader> readSideFile(const std::filesystem::path& path) {
+  const auto bytes = platform::FileManager::readFile(path);
+  return bytes ? Reader::initWithData(*bytes) : nullptr;
+}
 
 // Whole frames of frameBytes in dataBytes (0 for a frame size of 0).
 inline size_t wholeFrames(uint64_t dataBytes, uint64_t frameBytes) {
