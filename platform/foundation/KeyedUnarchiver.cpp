@@ -146,20 +146,17 @@ std::optional<media::Time> KeyedUnarchiver::decodeTime(std::string_view key) {
   const auto value = decodeInt64(prefix + ".value");
   const auto timescale = decodeInt64(prefix + ".timescale");
   const auto flags = decodeInt64(prefix + ".flags");
-  const auto epoch = decodeInt64(prefix + ".epoch");
   if (!value || !timescale || !flags) return std::nullopt;
   if (*timescale < 0 || *timescale > INT32_MAX || *flags < 0 || *flags > UINT32_MAX) {
     fail();
     return std::nullopt;
   }
-  media::Time time;
-  time.value = *value;
-  time.timescale = static_cast<int32_t>(*timescale);
-  time.flags = static_cast<uint32_t>(*flags);
-  time.epoch = epoch.value_or(0);
-  // A numeric time needs a positive timescale.
-  if (time.isNumeric() && time.timescale == 0) time = media::Time::invalid();
-  return time;
+  // The kind comes from the flags; an indefinite time, which no caller stores, reads as invalid.
+  const auto bits = static_cast<uint32_t>(*flags);
+  if (!(bits & media::Time::kValid) || (bits & media::Time::kIndefinite)) return media::Time::invalid();
+  if (bits & media::Time::kPositiveInfinity) return media::Time::positiveInfinity();
+  if (bits & media::Time::kNegativeInfinity) return media::Time::negativeInfinity();
+  return media::Time::make(*value, static_cast<int32_t>(*timescale));
 }
 
 std::shared_ptr<void> KeyedUnarchiver::objectAt(uint64_t uid, std::string_view className) {

@@ -17,7 +17,7 @@
 
 #include "platform/foundation/Bytes.h"
 #include "platform/foundation/PropertyList.h"
-#include "platform/media/MediaTime.h"
+#include "platform/media/Time.h"
 
 namespace platform {
 

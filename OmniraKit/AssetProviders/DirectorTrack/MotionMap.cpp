@@ -132,7 +132,7 @@ void MotionMap::calculateRange() {
   if (!motionSegmentsArray_) return;
   const auto& segments = *motionSegmentsArray_;
   if (segments.empty()) {
-    timeRange_ = platform::media::TimeRange::zero();
+    timeRange_ = platform::media::TimeRange::make(platform::media::Time::zero(), platform::media::Time::zero());
     return;
   }
   const platform::media::Time start = segments.front()->time();

@@ -15,7 +15,8 @@
 #include "OmniraKit/AssetProviders/DirectorTrack/MotionSegment.h"
 #include "OmniraKit/AssetProviders/DirectorTrack/ZVSphericalTimestampedQuaternion.h"
 #include "platform/foundation/Bytes.h"
-#include "platform/media/MediaTime.h"
+#include "platform/media/Time.h"
+#include "platform/media/TimeRange.h"
 
 inline constexpr std::string_view kMotionMapFileExtension = "stimm";
 

@@ -11,7 +11,7 @@
 #include "OmniraKit/AssetProviders/Math/SIMDMath.h"
 #include "platform/foundation/KeyedArchiver.h"
 #include "platform/foundation/KeyedUnarchiver.h"
-#include "platform/media/MediaTime.h"
+#include "platform/media/Time.h"
 
 class MotionSegment : public platform::KeyedArchivable {
  public:

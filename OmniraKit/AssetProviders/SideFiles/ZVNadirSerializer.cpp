@@ -60,8 +60,8 @@ platform::Bytes ZVNadirSerializer::data() const {
       .writeU32LE(sampleCount_)
       .writeU32LE(searchRange_)
       .writeU32LE(sourceHeight_)
-      .writeU64LE(static_cast<uint64_t>(startingOffset_.value))
-      .writeU32LE(static_cast<uint32_t>(startingOffset_.timescale));
+      .writeU64LE(static_cast<uint64_t>(startingOffset_.value()))
+      .writeU32LE(static_cast<uint32_t>(startingOffset_.timescale()));
   for (float offset : offsets_) writer.writeU32LE(std::bit_cast<uint32_t>(offset));
   return writer.take();
 }

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "OmniraKit/AssetProviders/DirectorTrack/ZVSphericalTimestampedQuaternion.h"
-#include "platform/media/MediaTime.h"
+#include "platform/media/Time.h"
 
 class ZVOldSphericalStabilizationParser {
  public:

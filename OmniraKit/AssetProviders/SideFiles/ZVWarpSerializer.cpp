@@ -41,8 +41,8 @@ void ZVWarpSerializer::addShortestPath(std::span<const int64_t> values) {
 platform::Bytes ZVWarpSerializer::data() const {
   platform::ByteWriter writer;
   writer.reserve(kHeaderSize + paths_.size());
-  writer.writeU64LE(static_cast<uint64_t>(startingOffset_.value))
-      .writeU32LE(static_cast<uint32_t>(startingOffset_.timescale))
+  writer.writeU64LE(static_cast<uint64_t>(startingOffset_.value()))
+      .writeU32LE(static_cast<uint32_t>(startingOffset_.timescale()))
       .writeBytes(paths_);
   return writer.take();
 }

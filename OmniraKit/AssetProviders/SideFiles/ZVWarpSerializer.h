@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/foundation/Bytes.h"
-#include "platform/media/MediaTime.h"
+#include "platform/media/Time.h"
 
 class ZVWarpSerializer {
  public:

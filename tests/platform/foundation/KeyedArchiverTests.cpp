@@ -57,8 +57,8 @@ TEST(KeyedArchiverTest, GraphRoundTrip) {
   const auto decoded = KeyedUnarchiver::unarchivedObject<Node>(KeyedArchiver::archivedData(root), "Node", nodeClass());
   ASSERT_TRUE(decoded);
   EXPECT_EQ(decoded->label, "root");
-  EXPECT_EQ(decoded->time.value, 1001);
-  EXPECT_EQ(decoded->time.timescale, 30000);
+  EXPECT_EQ(decoded->time.value(), 1001);
+  EXPECT_EQ(decoded->time.timescale(), 30000);
   EXPECT_EQ(decoded->numbers, (std::vector<double>{1.5, -2}));
   ASSERT_TRUE(decoded->children);
   ASSERT_EQ(decoded->children->size(), 1u);

@@ -104,7 +104,7 @@ TEST(MotionMapTest, CalculateRange) {
   EXPECT_EQ(map->timeRange(), (TimeRange{Time::make(1, 1), Time::make(6, 1)}));
   map->setMotionSegmentsArray(MotionMap::Segments{});
   map->calculateRange();
-  EXPECT_EQ(map->timeRange(), TimeRange::zero());
+  EXPECT_EQ(map->timeRange(), TimeRange::make(Time::zero(), Time::zero()));
   // Without an array the range stays as it was.
   map->setTimeRange({Time::make(5, 1), Time::make(1, 1)});
   map->setMotionSegmentsArray(std::nullopt);

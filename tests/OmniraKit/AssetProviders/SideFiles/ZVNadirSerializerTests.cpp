@@ -66,8 +66,8 @@ TEST(NadirSerializerTest, WriteAndReadBack) {
   EXPECT_EQ(reader->sampleCount(), 40u);
   EXPECT_EQ(reader->searchRange(), 80u);
   EXPECT_EQ(reader->sourceHeight(), 960u);
-  EXPECT_EQ(reader->startingOffset().value, 1001);
-  EXPECT_EQ(reader->startingOffset().timescale, 30000);
+  EXPECT_EQ(reader->startingOffset().value(), 1001);
+  EXPECT_EQ(reader->startingOffset().timescale(), 30000);
   EXPECT_TRUE(reader->startingOffset().isValid());
   std::vector<float> out(40);
   ASSERT_TRUE(reader->fillFloatArray(out, 0));
