@@ -6,6 +6,8 @@
 
 #include "OmniraKit/Stabilization/Lullex.h"
 
+using platform::Point;
+
 namespace {
 
 // The point of a control-point entry: −1 the preceding point, n or beyond the after point.

@@ -16,6 +16,7 @@
 
 class ZVDirectorTrackStabilizer {
  public:
+  using Point = platform::Point;
   // A straight line [start, end] or a cubic Bézier [start, control 1, control 2, end].
   using Path = std::vector<Point>;
   static constexpr float kFrameRate = 60.0f;

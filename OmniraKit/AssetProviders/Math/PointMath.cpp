@@ -3,6 +3,8 @@
 #include <cmath>
 #include <utility>
 
+using platform::Point;
+
 namespace {
 constexpr float kEpsilon = 1.1920929e-7f;
 
@@ -31,7 +33,7 @@ Point ccpClamp(Point p, Point minInclusive, Point maxInclusive) {
 
 Point ccpFromSize(platform::Size size) { return {size.width, size.height}; }
 
-Point ccpCompOp(Point p, const std::function<float(float)>& f) {
+Point ccpCompOp(Point p, float (*f)(float)) {
   return {f(static_cast<float>(p.x)), f(static_cast<float>(p.y))};
 }
 

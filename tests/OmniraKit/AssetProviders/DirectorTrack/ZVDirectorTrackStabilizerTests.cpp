@@ -9,6 +9,7 @@
 
 namespace {
 
+using platform::Point;
 using zelvo::testing::mapOf;
 using zelvo::testing::segmentAt;
 using zelvo::testing::segmentsWithFieldsOfView;

@@ -4,6 +4,8 @@
 
 namespace {
 
+using platform::Point;
+
 TEST(PointMathTest, LineIntersection) {
   float s = 7, t = 9;
   EXPECT_FALSE(ccpLineIntersect({1, 1}, {1, 1}, {0, 0}, {1, 0}, &s, &t));
