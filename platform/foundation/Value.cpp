@@ -127,12 +127,14 @@ To convert(const Storage& storage) {
   return n ? saturate<To>(*n) : 0;
 }
 
+// The shortest digits that read back as the same value, in plain decimal (1e-07 is written
+// 0.0000001, 1e21 as 1000000000000000000000): the number text cameras and hosts read.
 template <class Float>
 std::string shortestText(Float v) {
   if (std::isnan(v)) return "nan";
   if (std::isinf(v)) return v < 0 ? "-inf" : "inf";
-  char buffer[64];
-  auto result = std::to_chars(buffer, buffer + sizeof buffer, v);
+  char buffer[400];  // the longest double in plain decimal (denormals) takes about 330
+  auto result = std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::fixed);
   return std::string(buffer, result.ptr);
 }
 
@@ -332,7 +334,7 @@ void describe(const Value& value, std::string& out, bool nested) {
     }
     default: break;
   }
-  // Numbers: integers in decimal, bool as 1 or 0, floats in their shortest exact form.
+  // Numbers: integers in decimal, bool as 1 or 0, floats in their shortest exact plain decimal.
   switch (value.type()) {
     case Value::Type::Bool: out += value.toBool() ? "1" : "0"; return;
     case Value::Type::Int32:

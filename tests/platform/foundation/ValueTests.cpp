@@ -265,6 +265,12 @@ TEST(ValueTest, DescriptionRendersEveryKind) {
   EXPECT_EQ(v.description(),
             R"({"s": "t\"x", 1: [1, 2.5, 0.1, null], "b": <0aff>, "set": {("m")}, "d": 1970-01-02 00:00:00 +0000})");
   EXPECT_EQ(Value("plain").description(), "plain");
+  // Floats in plain decimal with the shortest digits that read back the same value.
+  EXPECT_EQ(Value(1e-7).description(), "0.0000001");
+  EXPECT_EQ(Value(1e21).description(), "1000000000000000000000");
+  EXPECT_EQ(Value(-2.5e-3f).description(), "-0.0025");
+  EXPECT_EQ(Value(0.1 + 0.2).description(), "0.30000000000000004");
+  EXPECT_EQ(Value(std::numeric_limits<double>::denorm_min()).description().size(), 326u);
   EXPECT_NE(Value::object(std::make_shared<int>(1)).description().find("<int 0x"), std::string::npos);
 }
 
