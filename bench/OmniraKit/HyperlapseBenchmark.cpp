@@ -10,18 +10,11 @@
 
 namespace {
 
-HyperlapseConfig selection() {
-  HyperlapseConfig c = hyperlapse_test::config(8.0f, 4, 16);
-  c.velocityWeight = 10.0f;
-  c.frameMotionWeight = 1.0f;
-  c.siftThreshold = 0;  // every pending frame stays a candidate
-  return c;
-}
 
 void BM_SiftFullWindow(benchmark::State& state) {
-  const std::vector<qzquat> path = stabilization_test::shakyPath(HYPERLAPSE_MAX_FRAMES, 0.02, 5);
+  const std::vector<qzquat> path = hyperlapse_test::benchmarkPath(HYPERLAPSE_MAX_FRAMES);
   auto ctx = std::make_unique<HyperlapseContext>();
-  hyperlapseConfigure(ctx.get(), HYPERLAPSE_MAX_FRAMES, nullptr, 8.0f, selection());
+  hyperlapseConfigure(ctx.get(), HYPERLAPSE_MAX_FRAMES, nullptr, 8.0f, hyperlapse_test::benchmarkConfig());
   for (auto _ : state) {
     state.PauseTiming();
     hyperlapseBegin(ctx.get());
