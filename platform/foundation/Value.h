@@ -75,7 +75,10 @@ class Dictionary {
   Value& operator[](const S& key) { return (*this)[std::string_view(key)]; }
   template <StringKey S>
   bool erase(const S& key) { return erase(std::string_view(key)); }
-  void clear() { entries_.clear(); }
+  void clear() {
+    entries_.clear();
+    index_.clear();
+  }
 
   std::vector<Value> keys() const;
   std::vector<Value> values() const;
@@ -83,7 +86,20 @@ class Dictionary {
   bool operator==(const Dictionary& other) const;  // same entries, order ignored
 
  private:
+  // From this many entries on, keys are found through index_, not by a walk over the entries.
+  static constexpr size_t kIndexedFrom = 16;
+
+  const Entry* findEntry(const Value& key, size_t hash) const;
+  const Entry* findEntry(std::string_view key, size_t hash) const;
+  Value& append(Value key, Value value, size_t hash);
+  void indexEntry(size_t position, size_t hash);
+  void rebuildIndex();
+
   std::vector<Entry> entries_;
+  // Open addressing over the entries' positions: a slot holds the key hash's high 32 bits and the
+  // position + 1 (0: empty). Empty while the dictionary is small. Keys must not be changed
+  // through the iterators, which would leave it stale.
+  std::vector<uint64_t> index_;
 };
 
 class Value {
