@@ -1,5 +1,5 @@
-// Hyperlapse frame selection with the largest pending window, 300 frames: planning is cubic in the
-// pending frames and runs once per input frame in streaming.
+// Hyperlapse frame selection: one plan over 100 or 300 pending frames (the largest window), the
+// work streaming does once per input frame. Counter "sift_ms": the time of one plan.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -12,7 +12,7 @@ namespace {
 
 
 void BM_SiftFullWindow(benchmark::State& state) {
-  const std::vector<qzquat> path = hyperlapse_test::benchmarkPath(HYPERLAPSE_MAX_FRAMES);
+  const std::vector<qzquat> path = hyperlapse_test::benchmarkPath(static_cast<int>(state.range(0)));
   auto ctx = std::make_unique<HyperlapseContext>();
   hyperlapseConfigure(ctx.get(), HYPERLAPSE_MAX_FRAMES, nullptr, 8.0f, hyperlapse_test::benchmarkConfig());
   for (auto _ : state) {
@@ -24,7 +24,9 @@ void BM_SiftFullWindow(benchmark::State& state) {
     hyperlapseSift(ctx.get(), 1, &selected, nullptr, nullptr, nullptr);
     benchmark::DoNotOptimize(selected);
   }
+  state.counters["sift_ms"] = benchmark::Counter(static_cast<double>(state.iterations()) * 1e-3,
+                                                 benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_SiftFullWindow)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SiftFullWindow)->Arg(100)->Arg(HYPERLAPSE_MAX_FRAMES)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,10 +1,16 @@
 #pragma once
 // A 3840 × 1920 planar 16-bit RGB frame with some texture, the size the renderer works on, and the
-// reference every image pass is measured against: an in-place read-modify-write of the same planes.
+// references every image pass is measured against in the same run: an in-place read-modify-write
+// of the same planes, or a plain read of them, single-threaded.
 
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <vector>
 
+#include "ZelvoIQ_QMR/research/libs/c/headers/common/qmrcc/QMRCC_Parallel.h"
 #include "tests/ZelvoIQ_QMR/support/ImageFixtures.h"
 
 namespace iqbench {
@@ -13,5 +19,59 @@ inline constexpr uint16_t kWidth = 3840;
 inline constexpr uint16_t kHeight = 1920;
 
 inline std::vector<uint16_t> makeFrame() { return iqtest::texturedPlanarImage(kHeight, kWidth); }
+
+// Seconds of the fastest of a few runs of `pass`.
+template <class Pass>
+double fastestSeconds(Pass pass, int runs = 5) {
+  double best = 1e30;
+  for (int i = 0; i < runs; ++i) {
+    const auto start = std::chrono::steady_clock::now();
+    pass();
+    best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  }
+  return best;
+}
+
+// Every value of the three planes read, changed and written back.
+inline void readModifyWrite(std::vector<uint16_t>& frame) {
+  uint16_t* __restrict p = frame.data();
+  const size_t n = frame.size();
+  for (size_t i = 0; i < n; ++i) p[i] = static_cast<uint16_t>(p[i] ^ 1u);
+  benchmark::DoNotOptimize(p[n / 2]);
+}
+
+// Every value of the three planes read.
+inline void plainRead(const std::vector<uint16_t>& frame) {
+  const uint16_t* __restrict p = frame.data();
+  const size_t n = frame.size();
+  uint32_t sum = 0;
+  for (size_t i = 0; i < n; ++i) sum += p[i];
+  benchmark::DoNotOptimize(sum);
+}
+
+enum class Reference { ReadModifyWrite, PlainRead };
+
+// Runs one image pass per iteration on the frame, with range(0) threads (0: the library's default),
+// and reports its fastest run against the reference's fastest run as the counter "ratio".
+template <class Pass>
+void measurePass(benchmark::State& state, std::vector<uint16_t>& frame, Pass pass,
+                 Reference reference = Reference::ReadModifyWrite) {
+  qmrcc::setMaxThreads(static_cast<uint32_t>(state.range(0)));
+  const uint32_t threads = qmrcc::maxThreads();
+  pass();  // warm: buffers, tables, workers
+  double fastest = 1e30;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    pass();
+    fastest = std::min(fastest, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  }
+  qmrcc::setMaxThreads(0);
+  const double ref = reference == Reference::ReadModifyWrite ? fastestSeconds([&] { readModifyWrite(frame); })
+                                                             : fastestSeconds([&] { plainRead(frame); });
+  state.counters["threads"] = threads;
+  state.counters["pass_ms"] = fastest * 1e3;
+  state.counters["ref_ms"] = ref * 1e3;
+  state.counters["ratio"] = fastest / ref;
+}
 
 }  // namespace iqbench
