@@ -401,6 +401,14 @@ QMRCC_AVX2_CLONES void blurredRow(const L* const* rowsAbove, const L* const* row
   for (int x = interiorEnd; x < width; ++x) out[x] = mirrored(x);
 }
 
+// floor(x) for |x| < 2^51 in plain arithmetic, which vectorises: the nearest integer through the
+// 2^52 + 2^51 shift, lowered by one where it lies above x.
+inline double exactFloor(double x) {
+  constexpr double kShift = 6755399441055744.0;
+  const double nearest = (x + kShift) - kShift;
+  return nearest - (nearest > x ? 1.0 : 0.0);
+}
+
 // Adds the weighted detail to the three channels of one row: t = mask × ((luma − blurred) × edge)
 // × gain, v = t + 0.5 truncated, delta = v shifted right by 16 with the core's rounding (halves
 // away from zero, then towards −∞), channels saturated. Done in double, where every step is exact
@@ -412,12 +420,17 @@ QMRCC_AVX2_CLONES void applyDetailRow(uint16_t* __restrict red, uint16_t* __rest
                                       int width) {
   for (int x = 0; x < width; ++x) {
     const float t = static_cast<float>(mask[x]) * ((static_cast<float>(luma[x]) - blurred[x]) * edge[x]) * gain;
-    const double v = std::trunc(static_cast<double>(t) + 0.5);
-    const double shifted = std::floor((v >= 0.0 ? v + 32768.0 : v - 32768.0) * (1.0 / 65536.0));
-    const int32_t delta = static_cast<int32_t>(std::clamp(shifted, -65536.0, 65536.0));
-    red[x] = static_cast<uint16_t>(std::clamp(red[x] + delta, 0, 65535));
-    green[x] = static_cast<uint16_t>(std::clamp(green[x] + delta, 0, 65535));
-    blue[x] = static_cast<uint16_t>(std::clamp(blue[x] + delta, 0, 65535));
+    const double d = static_cast<double>(t) + 0.5;
+    // Every value is computed before it is chosen, so that the choices become blends.
+    const double up = exactFloor(d), down = -exactFloor(-d);
+    const double v = d >= 0.0 ? up : down;
+    const double shifted = exactFloor((v + (v >= 0.0 ? 32768.0 : -32768.0)) * (1.0 / 65536.0));
+    const double bounded = std::max(std::min(shifted, 65536.0), -65536.0);
+    const int32_t delta = static_cast<int32_t>(bounded);
+    const int32_t r = red[x] + delta, g = green[x] + delta, b = blue[x] + delta;
+    red[x] = static_cast<uint16_t>(r < 0 ? 0 : (r > 65535 ? 65535 : r));
+    green[x] = static_cast<uint16_t>(g < 0 ? 0 : (g > 65535 ? 65535 : g));
+    blue[x] = static_cast<uint16_t>(b < 0 ? 0 : (b > 65535 ? 65535 : b));
   }
 }
 
