@@ -1,6 +1,8 @@
 #include "app/AppConfiguration.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cstdlib>
 #include <map>
 
 #include "app/ZelvoWebcamDaemonProtocol.h"
@@ -20,6 +22,20 @@ std::optional<uid_t> parseUID(std::string_view text) {
 
 }  // namespace
 
+const std::vector<std::string_view>& AppConfiguration::settingKeys() {
+  static const std::vector<std::string_view> keys = [] {
+    std::vector<std::string_view> all(std::begin(kKeys), std::end(kKeys));
+    std::erase(all, kUsageReportSecretKey);
+    return all;
+  }();
+  return keys;
+}
+
+bool AppConfiguration::isSettingKey(std::string_view key) {
+  const auto& keys = settingKeys();
+  return std::find(keys.begin(), keys.end(), key) != keys.end();
+}
+
 AppConfiguration AppConfiguration::defaults() {
   AppConfiguration c;
   c.daemonSocketPath = "/run/zelvo/" + std::string(kZelvoWebcamDaemonServiceName) + ".socket";
@@ -34,6 +50,7 @@ AppConfiguration AppConfiguration::load(const std::vector<std::string>& argument
     if (problems) problems->push_back(std::move(text));
   };
   std::map<std::string, std::string, std::less<>> values;
+  std::vector<std::string> startArguments;
   for (std::string_view key : kKeys) {
     if (auto value = stored.object(key)) {
       if (value->isString()) values[std::string(key)] = value->string();
@@ -59,9 +76,20 @@ AppConfiguration AppConfiguration::load(const std::vector<std::string>& argument
       report("ignored unknown setting " + argument);
       continue;
     }
+    if (key == kUsageReportSecretKey) {
+      // Every local user can read a program's arguments: the secret is not taken from there.
+      report("the usage report secret is read only from the user defaults or " + std::string(kUsageReportSecretVariable));
+      continue;
+    }
     values[key] = arguments[i];
+    startArguments.push_back(argument);
+    startArguments.push_back(arguments[i]);
+  }
+  if (const char* secret = std::getenv(std::string(kUsageReportSecretVariable).c_str()); secret && *secret) {
+    values[std::string(kUsageReportSecretKey)] = secret;
   }
   AppConfiguration c = defaults();
+  c.startArguments = std::move(startArguments);
   auto take = [&](std::string_view key) -> const std::string* {
     auto it = values.find(key);
     return it == values.end() || it->second.empty() ? nullptr : &it->second;

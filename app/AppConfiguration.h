@@ -3,7 +3,9 @@
 // executable is installed, the notification directory, the usage reports' app secret, and the
 // folders for login items and usage events. Each comes from the command line ("-Key value", as
 // in the argument domain of user defaults), else from the user defaults, else its default. The
-// secret has no default: without one, no usage reports are sent. A plain value.
+// secret comes only from the user defaults or ZELVO_USAGE_REPORT_SECRET, never the command line,
+// where other users could read it; it has no default: without one, no usage reports are sent.
+// A plain value.
 
 #include <sys/types.h>
 
@@ -20,6 +22,8 @@ inline constexpr std::string_view kDaemonUserIDKey = "DaemonUserID";
 inline constexpr std::string_view kDaemonExecutablePathKey = "DaemonExecutablePath";
 inline constexpr std::string_view kNotificationDirectoryKey = "NotificationDirectory";
 inline constexpr std::string_view kUsageReportSecretKey = "UsageReportSecret";
+// The environment variable that may carry the secret instead of the user defaults.
+inline constexpr std::string_view kUsageReportSecretVariable = "ZELVO_USAGE_REPORT_SECRET";
 
 struct AppConfiguration {
   std::string daemonSocketPath;
@@ -27,8 +31,14 @@ struct AppConfiguration {
   std::filesystem::path daemonExecutablePath;
   std::filesystem::path notificationDirectory;
   std::string usageReportSecret;
+  // The settings given on the command line, as arguments that start the program the same way
+  // (the login item passes them); the secret is never among them.
+  std::vector<std::string> startArguments;
 
   static AppConfiguration defaults();
+  // The settings the command line may give (all but the secret).
+  static const std::vector<std::string_view>& settingKeys();
+  static bool isSettingKey(std::string_view key);
   // Unknown or malformed arguments are reported in `problems` and otherwise ignored.
   static AppConfiguration load(const std::vector<std::string>& arguments, const platform::UserDefaults& stored,
                                std::vector<std::string>* problems = nullptr);

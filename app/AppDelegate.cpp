@@ -212,14 +212,15 @@ std::shared_ptr<platform::XPCConnection> AppDelegate::connection() {
   // The handlers run on the connection's queue: they track there, and reach the delegate only on
   // the main queue, so that it is never used, or released, elsewhere.
   std::weak_ptr<AppDelegate> weak = weak_from_this();
-  auto failure = [weak, usage = environment_.usageReports](std::string_view event) {
+  std::weak_ptr<platform::XPCConnection> weakConnection = connection_;
+  auto failure = [weak, weakConnection, usage = environment_.usageReports](std::string_view event, bool invalidated) {
     if (usage) usage->trackEvent(std::string(event));
-    DispatchQueue::main()->async([weak] {
-      if (auto self = weak.lock()) self->checkDaemon();
+    DispatchQueue::main()->async([weak, weakConnection, invalidated] {
+      if (auto self = weak.lock()) self->linkFailed(weakConnection.lock(), invalidated);
     });
   };
-  connection_->setInvalidationHandler([failure] { failure(kEventConnectionInvalidated); });
-  connection_->setInterruptionHandler([failure] { failure(kEventConnectionInterrupted); });
+  connection_->setInvalidationHandler([failure] { failure(kEventConnectionInvalidated, true); });
+  connection_->setInterruptionHandler([failure] { failure(kEventConnectionInterrupted, false); });
   connection_->resume();
   return connection_;
 }
@@ -231,6 +232,25 @@ void AppDelegate::dropConnection() {
   connection_->setInterruptionHandler(nullptr);
   connection_->invalidate();
   connection_ = nullptr;
+}
+
+// A link that failed: the daemon is checked for as ever. An invalidated connection can never send
+// again, so it is let go and the next call opens a fresh one, which notices the daemon's return;
+// until a reply comes, the menu says the daemon can't be reached instead of offering stale actions.
+void AppDelegate::linkFailed(const std::shared_ptr<platform::XPCConnection>& failed, bool invalidated) {
+  checkDaemon();
+  if (invalidated && failed && failed == connection_) dropConnection();
+  if (!quitting_) showDaemonUnreachable();
+}
+
+void AppDelegate::showDaemonUnreachable() {
+  daemonReachable_ = false;
+  if (!statusItem_) return;
+  statusItem_->setImage(platform::Image::named(std::string(kStateTable[0].icon)));
+  if (auto line = menuItem(kMenuStateLine)) {
+    line->setTitle(localized(kDaemonUnreachableTitle));
+    line->clearAction();
+  }
 }
 
 void AppDelegate::checkDaemon() {
@@ -269,8 +289,11 @@ void AppDelegate::deliverCameraState(const std::weak_ptr<AppDelegate>& weak, uin
 
 void AppDelegate::applyCameraState(uint64_t state) {
   currentState_ = state;
+  const bool wasReachable = daemonReachable_;
+  daemonReachable_ = true;
   const StateRow* row = state < std::size(kStateTable) ? &kStateTable[state] : nullptr;
   statusItem_->setImage(platform::Image::named(std::string(row ? row->icon : kUnknownStateIcon)));
+  if (!row && !wasReachable) row = &kStateTable[0];  // the unreachable line must not stay
   if (!row) return;
   if (!row->event.empty()) track(row->event);
   auto line = menuItem(kMenuStateLine);
@@ -472,6 +495,8 @@ void AppDelegate::quit() {
   // before the kill goes out on a fresh connection, so that the kill can't overtake it; the
   // program ends once the kill has been written. A daemon that does not answer in time, or can't
   // be reached, does not keep the program from ending.
+  if (quitting_) return;
+  quitting_ = true;  // the application waits for this quit before it terminates
   std::weak_ptr<AppDelegate> weak = weak_from_this();
   auto done = std::make_shared<bool>(false);  // main thread only
   auto afterPause = [weak, done] {
@@ -480,7 +505,12 @@ void AppDelegate::quit() {
     *done = true;
     self->connection_ = nullptr;
     self->resetDaemon();
-    auto terminate = [] { DispatchQueue::main()->async([] { platform::Application::shared()->terminate(); }); };
+    auto terminate = [weak] {
+      DispatchQueue::main()->async([weak] {
+        if (auto self = weak.lock()) self->quitting_ = false;
+        platform::Application::shared()->terminate();
+      });
+    };
     if (auto fresh = self->connection_) {
       fresh->scheduleSendBarrierBlock(terminate);
     } else {
@@ -494,7 +524,15 @@ void AppDelegate::quit() {
   DispatchQueue::main()->asyncAfter(kQuitConfirmationTimeout, afterPause);
 }
 
+platform::TerminateReply AppDelegate::applicationShouldTerminate() {
+  return quitting_ ? platform::TerminateReply::Later : platform::TerminateReply::Now;
+}
+
+// Whatever ends the program (Quit, a signal, the end of input) passes here: the observer goes, and
+// with it the program's notification socket, and the usage events still waiting are written.
+// Only Quit, Reset Backend and Relaunch stop the daemon: other programs may be using the camera.
 void AppDelegate::applicationWillTerminate() {
   if (cameraEventObserver_ && environment_.darwinCenter) environment_.darwinCenter->removeObserver(cameraEventObserver_);
   cameraEventObserver_ = 0;
+  if (environment_.usageReports) environment_.usageReports->flush();
 }

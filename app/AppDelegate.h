@@ -30,6 +30,8 @@ inline constexpr double kMenuRefreshInterval = 0.3;
 inline constexpr double kUsageTransmissionInterval = 300;
 // How long quitting waits for the daemon to confirm the pause, in seconds.
 inline constexpr double kQuitConfirmationTimeout = 2.0;
+// The state line while the daemon can't be reached; the next reply from it replaces the line.
+inline constexpr std::string_view kDaemonUnreachableTitle = "Webcam Service Not Reachable";
 
 // Indexes of the status menu's items.
 enum StatusMenuIndex : size_t {
@@ -57,6 +59,8 @@ class AppDelegate : public platform::ApplicationDelegate,
   ~AppDelegate() override;
 
   void applicationDidFinishLaunching() override;
+  // Later while a quit is on its way, so that the daemon is paused and stopped first.
+  platform::TerminateReply applicationShouldTerminate() override;
   void applicationWillTerminate() override;
 
   // The connection to the daemon, made first when there is none.
@@ -84,6 +88,9 @@ class AppDelegate : public platform::ApplicationDelegate,
 
   const std::shared_ptr<platform::StatusItem>& statusItem() const { return statusItem_; }
   uint64_t currentState() const { return currentState_; }
+  // False from a failed link to the daemon until the next reply from it.
+  bool isDaemonReachable() const { return daemonReachable_; }
+  bool isQuitting() const { return quitting_; }
   const std::shared_ptr<platform::XPCConnection>& currentConnection() const { return connection_; }
   const std::shared_ptr<platform::Timer>& responsibleTimer() const { return responsibleTimer_; }
   const std::shared_ptr<platform::WindowController>& previewController() const { return previewController_; }
@@ -105,6 +112,8 @@ class AppDelegate : public platform::ApplicationDelegate,
   std::shared_ptr<platform::Menu> buildMenu();
   void presentWindow(WindowKind kind);
   void dropConnection();
+  void linkFailed(const std::shared_ptr<platform::XPCConnection>& failed, bool invalidated);
+  void showDaemonUnreachable();
   static void deliverCameraState(const std::weak_ptr<AppDelegate>& weak, uint64_t state);
   void applyCameraState(uint64_t state);
   std::shared_ptr<platform::MenuItem> menuItem(size_t index) const;
@@ -117,6 +126,8 @@ class AppDelegate : public platform::ApplicationDelegate,
   std::shared_ptr<PreferencesViewController> preferencesViewController_;
   std::shared_ptr<platform::Timer> responsibleTimer_;
   uint64_t currentState_ = 0;
+  bool daemonReachable_ = true;
+  bool quitting_ = false;
   std::shared_ptr<platform::XPCConnection> connection_;
 
   std::vector<platform::NotificationCenter::Token> observers_;

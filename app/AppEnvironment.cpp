@@ -13,7 +13,8 @@ AppEnvironment AppEnvironment::system(AppConfiguration configuration) {
   environment.networkMonitor =
       std::make_shared<NetworkMonitor>(std::make_shared<platform::SystemNetworkInterfaceSource>());
   environment.startup = std::make_shared<LXStartup>(
-      std::make_shared<platform::LoginItemsList>(platform::LoginItemsList::defaultDirectory()), LXStartup::ownProgramPath());
+      std::make_shared<platform::LoginItemsList>(platform::LoginItemsList::defaultDirectory()), LXStartup::ownProgramPath(),
+      environment.configuration.startArguments);
   environment.cameraHTTP = std::make_shared<URLSessionCameraHTTPClient>();
   return environment;
 }

@@ -3,6 +3,7 @@
 #include "app/CameraThumbnailCollectionItem.h"
 #include "app/WebController.h"
 #include "platform/dispatch/DispatchQueue.h"
+#include "platform/foundation/PrintableText.h"
 #include "platform/foundation/SystemLog.h"
 #include "platform/net/PercentEncoding.h"
 #include "platform/ui/Storyboard.h"
@@ -65,7 +66,8 @@ void CameraConnectViewController::requestMediaList() {
 }
 
 bool CameraConnectViewController::isSafeMediaName(std::string_view name) {
-  if (name.empty()) return false;
+  // "." names the folder itself; control characters would reach the screen and the logs.
+  if (name.empty() || name == "." || platform::PrintableText::hasControlCharacters(name)) return false;
   for (std::string_view bad : {"/", "..", "?", "#"}) {
     if (name.find(bad) != std::string_view::npos) return false;
   }

@@ -1,7 +1,7 @@
 #pragma once
 // Fetches a document from the camera over its USB network link. The completion runs once, on a
-// queue of the client's, with the body when a reply arrived (whatever its status) and none when
-// the transport failed. Any thread.
+// queue of the client's, with the body of a successful (2xx) reply, and none when the transport
+// failed or the camera answered with an error. Any thread.
 
 #include <functional>
 #include <optional>

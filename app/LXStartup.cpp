@@ -1,12 +1,15 @@
 #include "app/LXStartup.h"
 
+#include <algorithm>
+
 #include "platform/foundation/SystemLog.h"
 
 namespace fs = std::filesystem;
 using platform::SystemLog;
 
-LXStartup::LXStartup(std::shared_ptr<platform::LoginItemsList> list, fs::path programPath)
-    : list_(std::move(list)), programPath_(std::move(programPath)) {
+LXStartup::LXStartup(std::shared_ptr<platform::LoginItemsList> list, fs::path programPath,
+                     std::vector<std::string> programArguments)
+    : list_(std::move(list)), programPath_(std::move(programPath)), programArguments_(std::move(programArguments)) {
   std::error_code ec;
   fs::path canonical = fs::canonical(programPath_, ec);
   if (!ec) programPath_ = std::move(canonical);
@@ -40,14 +43,25 @@ bool LXStartup::existsInStartupItems() const { return copyLoginItems().current.h
 void LXStartup::loadAtStartup(bool load) const {
   const Lookup lookup = copyLoginItems();
   if (!lookup.listExists || programPath_.empty()) return;
-  if (load && !lookup.current) {
+  if (load) {
+    const bool optedOut = (lookup.current && !lookup.current->enabled) ||
+                          std::any_of(lookup.otherCopies.begin(), lookup.otherCopies.end(),
+                                      [](const platform::LoginItem& item) { return !item.enabled; });
+    if (optedOut) {
+      SystemLog::console("Not starting at login, as the startup item says.");
+      return;
+    }
+    if (lookup.current && lookup.current->arguments == programArguments_) return;
     for (const auto& other : lookup.otherCopies) {
       SystemLog::console("Replacing the startup item of another copy: " + other.program->string());
       list_->removeItem(other);
     }
     SystemLog::console("Adding to startup items.");
-    list_->insertItem(programPath_, kZelvoWebcamProgramName, kZelvoWebcamProgramName);
-  } else if (!load && lookup.current) {
+    if (platform::ErrorPtr error = list_->insertItem(programPath_, kZelvoWebcamProgramName, kZelvoWebcamProgramName,
+                                                     programArguments_)) {
+      SystemLog::console("The startup item could not be written: " + error->localizedDescription());
+    }
+  } else if (lookup.current) {
     SystemLog::console("Removing from startup items.");
     list_->removeItem(*lookup.current);
   }

@@ -113,7 +113,10 @@ void WebCameraPreview::flip(const std::shared_ptr<platform::Button>&) {
 void WebCameraPreview::alertPermission() {
   auto alert = platform::Alert::create();
   alert->setMessageText(localized("Camera Permission Needed"));
-  alert->setInformativeText(localized("To proceed you must grant Camera access in Security and Privacy for this application."));
+  // The settings pane the button names does not exist here; what takes its place is said at once.
+  std::string text = localized("To proceed you must grant Camera access in Security and Privacy for this application.");
+  if (auto answer = platform::Workspace::settingsPaneAnswer(kSecurityPreferencesURL)) text += "\n\n" + *answer;
+  alert->setInformativeText(text);
   alert->addButtonWithTitle(localized("Take me there."));
   alert->addButtonWithTitle(localized("Later"));
   alert->setAlertStyle(platform::AlertStyle::Critical);

@@ -26,7 +26,9 @@ endforeach()
 set(ZELVO_PROTOBUF_SCRIPT "${CMAKE_CURRENT_LIST_FILE}")
 
 # zelvo_protobuf_library(<target> PROTOS <file>...)
-#   A static PIC library of the code protoc generates from the given schema files. Schemas are
+#   An object library of the code protoc generates from the given schema files: the one library
+#   that links it directly holds every message type once; layers that read the messages link it
+#   for its headers and the runtime only. Schemas are
 #   named from the project root, so imports read `import "ZelvoSDK/proto/x.proto";` and the
 #   generated headers are included as "ZelvoSDK/proto/x.pb.h". The generated code is compiled
 #   with NDEBUG: in debug form it writes a line to standard error for every string field that
@@ -54,7 +56,7 @@ function(zelvo_protobuf_library target)
     list(APPEND sources "${source}" "${header}")
   endforeach()
 
-  add_library(${target} STATIC ${sources})
+  add_library(${target} OBJECT ${sources})
   set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE ON)
   target_include_directories(${target} PUBLIC "${gen_root}")
   target_link_libraries(${target} PUBLIC protobuf::libprotobuf)

@@ -15,10 +15,20 @@ cmake -S . -B build/run -G Ninja -DCMAKE_BUILD_TYPE=Release -DZELVO_SANITIZE=OFF
   -DZELVO_BUILD_BENCH=OFF "${launcher[@]}" >/dev/null
 cmake --build build/run -j "$(nproc)" --target ZelvoWebcam zelvo-webcam-daemon-sim
 
-session="$root/build/run/session"
-rm -rf "$session"
+# One run at a time: a second would take over the first one's daemon socket.
+exec 9>"$root/build/run/run.lock"
+if ! flock -n 9; then
+  echo "The demo is already running in another terminal." >&2
+  exit 1
+fi
+
+# Each run keeps its own session folder (settings, logs, usage events); the last five are kept.
+sessions="$root/build/run/sessions"
+mkdir -p "$sessions"
+session="$sessions/$(date +%Y%m%d-%H%M%S)-$$"
 mkdir -p "$session/config/zelvo" "$session/state" "$session/run"
-chmod 700 "$session/run"
+chmod 700 "$session" "$session/run"
+ls -1d "$sessions"/*/ 2>/dev/null | sort | head -n -5 | while read -r old; do rm -rf "$old"; done
 export XDG_CONFIG_HOME="$session/config" XDG_STATE_HOME="$session/state" XDG_RUNTIME_DIR="$session/run"
 daemon="$root/build/run/tools/zelvo-webcam-daemon-sim"
 socket="$session/run/daemon.socket"
@@ -36,7 +46,7 @@ cat > "$session/config/zelvo/ZelvoWebcam.json" <<JSON
 }
 JSON
 
-"$daemon" --socket "$socket" --notify-dir "$notify" --demo </dev/null 2>"$session/daemon.log" &
+"$daemon" --socket "$socket" --notify-dir "$notify" --demo </dev/null 2>"$session/daemon.log" 9>&- &
 daemon_pid=$!
 trap 'kill "$daemon_pid" 2>/dev/null || true' EXIT
 for _ in $(seq 1 100); do
@@ -47,4 +57,4 @@ done
 
 echo "The simulated daemon logs to $session/daemon.log; usage events go to $session/state/zelvo/."
 echo "Type 'open' to open the status menu, a number to choose an item, 'help' for more; 15 quits."
-"$root/build/run/app/ZelvoWebcam"
+"$root/build/run/app/ZelvoWebcam" 9>&-

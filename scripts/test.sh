@@ -15,6 +15,13 @@ cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZELVO_SANITIZE=ON -
 cmake --build build/test -j "$jobs"
 (cd build/test && ctest -j8 --output-on-failure --timeout 300)
 
+# ThreadSanitizer, when asked for (ZELVO_TSAN=1): a build of its own, every test under it.
+if [ "${ZELVO_TSAN:-0}" = "1" ]; then
+  cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZELVO_SANITIZE=thread -DZELVO_BUILD_BENCH=OFF "${launcher[@]}"
+  cmake --build build/tsan -j "$jobs"
+  (cd build/tsan && TSAN_OPTIONS="suppressions=$root/tests/tsan.supp halt_on_error=1" ctest -j8 --output-on-failure --timeout 600)
+fi
+
 cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DZELVO_SANITIZE=OFF -DZELVO_BUILD_TESTS=OFF -DZELVO_BUILD_BENCH=ON "${launcher[@]}"
 cmake --build build/bench -j "$jobs"
 for b in build/bench/bench/*_bench; do

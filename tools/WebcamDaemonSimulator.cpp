@@ -13,6 +13,7 @@ std::shared_ptr<WebcamDaemonSimulator> WebcamDaemonSimulator::create(Options opt
         if (auto self = weak.lock()) self->handle(client, selector, arguments, reply);
       });
   simulator->listener_->resume();
+  if (simulator->options_.cameraArrives) simulator->playArrival();
   return simulator;
 }
 
@@ -97,6 +98,32 @@ void WebcamDaemonSimulator::killDaemon() {
   // Runs on the listener's queue, which the links' readers never wait for.
   listener_->dropConnections();
   post();
+  // The daemon comes back up and finds the camera again.
+  if (options_.cameraArrives) playArrival();
+}
+
+void WebcamDaemonSimulator::playArrival() {
+  uint64_t telling = 0;
+  {
+    std::lock_guard lock(mutex_);
+    telling = ++story_;  // an earlier telling, cut short by a kill, stops here
+  }
+  std::weak_ptr<WebcamDaemonSimulator> weak = weak_from_this();
+  for (size_t i = 0; i < std::size(kArrivalStory); ++i) {
+    platform::DispatchQueue::global()->asyncAfter(1.0 + static_cast<double>(i), [weak, telling, state = kArrivalStory[i]] {
+      auto self = weak.lock();
+      if (!self) return;
+      std::function<void(const std::string&)> observer;
+      {
+        std::lock_guard lock(self->mutex_);
+        if (self->story_ != telling) return;
+        self->state_ = state;
+        observer = self->observer_;
+      }
+      self->post();
+      if (observer) observer("daemon: camera state " + std::to_string(state));
+    });
+  }
 }
 
 void WebcamDaemonSimulator::getAnalyticEvent(AnalyticEventReply reply) { reply(Value(platform::Dictionary()), nullptr); }

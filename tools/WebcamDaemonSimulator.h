@@ -3,8 +3,10 @@
 // keeps a camera state (0 to 9, as the daemon reports it), the preferred resolution, the lens and
 // the renderer switch, and posts "cameraEvent" whenever the state changes. Start and pause move
 // the state between 6 (running) and 7 (paused); a kill drops every client link, as the daemon's
-// exit would, and comes back with the state it started with (the resolution is kept). Every call
-// is recorded, once it has taken effect, with the number of the client link it came on.
+// exit would, and comes back with the state it started with (the resolution is kept). With the
+// arrival story on, a camera arrives after the start and after every kill: states 1 to 6, one a
+// second on the process clock, as a camera is plugged in, connects and starts its webcam. Every
+// call is recorded, once it has taken effect, with the number of the client link it came on.
 // Thread-safe.
 
 #include <sys/types.h>
@@ -31,7 +33,10 @@ class WebcamDaemonSimulator : public ZelvoWebcamDaemonProtocol,
     std::filesystem::path notificationDirectory;
     uint64_t initialState = 0;
     uint64_t preferredResolution = 0;
+    bool cameraArrives = false;  // the arrival story, as the demo tells it
   };
+  // The states the arrival story goes through, one a second.
+  static constexpr uint64_t kArrivalStory[] = {1, 2, 3, 4, 5, 6};
   struct Call {
     uint64_t client;
     std::string selector;
@@ -66,11 +71,12 @@ class WebcamDaemonSimulator : public ZelvoWebcamDaemonProtocol,
   bool rendererEnabled() const;
   uint64_t lens() const;
   size_t killCount() const;
-  // Called after every call, with a line for a log.
+  // Called after every call and state change of the story, with a line for a log.
   void setCallObserver(std::function<void(const std::string& line)> observer);
 
  private:
   explicit WebcamDaemonSimulator(Options options);
+  void playArrival();
   void handle(uint64_t client, const std::string& selector, const platform::Value::Array& arguments,
               const platform::XPCListener::Reply& reply);
   void post();
@@ -86,6 +92,7 @@ class WebcamDaemonSimulator : public ZelvoWebcamDaemonProtocol,
   uint64_t lens_ = 0;
   bool renderer_ = false;
   size_t kills_ = 0;
+  uint64_t story_ = 0;  // which telling of the arrival story may still change the state
   std::vector<Call> calls_;
   std::function<void(const std::string&)> observer_;
 };

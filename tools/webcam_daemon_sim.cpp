@@ -6,7 +6,8 @@
 //   show        print the state, resolution, lens and renderer
 //   quit        stop
 // Options: --socket <path> (required), --notify-dir <dir>, --state <n>, --resolution <n>,
-// --demo (a camera arrives and the webcam starts, one state a second).
+// --demo (a camera arrives and the webcam starts, one state a second, and again after every
+// Reset Backend or Relaunch).
 
 #include <charconv>
 #include <csignal>
@@ -39,7 +40,6 @@ int usage() {
 int main(int argc, char** argv) {
   WebcamDaemonSimulator::Options options;
   options.notificationDirectory = platform::DarwinNotificationCenter::defaultDirectory();
-  bool demo = false;
   std::vector<std::string> args(argv + 1, argv + argc);
   for (size_t i = 0; i < args.size(); ++i) {
     const bool hasValue = i + 1 < args.size();
@@ -52,7 +52,7 @@ int main(int argc, char** argv) {
     } else if (args[i] == "--resolution" && hasValue && number(args[i + 1])) {
       options.preferredResolution = *number(args[++i]);
     } else if (args[i] == "--demo") {
-      demo = true;
+      options.cameraArrives = true;
     } else {
       return usage();
     }
@@ -69,16 +69,6 @@ int main(int argc, char** argv) {
   std::cerr << "daemon: listening on " << options.socketPath << ", state " << daemon->state() << std::endl;
   std::signal(SIGPIPE, SIG_IGN);
 
-  if (demo) {
-    // A camera is plugged in, connects, and the webcam starts.
-    const uint64_t story[] = {1, 2, 3, 4, 5, 6};
-    for (size_t i = 0; i < std::size(story); ++i) {
-      platform::DispatchQueue::main()->asyncAfter(1.0 + static_cast<double>(i), [daemon, state = story[i]] {
-        daemon->setState(state);
-        std::cerr << "daemon: camera state " << state << std::endl;
-      });
-    }
-  }
 
   std::thread([daemon] {
     for (std::string line; std::getline(std::cin, line);) {

@@ -1,8 +1,12 @@
 #include "platform/desktop/LocalUsageReportClient.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cctype>
-#include <fstream>
 
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/SystemLog.h"
@@ -15,8 +19,15 @@ LocalUsageReportClient::LocalUsageReportClient(fs::path file)
     : file_(std::move(file)), queue_(DispatchQueue::createSerial("com.zelvo.usage-reports")) {}
 
 LocalUsageReportClient::~LocalUsageReportClient() {
+  std::shared_ptr<DispatchTimer> timer;
+  {
+    std::lock_guard lock(mutex_);
+    timer = timer_;
+  }
+  // Unlocked: a tick already running takes the lock, and cancel() waits for it to end, after
+  // which no tick can reach this object.
+  if (timer) timer->cancel();
   std::lock_guard lock(mutex_);
-  if (timer_) timer_->cancel();
   flushLocked();
 }
 
@@ -83,13 +94,29 @@ void LocalUsageReportClient::flush() {
 
 void LocalUsageReportClient::flushLocked() {
   if (waiting_.empty()) return;
-  FileManager::createDirectory(file_.parent_path());
-  std::ofstream out(file_, std::ios::app);
+  std::string text;
   for (const Value& event : waiting_) {
-    if (auto line = event.toJSON()) out << *line << "\n";
+    if (auto line = event.toJSON()) text += *line + "\n";
   }
-  if (!out) SystemLog::console("usage events could not be written to " + file_.string());
   waiting_.clear();
+  bool written = !FileManager::createPrivateDirectory(file_.parent_path());
+  struct stat st {};
+  if (written && ::stat(file_.c_str(), &st) == 0 && static_cast<uint64_t>(st.st_size) + text.size() > kMaxFileSize) {
+    fs::path previous = file_;
+    previous += ".1";
+    std::error_code ec;
+    fs::rename(file_, previous, ec);
+  }
+  const int fd = written ? ::open(file_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600) : -1;
+  written = fd >= 0 && ::fchmod(fd, 0600) == 0;
+  for (size_t done = 0; written && done < text.size();) {
+    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    written = n > 0;
+    if (written) done += static_cast<size_t>(n);
+  }
+  if (fd >= 0 && ::close(fd) != 0) written = false;
+  if (!written) SystemLog::console("usage events could not be written to " + file_.string());
 }
 
 }  // namespace platform

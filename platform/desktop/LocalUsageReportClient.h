@@ -2,7 +2,9 @@
 // The usage report client of this system, as a stand-in with no service behind it: once started
 // with a well-formed secret and the usage-event service, it keeps the events it is given and, at
 // every transmission interval (on the process clock), appends them to a local file, one JSON
-// object per line. The secret is only checked for its form: with no service to send to, it is not
+// object per line. The file (0600) and the folders made for it (0700) are private to the user.
+// Once the file holds kMaxFileSize bytes it becomes "<file>.1" (replacing the one before) and a
+// new file is begun, so the events never fill the disk. The secret is only checked for its form: with no service to send to, it is not
 // kept, written out or logged. Crash reports are accepted as a service and not collected. Thread-safe.
 
 #include <filesystem>
@@ -19,6 +21,8 @@ namespace platform {
 
 class LocalUsageReportClient final : public UsageReportClient {
  public:
+  static constexpr uint64_t kMaxFileSize = 1u << 20;
+
   explicit LocalUsageReportClient(std::filesystem::path file);
   ~LocalUsageReportClient() override;  // writes what is still waiting
 
@@ -33,7 +37,7 @@ class LocalUsageReportClient final : public UsageReportClient {
 
   bool isStarted() const;
   // Writes the waiting events now.
-  void flush();
+  void flush() override;
 
  private:
   void flushLocked();

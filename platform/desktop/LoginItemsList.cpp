@@ -71,6 +71,7 @@ LoginItem readEntry(const fs::path& file) {
   std::string line;
   bool inMainGroup = false;
   bool hidden = false;
+  bool switchedOff = false;
   std::optional<std::string> exec;
   while (std::getline(in, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -87,10 +88,15 @@ LoginItem readEntry(const fs::path& file) {
     value.erase(0, value.find_first_not_of(' '));
     if (key == "Exec") exec = value;
     if (key == "Hidden") hidden = value == "true";
+    if (key == "X-GNOME-Autostart-enabled") switchedOff = value == "false";
   }
-  if (hidden || !exec) return item;
+  item.enabled = !hidden && !switchedOff;
+  if (!exec) return item;
   auto arguments = LoginItemsList::parseExec(*exec);
-  if (arguments && !arguments->empty()) item.program = resolveProgram(arguments->front());
+  if (arguments && !arguments->empty()) {
+    item.program = resolveProgram(arguments->front());
+    item.arguments.assign(arguments->begin() + 1, arguments->end());
+  }
   return item;
 }
 
@@ -118,22 +124,27 @@ std::optional<std::vector<LoginItem>> LoginItemsList::items() const {
   return items;
 }
 
-std::optional<std::string> LoginItemsList::execValue(const fs::path& program) {
+std::optional<std::string> LoginItemsList::execValue(const fs::path& program, const std::vector<std::string>& arguments) {
   const std::string text = program.string();
-  if (text.empty() || hasControlCharacters(text)) return std::nullopt;
-  // Quoted for the command line (\" \` \$ \\ inside quotes, %% for a percent sign), then each
-  // backslash doubled for the value level.
-  std::string quoted = "\"";
-  for (char c : text) {
-    if (c == '"' || c == '`' || c == '$' || c == '\\') quoted += '\\';
-    if (c == '%') quoted += '%';
-    quoted += c;
-  }
-  quoted += '"';
+  if (text.empty()) return std::nullopt;
   std::string value;
-  for (char c : quoted) {
-    if (c == '\\') value += '\\';
-    value += c;
+  for (size_t i = 0; i <= arguments.size(); ++i) {
+    const std::string& word = i == 0 ? text : arguments[i - 1];
+    if (hasControlCharacters(word)) return std::nullopt;
+    // Quoted for the command line (\" \` \$ \\ inside quotes, %% for a percent sign), then each
+    // backslash doubled for the value level.
+    std::string quoted = "\"";
+    for (char c : word) {
+      if (c == '"' || c == '`' || c == '$' || c == '\\') quoted += '\\';
+      if (c == '%') quoted += '%';
+      quoted += c;
+    }
+    quoted += '"';
+    if (i > 0) value += ' ';
+    for (char c : quoted) {
+      if (c == '\\') value += '\\';
+      value += c;
+    }
   }
   return value;
 }
@@ -183,19 +194,19 @@ std::optional<std::vector<std::string>> LoginItemsList::parseExec(std::string_vi
   return arguments;
 }
 
-ErrorPtr LoginItemsList::insertItem(const fs::path& program, std::string_view displayName,
-                                    std::string_view entryName) const {
-  const auto exec = execValue(program);
+ErrorPtr LoginItemsList::insertItem(const fs::path& program, std::string_view displayName, std::string_view entryName,
+                                    const std::vector<std::string>& arguments) const {
+  const auto exec = execValue(program, arguments);
   if (!exec || hasControlCharacters(displayName) || entryName.empty() || entryName.find('/') != std::string_view::npos ||
       entryName.starts_with(".")) {
     return Error::make(std::string(kPOSIXErrorDomain), EINVAL,
                        Value::dictionary({{kLocalizedDescriptionKey, "a login item can't be written for this program"}}));
   }
-  if (ErrorPtr error = FileManager::createDirectory(directory_)) return error;
+  if (ErrorPtr error = FileManager::createPrivateDirectory(directory_)) return error;
   const std::string contents = "[Desktop Entry]\nType=Application\nName=" + std::string(displayName) + "\nExec=" + *exec +
                                "\nX-GNOME-Autostart-enabled=true\n";
   return FileManager::writeFileAtomically(directory_ / (std::string(entryName) + std::string(kEntrySuffix)),
-                                          bytesFromString(contents));
+                                          bytesFromString(contents), 0600);
 }
 
 ErrorPtr LoginItemsList::removeItem(const LoginItem& item) const {

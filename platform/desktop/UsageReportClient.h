@@ -20,6 +20,8 @@ class UsageReportClient {
   virtual void setTransmissionInterval(double seconds) = 0;
   virtual void start(const std::string& appSecret, const std::vector<UsageReportService>& services) = 0;
   virtual void trackEvent(const std::string& name, const std::optional<UsageEventProperties>& properties = std::nullopt) = 0;
+  // Hands over the events still waiting, before the program ends.
+  virtual void flush() {}
 };
 
 }  // namespace platform

@@ -1,5 +1,6 @@
 #include "platform/dispatch/DispatchTimer.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace platform {
@@ -47,15 +48,20 @@ void DispatchTimer::resume() {
 void DispatchTimer::cancel() {
   std::function<void()> handler;
   {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (cancelled_) return;
-    cancelled_ = true;
-    scheduled_ = false;
-    if (token_) {
-      clock_->cancel(token_);
-      token_ = 0;
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (!cancelled_) {
+      cancelled_ = true;
+      scheduled_ = false;
+      if (token_) {
+        clock_->cancel(token_);
+        token_ = 0;
+      }
+      handler.swap(handler_);
     }
-    handler.swap(handler_);
+    const bool fromHandler =
+        std::find(running_.begin(), running_.end(), std::this_thread::get_id()) != running_.end();
+    const bool fromOwnSerialQueue = !queue_->isConcurrent() && queue_->isCurrent();
+    if (!fromHandler && !fromOwnSerialQueue) idle_.wait(lock, [this] { return running_.empty(); });
   }
   // `handler` and what it captured are released here, unlocked.
 }
@@ -93,10 +99,16 @@ void DispatchTimer::fire(uint64_t generation) {
     std::function<void()> handler;
     {
       std::lock_guard<std::mutex> lock(timer->mutex_);
-      if (timer->cancelled_) return;
+      if (timer->cancelled_ || !timer->handler_) return;
       handler = timer->handler_;
+      timer->running_.push_back(std::this_thread::get_id());
     }
-    if (handler) handler();
+    handler();
+    {
+      std::lock_guard<std::mutex> lock(timer->mutex_);
+      timer->running_.erase(std::find(timer->running_.begin(), timer->running_.end(), std::this_thread::get_id()));
+    }
+    timer->idle_.notify_all();
   });
 }
 

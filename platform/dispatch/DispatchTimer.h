@@ -6,7 +6,10 @@
 
 #include <functional>
 #include <memory>
+#include <condition_variable>
 #include <mutex>
+#include <thread>
+#include <vector>
 
 #include "platform/dispatch/Clock.h"
 #include "platform/dispatch/DispatchQueue.h"
@@ -24,7 +27,9 @@ class DispatchTimer : public std::enable_shared_from_this<DispatchTimer> {
   void schedule(Clock::Duration start, Clock::Duration interval);
   void resume();
   // Stops all future firings and releases the handler; a firing already submitted to the queue
-  // but not yet started does not run it.
+  // but not yet started does not run it, and one already running is waited for, so no handler
+  // runs once cancel() has returned. Called from the handler itself, or from the timer's serial
+  // queue, it does not wait (nothing else can be running then).
   void cancel();
   bool isCancelled() const;
 
@@ -44,6 +49,8 @@ class DispatchTimer : public std::enable_shared_from_this<DispatchTimer> {
   bool scheduled_ = false;
   bool resumed_ = false;
   bool cancelled_ = false;
+  std::condition_variable idle_;
+  std::vector<std::thread::id> running_;  // threads running the handler now
 };
 
 }  // namespace platform

@@ -42,6 +42,7 @@ enum URLErrorCode : int64_t {
   kURLErrorCannotDecodeContentData = -1016,
   kURLErrorCannotParseResponse = -1017,
   kURLErrorFileDoesNotExist = -1100,
+  kURLErrorDataLengthExceedsMaximum = -1103,
   kURLErrorCannotCreateFile = -3000,
   kURLErrorCannotWriteToFile = -3003,
 };

@@ -152,6 +152,21 @@ ErrorPtr FileManager::createDirectory(const fs::path& path, bool withIntermediat
   return ec ? codeError(ec, path) : nullptr;
 }
 
+ErrorPtr FileManager::createPrivateDirectory(const fs::path& path) {
+  std::error_code ec;
+  if (fs::is_directory(path, ec)) return nullptr;
+  if (path.has_parent_path() && path.parent_path() != path) {
+    if (ErrorPtr error = createPrivateDirectory(path.parent_path())) return error;
+  }
+  if (::mkdir(path.c_str(), 0700) != 0) {
+    if (errno == EEXIST && fs::is_directory(path, ec)) return nullptr;
+    return errnoError(errno, path);
+  }
+  // mkdir's mode passes through the umask; this one does not.
+  if (::chmod(path.c_str(), 0700) != 0) return errnoError(errno, path);
+  return nullptr;
+}
+
 std::optional<uint64_t> FileManager::fileSize(const fs::path& path, ErrorPtr* error) {
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) {
@@ -210,6 +225,12 @@ std::optional<Bytes> FileManager::readFile(const fs::path& path, ErrorPtr* error
 }
 
 ErrorPtr FileManager::writeFileAtomically(const fs::path& path, ByteView bytes) {
+  struct stat existing {};
+  return writeFileAtomically(path, bytes,
+                             ::stat(path.c_str(), &existing) == 0 ? (existing.st_mode & 07777) : newFileMode());
+}
+
+ErrorPtr FileManager::writeFileAtomically(const fs::path& path, ByteView bytes, mode_t mode) {
   if (path.filename().empty()) return errnoError(EISDIR, path);
   const fs::path directory = path.has_parent_path() ? path.parent_path() : fs::path(".");
   // The temporary file sits beside the target so that the rename stays on one file system.
@@ -217,8 +238,6 @@ ErrorPtr FileManager::writeFileAtomically(const fs::path& path, ByteView bytes) 
   const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
   if (fd < 0) return errnoError(errno, path);
 
-  struct stat existing {};
-  const mode_t mode = ::stat(path.c_str(), &existing) == 0 ? (existing.st_mode & 07777) : newFileMode();
   int failure = 0;
   if (::fchmod(fd, mode) != 0 || !writeAll(fd, bytes) || ::fsync(fd) != 0) failure = errno;
   if (::close(fd) != 0 && failure == 0) failure = errno;

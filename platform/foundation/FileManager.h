@@ -5,6 +5,8 @@
 // $XDG_STATE_HOME (~/.local/state). The temporary directory is private to the
 // process (made with mkdtemp on first use). Thread-safe.
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -26,6 +28,9 @@ class FileManager {
   // Removes the item and everything below it.
   static ErrorPtr removeItem(const std::filesystem::path& path);
   static ErrorPtr createDirectory(const std::filesystem::path& path, bool withIntermediates = true);
+  // Like createDirectory, but every folder it makes is private to the user (0700, whatever the
+  // umask); folders that already exist are left as they are.
+  static ErrorPtr createPrivateDirectory(const std::filesystem::path& path);
   // Size in bytes; an error when the item does not exist or can't be read.
   static std::optional<uint64_t> fileSize(const std::filesystem::path& path, ErrorPtr* error = nullptr);
   // Free bytes of the file system holding `path`.
@@ -35,6 +40,8 @@ class FileManager {
   static std::optional<Bytes> readFile(const std::filesystem::path& path, ErrorPtr* error = nullptr);
   // Writes through a temporary file and a rename, so readers never see half a file.
   static ErrorPtr writeFileAtomically(const std::filesystem::path& path, ByteView bytes);
+  // The same with the file's mode set to `mode` whatever the umask or the mode it had.
+  static ErrorPtr writeFileAtomically(const std::filesystem::path& path, ByteView bytes, mode_t mode);
 };
 
 }  // namespace platform

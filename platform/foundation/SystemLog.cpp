@@ -10,6 +10,8 @@
 #include <mutex>
 #include <string>
 
+#include "platform/foundation/PrintableText.h"
+
 namespace platform {
 
 namespace {
@@ -57,7 +59,7 @@ void SystemLog::write(std::string_view subsystem, std::string_view category, Log
   line += '[';
   line += category;
   line += "] ";
-  line += message;
+  line += PrintableText::of(message);  // one line, whatever outside text it carries
   if (gUseStandardError.load(std::memory_order_relaxed) || environmentAsksForStandardError()) {
     writeLine(std::move(line));
     return;
@@ -70,6 +72,9 @@ void SystemLog::write(std::string_view subsystem, std::string_view category, Log
 
 void SystemLog::setUseStandardError(bool useStandardError) { gUseStandardError.store(useStandardError); }
 
-void SystemLog::console(std::string_view line) { writeLine(std::string(line)); }
+void SystemLog::console(std::string_view line) {
+  if (line.ends_with('\n')) line.remove_suffix(1);  // the line's own end, not part of its text
+  writeLine(PrintableText::of(line));
+}
 
 }  // namespace platform

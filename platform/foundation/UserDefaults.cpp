@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
+#include <ctime>
 
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/FileManager.h"
@@ -64,12 +65,28 @@ void UserDefaults::useInMemoryStandard() {
 
 UserDefaults::UserDefaults(std::optional<fs::path> file) : file_(std::move(file)) { load(); }
 
+void UserDefaults::reloadStandard() {
+  gStandardInMemory = false;
+  UserDefaults& defaults = standard();
+  std::lock_guard lock(defaults.mutex_);
+  defaults.file_ = standardFile();
+  defaults.unreadable_ = false;
+  defaults.values_.clear();
+  defaults.load();
+}
+
 void UserDefaults::load() {
-  if (!file_ || !FileManager::exists(*file_)) return;
+  unreadable_ = false;
+  if (!file_) return;
+  std::error_code ec;
+  if (!fs::exists(*file_, ec) && !ec) return;
   ErrorPtr error;
-  auto bytes = FileManager::readFile(*file_, &error);
+  auto bytes = ec ? std::nullopt : FileManager::readFile(*file_, &error);
   if (!bytes) {
-    SystemLog::console("UserDefaults: " + error->localizedDescription());
+    // What it holds is unknown: a save must not replace it.
+    unreadable_ = true;
+    SystemLog::console("UserDefaults: " + (error ? error->localizedDescription() : file_->string() + " can't be read") +
+                       "; it will not be written");
     return;
   }
   auto value = Value::fromJSON(*bytes);
@@ -77,11 +94,23 @@ void UserDefaults::load() {
     values_ = std::move(*value->dictionaryPtr());
     return;
   }
-  // Keep a damaged file beside the new one instead of overwriting what it held at the next save.
+  // Keep a damaged file beside the new one instead of overwriting what it held at the next save,
+  // and never over an earlier damaged copy.
   fs::path aside = *file_;
   aside += ".damaged";
-  std::error_code ec;
+  for (int attempt = 1; fs::exists(aside, ec) || fs::is_symlink(aside, ec); ++attempt) {
+    const std::time_t now = std::time(nullptr);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", std::localtime(&now));
+    aside = *file_;
+    aside += ".damaged-" + std::string(stamp) + (attempt > 1 ? "-" + std::to_string(attempt) : "");
+  }
   fs::rename(*file_, aside, ec);
+  if (ec) {
+    unreadable_ = true;
+    SystemLog::console("UserDefaults: " + file_->string() + " is not a JSON object and can't be moved aside; it will not be written");
+    return;
+  }
   SystemLog::console("UserDefaults: " + file_->string() + " is not a JSON object; moved to " + aside.string());
 }
 
@@ -140,18 +169,22 @@ void UserDefaults::clear() {
 bool UserDefaults::synchronize() {
   std::lock_guard lock(mutex_);
   if (!file_) return true;
+  if (unreadable_) {
+    SystemLog::console("UserDefaults: " + file_->string() + " could not be read, so it is not written over");
+    return false;
+  }
   auto text = Value(values_).toJSON(true);
   if (!text) {
     SystemLog::console("UserDefaults: a value can't be stored as JSON; " + file_->string() + " not written");
     return false;
   }
   if (file_->has_parent_path()) {
-    if (ErrorPtr error = FileManager::createDirectory(file_->parent_path())) {
+    if (ErrorPtr error = FileManager::createPrivateDirectory(file_->parent_path())) {
       SystemLog::console("UserDefaults: " + error->localizedDescription());
       return false;
     }
   }
-  if (ErrorPtr error = FileManager::writeFileAtomically(*file_, bytesFromString(*text))) {
+  if (ErrorPtr error = FileManager::writeFileAtomically(*file_, bytesFromString(*text), 0600)) {
     SystemLog::console("UserDefaults: " + error->localizedDescription());
     return false;
   }

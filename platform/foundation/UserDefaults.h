@@ -1,7 +1,9 @@
 #pragma once
 // A persistent key-value store: a JSON object in a file under $XDG_CONFIG_HOME (or ~/.config),
-// or in memory only. Writes are kept in memory and reach the file at synchronize().
-// Thread-safe.
+// or in memory only. Writes are kept in memory and reach the file at synchronize(). The file is
+// private to the user (0600: it may hold secrets). A file that exists but can't be read is never
+// written over; one that is not a JSON object is moved aside first, to "<file>.damaged" or, when
+// that is taken, to a name with the time added. Thread-safe.
 
 #include <filesystem>
 #include <mutex>
@@ -19,6 +21,9 @@ class UserDefaults {
   // the main bundle's name, unless a test made it memory-only with useInMemoryStandard().
   static UserDefaults& standard();
   static void useInMemoryStandard();
+  // Binds the standard defaults anew to the file the environment names now (a test's folder)
+  // and loads it.
+  static void reloadStandard();
 
   explicit UserDefaults(std::optional<std::filesystem::path> file);
 
@@ -37,6 +42,7 @@ class UserDefaults {
 
   mutable std::mutex mutex_;
   std::optional<std::filesystem::path> file_;
+  bool unreadable_ = false;  // the file exists but could not be read: it is not written
   Dictionary values_;
 };
 

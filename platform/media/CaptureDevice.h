@@ -26,6 +26,8 @@ class CaptureDevice {
   // Only video is known; any other media type is "not determined" and is never granted.
   static CaptureAuthorizationStatus authorizationStatusForMediaType(std::string_view mediaType);
   static void requestAccessForMediaType(std::string_view mediaType, std::function<void(bool granted)> completion);
+  // How this user gets access to the video devices; empty when nothing stands in the way.
+  static std::string accessAdvice() { return source()->accessAdvice(); }
 
   const std::string& uniqueID() const { return info_.uniqueID; }
   const std::string& localizedName() const { return info_.localizedName; }

@@ -25,6 +25,8 @@ class CaptureDeviceSource {
   virtual CaptureAuthorizationStatus authorizationStatus() = 0;
   // Asks the user for access; `completion` runs once, on any thread.
   virtual void requestAccess(std::function<void(bool granted)> completion) = 0;
+  // What the user can do to get access, as a sentence or two; empty when there is nothing to say.
+  virtual std::string accessAdvice() { return {}; }
 };
 
 }  // namespace platform

@@ -1,12 +1,16 @@
 #include "platform/media/V4L2CaptureDeviceSource.h"
 
 #include <fcntl.h>
+#include <grp.h>
+#include <sys/stat.h>
 #include <linux/videodev2.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
+#include <set>
+#include <string>
 
 #include "platform/dispatch/DispatchQueue.h"
 
@@ -24,6 +28,18 @@ std::vector<fs::path> videoNodes(const fs::path& folder) {
   }
   std::sort(nodes.begin(), nodes.end());
   return nodes;
+}
+
+std::string permissions(mode_t mode) {
+  std::string text = S_ISCHR(mode) ? "c" : "-";
+  const char* letters = "rwxrwxrwx";
+  for (int bit = 0; bit < 9; ++bit) text += (mode & (0400 >> bit)) ? letters[bit] : '-';
+  return text;
+}
+
+std::string groupName(gid_t gid) {
+  if (const group* entry = ::getgrgid(gid)) return entry->gr_name;
+  return std::to_string(gid);
 }
 
 }  // namespace
@@ -53,6 +69,24 @@ CaptureAuthorizationStatus V4L2CaptureDeviceSource::authorizationStatus() {
     if (::access(node.c_str(), R_OK | W_OK) == 0) return CaptureAuthorizationStatus::Authorized;
   }
   return CaptureAuthorizationStatus::Denied;
+}
+
+std::string V4L2CaptureDeviceSource::accessAdvice() {
+  std::string advice;
+  std::set<std::string> groups;
+  for (const auto& node : videoNodes(devices_)) {
+    struct stat st {};
+    if (::access(node.c_str(), R_OK | W_OK) == 0 || ::stat(node.c_str(), &st) != 0) continue;
+    const std::string group = groupName(st.st_gid);
+    advice += node.string() + " belongs to the group \"" + group + "\" (" + permissions(st.st_mode) + "). ";
+    groups.insert(group);
+  }
+  if (groups.empty()) return advice;
+  for (const auto& group : groups) {
+    advice += "Add your user to the group \"" + group + "\" (sudo usermod -aG " + group + " \"$USER\") and log in again. ";
+  }
+  advice.pop_back();
+  return advice;
 }
 
 void V4L2CaptureDeviceSource::requestAccess(std::function<void(bool)> completion) {

@@ -18,6 +18,9 @@ class V4L2CaptureDeviceSource final : public CaptureDeviceSource {
   // Authorized when there is no device, or when this user may open one of them.
   CaptureAuthorizationStatus authorizationStatus() override;
   void requestAccess(std::function<void(bool)> completion) override;
+  // Names each device node this user can't open, with its group and permissions, and how to join
+  // that group.
+  std::string accessAdvice() override;
 
  private:
   std::filesystem::path devices_;

@@ -174,16 +174,16 @@ std::optional<URLComponents> URLComponents::fromString(std::string_view text) {
     if (colon != std::string_view::npos && (bracket == std::string_view::npos || colon > bracket)) {
       host = authority.substr(0, colon);
       const auto port = authority.substr(colon + 1);
-      if (!port.empty()) {
-        if (port.size() > 5 || !std::all_of(port.begin(), port.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-          return std::nullopt;
-        }
-        const int value = std::stoi(std::string(port));
-        if (value > 65535) return std::nullopt;
-        result.port_ = value;
+      // An empty port would not survive being written out again: such text is refused.
+      if (port.empty() || port.size() > 5 ||
+          !std::all_of(port.begin(), port.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        return std::nullopt;
       }
+      const int value = std::stoi(std::string(port));
+      if (value > 65535) return std::nullopt;
+      result.port_ = value;
     }
-    if (!isEncodedWith(host, URLCharacterSet::hostAllowed())) return std::nullopt;
+    if (!isEncodedWith(host, URLCharacterSet::hostAllowed()) || !isHostText(host)) return std::nullopt;
     result.host_ = std::string(host);
   }
 
@@ -270,8 +270,23 @@ void URLComponents::setScheme(std::optional<std::string> scheme) {
 
 std::optional<std::string> URLComponents::host() const { return decodedPart(host_); }
 
-void URLComponents::setHost(std::optional<std::string> host) {
+bool URLComponents::setHost(std::optional<std::string> host) {
+  if (host && !isHostText(*host)) return false;
   host_ = host ? std::optional<std::string>(encodedPart(*host, URLCharacterSet::hostAllowed())) : std::nullopt;
+  return true;
+}
+
+// A host is a name (no ':', '[' or ']', which would be read back as a port or a literal) or an IP
+// literal in brackets (hexadecimal digits, ':' and '.' inside).
+bool URLComponents::isHostText(std::string_view host) {
+  if (host.starts_with('[')) {
+    if (host.size() < 3 || !host.ends_with(']')) return false;
+    const auto inside = host.substr(1, host.size() - 2);
+    return std::all_of(inside.begin(), inside.end(), [](char c) {
+      return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F') || c == ':' || c == '.';
+    });
+  }
+  return host.find_first_of(":[]") == std::string_view::npos;
 }
 
 std::optional<std::string> URLComponents::user() const { return decodedPart(user_); }

@@ -37,7 +37,10 @@ class URLComponents {
   const std::optional<std::string>& scheme() const { return scheme_; }
   void setScheme(std::optional<std::string> scheme);
   std::optional<std::string> host() const;
-  void setHost(std::optional<std::string> host);
+  // False, leaving the host as it was, for text that can't be a host: ':', '[' or ']' outside
+  // an IP literal in brackets.
+  bool setHost(std::optional<std::string> host);
+  static bool isHostText(std::string_view host);
   const std::optional<std::string>& percentEncodedHost() const { return host_; }
   const std::optional<int>& port() const { return port_; }
   void setPort(std::optional<int> port) { port_ = port; }

@@ -68,6 +68,7 @@ constexpr Description kDescriptions[] = {
     {kURLErrorCannotDecodeContentData, "cannot decode content data"},
     {kURLErrorCannotParseResponse, "cannot parse response"},
     {kURLErrorFileDoesNotExist, "The requested file does not exist."},
+    {kURLErrorDataLengthExceedsMaximum, "The resource exceeds the maximum size allowed."},
     {kURLErrorCannotCreateFile, "cannot create file"},
     {kURLErrorCannotWriteToFile, "cannot write to file"},
     {kURLErrorSecureConnectionFailed, "A secure connection to the server cannot be made."},

@@ -13,8 +13,18 @@
 namespace platform {
 
 struct URLSessionConfiguration {
-  // Used when a request's own time-out is not positive.
+  // Used when a request's own time-out is not positive. It is the longest wait for the next byte.
   double timeoutIntervalForRequest = URLRequest::kDefaultTimeoutInterval;
+  // The longest a whole request may take, so that a peer sending one byte at a time can't hold a
+  // task for ever; 0 means kResourceTimeoutFactor times the request's time-out. Upload and
+  // download tasks, which report their progress, have no such limit.
+  double timeoutIntervalForResource = 0;
+  static constexpr double kResourceTimeoutFactor = 4.0;
+  // The most a reply held in memory may hold, counted after content decoding; past it the task
+  // fails with kURLErrorDataLengthExceedsMaximum. Downloads go to files and have no limit.
+  size_t maximumResponseBodySize = 32u << 20;
+  // Redirects are never followed: the peers here are cameras, whose answers never redirect, and
+  // a redirect could send a request (and what it carries) anywhere. A 3xx reply is the answer.
   // Sent with every request unless the request sets the same header itself.
   HTTPHeaderFields httpAdditionalHeaders;
   // There is no cellular link here; kept so callers can state their intent.

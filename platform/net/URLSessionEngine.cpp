@@ -82,6 +82,8 @@ struct URLSessionEngine::Transfer {
   FILE* downloadFile = nullptr;
   std::filesystem::path downloadPath;
   bool writeFailed = false;
+  bool tooLarge = false;
+  Clock::Token deadlineToken = 0;
 
   const Bytes* uploadBytes = nullptr;
   FILE* uploadFile = nullptr;
@@ -303,9 +305,7 @@ void URLSessionEngine::begin(const URLSessionTaskPtr& task, bool trustServer) {
   curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer->errorBuffer);
   curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https,file");
-  curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 16L);
+  curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
   curl_easy_setopt(easy, CURLOPT_PROXY, "");
   curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
   curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &URLSessionEngine::onWrite);
@@ -362,6 +362,22 @@ void URLSessionEngine::begin(const URLSessionTaskPtr& task, bool trustServer) {
       curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(std::ceil(seconds * 1000.0)));
       curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
       curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, static_cast<long>(std::max(1.0, std::ceil(seconds))));
+    }
+  }
+
+  // Deadline: the whole request, for replies held in memory.
+  if (seconds > 0 && task->kind() == URLSessionTaskKind::Data) {
+    const double resource = configuration_.timeoutIntervalForResource > 0
+                                ? configuration_.timeoutIntervalForResource
+                                : seconds * URLSessionConfiguration::kResourceTimeoutFactor;
+    if (configuration_.timeoutClock) {
+      std::weak_ptr<URLSessionEngine> weak = shared_from_this();
+      const uint64_t identifier = task->taskIdentifier();
+      transfer->deadlineToken = configuration_.timeoutClock->scheduleAfter(secondsToDuration(resource), [weak, identifier] {
+        if (auto self = weak.lock()) self->post([self, identifier] { self->abort(identifier, kURLErrorTimedOut); });
+      });
+    } else {
+      curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(std::ceil(resource * 1000.0)));
     }
   }
 
@@ -444,6 +460,7 @@ void URLSessionEngine::complete(uint64_t identifier, int curlResult) {
   if (it == transfers_.end()) return;
   int64_t code = urlErrorCodeForCurlCode(curlResult);
   if (it->second->writeFailed) code = kURLErrorCannotWriteToFile;
+  if (it->second->tooLarge) code = kURLErrorDataLengthExceedsMaximum;
   finishTransfer(it, code);
 }
 
@@ -458,6 +475,7 @@ void URLSessionEngine::finishTransfer(std::map<uint64_t, std::unique_ptr<Transfe
   transfers_.erase(it);
   curl_multi_remove_handle(static_cast<CURLM*>(multi_), transfer->easy);
   if (transfer->timeoutToken) configuration_.timeoutClock->cancel(transfer->timeoutToken);
+  if (transfer->deadlineToken) configuration_.timeoutClock->cancel(transfer->deadlineToken);
 
   URLSessionTaskPtr task = transfer->task;
   const URLRequest& request = task->originalRequest();
@@ -507,6 +525,10 @@ size_t URLSessionEngine::onWrite(char* data, size_t size, size_t count, void* us
       return 0;
     }
   } else {
+    if (transfer->received.size() + bytes > transfer->engine->configuration_.maximumResponseBodySize) {
+      transfer->tooLarge = true;  // libcurl stops the transfer on a short write
+      return 0;
+    }
     transfer->received.insert(transfer->received.end(), data, data + bytes);
   }
   transfer->received_count += static_cast<int64_t>(bytes);

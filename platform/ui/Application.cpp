@@ -60,6 +60,7 @@ int Application::run() {
 
 void Application::terminate() {
   if (terminated_) return;
+  if (delegate_ && delegate_->applicationShouldTerminate() == TerminateReply::Later) return;
   terminated_ = true;
   if (delegate_) delegate_->applicationWillTerminate();
   if (running_) DispatchQueue::stopMain();

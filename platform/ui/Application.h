@@ -16,10 +16,15 @@ namespace platform {
 class Alert;
 class Window;
 
+enum class TerminateReply { Now, Later };
+
 class ApplicationDelegate {
  public:
   virtual ~ApplicationDelegate() = default;
   virtual void applicationDidFinishLaunching() {}
+  // Asked by terminate(); Later keeps the application running, and the delegate calls
+  // terminate() again once it is ready.
+  virtual TerminateReply applicationShouldTerminate() { return TerminateReply::Now; }
   virtual void applicationWillTerminate() {}
 };
 
@@ -39,7 +44,8 @@ class Application : public std::enable_shared_from_this<Application> {
   void finishLaunching();
   // finishLaunching(), then the main queue's loop until terminate(). Returns the exit status.
   int run();
-  // Tells the delegate, then ends run()'s loop.
+  // Asks the delegate; unless it answers Later, tells it the application will terminate and
+  // ends run()'s loop.
   void terminate();
   bool isTerminated() const { return terminated_; }
 

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "platform/dispatch/DispatchQueue.h"
+#include "platform/foundation/PrintableText.h"
 #include "platform/ui/Alert.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
@@ -43,7 +44,7 @@ void describeMenu(std::ostringstream& out, const Menu& menu, const std::string& 
       out << "--------\n";
       continue;
     }
-    out << item->title();
+    out << TerminalUIBackend::printable(item->title());
     if (item->submenu()) out << " >";
     if (!item->isEnabled()) out << "   (disabled)";
     out << "\n";
@@ -53,21 +54,37 @@ void describeMenu(std::ostringstream& out, const Menu& menu, const std::string& 
 
 std::string describeAlert(const Alert& alert) {
   std::ostringstream out;
-  out << (alert.alertStyle() == AlertStyle::Critical ? "alert (critical): " : "alert: ") << alert.messageText() << "\n";
-  if (!alert.informativeText().empty()) out << "  " << alert.informativeText() << "\n";
-  for (size_t i = 0; i < alert.buttons().size(); ++i) out << "  " << (i + 1) << ") " << alert.buttons()[i] << "\n";
+  out << (alert.alertStyle() == AlertStyle::Critical ? "alert (critical): " : "alert: ")
+      << TerminalUIBackend::printable(alert.messageText()) << "\n";
+  // The informative text may run over several lines; each is shown, escaped on its own.
+  std::string_view info = alert.informativeText();
+  while (!info.empty()) {
+    const size_t end = info.find('\n');
+    out << "  " << TerminalUIBackend::printable(info.substr(0, end)) << "\n";
+    info = end == std::string_view::npos ? std::string_view() : info.substr(end + 1);
+  }
+  for (size_t i = 0; i < alert.buttons().size(); ++i) {
+    out << "  " << (i + 1) << ") " << TerminalUIBackend::printable(alert.buttons()[i]) << "\n";
+  }
   return out.str();
 }
 
 }  // namespace
 
-std::vector<std::pair<std::string, std::string>> TerminalUIBackend::describe(Application& application, uint64_t flags) {
+std::string TerminalUIBackend::printable(std::string_view text) { return PrintableText::of(text); }
+
+std::vector<std::pair<std::string, std::string>> TerminalUIBackend::describe(Application& application, uint64_t flags,
+                                                                             bool closedMenusInFull) {
   std::vector<std::pair<std::string, std::string>> parts;
   for (size_t n = 0; n < application.statusBar().items().size(); ++n) {
     const auto& item = application.statusBar().items()[n];
     const std::string key = "status " + std::to_string(n);
-    parts.emplace_back(key, "status icon: " + (item->image().name.empty() ? "(none)" : item->image().name) + "\n");
+    parts.emplace_back(key, "status icon: " + (item->image().name.empty() ? "(none)" : printable(item->image().name)) + "\n");
     if (!item->menu()) continue;
+    if (!item->isMenuOpen() && !closedMenusInFull) {
+      parts.emplace_back("menu " + std::to_string(n), "menu (closed)\n");
+      continue;
+    }
     std::ostringstream menu;
     menu << "menu (" << (item->isMenuOpen() ? "open" : "closed")
          << ((flags & kEventModifierFlagOption) ? ", option key held" : "") << "):\n";
@@ -77,16 +94,16 @@ std::vector<std::pair<std::string, std::string>> TerminalUIBackend::describe(App
   for (const auto& window : application.windows()) {
     std::ostringstream out;
     if (window->isVisible()) {
-      out << "window " << window->identifier() << " \"" << window->title() << "\""
+      out << "window " << printable(window->identifier()) << " \"" << printable(window->title()) << "\""
           << (window->isKeyWindow() ? " (key)" : "") << ":\n";
       if (const auto& content = window->contentViewController()) {
         for (const auto& control : content->controls()) {
           if (control->isHidden()) continue;
-          out << "    " << control->identifier() << ": " << control->describe() << "\n";
+          out << "    " << printable(control->identifier()) << ": " << printable(control->describe()) << "\n";
         }
       }
     } else {
-      out << "window " << window->identifier() << " closed\n";
+      out << "window " << printable(window->identifier()) << " closed\n";
     }
     parts.emplace_back("window " + window->identifier(), out.str());
   }
@@ -98,10 +115,29 @@ void TerminalUIBackend::start(Application& application) {
   std::weak_ptr<Application> weak = application.shared_from_this();
   // The reader may stay blocked on input until the process ends, so it is not joined.
   std::thread([this, weak] {
-    for (std::string line; std::getline(in_, line);) {
-      DispatchQueue::main()->async([this, weak, line] {
-        if (auto app = weak.lock()) handleLine(*app, line);
+    std::string line;
+    bool tooLong = false;
+    for (int c; (c = in_.get()) != std::char_traits<char>::eof();) {
+      if (c != '\n') {
+        // A line past the limit is dropped whole, without keeping it in memory.
+        if (line.size() < kMaxLineLength) {
+          line += static_cast<char>(c);
+        } else {
+          tooLong = true;
+        }
+        continue;
+      }
+      DispatchQueue::main()->async([this, weak, line = std::move(line), tooLong] {
+        auto app = weak.lock();
+        if (!app) return;
+        if (tooLong) {
+          out_ << "line longer than " << kMaxLineLength << " bytes; ignored\n" << std::flush;
+        } else {
+          handleLine(*app, line);
+        }
       });
+      line.clear();
+      tooLong = false;
     }
     DispatchQueue::main()->async([weak] {
       if (auto app = weak.lock()) app->terminate();
@@ -112,7 +148,16 @@ void TerminalUIBackend::start(Application& application) {
 void TerminalUIBackend::render(Application& application) { print(application, false); }
 
 void TerminalUIBackend::print(Application& application, bool everything) {
-  for (const auto& [key, text] : describe(application, flags_)) {
+  const bool inFull = everything || !printedOnce_;
+  printedOnce_ = true;
+  for (auto [key, text] : describe(application, flags_, inFull)) {
+    // What a closed menu printed in full is remembered as closed: it is not printed again until
+    // it opens or is asked for.
+    if (inFull && key.starts_with("menu ") && text.starts_with("menu (closed")) {
+      out_ << text;
+      shown_[key] = "menu (closed)\n";
+      continue;
+    }
     auto& last = shown_[key];
     if (!everything && last == text) continue;
     last = text;

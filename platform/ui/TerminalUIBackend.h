@@ -1,8 +1,12 @@
 #pragma once
-// The backend for a terminal: prints the status item's image name, the menu, the visible
+// The backend for a terminal: prints the status item's image name, the open menu, the visible
 // windows and any alert whenever they change, and takes the user's actions as lines of text
-// (see kTerminalHelp). Lines are read on a thread of their own and handled on the main queue;
-// the end of input terminates the application. Main thread only, except the reader.
+// (see kTerminalHelp). A closed menu is printed in full once, at the start and on request, and
+// then only said to be closed, so that changes behind it don't flood the terminal. Text from the
+// model is printed with control characters escaped. Lines are read on a thread of their own and
+// handled on the main queue; a line longer than kMaxLineLength is refused; the end of input
+// terminates the application (which may wait for work it has in hand). Main thread only, except
+// the reader.
 
 #include <functional>
 #include <istream>
@@ -27,7 +31,10 @@ inline constexpr std::string_view kTerminalHelp =
     "  close <window>          close a window\n"
     "  sleep | wake            the system goes to sleep, or wakes\n"
     "  <n> while an alert shows: press its button n\n"
-    "  help                    this text; an empty line shows everything again\n";
+    "  help                    this text; an empty line shows everything again\n"
+    "items a program hides show while the option key is held: type option, then open\n";
+
+inline constexpr size_t kMaxLineLength = 4096;
 
 class TerminalUIBackend final : public UIBackend {
  public:
@@ -42,8 +49,12 @@ class TerminalUIBackend final : public UIBackend {
   // Handles one line of input. Main thread.
   void handleLine(Application& application, const std::string& line);
 
-  // The text of each part of the screen, by part name, in drawing order.
-  static std::vector<std::pair<std::string, std::string>> describe(Application& application, uint64_t flags);
+  // The text of each part of the screen, by part name, in drawing order; closed menus in full
+  // only when asked.
+  static std::vector<std::pair<std::string, std::string>> describe(Application& application, uint64_t flags,
+                                                                   bool closedMenusInFull = true);
+  // `text` with control characters (newlines too) shown as escapes.
+  static std::string printable(std::string_view text);
 
  private:
   struct PendingAlert {
@@ -60,6 +71,7 @@ class TerminalUIBackend final : public UIBackend {
   std::ostream& out_;
   uint64_t flags_ = 0;
   std::map<std::string, std::string> shown_;
+  bool printedOnce_ = false;
   std::vector<PendingAlert> alerts_;
 };
 

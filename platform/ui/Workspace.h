@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -22,7 +23,15 @@ class Workspace {
 
   NotificationCenter& notificationCenter() { return center_; }
   void setURLOpener(std::shared_ptr<URLOpener> opener);
+  // Opens `url` with the desktop's handler. A system-settings pane of the platform the program
+  // was first written for has no such handler here: nothing is opened and the answer is false.
   bool openURL(const std::string& url);
+
+  // Whether `url` names such a settings pane, and what stands in its place on this system: for the
+  // security pane, where camera access is granted, what the video devices' groups and
+  // permissions ask of the user. None for any other URL.
+  static bool isSettingsPaneURL(std::string_view url);
+  static std::optional<std::string> settingsPaneAnswer(std::string_view url);
 
  private:
   NotificationCenter center_;

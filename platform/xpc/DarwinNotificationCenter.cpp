@@ -41,13 +41,26 @@ DarwinNotificationCenter::DarwinNotificationCenter(fs::path directory)
     : directory_(std::move(directory)), wakeFd_(::eventfd(0, EFD_CLOEXEC)) {}
 
 DarwinNotificationCenter::~DarwinNotificationCenter() {
-  if (receiver_.joinable()) {
+  std::unique_lock lock(mutex_);
+  stopListening(lock);
+  if (wakeFd_ >= 0) ::close(wakeFd_);
+}
+
+// Called with `lock` held on mutex_; lets go of it while the receiver ends.
+void DarwinNotificationCenter::stopListening(std::unique_lock<std::mutex>& lock) {
+  std::thread receiver = std::move(receiver_);
+  UnixSocket socket = std::move(socket_);
+  const fs::path path = socketPath_;
+  lock.unlock();
+  if (receiver.joinable()) {
     const uint64_t one = 1;
     [[maybe_unused]] ssize_t n = ::write(wakeFd_, &one, sizeof one);
-    receiver_.join();
+    receiver.join();
+    uint64_t drained = 0;  // ready for the next receiver
+    [[maybe_unused]] ssize_t m = ::read(wakeFd_, &drained, sizeof drained);
   }
-  if (socket_.valid()) ::unlink(socketPath_.c_str());
-  if (wakeFd_ >= 0) ::close(wakeFd_);
+  if (socket.valid()) ::unlink(path.c_str());
+  lock.lock();
 }
 
 fs::path DarwinNotificationCenter::defaultDirectory() {
@@ -65,6 +78,9 @@ ErrorPtr DarwinNotificationCenter::prepareDirectory() const {
   if (::lstat(directory_.c_str(), &st) != 0) return Error::fromErrno(errno, "lstat " + directory_.string());
   if (!S_ISDIR(st.st_mode)) return directoryError(directory_, "is not a directory");
   if (st.st_uid != ::getuid() && st.st_uid != 0) return directoryError(directory_, "belongs to another user");
+  // Whoever owns it, others must not be able to put sockets there, unless the sticky bit keeps
+  // them from touching anyone else's.
+  if ((st.st_mode & 077) != 0 && !(st.st_mode & S_ISVTX)) return directoryError(directory_, "is open to other users");
   return nullptr;
 }
 
@@ -84,8 +100,10 @@ DarwinNotificationCenter::Token DarwinNotificationCenter::addObserver(std::strin
 }
 
 void DarwinNotificationCenter::removeObserver(Token token) {
-  std::lock_guard lock(mutex_);
-  std::erase_if(observers_, [token](const Observer& o) { return o.token == token; });
+  std::unique_lock lock(mutex_);
+  const size_t removed = std::erase_if(observers_, [token](const Observer& o) { return o.token == token; });
+  // With nobody left to tell, the socket goes: a program that ends leaves none behind.
+  if (removed && observers_.empty()) stopListening(lock);
 }
 
 // Called with mutex_ held.
@@ -96,21 +114,21 @@ ErrorPtr DarwinNotificationCenter::startListening() {
   ErrorPtr error;
   socket_ = UnixSocket::bindDatagram(socketPath_.string(), 0600, &error);
   if (!socket_.valid()) return error;
-  receiver_ = std::thread([this] { receiveLoop(); });
+  receiver_ = std::thread([this, fd = socket_.fd()] { receiveLoop(fd); });
   return nullptr;
 }
 
-void DarwinNotificationCenter::receiveLoop() {
+void DarwinNotificationCenter::receiveLoop(int fd) {
   char buffer[kMaxNameLength + 1];
   for (;;) {
-    pollfd fds[2] = {{socket_.fd(), POLLIN, 0}, {wakeFd_, POLLIN, 0}};
+    pollfd fds[2] = {{fd, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
     if (::poll(fds, 2, -1) < 0) {
       if (errno == EINTR) continue;
       return;
     }
     if (fds[1].revents) return;
     if (!(fds[0].revents & POLLIN)) continue;
-    const ssize_t n = ::recv(socket_.fd(), buffer, sizeof buffer, MSG_DONTWAIT | MSG_TRUNC);
+    const ssize_t n = ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT | MSG_TRUNC);
     if (n <= 0 || static_cast<size_t>(n) > kMaxNameLength) continue;  // a datagram too long is no name
     std::string name(buffer, static_cast<size_t>(n));
     if (validName(name)) deliver(name);

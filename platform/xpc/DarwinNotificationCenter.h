@@ -3,8 +3,8 @@
 // no sender, delivered to every observer of the name in any process that shares the directory.
 // Each centre that observes binds one datagram socket in the directory; post() sends the name to
 // every socket there and removes the ones whose owner is gone. The directory is made private to
-// its user (0700) unless it already exists owned by that user or by root; one owned by anybody
-// else, or a symbolic link, is refused. Thread-safe; callbacks run on the queue given when
+// its user (0700) unless it already exists owned by that user or by root and closed to others
+// (0700, or sticky); one owned by anybody else, open to others, or a symbolic link, is refused. Thread-safe; callbacks run on the queue given when
 // observing.
 
 #include <cstdint>
@@ -42,6 +42,7 @@ class DarwinNotificationCenter {
 
   // 0 with `error` set when the centre can't listen (a bad directory).
   Token addObserver(std::string name, Callback callback, DispatchQueuePtr queue, ErrorPtr* error = nullptr);
+  // Removing the last observer closes and removes this centre's socket.
   void removeObserver(Token token);
   // Delivers `name` to every observing centre, this one included. An error only when the
   // directory can't be used or the name is empty or too long; observers gone are not errors.
@@ -57,7 +58,8 @@ class DarwinNotificationCenter {
 
   ErrorPtr prepareDirectory() const;
   ErrorPtr startListening();
-  void receiveLoop();
+  void stopListening(std::unique_lock<std::mutex>& lock);
+  void receiveLoop(int fd);  // the socket outlives the loop: stopListening joins it first
   void deliver(const std::string& name);
 
   const std::filesystem::path directory_;

@@ -29,9 +29,10 @@ void fail(ErrorPtr* error, ErrorPtr value) {
   if (error) *error = std::move(value);
 }
 
-// Removes a socket file left behind by a process that is gone, so that bind() can take the path.
-// Anything other than a socket stays: a wrong setting must not delete a user's file.
-bool clearStaleSocket(const std::string& path, ErrorPtr* error) {
+// Whether the socket file at `path` may be replaced: it must be a socket, and nobody may answer on
+// it (a live listener stays where it is). Anything other than a socket stays too: a wrong setting
+// must not delete a user's file.
+bool mayReplace(int type, const std::string& path, const sockaddr_un& address, ErrorPtr* error) {
   struct stat st{};
   if (::lstat(path.c_str(), &st) != 0) return true;
   if (!S_ISSOCK(st.st_mode)) {
@@ -39,29 +40,69 @@ bool clearStaleSocket(const std::string& path, ErrorPtr* error) {
                             Value::dictionary({{kLocalizedDescriptionKey, "\"" + path + "\" exists and is not a socket"}})));
     return false;
   }
-  ::unlink(path.c_str());
-  return true;
+  UnixSocket probe(::socket(AF_UNIX, type | SOCK_CLOEXEC, 0));
+  if (!probe.valid()) {
+    fail(error, Error::fromErrno(errno, "socket"));
+    return false;
+  }
+  int result;
+  do {
+    result = ::connect(probe.fd(), reinterpret_cast<const sockaddr*>(&address), sizeof address);
+  } while (result != 0 && errno == EINTR);
+  if (result == 0) {
+    fail(error, Error::make(std::string(kPOSIXErrorDomain), EADDRINUSE,
+                            Value::dictionary({{kLocalizedDescriptionKey, "\"" + path + "\" is in use: already running"}})));
+    return false;
+  }
+  if (errno == ECONNREFUSED) return true;  // left behind by a process that is gone
+  fail(error, Error::fromErrno(errno, "connect " + path));
+  return false;
 }
 
+// Binds a socket at `path` with `mode` without touching the process's umask: it is bound inside
+// a fresh private folder beside `path`, given its mode there, where nobody else can reach it,
+// and then moved into place (replacing a stale socket in one step).
 UnixSocket bindAt(int type, const std::string& path, unsigned mode, ErrorPtr* error) {
   sockaddr_un address{};
   if (!makeAddress(path, address)) {
     fail(error, invalidPath(path));
     return {};
   }
-  if (!clearStaleSocket(path, error)) return {};
-  UnixSocket socket(::socket(AF_UNIX, type | SOCK_CLOEXEC, 0));
-  if (!socket.valid()) {
-    fail(error, Error::fromErrno(errno, "socket"));
+  if (!mayReplace(type, path, address, error)) return {};
+  const size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  std::string privateFolder = folder + "/.zelvo-bind-XXXXXX";
+  const std::string temporary = privateFolder + "/s";
+  sockaddr_un temporaryAddress{};
+  if (!makeAddress(temporary, temporaryAddress)) {
+    fail(error, invalidPath(path));
     return {};
   }
-  // The mode is set through the umask so that no other user can reach the socket in between.
-  const mode_t old = ::umask(static_cast<mode_t>(~mode & 0777));
-  const int bound = ::bind(socket.fd(), reinterpret_cast<const sockaddr*>(&address), sizeof address);
-  const int bindErrno = errno;
-  ::umask(old);
-  if (bound != 0) {
-    fail(error, Error::fromErrno(bindErrno, "bind " + path));
+  if (!::mkdtemp(privateFolder.data())) {  // 0700 whatever the umask
+    fail(error, Error::fromErrno(errno, "mkdtemp " + folder));
+    return {};
+  }
+  const std::string bound = privateFolder + "/s";
+  makeAddress(bound, temporaryAddress);
+  UnixSocket socket(::socket(AF_UNIX, type | SOCK_CLOEXEC, 0));
+  int failure = socket.valid() ? 0 : errno;
+  std::string failed = "socket";
+  if (!failure && ::bind(socket.fd(), reinterpret_cast<const sockaddr*>(&temporaryAddress), sizeof temporaryAddress) != 0) {
+    failure = errno;
+    failed = "bind " + path;
+  }
+  if (!failure && ::chmod(bound.c_str(), static_cast<mode_t>(mode & 0777)) != 0) {
+    failure = errno;
+    failed = "chmod " + path;
+  }
+  if (!failure && ::rename(bound.c_str(), path.c_str()) != 0) {
+    failure = errno;
+    failed = "rename to " + path;
+  }
+  ::unlink(bound.c_str());
+  ::rmdir(privateFolder.c_str());
+  if (failure) {
+    fail(error, Error::fromErrno(failure, failed));
     return {};
   }
   return socket;

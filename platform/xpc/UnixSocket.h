@@ -36,8 +36,9 @@ class UnixSocket {
   // Whether `path` fits a socket address (non-empty, shorter than sun_path, no NUL).
   static bool fitsAddress(const std::string& path);
   static UnixSocket connectStream(const std::string& path, ErrorPtr* error);
-  // Binds and listens at `path` with the file mode given, replacing a stale socket file there
-  // (but nothing that is not a socket).
+  // Binds and listens at `path` with the file mode given, replacing a socket file there that
+  // nobody answers on (but nothing that is not a socket, and no live listener: that fails with
+  // EADDRINUSE, "already running"). The process's umask is never changed.
   static UnixSocket listenStream(const std::string& path, unsigned mode, ErrorPtr* error);
   static UnixSocket bindDatagram(const std::string& path, unsigned mode, ErrorPtr* error);
   static UnixSocket unboundDatagram(ErrorPtr* error);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/foundation/TestFolder.h"
+
 namespace {
 
 TEST(AppConfigurationTest, ArgumentsOverrideDefaultsWhichOverrideBuiltIns) {
@@ -34,6 +36,23 @@ TEST(AppConfigurationTest, BadArgumentsAreReportedWithoutTheirValues) {
   EXPECT_TRUE(c.usageReportSecret.empty());
   ASSERT_EQ(problems.size(), 4u);
   for (const auto& p : problems) EXPECT_EQ(p.find("secret"), std::string::npos) << p;
+}
+
+TEST(AppConfigurationTest, TheSecretComesFromTheDefaultsOrTheEnvironmentNeverTheCommandLine) {
+  platform::UserDefaults stored(std::nullopt);
+  std::vector<std::string> problems;
+  auto c = AppConfiguration::load({"-UsageReportSecret", "0f1e2d3c-4b5a-6978-8796-a5b4c3d2e1f0", "-DaemonSocketPath", "/s"},
+                                  stored, &problems);
+  EXPECT_TRUE(c.usageReportSecret.empty());
+  ASSERT_EQ(problems.size(), 1u);
+  EXPECT_EQ(problems[0].find("0f1e2d3c"), std::string::npos);
+  EXPECT_EQ(c.startArguments, (std::vector<std::string>{"-DaemonSocketPath", "/s"}));
+  EXPECT_FALSE(AppConfiguration::isSettingKey(kUsageReportSecretKey));
+
+  platform::testing::ScopedEnv secret(std::string(kUsageReportSecretVariable).c_str(), "from-the-environment");
+  stored.set(kUsageReportSecretKey, "from-the-defaults");
+  c = AppConfiguration::load({}, stored);
+  EXPECT_EQ(c.usageReportSecret, "from-the-environment");
 }
 
 }  // namespace

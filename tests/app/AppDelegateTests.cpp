@@ -415,4 +415,71 @@ TEST_F(AppDelegateTest, ACameraEventFromTheDaemonIsRepostedAndApplied) {
   EXPECT_EQ(reposted, 1u);
 }
 
+// The daemon down at launch: the program says so instead of offering stale actions, and a
+// later call (or the daemon's own event) finds it once it is back.
+TEST_F(AppDelegateTest, ADaemonThatComesBackIsNoticedByTheNextCallOrItsEvent) {
+  launch();
+  ASSERT_TRUE(waitFor([&] { return !delegate->isDaemonReachable(); }));
+  EXPECT_EQ(item(kMenuStateLine)->title(), std::string(kDaemonUnreachableTitle));
+  EXPECT_FALSE(item(kMenuStateLine)->isEnabled());
+  EXPECT_FALSE(delegate->currentConnection());  // let go: the next call opens a fresh one
+  EXPECT_TRUE(backend->alerts().empty());       // the daemon is installed, only not running
+
+  startDaemon(6);
+  delegate->stateChanged();
+  ASSERT_TRUE(waitForShown(6, 0));
+  EXPECT_TRUE(delegate->isDaemonReachable());
+  EXPECT_TRUE(item(kMenuStateLine)->isEnabled());
+
+  // Down again while running, and back: its camera event alone brings the state back.
+  daemon.reset();
+  delegate->stateChanged();
+  ASSERT_TRUE(waitFor([&] { return !delegate->isDaemonReachable(); }));
+  startDaemon(7);
+  daemon->setState(7);
+  ASSERT_TRUE(waitForShown(7, 0));
+  EXPECT_TRUE(delegate->isDaemonReachable());
+}
+
+TEST_F(AppDelegateTest, AStateAboveTheTableStillReplacesTheUnreachableLine) {
+  launch();
+  ASSERT_TRUE(waitFor([&] { return !delegate->isDaemonReachable(); }));
+  startDaemon(12);
+  delegate->stateChanged();
+  ASSERT_TRUE(waitFor([&] { return delegate->isDaemonReachable(); }));
+  EXPECT_EQ(item(kMenuStateLine)->title(), AppDelegate::stringForConnectionState(0));
+}
+
+// The end of input (or a signal) while Quit is on its way waits for it: the daemon is still
+// paused and stopped, and only then does the program end.
+TEST_F(AppDelegateTest, TerminatingDuringQuitWaitsForTheQuitToFinish) {
+  startDaemon(6);
+  launch();
+  daemon->clearCalls();
+  delegate->quit();
+  application->terminate();
+  EXPECT_FALSE(application->isTerminated());
+  EXPECT_TRUE(delegate->isQuitting());
+  ASSERT_TRUE(waitFor([&] { return application->isTerminated(); }));
+  ASSERT_TRUE(waitFor([&] { return daemonCalls("killDaemon") == 1; }));
+  EXPECT_EQ(daemonCalls("pauseWebCam"), 1u);
+}
+
+TEST_F(AppDelegateTest, TerminatingWritesOutTheUsageEventsAndLeavesTheDaemonAlone) {
+  startDaemon(6);
+  launch();
+  daemon->clearCalls();
+  const size_t sockets = std::distance(std::filesystem::directory_iterator(folder / "notify"),
+                                       std::filesystem::directory_iterator());
+  application->terminate();
+  EXPECT_TRUE(application->isTerminated());
+  EXPECT_EQ(usage->flushCount(), 1u);
+  // The program's own notification socket is gone; the daemon's stays.
+  EXPECT_EQ(static_cast<size_t>(std::distance(std::filesystem::directory_iterator(folder / "notify"),
+                                              std::filesystem::directory_iterator())),
+            sockets - 1);
+  platform::DispatchQueue::drainMain();
+  EXPECT_EQ(commandsSoFar(), std::vector<std::string>{});
+}
+
 }  // namespace

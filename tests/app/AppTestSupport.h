@@ -62,6 +62,15 @@ class RecordingUsageReportClient final : public platform::UsageReportClient {
     events_.push_back({name, properties});
   }
 
+  void flush() override {
+    std::lock_guard lock(mutex_);
+    ++flushes_;
+  }
+  size_t flushCount() const {
+    std::lock_guard lock(mutex_);
+    return flushes_;
+  }
+
   std::vector<Event> events() const {
     std::lock_guard lock(mutex_);
     return events_;
@@ -91,6 +100,7 @@ class RecordingUsageReportClient final : public platform::UsageReportClient {
   mutable std::mutex mutex_;
   std::vector<Event> events_;
   double interval_ = 0;
+  size_t flushes_ = 0;
   std::string secret_;
   std::vector<platform::UsageReportService> services_;
 };
@@ -162,6 +172,11 @@ class FakeCaptureDeviceSource final : public platform::CaptureDeviceSource {
     std::lock_guard lock(mutex_);
     requests_.push_back(std::move(completion));
   }
+  std::string accessAdvice() override {
+    std::lock_guard lock(mutex_);
+    return status_ == platform::CaptureAuthorizationStatus::Authorized ? std::string() : kAdvice;
+  }
+  static constexpr const char* kAdvice = "/dev/video4 belongs to the group \"video\" (crw-rw----).";
 
   void setDevices(std::vector<platform::CaptureDeviceInfo> devices) {
     std::lock_guard lock(mutex_);

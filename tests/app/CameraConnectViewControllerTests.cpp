@@ -61,6 +61,11 @@ TEST(MediaListTest, NamesAreEncodedPerSegmentAndUnsafeOnesAreRefused) {
       {"..", "A.MP4", nullptr, nullptr},
       {"DCIM/100", "A.MP4", nullptr, nullptr},
       {"100ZELVO", "\xFF\xFE.mp4", nullptr, nullptr},
+      {".", "A.MP4", nullptr, nullptr},
+      {"100ZELVO", ".", nullptr, nullptr},
+      {"100ZELVO", "evil\x1b]0;title\x07.mp4", nullptr, nullptr},
+      {"100ZELVO", "two\nlines.mp4", nullptr, nullptr},
+      {"100ZELVO", "a..b.mp4", nullptr, nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.folder) + " | " + c.file);
@@ -133,21 +138,24 @@ TEST_F(MediaBrowserTest, AFailedFetchOrAnEmptyFolderLeavesAnEmptyGrid) {
   }
 }
 
-// The real client fetches the list over HTTP (from a camera simulated on this host).
-TEST(URLSessionCameraHTTPClientTest, HandsTheBodyOverWhateverTheStatus) {
+// The real client fetches the list over HTTP (from a camera simulated on this host). An error page
+// is no media list: nothing is handed over, so the list on screen stays as it was.
+TEST(URLSessionCameraHTTPClientTest, HandsOverTheBodiesOfSuccessfulRepliesOnly) {
   test_support::CameraHTTPSimulator camera;
   camera.respond("/zv/zvMediaList", test_support::SimulatedResponse::json(R"({"media":[]})"));
-  camera.respond("/missing", test_support::SimulatedResponse::text("nope", "text/plain", 404));
+  camera.respond("/missing", test_support::SimulatedResponse::text("<html>nope</html>", "text/html", 404));
+  camera.respond("/broken", test_support::SimulatedResponse::json(R"({"media":[]})", 500));
   URLSessionCameraHTTPClient client;
   for (auto [path, expected] : {std::pair<const char*, const char*>{"/zv/zvMediaList", R"({"media":[]})"},
-                                {"/missing", "nope"}}) {
+                                {"/missing", nullptr}, {"/broken", nullptr}}) {
+    SCOPED_TRACE(path);
     std::promise<std::optional<platform::Bytes>> reply;
     client.get(camera.baseURL() + path, [&](std::optional<platform::Bytes> body) { reply.set_value(std::move(body)); });
     auto future = reply.get_future();
     ASSERT_EQ(future.wait_for(std::chrono::seconds(5)), std::future_status::ready);
     auto body = future.get();
-    ASSERT_TRUE(body);
-    EXPECT_EQ(platform::stringFromBytes(*body), expected);
+    ASSERT_EQ(body.has_value(), expected != nullptr);
+    if (expected) EXPECT_EQ(platform::stringFromBytes(*body), expected);
   }
 }
 

@@ -93,4 +93,57 @@ TEST_F(LXStartupTest, AListThatCantBeReadChangesNothing) {
   EXPECT_FALSE(startup(self).existsInStartupItems());
 }
 
+// What registering does to the entries already there, one case a row.
+TEST_F(LXStartupTest, RegisteringKeepsOptOutsAndForeignEntriesAndReplacesOtherCopies) {
+  const fs::path self = program("bin/ZelvoWebcam");
+  const fs::path other = program("old/ZelvoWebcam");
+  const std::vector<std::string> settings = {"-DaemonSocketPath", "/run/zelvo/d.socket"};
+  struct Case {
+    const char* name;
+    std::string existing;          // ZelvoWebcam.desktop before, "" for none
+    std::vector<std::string> arguments;
+    bool rewritten;                // whether ours is written afresh
+  };
+  const std::string mine = "[Desktop Entry]\nType=Application\nExec=" + self.string();
+  const std::vector<Case> cases = {
+      {"nothing yet", "", settings, true},
+      {"hidden by the user", mine + "\nHidden=true\n", settings, false},
+      {"switched off by the user", mine + "\nX-GNOME-Autostart-enabled=false\n", settings, false},
+      {"another copy switched off", "[Desktop Entry]\nExec=" + other.string() + "\nHidden=true\n", settings, false},
+      {"ours, same settings", mine + " -DaemonSocketPath /run/zelvo/d.socket\n", settings, false},
+      {"ours, other settings", mine + " -DaemonSocketPath /elsewhere\n", settings, true},
+      {"another copy", "[Desktop Entry]\nExec=" + other.string() + "\n", settings, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(autostart());
+    folder.write("config/autostart/editor.desktop", "[Desktop Entry]\nExec=/bin/sh -c true\n");
+    if (!c.existing.empty()) folder.write("config/autostart/ZelvoWebcam.desktop", c.existing);
+    const std::string before = c.existing;
+    LXStartup(std::make_shared<platform::LoginItemsList>(autostart()), self, c.arguments).loadAtStartup(true);
+    const std::string after = TestFolder::read(autostart() / "ZelvoWebcam.desktop");
+    EXPECT_EQ(after != before, c.rewritten);
+    if (c.rewritten) {
+      const auto items = platform::LoginItemsList(autostart()).items();
+      ASSERT_TRUE(items);
+      ASSERT_EQ(items->size(), 2u);
+      EXPECT_EQ((*items)[0].program, self);
+      EXPECT_EQ((*items)[0].arguments, c.arguments);
+      EXPECT_TRUE((*items)[0].enabled);
+    }
+    EXPECT_EQ(TestFolder::read(autostart() / "editor.desktop"), "[Desktop Entry]\nExec=/bin/sh -c true\n");
+  }
+}
+
+TEST_F(LXStartupTest, AFolderThatCantBeWrittenIsReportedInTheLog) {
+  const fs::path self = program("bin/ZelvoWebcam");
+  // Not even root may make folders under /proc.
+  LXStartup startup(std::make_shared<platform::LoginItemsList>("/proc/zelvo-test-none/autostart"), self);
+  ::testing::internal::CaptureStderr();
+  startup.loadAtStartup(true);
+  const std::string log = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(log.find("Adding to startup items."), std::string::npos);
+  EXPECT_NE(log.find("The startup item could not be written"), std::string::npos);
+}
+
 }  // namespace

@@ -109,7 +109,9 @@ TEST_F(WebCameraPreviewTest, UndeterminedAccessWaitsForTheUsersAnswer) {
   }
 }
 
-TEST_F(WebCameraPreviewTest, RefusedAccessAsksToGrantItAndOnlyTheFirstButtonOpensTheSettings) {
+// The settings pane of the first platform has no counterpart here: the alert says what the video
+// devices ask of the user instead, and its first button opens nothing.
+TEST_F(WebCameraPreviewTest, RefusedAccessSaysWhatGrantsItAndOpensNoForeignSettingsPane) {
   for (auto status : {CaptureAuthorizationStatus::Denied, CaptureAuthorizationStatus::Restricted}) {
     for (size_t button : {1u, 0u}) {
       cameras->setStatus(status);
@@ -119,16 +121,14 @@ TEST_F(WebCameraPreviewTest, RefusedAccessAsksToGrantItAndOnlyTheFirstButtonOpen
       const auto& shown = backend->alerts().back();
       EXPECT_EQ(shown.alert->messageText(), "Camera Permission Needed");
       EXPECT_EQ(shown.alert->informativeText(),
-                "To proceed you must grant Camera access in Security and Privacy for this application.");
+                std::string("To proceed you must grant Camera access in Security and Privacy for this application.\n\n") +
+                    FakeCaptureDeviceSource::kAdvice);
       EXPECT_EQ(shown.alert->buttons(), (std::vector<std::string>{"Take me there.", "Later"}));
       EXPECT_EQ(shown.window, delegate->previewController()->window());
       EXPECT_FALSE(preview->videoSession());
       const size_t opened = opener->urls().size();
       backend->answerAlert(button);
-      EXPECT_EQ(opener->urls().size(), opened + (button == 0 ? 1 : 0));
-      if (button == 0) {
-        EXPECT_EQ(opener->urls().back(), "file:///System/Library/PreferencePanes/Security.prefPane");
-      }
+      EXPECT_EQ(opener->urls().size(), opened);
       delegate->previewController()->close();
     }
   }

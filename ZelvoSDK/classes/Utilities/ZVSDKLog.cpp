@@ -9,6 +9,7 @@
 
 #include "ZelvoSDK/classes/Utilities/ZVSDKInfo.h"
 #include "platform/foundation/FileManager.h"
+#include "platform/foundation/PrintableText.h"
 #include "platform/foundation/SystemLog.h"
 #include "platform/foundation/UserDefaults.h"
 
@@ -155,6 +156,13 @@ void ZVSDK_LOGV(int32_t component, int32_t level, const char* file, int32_t line
     longMessage.resize(static_cast<size_t>(length));
     std::vsnprintf(longMessage.data(), longMessage.size() + 1, format, args);
     message = longMessage.c_str();
+  }
+  // Messages carry text from cameras and files: each reaches the writer as one line, its control
+  // characters escaped.
+  std::string escaped;
+  if (platform::PrintableText::hasControlCharacters(message)) {
+    escaped = platform::PrintableText::of(message);
+    message = escaped.c_str();
   }
   zvsdk_log_get()(ZVLOG_GET_COMPONENT_NAME(component), level, file ? file : "", line, message);
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <thread>
 
 #include "platform/dispatch/ManualClock.h"
@@ -71,6 +72,36 @@ TEST_F(LocalUsageReportClientTest, WithoutAWellFormedSecretOrTheEventServiceNoth
   crashesOnly.flush();
   EXPECT_FALSE(crashesOnly.isStarted());
   EXPECT_EQ(written(), "");
+}
+
+TEST_F(LocalUsageReportClientTest, TheFileAndTheFoldersMadeForItArePrivateWhateverTheUmask) {
+  platform::testing::ScopedUmask mask(022);
+  const std::filesystem::path nested = folder / "state" / "zelvo" / "usage.jsonl";
+  LocalUsageReportClient client(nested);
+  client.start(kSecret, {UsageReportService::UsageEvents});
+  client.trackEvent("Camera Found");
+  client.flush();
+  EXPECT_EQ(platform::testing::modeOf(nested), 0600);
+  EXPECT_EQ(platform::testing::modeOf(nested.parent_path()), 0700);
+  EXPECT_EQ(platform::testing::modeOf(nested.parent_path().parent_path()), 0700);
+  EXPECT_NE(platform::testing::TestFolder::read(nested).find("Camera Found"), std::string::npos);
+}
+
+TEST_F(LocalUsageReportClientTest, AFullFileBecomesThePreviousOneAndANewOneBegins) {
+  const std::string big(LocalUsageReportClient::kMaxFileSize - 10, 'x');
+  platform::testing::TestFolder::read(file());  // none yet
+  std::filesystem::create_directories(file().parent_path());
+  std::ofstream(file()) << big;
+  std::filesystem::path previous = file();
+  previous += ".1";
+  std::ofstream(previous) << "older";
+  LocalUsageReportClient client(file());
+  client.start(kSecret, {UsageReportService::UsageEvents});
+  client.trackEvent("Camera Found");
+  client.flush();
+  EXPECT_EQ(platform::testing::TestFolder::read(previous), big);  // the one before it is gone
+  EXPECT_NE(written().find("Camera Found"), std::string::npos);
+  EXPECT_LT(written().size(), 200u);
 }
 
 }  // namespace

@@ -55,9 +55,13 @@ TEST(LoginItemsListTest, ItemsResolveToProgramsThatExist) {
   const auto items = LoginItemsList(dir).items();
   ASSERT_TRUE(items);
   ASSERT_EQ(items->size(), 6u);
-  const std::vector<std::optional<fs::path>> expected = {fs::canonical(program), std::nullopt, std::nullopt,
+  // A switched-off entry still names its program, and says it is off.
+  const std::vector<std::optional<fs::path>> expected = {fs::canonical(program), std::nullopt, fs::canonical(program),
                                                         std::nullopt, std::nullopt, std::nullopt};
   for (size_t i = 0; i < 5; ++i) EXPECT_EQ((*items)[i].program, expected[i]) << (*items)[i].entry;
+  EXPECT_TRUE((*items)[0].enabled);
+  EXPECT_FALSE((*items)[2].enabled);
+  EXPECT_TRUE((*items)[0].arguments.empty());  // a field code expands to nothing
   EXPECT_TRUE((*items)[5].program);  // found on PATH
   EXPECT_EQ(LoginItemsList(folder / "missing").items(), std::vector<platform::LoginItem>{});
 }
@@ -79,6 +83,31 @@ TEST(LoginItemsListTest, InsertWritesAnEntryThatStartsTheProgramAndRemoveTakesIt
   EXPECT_FALSE(list.removeItem((*items)[0]));
   EXPECT_TRUE(list.items()->empty());
   EXPECT_TRUE(list.removeItem((*items)[0]));  // gone already
+}
+
+TEST(LoginItemsListTest, OptOutsArgumentsAndThePrivateEntry) {
+  platform::testing::TestFolder folder;
+  platform::testing::ScopedUmask mask(022);
+  const auto program = folder.write("bin/tool", "#!/bin/sh\n");
+  fs::permissions(program, fs::perms::owner_all);
+  folder.write("autostart/off.desktop", "[Desktop Entry]\nExec=" + program.string() + "\nX-GNOME-Autostart-enabled=false\n");
+  folder.write("autostart/on.desktop", "[Desktop Entry]\nExec=" + program.string() + "\nX-GNOME-Autostart-enabled=true\n");
+  auto items = LoginItemsList(folder / "autostart").items();
+  ASSERT_TRUE(items);
+  ASSERT_EQ(items->size(), 2u);
+  EXPECT_FALSE((*items)[0].enabled);
+  EXPECT_TRUE((*items)[1].enabled);
+
+  LoginItemsList list(folder / "fresh" / "autostart");
+  const std::vector<std::string> arguments = {"-DaemonSocketPath", "/run/my dir/$HOME \"q\" 100%"};
+  ASSERT_FALSE(list.insertItem(program, "Tool", "tool", arguments));
+  items = list.items();
+  ASSERT_TRUE(items);
+  ASSERT_EQ(items->size(), 1u);
+  EXPECT_EQ((*items)[0].arguments, arguments);
+  EXPECT_EQ(platform::testing::modeOf((*items)[0].entry), 0600);
+  EXPECT_EQ(platform::testing::modeOf(folder / "fresh" / "autostart"), 0700);
+  EXPECT_EQ(LoginItemsList::execValue(program, {"bad\nline"}), std::nullopt);
 }
 
 }  // namespace

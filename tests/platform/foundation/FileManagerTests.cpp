@@ -123,5 +123,26 @@ TEST(FileManagerTest, ReadAndAtomicWrite) {
   EXPECT_EQ(FileManager::subpaths(folder.path()), (std::vector<fs::path>{"out.bin", "taken"}));
 }
 
+TEST(FileManagerTest, PrivateFoldersAndFilesIgnoreTheUmask) {
+  TestFolder folder;
+  platform::testing::ScopedUmask mask(022);
+  ::mkdir((folder / "kept").c_str(), 0755);
+  ASSERT_EQ(FileManager::createPrivateDirectory(folder / "kept" / "a" / "b"), nullptr);
+  EXPECT_EQ(platform::testing::modeOf(folder / "kept"), 0755);  // there already: left alone
+  EXPECT_EQ(platform::testing::modeOf(folder / "kept" / "a"), 0700);
+  EXPECT_EQ(platform::testing::modeOf(folder / "kept" / "a" / "b"), 0700);
+  EXPECT_EQ(FileManager::createPrivateDirectory(folder / "kept" / "a"), nullptr);  // exists: fine
+
+  const fs::path file = folder / "kept" / "a" / "secret";
+  ASSERT_EQ(FileManager::writeFileAtomically(file, Bytes{1}, 0600), nullptr);
+  EXPECT_EQ(platform::testing::modeOf(file), 0600);
+  ::chmod(file.c_str(), 0644);
+  ASSERT_EQ(FileManager::writeFileAtomically(file, Bytes{2}, 0600), nullptr);  // tightened again
+  EXPECT_EQ(platform::testing::modeOf(file), 0600);
+
+  folder.write("plain", "x");
+  EXPECT_NE(FileManager::createPrivateDirectory(folder / "plain" / "below"), nullptr);
+}
+
 }  // namespace
 }  // namespace platform

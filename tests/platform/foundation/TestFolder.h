@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <cstdlib>
@@ -46,6 +47,25 @@ class TestFolder {
  private:
   std::filesystem::path path_;
 };
+
+// Sets the process's umask for the life of the object (tests of file modes run under 022, the
+// usual one, so that a mode the code forgets to set shows).
+class ScopedUmask {
+ public:
+  explicit ScopedUmask(mode_t mask) : old_(::umask(mask)) {}
+  ~ScopedUmask() { ::umask(old_); }
+  ScopedUmask(const ScopedUmask&) = delete;
+  ScopedUmask& operator=(const ScopedUmask&) = delete;
+
+ private:
+  mode_t old_;
+};
+
+// The permission bits of `path`, or -1 when it does not exist.
+inline int modeOf(const std::filesystem::path& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0 ? static_cast<int>(st.st_mode & 07777) : -1;
+}
 
 // Sets an environment variable for the life of the object and puts the old value back after.
 class ScopedEnv {

@@ -13,7 +13,6 @@ namespace {
 using platform::testing::ScopedEnv;
 using platform::testing::TestFolder;
 
-// Must stay the first test here that touches the standard defaults: they are made once per process.
 TEST(UserDefaultsTest, StandardDefaultsPersistUnderTheConfigFolder) {
   TestFolder folder;
   ScopedEnv config("XDG_CONFIG_HOME", (folder / "config").c_str());
@@ -21,6 +20,8 @@ TEST(UserDefaultsTest, StandardDefaultsPersistUnderTheConfigFolder) {
   const auto previousMain = Bundle::main();
   Bundle::setMain(Bundle::open(folder / "app"));
 
+  // Bound to this test's folder whatever ran before in this process.
+  UserDefaults::reloadStandard();
   UserDefaults& defaults = UserDefaults::standard();
   defaults.set("loglevel.component.ble", 3);
   defaults.set("enabled", true);
@@ -122,6 +123,40 @@ TEST(UserDefaultsTest, ADamagedFileIsKeptAsideNotOverwritten) {
   d.set("fresh", 1);
   ASSERT_TRUE(d.synchronize());
   EXPECT_EQ(UserDefaults(file).integerForKey("fresh"), 1);
+
+  // A second damaged file keeps the first copy and goes beside it.
+  folder.write("prefs.json", "[1, 2]");
+  UserDefaults again(file);
+  EXPECT_EQ(TestFolder::read(folder / "prefs.json.damaged"), "{\"half\": ");
+  size_t copies = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {
+    const std::string name = entry.path().filename().string();
+    if (name.starts_with("prefs.json.damaged-")) {
+      ++copies;
+      EXPECT_EQ(TestFolder::read(entry.path()), "[1, 2]");
+    }
+  }
+  EXPECT_EQ(copies, 1u);
+}
+
+TEST(UserDefaultsTest, AFileThatCantBeReadIsNeverWrittenOver) {
+  TestFolder folder;
+  // A link to itself can't be read, even by root; a save would replace it with a new file.
+  std::filesystem::create_symlink("prefs.json", folder / "prefs.json");
+  UserDefaults d(folder / "prefs.json");
+  d.set("k", 1);
+  EXPECT_FALSE(d.synchronize());
+  EXPECT_TRUE(std::filesystem::is_symlink(folder / "prefs.json"));
+}
+
+TEST(UserDefaultsTest, TheFileIsPrivateWhateverTheUmask) {
+  TestFolder folder;
+  platform::testing::ScopedUmask mask(022);
+  UserDefaults d(folder / "config" / "zelvo" / "prefs.json");
+  d.set("UsageReportSecret", "0f1e2d3c-4b5a-6978-8796-a5b4c3d2e1f0");
+  ASSERT_TRUE(d.synchronize());
+  EXPECT_EQ(platform::testing::modeOf(folder / "config" / "zelvo" / "prefs.json"), 0600);
+  EXPECT_EQ(platform::testing::modeOf(folder / "config" / "zelvo"), 0700);
 }
 
 TEST(UserDefaultsTest, MemoryOnlyDefaultsWriteNothing) {

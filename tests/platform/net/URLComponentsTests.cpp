@@ -52,6 +52,10 @@ TEST(URLComponentsTest, ParsesAndRejects) {
       {"http://h/%4", false, "", -1, ""},
       {"http://h/\xC3\xA9", false, "", -1, ""},
       {"no scheme", false, "", -1, ""},
+      {"http://a:b:/", false, "", -1, ""},  // a host can't hold ':'; the port can't be empty
+      {"http://a:/", false, "", -1, ""},
+      {"http://a]b/", false, "", -1, ""},
+      {"http://[::1/", false, "", -1, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
@@ -87,6 +91,32 @@ TEST(URLComponentsTest, ResolvesReferencesAgainstABase) {
     EXPECT_EQ(url->absoluteString(), c.expected);
   }
   EXPECT_EQ(URL::fromString("d", *URL::fromString("http://h/a/b/c"))->absoluteString(), "http://h/a/b/d");
+}
+
+// Whatever a host is set to, the URL it makes reads back with that host and no other port.
+TEST(URLComponentsTest, OnlyHostsThatRoundTripAreAccepted) {
+  struct Case {
+    const char* host;
+    bool accepted;
+  };
+  const Case cases[] = {{"a", true},      {"192.168.1.51", true}, {"[::1]", true}, {"[fe80::1%25lo]", false},
+                        {"a:1", false},   {"a]b", false},         {"[a", false},   {"[]", false},
+                        {"[::1]x", false}, {"h\u00e9", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.host);
+    URLComponents components;
+    components.setScheme("http");
+    components.setPath("/");
+    EXPECT_EQ(components.setHost(c.host), c.accepted);
+    if (!c.accepted) {
+      EXPECT_FALSE(components.host());
+      continue;
+    }
+    auto reread = URLComponents::fromString(components.string());
+    ASSERT_TRUE(reread) << components.string();
+    EXPECT_EQ(reread->host(), c.host);
+    EXPECT_FALSE(reread->port());
+  }
 }
 
 TEST(PercentEncodingTest, RoundTripsAndRefusesBrokenText) {

@@ -9,6 +9,8 @@
 #include <fstream>
 #include <future>
 
+#include <zlib.h>
+
 #include "platform/dispatch/ManualClock.h"
 #include "platform/net/HTTPURLResponse.h"
 #include "platform/net/URLError.h"
@@ -343,4 +345,72 @@ TEST_F(URLSessionTest, ServerTrustChallengeCanRefuseAnHTTPSRequest) {
   EXPECT_EQ(delegate->asked.load(), 1);
   EXPECT_EQ(delegate->host, "127.0.0.1");
   EXPECT_EQ(camera.requestCount(), 0u);
+}
+
+// A compressed reply is counted after decoding: a small "bomb" can't fill the memory.
+TEST_F(URLSessionTest, ARepliesBodyIsLimitedAfterDecoding) {
+  const Bytes zeros(4u << 20, 0);
+  Bytes packed(compressBound(zeros.size()) + 64);
+  z_stream stream{};
+  ASSERT_EQ(deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, 31, 9, Z_DEFAULT_STRATEGY), Z_OK);  // gzip
+  stream.next_in = const_cast<Bytef*>(zeros.data());
+  stream.avail_in = static_cast<uInt>(zeros.size());
+  stream.next_out = packed.data();
+  stream.avail_out = static_cast<uInt>(packed.size());
+  ASSERT_EQ(deflate(&stream, Z_FINISH), Z_STREAM_END);
+  packed.resize(stream.total_out);
+  deflateEnd(&stream);
+  ASSERT_LT(packed.size(), 64u * 1024);
+
+  auto bomb = SimulatedResponse::bytes(packed);
+  bomb.headers.push_back({"Content-Encoding", "gzip"});
+  camera.respond("/zv/zvMediaList", bomb);
+  URLSessionConfiguration configuration;
+  configuration.maximumResponseBodySize = 1u << 20;
+  session = URLSession::create(configuration);
+  session->dataTask(requestFor(camera, "/zv/zvMediaList"), completions.handler())->resume();
+  auto result = completions.waitFirst();
+  EXPECT_EQ(errorCode(result.error), platform::kURLErrorDataLengthExceedsMaximum);
+  EXPECT_FALSE(result.data);
+
+  // The same reply fits a session that allows it.
+  configuration.maximumResponseBodySize = 8u << 20;
+  session = URLSession::create(configuration);
+  Completions more;
+  session->dataTask(requestFor(camera, "/zv/zvMediaList"), more.handler())->resume();
+  result = more.waitFirst();
+  ASSERT_FALSE(result.error);
+  EXPECT_EQ(result.data->size(), zeros.size());
+}
+
+// A peer that keeps a request alive with a trickle still meets the whole request's deadline.
+TEST_F(URLSessionTest, TheWholeRequestHasADeadlineOfItsOwn) {
+  auto clock = std::make_shared<platform::ManualClock>();
+  URLSessionConfiguration configuration;
+  configuration.timeoutClock = clock;
+  configuration.timeoutIntervalForResource = 3.0;
+  session = URLSession::create(configuration);
+  camera.respond("/camera/se", SimulatedResponse::json("{}").with(SimulatedResponse::Delivery::Stall));
+  auto request = requestFor(camera, "/camera/se");
+  request.setTimeoutInterval(5.0);
+  session->dataTask(request, completions.handler())->resume();
+  ASSERT_TRUE(camera.waitForStalled(1));
+  clock->advance(2900ms);
+  drain(session);
+  EXPECT_EQ(completions.count(), 0u);
+  clock->advance(100ms);
+  EXPECT_EQ(errorCode(completions.waitFirst().error), platform::kURLErrorTimedOut);
+  camera.releaseStalled();
+  EXPECT_EQ(URLSessionConfiguration::kResourceTimeoutFactor, 4.0);  // the default: 4 x the request's
+}
+
+TEST_F(URLSessionTest, RedirectsAreNotFollowed) {
+  auto moved = SimulatedResponse::empty(302);
+  moved.headers.push_back({"Location", "http://192.0.2.1/elsewhere"});
+  camera.respond("/zv/zvMediaList", moved);
+  session->dataTask(requestFor(camera, "/zv/zvMediaList"), completions.handler())->resume();
+  auto result = completions.waitFirst();
+  ASSERT_FALSE(result.error);
+  EXPECT_EQ(platform::asHTTPResponse(result.response)->statusCode(), 302);
+  EXPECT_EQ(camera.requests().size(), 1u);
 }

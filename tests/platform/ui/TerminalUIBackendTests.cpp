@@ -70,12 +70,37 @@ TEST_F(TerminalUIBackendTest, PrintsTheIconAndMenuWhenTheyChangeAndOnlyThen) {
   EXPECT_EQ(take(), "");
   item->setImage({"badge-active", std::nullopt});
   EXPECT_EQ(take(), "status icon: badge-active\n");
+  // Changes behind the closed menu are not printed; they show once it opens.
   item->menu()->itemAtIndex(4)->setHidden(false);
   item->menu()->itemAtIndex(2)->setIndentationLevel(1);
+  EXPECT_EQ(take(), "");
+  type("open");
   EXPECT_NE(take().find("  2       Quiet   (disabled)\n  3     More >\n      3.0   Deep\n  4     Secret   (disabled)\n"),
             std::string::npos);
+  item->menu()->itemAtIndex(0)->setTitle("Say hello");
+  EXPECT_NE(take().find("Say hello"), std::string::npos);  // open: each change shows
+  type("close");
+  EXPECT_EQ(take(), "menu (closed)\n");
   type("");  // everything again
-  EXPECT_NE(take().find("status icon: badge-active\n"), std::string::npos);
+  const std::string everything = take();
+  EXPECT_NE(everything.find("status icon: badge-active\n"), std::string::npos);
+  EXPECT_NE(everything.find("  0     Say hello\n"), std::string::npos);
+}
+
+TEST_F(TerminalUIBackendTest, TextFromTheModelIsPrintedWithControlCharactersEscaped) {
+  type("open");
+  take();
+  item->menu()->itemAtIndex(0)->setTitle("evil\x1b]0;owned\x07\nforged   (disabled)");
+  const std::string shown = take();
+  EXPECT_EQ(shown.find('\x1b'), std::string::npos);
+  EXPECT_EQ(shown.find('\x07'), std::string::npos);
+  EXPECT_NE(shown.find("evil\\x1b]0;owned\\x07\\nforged"), std::string::npos);
+  EXPECT_EQ(platform::TerminalUIBackend::printable("a\tb\x7f"), "a\\tb\\x7f");
+}
+
+TEST_F(TerminalUIBackendTest, HelpSaysHowHiddenItemsAreReached) {
+  type("help");
+  EXPECT_NE(take().find("items a program hides show while the option key is held"), std::string::npos);
 }
 
 TEST_F(TerminalUIBackendTest, CommandsChooseItemsAndHoldTheOptionKey) {
@@ -158,6 +183,24 @@ TEST_F(TerminalUIBackendTest, SleepAndWakeArePostedToTheWorkspace) {
   center.removeObserver(token);
   EXPECT_EQ(heard, (std::vector<std::string>{std::string(platform::kWorkspaceWillSleepNotification),
                                              std::string(platform::kWorkspaceDidWakeNotification)}));
+}
+
+// The reader: a line past the limit is refused whole and the next one still works; the end of
+// input asks the application to terminate.
+TEST(TerminalUIBackendReaderTest, LongLinesAreRefusedAndTheEndOfInputTerminates) {
+  auto application = std::make_shared<platform::Application>();
+  platform::Application::setShared(application);
+  std::istringstream input(std::string(platform::kMaxLineLength + 1, 'x') + "\nhelp\n");
+  std::ostringstream output;
+  auto terminal = std::make_shared<platform::TerminalUIBackend>(input, output);
+  application->setBackend(terminal);
+  application->finishLaunching();
+  ASSERT_TRUE(platform::DispatchQueue::runMainUntil([&] { return application->isTerminated(); }));
+  const std::string text = output.str();
+  const size_t refused = text.find("line longer than 4096 bytes; ignored");
+  ASSERT_NE(refused, std::string::npos);
+  EXPECT_NE(text.find("commands:", refused), std::string::npos);  // help answered after it
+  platform::Application::setShared(nullptr);
 }
 
 }  // namespace

@@ -85,6 +85,14 @@ TEST_F(DarwinNotificationCenterTest, ADirectoryThatIsNotSafelyOursIsRefused) {
     ASSERT_EQ(::chown((folder / "theirs").c_str(), 4242, 4242), 0);
     EXPECT_TRUE(DarwinNotificationCenter(folder / "theirs").post("x"));
   }
+  // Ours (or root's), but open to others: refused, unless the sticky bit guards it.
+  std::filesystem::create_directories(folder / "open");
+  ::chmod((folder / "open").c_str(), 0777);
+  EXPECT_TRUE(DarwinNotificationCenter(folder / "open").post("x"));
+  ::chmod((folder / "open").c_str(), 01777);
+  EXPECT_FALSE(DarwinNotificationCenter(folder / "open").post("x"));
+  ::chmod((folder / "open").c_str(), 0755);
+  EXPECT_TRUE(DarwinNotificationCenter(folder / "open").post("x"));
 }
 
 TEST_F(DarwinNotificationCenterTest, NamesMustBeShortPrintableText) {

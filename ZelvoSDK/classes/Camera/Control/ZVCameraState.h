@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "ZelvoSDK/classes/Camera/Status/ZVCameraStatusKeys.h"
+#include "ZelvoSDK/classes/Models/Values/ZVCameraStatusKeys.h"
 
 class ZVCameraState {
  public:

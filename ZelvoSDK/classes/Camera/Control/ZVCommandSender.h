@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "ZelvoSDK/classes/Camera/Control/ZVCommandProcessor.h"
-#include "ZelvoSDK/classes/Camera/Control/ZVNetworkType.h"
+#include "ZelvoSDK/classes/Models/Values/ZVNetworkType.h"
 
 class ZVCommandSender : public ZVCommandProcessor {
  public:

@@ -12,10 +12,10 @@
 #include <string_view>
 #include <vector>
 
-#include "ZelvoSDK/classes/Camera/Control/Commands/ZVCameraCommandInfo.h"
 #include "ZelvoSDK/classes/Camera/Control/ZVCommandProcessor.h"
 #include "ZelvoSDK/classes/Camera/Control/ZVCommandSender.h"
-#include "ZelvoSDK/classes/Camera/Control/ZVNetworkType.h"
+#include "ZelvoSDK/classes/Models/Values/ZVCameraCommandInfo.h"
+#include "ZelvoSDK/classes/Models/Values/ZVNetworkType.h"
 #include "platform/dispatch/DispatchQueue.h"
 
 class ZVCommandSenderManager : public ZVCommandProcessor {

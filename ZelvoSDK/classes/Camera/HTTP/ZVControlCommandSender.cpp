@@ -6,8 +6,8 @@
 #include "ZelvoSDK/classes/Camera/HTTP/ZVHTTPCommandTransport.h"
 #include "ZelvoSDK/classes/Camera/HTTP/ZVURLHTTPResponseSerializer.h"
 #include "ZelvoSDK/classes/Camera/HTTP/ZVURLJSONResponseSerializer.h"
-#include "ZelvoSDK/classes/Camera/Status/ZVCameraStatusKeys.h"
-#include "ZelvoSDK/classes/Camera/ZVCameraNotifications.h"
+#include "ZelvoSDK/classes/Models/Values/ZVCameraNotifications.h"
+#include "ZelvoSDK/classes/Models/Values/ZVCameraStatusKeys.h"
 #include "ZelvoSDK/classes/Utilities/ZVSDKError.h"
 #include "ZelvoSDK/classes/Utilities/ZVSDKLog.h"
 

@@ -3,9 +3,9 @@
 #include <cstdio>
 
 #include "ZelvoSDK/classes/Camera/HTTP/ZVLegacyProtocolFields.h"
-#include "ZelvoSDK/classes/Camera/Status/ZVCameraStatusKeys.h"
-#include "ZelvoSDK/classes/Models/Camera/ZVCameraInfoKeys.h"
-#include "ZelvoSDK/classes/Models/Camera/ZVCameraSettingKeys.h"
+#include "ZelvoSDK/classes/Models/Values/ZVCameraInfoKeys.h"
+#include "ZelvoSDK/classes/Models/Values/ZVCameraSettingKeys.h"
+#include "ZelvoSDK/classes/Models/Values/ZVCameraStatusKeys.h"
 #include "ZelvoSDK/classes/Utilities/ZVSDKLog.h"
 
 using platform::Dictionary;

@@ -2,14 +2,11 @@
 
 #include <utility>
 
-#include "ZelvoSDK/classes/Camera/Discovery/ZVBLEConnectable.h"
-#include "ZelvoSDK/classes/Camera/Discovery/ZVBLEScanResult.h"
-
-std::shared_ptr<ZVBLEPeripheralMonitor> ZVBLEPeripheralMonitor::create(std::shared_ptr<ZVMultiBLENetworkScanner> scanner) {
+std::shared_ptr<ZVBLEPeripheralMonitor> ZVBLEPeripheralMonitor::create(std::shared_ptr<ZVBLESharedScanner> scanner) {
   return std::shared_ptr<ZVBLEPeripheralMonitor>(new ZVBLEPeripheralMonitor(std::move(scanner)));
 }
 
-ZVBLEPeripheralMonitor::ZVBLEPeripheralMonitor(std::shared_ptr<ZVMultiBLENetworkScanner> scanner)
+ZVBLEPeripheralMonitor::ZVBLEPeripheralMonitor(std::shared_ptr<ZVBLESharedScanner> scanner)
     : scanner_(std::move(scanner)) {}
 
 std::string ZVBLEPeripheralMonitor::identifier() const {
@@ -60,9 +57,8 @@ void ZVBLEPeripheralMonitor::stop() {
 }
 
 std::shared_ptr<ZVBLEPeripheral> ZVBLEPeripheralMonitor::watchedPeripheral(
-    const std::shared_ptr<ZVBLEScanResult>& scanResult) const {
-  auto connectable = scanResult ? scanResult->connectable() : nullptr;
-  auto peripheral = connectable ? connectable->peripheral() : nullptr;
+    const std::shared_ptr<ZVBLEScannedPeripheral>& scanResult) const {
+  auto peripheral = scanResult ? scanResult->scannedPeripheral() : nullptr;
   if (!peripheral) return nullptr;
   std::lock_guard lock(mutex_);
   return peripheral->identifier() == identifier_ ? peripheral : nullptr;
@@ -73,8 +69,8 @@ void ZVBLEPeripheralMonitor::restartCountdown() {
   if (timer_) timer_->reset();
 }
 
-void ZVBLEPeripheralMonitor::scannerDidAddScanResult(const std::shared_ptr<ZVMultiBLENetworkScanner>&,
-                                                     const std::shared_ptr<ZVBLEScanResult>& scanResult) {
+void ZVBLEPeripheralMonitor::scannerDidAddScanResult(const std::shared_ptr<ZVBLESharedScanner>&,
+                                                     const std::shared_ptr<ZVBLEScannedPeripheral>& scanResult) {
   auto peripheral = watchedPeripheral(scanResult);
   if (!peripheral) return;
   restartCountdown();
@@ -86,7 +82,7 @@ void ZVBLEPeripheralMonitor::scannerDidAddScanResult(const std::shared_ptr<ZVMul
   if (update) update(shared_from_this(), peripheral);
 }
 
-void ZVBLEPeripheralMonitor::scannerDidRemoveScanResult(const std::shared_ptr<ZVMultiBLENetworkScanner>&,
-                                                        const std::shared_ptr<ZVBLEScanResult>& scanResult) {
+void ZVBLEPeripheralMonitor::scannerDidRemoveScanResult(const std::shared_ptr<ZVBLESharedScanner>&,
+                                                        const std::shared_ptr<ZVBLEScannedPeripheral>& scanResult) {
   if (watchedPeripheral(scanResult)) restartCountdown();
 }

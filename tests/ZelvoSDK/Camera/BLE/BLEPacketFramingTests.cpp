@@ -127,6 +127,9 @@ struct FilterCase {
   bool kept;
 };
 
+// Printed by name: GoogleTest would otherwise dump the struct's bytes, padding included.
+void PrintTo(const FilterCase& c, std::ostream* out) { *out << c.name; }
+
 class ReceiverFilter : public ::testing::TestWithParam<FilterCase> {};
 
 TEST_P(ReceiverFilter, KeepsOnlyItsOwnAnswers) {

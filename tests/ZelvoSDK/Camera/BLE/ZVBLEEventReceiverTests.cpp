@@ -7,8 +7,8 @@
 #include "ZelvoSDK/classes/Camera/BLE/Serialization/ZVBLECameraLiveStreamStatusResponseSerializer.h"
 #include "ZelvoSDK/classes/Camera/BLE/Serialization/ZVBLECameraNetworkFirmwareUpdateStatusResponseSerializer.h"
 #include "ZelvoSDK/classes/Camera/BLE/ZVBLEEventReceiver.h"
-#include "ZelvoSDK/classes/Camera/Status/ZVCameraStatusKeys.h"
-#include "ZelvoSDK/classes/Camera/Status/ZVNetworkFirmwareUpdateStatus.h"
+#include "ZelvoSDK/classes/Models/Values/ZVCameraStatusKeys.h"
+#include "ZelvoSDK/classes/Models/Values/ZVNetworkFirmwareUpdateStatus.h"
 #include "tests/ZelvoSDK/Camera/BLE/BLECameraTestSupport.h"
 
 using platform::BLESimulatedOperation;

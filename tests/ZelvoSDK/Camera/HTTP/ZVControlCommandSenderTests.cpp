@@ -8,8 +8,8 @@
 #include "ZelvoSDK/classes/Camera/HTTP/ZVHTTPCameraClient.h"
 #include "ZelvoSDK/classes/Camera/HTTP/ZVServerTrustValidatorProvider.h"
 #include "ZelvoSDK/classes/Camera/HTTP/ZVURLResponseSerializer.h"
-#include "ZelvoSDK/classes/Camera/Status/ZVCameraStatusKeys.h"
-#include "ZelvoSDK/classes/Camera/ZVCameraNotifications.h"
+#include "ZelvoSDK/classes/Models/Values/ZVCameraNotifications.h"
+#include "ZelvoSDK/classes/Models/Values/ZVCameraStatusKeys.h"
 #include "ZelvoSDK/classes/Utilities/ZVSDKError.h"
 #include "support/CameraHTTPSimulator.h"
 

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string_view>
 
-#include "ZelvoSDK/classes/Models/Camera/ZVCameraInfoKeys.h"
+#include "ZelvoSDK/classes/Models/Values/ZVCameraInfoKeys.h"
 #include "ZelvoSDK/classes/Utilities/StringArray.h"
 #include "ZelvoSDK/classes/Utilities/ZVDataParser.h"
 

@@ -1,6 +1,6 @@
 #include "ZelvoSDK/classes/Camera/BLE/Serialization/ZVBLECameraLiveStreamStatusResponseSerializer.h"
 
-#include "ZelvoSDK/classes/Camera/Status/ZVCameraStatusKeys.h"
+#include "ZelvoSDK/classes/Models/Values/ZVCameraStatusKeys.h"
 #include "ZelvoSDK/proto/vorp_notify_live_stream_status.pb.h"
 
 using platform::Value;

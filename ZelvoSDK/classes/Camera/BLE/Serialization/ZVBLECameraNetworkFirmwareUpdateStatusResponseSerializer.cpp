@@ -1,7 +1,7 @@
 #include "ZelvoSDK/classes/Camera/BLE/Serialization/ZVBLECameraNetworkFirmwareUpdateStatusResponseSerializer.h"
 
 #include "ZelvoSDK/classes/Camera/BLE/ZVBLEErrors.h"
-#include "ZelvoSDK/classes/Camera/Status/ZVNetworkFirmwareUpdateStatus.h"
+#include "ZelvoSDK/classes/Models/Values/ZVNetworkFirmwareUpdateStatus.h"
 #include "ZelvoSDK/classes/Utilities/ZVSDKError.h"
 #include "ZelvoSDK/proto/vorp_notify_otastatus.pb.h"
 

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "ZelvoSDK/classes/Camera/Control/ZVNetworkType.h"
+#include "ZelvoSDK/classes/Models/Values/ZVNetworkType.h"
 
 class ZVCameraCommandInfo {
  public:

@@ -1,4 +1,4 @@
-#include "ZelvoSDK/classes/Camera/Status/ZVNetworkFirmwareUpdateStatus.h"
+#include "ZelvoSDK/classes/Models/Values/ZVNetworkFirmwareUpdateStatus.h"
 
 #include <cstdio>
 

@@ -1,0 +1,62 @@
+#include "app/AppCommandLine.h"
+
+#include "app/AppConfiguration.h"
+#include "platform/foundation/Bundle.h"
+
+namespace {
+
+std::string infoString(std::string_view key) {
+  const platform::Value* value = platform::Bundle::main()->infoValue(key);
+  return value && value->isString() ? value->string() : std::string();
+}
+
+}  // namespace
+
+AppCommandLine AppCommandLine::parse(const std::vector<std::string>& arguments) {
+  AppCommandLine line;
+  auto invalid = [&line](std::string error) {
+    line.action = Action::Invalid;
+    line.error = std::move(error);
+    line.settingArguments.clear();
+    return line;
+  };
+  for (const std::string& argument : arguments) {
+    if (argument == "--help" || argument == "-h") {
+      line.action = Action::Help;
+      return line;
+    }
+    if (argument == "--version") {
+      line.action = Action::Version;
+      return line;
+    }
+  }
+  for (size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& argument = arguments[i];
+    const std::string_view key = argument.size() > 1 && argument[0] == '-' ? std::string_view(argument).substr(1) : "";
+    if (key == kUsageReportSecretKey) {
+      return invalid("the usage report secret is read only from the user defaults or " +
+                     std::string(kUsageReportSecretVariable) + ", where other users can't read it");
+    }
+    if (!AppConfiguration::isSettingKey(key)) {
+      // The argument is named only when it looks like an option: a stray value may be a secret.
+      return invalid(argument.starts_with("-") ? "unknown option " + argument : "unexpected argument");
+    }
+    if (i + 1 == arguments.size()) return invalid("no value given for " + argument);
+    line.settingArguments.push_back(argument);
+    line.settingArguments.push_back(arguments[++i]);
+  }
+  return line;
+}
+
+std::string AppCommandLine::usage(std::string_view program) {
+  std::string text = "usage: " + std::string(program) + " [-Key value]...\n"
+                     "       " + std::string(program) + " --help | --version\n\n"
+                     "The menu-bar controller of the Zelvo webcam daemon. Settings, each also read from\n"
+                     "the user defaults when not given here:\n";
+  for (std::string_view key : AppConfiguration::settingKeys()) text += "  -" + std::string(key) + " <value>\n";
+  return text;
+}
+
+std::string AppCommandLine::version(std::string_view program) {
+  return std::string(program) + " " + infoString("CFBundleShortVersionString") + " (" + infoString("CFBundleVersion") + ")";
+}
