@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ZelvoIQ_QMR/research/libs/c/headers/common/qmrcc/QMRCC_Parallel.h"
+#include "bench/BenchmarkTiming.h"
 #include "tests/ZelvoIQ_QMR/support/ImageFixtures.h"
 
 namespace iqbench {
@@ -20,17 +21,7 @@ inline constexpr uint16_t kHeight = 1920;
 
 inline std::vector<uint16_t> makeFrame() { return iqtest::texturedPlanarImage(kHeight, kWidth); }
 
-// Seconds of the fastest of a few runs of `pass`.
-template <class Pass>
-double fastestSeconds(Pass pass, int runs = 5) {
-  double best = 1e30;
-  for (int i = 0; i < runs; ++i) {
-    const auto start = std::chrono::steady_clock::now();
-    pass();
-    best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-  }
-  return best;
-}
+using benchtiming::fastestSeconds;
 
 // Every value of the three planes read, changed and written back.
 inline void readModifyWrite(std::vector<uint16_t>& frame) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchmarkTiming.h"
 #include "platform/foundation/Value.h"
 
 namespace {
@@ -35,16 +36,7 @@ std::string mediaListDocument(int files) {
   return text + "]}]}";
 }
 
-template <class Run>
-double fastestSeconds(Run run, int runs) {
-  double best = 1e30;
-  for (int i = 0; i < runs; ++i) {
-    const auto start = std::chrono::steady_clock::now();
-    run();
-    best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-  }
-  return best;
-}
+using benchtiming::fastestSeconds;
 
 // Times our parse per iteration and nlohmann-json's parse of the same text after the loop.
 void measureParse(benchmark::State& state, const std::string& text) {

@@ -411,8 +411,10 @@ inline double exactFloor(double x) {
 
 // Adds the weighted detail to the three channels of one row: t = mask × ((luma − blurred) × edge)
 // × gain, v = t + 0.5 truncated, delta = v shifted right by 16 with the core's rounding (halves
-// away from zero, then towards −∞), channels saturated. Done in double, where every step is exact
-// for the values t can take (|t| < 2^49), so the result is that of the 64-bit integer form.
+// away from zero, then towards −∞), channels saturated. With floor(floor(u) / m) = floor(u / m)
+// the two roundings fold into one: delta = ⌊(t + 32768.5) / 65536⌋ for t > −1.5 (v ≥ 0), and
+// −⌊(98302.5 − t) / 65536⌋ below (v ≤ −1). In double every step is exact for the values t can
+// take (|t| < 2^49), so the result is that of the 64-bit integer form.
 template <class L>
 QMRCC_AVX2_CLONES void applyDetailRow(uint16_t* __restrict red, uint16_t* __restrict green, uint16_t* __restrict blue,
                                       const L* __restrict luma, const uint16_t* __restrict mask,
@@ -420,13 +422,12 @@ QMRCC_AVX2_CLONES void applyDetailRow(uint16_t* __restrict red, uint16_t* __rest
                                       int width) {
   for (int x = 0; x < width; ++x) {
     const float t = static_cast<float>(mask[x]) * ((static_cast<float>(luma[x]) - blurred[x]) * edge[x]) * gain;
-    const double d = static_cast<double>(t) + 0.5;
-    // Every value is computed before it is chosen, so that the choices become blends.
-    const double up = exactFloor(d), down = -exactFloor(-d);
-    const double v = d >= 0.0 ? up : down;
-    const double shifted = exactFloor((v + (v >= 0.0 ? 32768.0 : -32768.0)) * (1.0 / 65536.0));
-    const double bounded = std::max(std::min(shifted, 65536.0), -65536.0);
-    const int32_t delta = static_cast<int32_t>(bounded);
+    const double td = t;
+    // Both are computed before one is chosen, so that the choice becomes a blend.
+    const double up = exactFloor((td + 32768.5) * (1.0 / 65536.0));
+    const double down = -exactFloor((98302.5 - td) * (1.0 / 65536.0));
+    const double shifted = td > -1.5 ? up : down;
+    const int32_t delta = static_cast<int32_t>(std::max(std::min(shifted, 65536.0), -65536.0));
     const int32_t r = red[x] + delta, g = green[x] + delta, b = blue[x] + delta;
     red[x] = static_cast<uint16_t>(r < 0 ? 0 : (r > 65535 ? 65535 : r));
     green[x] = static_cast<uint16_t>(g < 0 ? 0 : (g > 65535 ? 65535 : g));
