@@ -2,14 +2,33 @@
 
 add_compile_options(-Wall -Wextra -Wno-unused-parameter)
 
+# Clang on libstdc++ leaves atomics it cannot inline (std::atomic of a small struct or optional)
+# to libatomic; g++ links it by itself where needed.
+if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  link_libraries(atomic)
+endif()
+
 # ZELVO_SANITIZE: ON (or "address") for AddressSanitizer with UndefinedBehaviorSanitizer, "thread"
 # for ThreadSanitizer, whose run reads tests/tsan.supp (set TSAN_OPTIONS=suppressions=...).
 if(ZELVO_SANITIZE STREQUAL "thread")
   add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
   add_link_options(-fsanitize=thread)
+  add_compile_definitions(ZELVO_DCHECK_QUEUES=1)
 elseif(ZELVO_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
+  # ZV_DCHECK_ON(queue) checks the queue a member runs on in this build only.
+  add_compile_definitions(ZELVO_DCHECK_QUEUES=1)
+endif()
+
+if(ZELVO_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    message(FATAL_ERROR "ZELVO_FUZZ needs clang: configure with -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang")
+  endif()
+  # Coverage for libFuzzer in every library; the fuzz targets link the fuzzer itself.
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+  add_compile_definitions(ZELVO_DCHECK_QUEUES=1)
 endif()
 
 # zelvo_sources(<var> <dir>...): every C and C++ source below the given folders. For test binaries

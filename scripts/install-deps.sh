@@ -12,6 +12,10 @@ packages=(
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev
   iproute2
 )
+# The fuzz build (scripts/fuzz.sh) also needs clang and its sanitizer and fuzzer runtimes.
+if [ "${FUZZ:-0}" = 1 ]; then
+  packages+=(clang libclang-rt-14-dev)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

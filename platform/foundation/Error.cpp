@@ -32,6 +32,8 @@ ErrorPtr Error::underlyingError() const {
   return underlying ? underlying->objectAs<Error>() : nullptr;
 }
 
+std::string describeError(const ErrorPtr& error) { return error ? error->description() : std::string("(null)"); }
+
 std::string Error::description() const {
   std::string text = "Error Domain=" + domain_ + " Code=" + std::to_string(code_) + " \"" + localizedDescription() + "\"";
   if (const Dictionary* info = userInfo_.dictionaryPtr(); info && !info->empty()) {

@@ -96,4 +96,7 @@ class Error {
   Value userInfo_;
 };
 
+// The error's description for a log line; "(null)" for none.
+std::string describeError(const ErrorPtr& error);
+
 }  // namespace platform

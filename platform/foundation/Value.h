@@ -44,12 +44,13 @@ class Dictionary {
   Dictionary() = default;
   Dictionary(std::initializer_list<Entry> entries);
 
-  size_t size() const { return entries_.size(); }
-  bool empty() const { return entries_.empty(); }
-  const_iterator begin() const { return entries_.begin(); }
-  const_iterator end() const { return entries_.end(); }
-  iterator begin() { return entries_.begin(); }
-  iterator end() { return entries_.end(); }
+  // Defined below Value: they need it complete.
+  size_t size() const;
+  bool empty() const;
+  const_iterator begin() const;
+  const_iterator end() const;
+  iterator begin();
+  iterator end();
 
   const Value* find(const Value& key) const;
   Value* find(const Value& key);
@@ -75,10 +76,7 @@ class Dictionary {
   Value& operator[](const S& key) { return (*this)[std::string_view(key)]; }
   template <StringKey S>
   bool erase(const S& key) { return erase(std::string_view(key)); }
-  void clear() {
-    entries_.clear();
-    index_.clear();
-  }
+  void clear();
 
   std::vector<Value> keys() const;
   std::vector<Value> values() const;
@@ -222,6 +220,17 @@ class Value {
                Set, platform::Dictionary, Object>
       storage_;
 };
+
+inline size_t Dictionary::size() const { return entries_.size(); }
+inline bool Dictionary::empty() const { return entries_.empty(); }
+inline Dictionary::const_iterator Dictionary::begin() const { return entries_.begin(); }
+inline Dictionary::const_iterator Dictionary::end() const { return entries_.end(); }
+inline Dictionary::iterator Dictionary::begin() { return entries_.begin(); }
+inline Dictionary::iterator Dictionary::end() { return entries_.end(); }
+inline void Dictionary::clear() {
+  entries_.clear();
+  index_.clear();
+}
 
 }  // namespace platform
 

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/foundation/UTF8.h"
+
 namespace platform {
 
 // A set of ASCII characters allowed unescaped in one part of a URL.
@@ -37,7 +39,5 @@ std::optional<std::string> percentEncode(std::string_view text, const URLCharact
 
 // Decodes every "%XX". None when an escape is malformed or the result is not valid UTF-8.
 std::optional<std::string> removePercentEncoding(std::string_view text);
-
-bool isValidUTF8(std::string_view text);
 
 }  // namespace platform

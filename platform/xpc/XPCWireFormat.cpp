@@ -1,5 +1,8 @@
 #include "platform/xpc/XPCWireFormat.h"
 
+#include "platform/foundation/ByteReader.h"
+#include "platform/foundation/ByteWriter.h"
+
 namespace platform {
 
 std::optional<Bytes> XPCWireFormat::encode(const XPCMessage& message) {
@@ -13,11 +16,10 @@ std::optional<Bytes> XPCWireFormat::encode(const XPCMessage& message) {
   object.set("args", message.arguments);
   const std::optional<std::string> json = Value(std::move(object)).toJSON();
   if (!json || json->size() > kMaxFrameSize) return std::nullopt;
-  const auto size = static_cast<uint32_t>(json->size());
-  Bytes frame{static_cast<uint8_t>(size >> 24), static_cast<uint8_t>(size >> 16), static_cast<uint8_t>(size >> 8),
-              static_cast<uint8_t>(size)};
-  frame.insert(frame.end(), json->begin(), json->end());
-  return frame;
+  ByteWriter frame;
+  frame.reserve(sizeof(uint32_t) + json->size());
+  frame.writeU32BE(static_cast<uint32_t>(json->size())).writeString(*json);
+  return frame.take();
 }
 
 std::optional<XPCMessage> XPCWireFormat::decode(ByteView payload) {
@@ -52,7 +54,7 @@ XPCWireFormat::ReadResult XPCWireFormat::readMessage(const UnixSocket& socket, X
     case UnixSocket::ReadResult::Closed: return ReadResult::Closed;
     case UnixSocket::ReadResult::Failed: return ReadResult::Malformed;
   }
-  const uint32_t size = (uint32_t{header[0]} << 24) | (uint32_t{header[1]} << 16) | (uint32_t{header[2]} << 8) | header[3];
+  const uint32_t size = *ByteReader(header).readU32BE();
   if (size > kMaxFrameSize) return ReadResult::Malformed;
   Bytes payload(size);
   if (size > 0 && socket.readExact(payload.data(), size) != UnixSocket::ReadResult::Done) return ReadResult::Malformed;

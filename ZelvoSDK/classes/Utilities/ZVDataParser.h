@@ -1,13 +1,14 @@
 #pragma once
-// A sequential reader of big-endian fields from a byte buffer (BLE replies, advertisement data).
-// A read that does not fit in what is left answers none and consumes nothing, so a caller can stop
-// at the first none. One thread at a time.
+// A sequential reader of big-endian fields from a byte buffer it holds (BLE replies, advertisement
+// data), on platform::ByteReader. A read that does not fit in what is left answers none and
+// consumes nothing, so a caller can stop at the first none. One thread at a time.
 
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "platform/foundation/ByteReader.h"
 #include "platform/foundation/Bytes.h"
 
 class ZVDataParser {
@@ -34,7 +35,11 @@ class ZVDataParser {
   std::optional<std::string> extractString(uint64_t count);
 
  private:
-  bool fits(uint64_t count) const { return pos_ < length_ && length_ - pos_ >= count; }
+  // A reader over the readable bytes at the position; none at the end.
+  std::optional<platform::ByteReader> reader() const;
+  // Runs one read on that reader and takes its position when the read gave a value.
+  template <class Read>
+  auto consume(Read read) -> decltype(read(std::declval<platform::ByteReader&>()));
 
   platform::Bytes data_;
   uint64_t pos_ = 0;

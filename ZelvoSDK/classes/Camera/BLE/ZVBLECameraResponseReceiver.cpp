@@ -6,6 +6,7 @@
 
 #include "ZelvoSDK/classes/Camera/BLE/ZVBLEErrors.h"
 #include "ZelvoSDK/classes/Utilities/ZVSDKLog.h"
+#include "platform/foundation/ByteReader.h"
 
 namespace {
 
@@ -13,6 +14,7 @@ constexpr uint8_t kContinuationBit = 0x80;
 constexpr uint8_t k16BitFormBit = 0x40;
 constexpr uint8_t k13BitFormBit = 0x20;
 constexpr uint8_t kLengthBits = 0x1F;
+constexpr uint16_t k13BitLengthBits = 0x1FFF;
 // The highest identifier of a command reply; protobuf features start above it.
 constexpr uint8_t kHighestCommandResponseId = 0xEF;
 
@@ -33,11 +35,14 @@ void ZVBLECameraResponseReceiver::appendData(std::optional<platform::ByteView> v
   }
   if (collecting_) {
     // An empty value has no header to read: it breaks the answer like a value without the bit.
-    if (value->empty() || (value->front() & kContinuationBit) == 0) {
+    platform::ByteReader reader(*value);
+    const auto header = reader.readU8();
+    if (!header || (*header & kContinuationBit) == 0) {
       finishWithError(ZVBLEErrors::responseDataInvalid());
       return;
     }
-    mutableData_.insert(mutableData_.end(), value->begin() + 1, value->end());
+    const platform::ByteView carried = reader.rest();
+    mutableData_.insert(mutableData_.end(), carried.begin(), carried.end());
     finishIfComplete();
     return;
   }
@@ -51,32 +56,35 @@ void ZVBLECameraResponseReceiver::appendData(std::optional<platform::ByteView> v
 }
 
 void ZVBLECameraResponseReceiver::startWithValue(platform::ByteView value) {
-  const uint8_t b0 = value[0];
+  // The caller has checked that the value is longer than any header.
+  platform::ByteReader reader(value);
+  const uint8_t b0 = *reader.peekU8();
   mutableData_.clear();
   collecting_ = true;
-  size_t headerLength;
   if (b0 & k13BitFormBit) {
-    expectedDataLength_ = (static_cast<uint64_t>(b0 & kLengthBits) << 8) | value[1];
-    headerLength = 2;
+    expectedDataLength_ = *reader.readU16BE() & k13BitLengthBits;
   } else if (b0 & k16BitFormBit) {
-    expectedDataLength_ = (static_cast<uint64_t>(value[1]) << 8) | value[2];
-    headerLength = 3;
+    reader.skip(1);
+    expectedDataLength_ = *reader.readU16BE();
   } else if (b0 & kContinuationBit) {
     flush();  // a continuation with no answer in progress
     return;
   } else {
     // One packet carries the whole answer: exactly the announced bytes, or the answer is broken.
+    reader.skip(1);
     expectedDataLength_ = b0 & kLengthBits;
-    const size_t carried = value.size() - 1;
-    mutableData_.assign(value.begin() + 1, value.begin() + 1 + std::min<size_t>(carried, expectedDataLength_));
+    const platform::ByteView carried = reader.rest();
+    const platform::ByteView answer = carried.first(std::min<size_t>(carried.size(), expectedDataLength_));
+    mutableData_.assign(answer.begin(), answer.end());
     if (!isValidData(mutableData_)) {
       flush();
       return;
     }
-    finishWithError(carried >= expectedDataLength_ ? nullptr : ZVBLEErrors::responseDataInvalid());
+    finishWithError(carried.size() >= expectedDataLength_ ? nullptr : ZVBLEErrors::responseDataInvalid());
     return;
   }
-  mutableData_.assign(value.begin() + headerLength, value.end());
+  const platform::ByteView carried = reader.rest();
+  mutableData_.assign(carried.begin(), carried.end());
   if (!isValidData(mutableData_)) {
     flush();
     return;
@@ -114,9 +122,12 @@ void ZVBLECameraResponseReceiver::flush() {
 }
 
 bool ZVBLECameraResponseReceiver::isValidData(platform::ByteView data) const {
-  if (data.size() < 2) return false;
-  if (featureId_ != 0) return data[0] == featureId_ && data[1] == responseId_;
-  return data[0] == responseId_ || (responseId_ == 0 && data[0] <= kHighestCommandResponseId);
+  platform::ByteReader reader(data);
+  const auto first = reader.readU8();
+  const auto second = reader.readU8();
+  if (!second) return false;
+  if (featureId_ != 0) return *first == featureId_ && *second == responseId_;
+  return *first == responseId_ || (responseId_ == 0 && *first <= kHighestCommandResponseId);
 }
 
 std::string ZVBLECameraResponseReceiver::description() const {

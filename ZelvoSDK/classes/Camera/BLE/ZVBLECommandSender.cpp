@@ -16,8 +16,6 @@ BluetoothUUID familyUUID(const char* role) {
   return BluetoothUUID(std::string("B5F9") + role + "-AA8D-11E3-9046-0002A5D5C51B");
 }
 
-std::string describeError(const platform::ErrorPtr& error) { return error ? error->description() : std::string("(null)"); }
-
 }  // namespace
 
 #define ZV_BLE_UUID(name, value)                \
@@ -76,11 +74,7 @@ bool ZVBLECommandSender::canProcessCommandWithIdentifierSupportedCommands(
 
 void ZVBLECommandSender::processCommand(const std::shared_ptr<ZVCommand>& command,
                                         ZVCommandCompletionBlock completionBlock) {
-  if (!command) {
-    ZVCommandResponse::completeWithError(completionBlock,
-                                         ZVSDKError::errorWithCode(ZVSDKErrorCodeInvalidRequest, "No command"));
-    return;
-  }
+  if (refuseMissingCommand(command, completionBlock)) return;
   command->executeWithBLECommandSender(shared_from_this(), std::move(completionBlock));
 }
 
@@ -157,7 +151,7 @@ void ZVBLECommandSender::sendRequest(ZVBLECameraRequestPtr request, ZVBLERespons
       [description, completionBlock](const std::shared_ptr<ZVBLECameraRequestOperation>&,
                                      const platform::ErrorPtr& error) {
         ZVLOG(ZVLOG_ZelvoSDK_BLE_Command_Sender, ZVSDKLogLevelDebug, "**** request (%s): failed with error %s",
-              description.c_str(), describeError(error).c_str());
+              description.c_str(), platform::describeError(error).c_str());
         ZVCommandResponse::completeWithError(completionBlock, ZVSDKError::errorWithBluetoothError(error));
       });
 }

@@ -2,6 +2,7 @@
 
 #include "ZelvoSDK/classes/Camera/BLE/ZVBLEErrors.h"
 #include "ZelvoSDK/classes/Utilities/BLE/ZVBLEPeripheral.h"
+#include "platform/dispatch/QueueCheck.h"
 
 using platform::ErrorPtr;
 using platform::Value;
@@ -57,6 +58,7 @@ bool ZVBLEEventReceiver::isRunning() const {
 }
 
 void ZVBLEEventReceiver::setCompletionBlock(CompletionBlock completionBlock) {
+  ZV_DCHECK_ON(queue_);
   if (!completionBlock) {
     completionBlock_ = nullptr;
     return;
@@ -67,6 +69,7 @@ void ZVBLEEventReceiver::setCompletionBlock(CompletionBlock completionBlock) {
 }
 
 void ZVBLEEventReceiver::start(CompletionBlock completionBlock) {
+  ZV_DCHECK_ON(queue_);
   if (running_) {
     if (completionBlock) {
       platform::DispatchQueue::main()->async(
@@ -102,6 +105,7 @@ void ZVBLEEventReceiver::start(CompletionBlock completionBlock) {
 
 void ZVBLEEventReceiver::handleNotification(uint64_t session, std::optional<platform::Bytes> value,
                                             const ErrorPtr& error) {
+  ZV_DCHECK_ON(queue_);
   // A value that was on its way when an earlier listening stopped belongs to no event.
   if (!running_ || session != session_) {
     if (receiver_) receiver_->flush();
@@ -123,6 +127,7 @@ void ZVBLEEventReceiver::receiverDidFinishLoading(ZVBLEResponseReceiver& receive
 void ZVBLEEventReceiver::receiver(ZVBLEResponseReceiver&, const ErrorPtr& error) { finishWithData(std::nullopt, error); }
 
 void ZVBLEEventReceiver::finishWithData(std::optional<platform::Bytes> data, const ErrorPtr& error) {
+  ZV_DCHECK_ON(queue_);
   if (running_ && completionBlock_) {
     if (error) {
       completionBlock_(Value(), error);
@@ -142,6 +147,7 @@ void ZVBLEEventReceiver::finishWithData(std::optional<platform::Bytes> data, con
 }
 
 void ZVBLEEventReceiver::stop() {
+  ZV_DCHECK_ON(queue_);
   running_ = false;
   if (peripheral_) peripheral_->removeObserverForCharacteristicUUID(characteristic_, service_, weak_from_this());
   completionBlock_ = nullptr;

@@ -20,4 +20,10 @@ class ZVCommandSender : public ZVCommandProcessor {
   // Whether the sender carries a command the SDK issues on its own (its internal support table).
   virtual bool canProcessInternalCommandWithIdentifier(std::string_view identifier) const = 0;
   virtual void cancelPendingOperations() = 0;
+
+ protected:
+  // The start every sender's processCommand shares: true, having failed the completion with
+  // "No command", when there is no command to send.
+  static bool refuseMissingCommand(const std::shared_ptr<ZVCommand>& command,
+                                   const ZVCommandCompletionBlock& completionBlock);
 };

@@ -5,6 +5,7 @@
 
 #include "ZelvoSDK/classes/Utilities/HexString.h"
 #include "ZelvoSDK/classes/Utilities/ZVSDKLog.h"
+#include "platform/foundation/UTF8.h"
 
 namespace {
 
@@ -13,50 +14,43 @@ constexpr uint8_t kResultCodeNoReply = 1;
 
 }  // namespace
 
-ZVCameraResponseDataParser::ZVCameraResponseDataParser(platform::ByteView data)
-    : parser_(platform::Bytes(data.begin(), data.end())), length_(data.size()) {}
+ZVCameraResponseDataParser::ZVCameraResponseDataParser(platform::ByteView data) : reader_(data) {}
 
 uint8_t ZVCameraResponseDataParser::extractResultCode() {
-  const auto code = parser_.extractByte();
+  const auto code = reader_.readU8();
   if (!code) return kResultCodeNoReply;
   if (*code == kResultCodeBusy) ZVLOG(ZVLOG_ZelvoSDK_Camera, ZVSDKLogLevelDebug, "extractResultCode - BUSY!!!");
   return *code;
 }
 
-std::optional<uint8_t> ZVCameraResponseDataParser::extractByte() { return parser_.extractByte(); }
+std::optional<uint8_t> ZVCameraResponseDataParser::extractByte() { return reader_.readU8(); }
 
-std::optional<uint16_t> ZVCameraResponseDataParser::extractShort() { return parser_.extractShort(); }
+std::optional<uint16_t> ZVCameraResponseDataParser::extractShort() { return reader_.readU16BE(); }
 
-std::optional<uint32_t> ZVCameraResponseDataParser::extractInteger() {
-  const auto value = parser_.extractBytes(4);
-  if (!value) return std::nullopt;
-  return static_cast<uint32_t>(*value);
-}
+std::optional<uint32_t> ZVCameraResponseDataParser::extractInteger() { return reader_.readU32BE(); }
 
 bool ZVCameraResponseDataParser::hasString() const {
-  if (remaining() < 1) return false;
-  const uint8_t count = parser_.data()[position()];
-  return remaining() - 1 >= count;
+  const auto count = reader_.peekU8();
+  return count && reader_.remaining() - 1 >= *count;
 }
 
 std::optional<std::string> ZVCameraResponseDataParser::extractString() {
   if (!hasString()) return std::nullopt;
-  const uint8_t count = *parser_.extractByte();
-  if (count == 0) return std::string();
-  return parser_.extractString(count);
+  auto text = reader_.readString(*reader_.readU8());
+  // Read all the same when it is not text.
+  if (!platform::isValidUTF8(*text)) return std::nullopt;
+  return text;
 }
 
 std::optional<std::string> ZVCameraResponseDataParser::extractFixedLengthString(uint64_t count) {
-  if (remaining() < count) return std::nullopt;
-  const auto start = static_cast<std::ptrdiff_t>(position());
-  platform::ByteView bytes(parser_.data().data() + start, static_cast<size_t>(count));
-  for (uint64_t i = 0; i < count; ++i) parser_.extractByte();
-  return stringWithHexBytes(bytes);
+  const auto bytes = reader_.readBytes(static_cast<size_t>(count));
+  if (!bytes) return std::nullopt;
+  return stringWithHexBytes(*bytes);
 }
 
 std::optional<uint8_t> ZVCameraResponseDataParser::extractLastByte() const {
-  if (parser_.data().empty()) return std::nullopt;
-  return parser_.data().back();
+  if (reader_.data().empty()) return std::nullopt;
+  return reader_.data().back();
 }
 
 std::string ZVCameraResponseDataParser::stringWithHexBytes(platform::ByteView bytes) {

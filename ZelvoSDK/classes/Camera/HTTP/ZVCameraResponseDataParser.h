@@ -1,22 +1,23 @@
 #pragma once
 // A sequential reader of one legacy protocol reply: result code, big-endian unsigned integers,
-// length-prefixed UTF-8 strings and raw bytes as hex text. Every read is bounds-checked: one that
-// does not fit in what is left answers none and moves nothing. One thread at a time.
+// length-prefixed UTF-8 strings and raw bytes as hex text, on platform::ByteReader: a read that
+// does not fit in what is left answers none and moves nothing. It views the reply, which must
+// outlive it. One thread at a time.
 
 #include <cstdint>
 #include <optional>
 #include <string>
 
-#include "ZelvoSDK/classes/Utilities/ZVDataParser.h"
+#include "platform/foundation/ByteReader.h"
 #include "platform/foundation/Bytes.h"
 
 class ZVCameraResponseDataParser {
  public:
   explicit ZVCameraResponseDataParser(platform::ByteView data);
 
-  uint64_t dataLength() const { return length_; }
-  uint64_t position() const { return parser_.numberOfParsedBytes(); }
-  uint64_t remaining() const { return length_ - position(); }
+  uint64_t dataLength() const { return reader_.size(); }
+  uint64_t position() const { return reader_.position(); }
+  uint64_t remaining() const { return reader_.remaining(); }
 
   // The byte at the position as result code: 0 success, 2 busy (logged), other values failures.
   // 1 when there is no byte left, and then nothing is read.
@@ -37,6 +38,5 @@ class ZVCameraResponseDataParser {
   static std::string stringWithHexBytes(platform::ByteView bytes);
 
  private:
-  ZVDataParser parser_;
-  uint64_t length_;
+  platform::ByteReader reader_;
 };

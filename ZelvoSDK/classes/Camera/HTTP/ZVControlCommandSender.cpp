@@ -153,11 +153,7 @@ bool ZVControlCommandSender::canProcessCommandWithIdentifierSupportedCommands(
 
 void ZVControlCommandSender::processCommand(const std::shared_ptr<ZVCommand>& command,
                                             ZVCommandCompletionBlock completionBlock) {
-  if (!command) {
-    ZVCommandResponse::completeWithError(completionBlock,
-                                         ZVSDKError::errorWithCode(ZVSDKErrorCodeInvalidRequest, "No command"));
-    return;
-  }
+  if (refuseMissingCommand(command, completionBlock)) return;
   command->executeWithZVControlCommandSender(shared_from_this(), std::move(completionBlock));
 }
 

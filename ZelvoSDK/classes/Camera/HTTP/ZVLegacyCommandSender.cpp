@@ -158,10 +158,6 @@ bool ZVLegacyCommandSender::canProcessCommandWithIdentifierSupportedCommands(
 
 void ZVLegacyCommandSender::processCommand(const std::shared_ptr<ZVCommand>& command,
                                            ZVCommandCompletionBlock completionBlock) {
-  if (!command) {
-    ZVCommandResponse::completeWithError(completionBlock,
-                                         ZVSDKError::errorWithCode(ZVSDKErrorCodeInvalidRequest, "No command"));
-    return;
-  }
+  if (refuseMissingCommand(command, completionBlock)) return;
   command->executeWithLegacyCommandSender(shared_from_this(), std::move(completionBlock));
 }

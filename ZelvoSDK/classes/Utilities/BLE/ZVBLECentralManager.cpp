@@ -5,6 +5,7 @@
 #include "ZelvoSDK/classes/Utilities/ZVSDKError.h"
 #include "ZelvoSDK/classes/Utilities/ZVSDKLog.h"
 #include "platform/bluetooth/BLEAdvertisementData.h"
+#include "platform/dispatch/QueueCheck.h"
 
 namespace {
 
@@ -80,6 +81,7 @@ void ZVBLECentralManager::scanForPeripheralsWithServices(std::optional<std::vect
 
 void ZVBLECentralManager::startScanning(const std::optional<std::vector<platform::BluetoothUUID>>& services,
                                         const platform::Value& options, DiscoverPeripheralsBlock completionBlock) {
+  ZV_DCHECK_ON(cbQueue_);
   ZVLOG(ZVLOG_ZelvoSDK_BLE, ZVSDKLogLevelDebug, "start scanning for BLE peripherals");
   discoverPeripheralsBlock_ = std::move(completionBlock);
   cbManager_->scanForPeripherals(services, options);
@@ -135,16 +137,19 @@ std::vector<std::shared_ptr<ZVBLEPeripheralDevice>> ZVBLECentralManager::livePer
 }
 
 void ZVBLECentralManager::connectPeripheral(const std::shared_ptr<ZVBLEPeripheralDevice>& peripheral) {
+  ZV_DCHECK_ON(cbQueue_);
   cbManager_->connectPeripheral(peripheral->cbPeripheral());
 }
 
 void ZVBLECentralManager::disconnectPeripheral(const std::shared_ptr<ZVBLEPeripheralDevice>& peripheral) {
+  ZV_DCHECK_ON(cbQueue_);
   cbManager_->cancelPeripheralConnection(peripheral->cbPeripheral());
 }
 
 // MARK: Central events
 
 void ZVBLECentralManager::centralManagerDidUpdateState(const std::shared_ptr<platform::BLECentralManager>& central) {
+  ZV_DCHECK_ON(cbQueue_);
   const auto state = central->state();
   const char* text = stateText(state);
   ZVLOG(ZVLOG_ZelvoSDK_BLE, ZVSDKLogLevelInfo, "%s", text);
@@ -162,6 +167,7 @@ void ZVBLECentralManager::centralManagerDidUpdateState(const std::shared_ptr<pla
 void ZVBLECentralManager::centralManagerDidDiscoverPeripheral(const std::shared_ptr<platform::BLECentralManager>&,
                                                               const std::shared_ptr<platform::BLEPeripheral>& peripheral,
                                                               const platform::Value& advertisementData, int32_t rssi) {
+  ZV_DCHECK_ON(cbQueue_);
   const auto name = peripheral->name();
   if (!name || name->empty()) return;
   ZVLOG(ZVLOG_ZelvoSDK_BLE, ZVSDKLogLevelTrace,
@@ -178,6 +184,7 @@ void ZVBLECentralManager::centralManagerDidDiscoverPeripheral(const std::shared_
 
 void ZVBLECentralManager::centralManagerDidConnectPeripheral(const std::shared_ptr<platform::BLECentralManager>&,
                                                              const std::shared_ptr<platform::BLEPeripheral>& peripheral) {
+  ZV_DCHECK_ON(cbQueue_);
   ZVLOG(ZVLOG_ZelvoSDK_BLE, ZVSDKLogLevelDebug, "connected to peripheral %s", peripheral->description().c_str());
   wrappedCBPeripheral(peripheral)->handleConnectionWithError(nullptr);
 }
@@ -185,16 +192,18 @@ void ZVBLECentralManager::centralManagerDidConnectPeripheral(const std::shared_p
 void ZVBLECentralManager::centralManagerDidFailToConnectPeripheral(
     const std::shared_ptr<platform::BLECentralManager>&, const std::shared_ptr<platform::BLEPeripheral>& peripheral,
     platform::ErrorPtr error) {
+  ZV_DCHECK_ON(cbQueue_);
   ZVLOG(ZVLOG_ZelvoSDK_BLE, ZVSDKLogLevelError, "fail to connect to peripheral %s, reason %s",
-        peripheral->description().c_str(), error ? error->description().c_str() : "(null)");
+        peripheral->description().c_str(), platform::describeError(error).c_str());
   wrappedCBPeripheral(peripheral)->handleConnectionWithError(error);
 }
 
 void ZVBLECentralManager::centralManagerDidDisconnectPeripheral(
     const std::shared_ptr<platform::BLECentralManager>&, const std::shared_ptr<platform::BLEPeripheral>& peripheral,
     platform::ErrorPtr error) {
+  ZV_DCHECK_ON(cbQueue_);
   ZVLOG(ZVLOG_ZelvoSDK_BLE, error ? ZVSDKLogLevelError : ZVSDKLogLevelDebug,
         "did disconnect from peripheral %s, reason %s", peripheral->description().c_str(),
-        error ? error->description().c_str() : "(null)");
+        platform::describeError(error).c_str());
   wrappedCBPeripheral(peripheral)->handleDisconnectWithError(error);
 }

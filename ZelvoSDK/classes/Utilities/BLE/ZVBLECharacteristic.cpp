@@ -5,6 +5,7 @@
 
 #include "platform/bluetooth/BLEPeripheral.h"
 #include "platform/bluetooth/BLEService.h"
+#include "platform/dispatch/QueueCheck.h"
 
 namespace {
 
@@ -17,14 +18,17 @@ T takeFront(std::vector<T>& list) {
 
 }  // namespace
 
-ZVBLECharacteristic::ZVBLECharacteristic(std::shared_ptr<platform::BLECharacteristic> characteristic)
-    : cbCharacteristic_(std::move(characteristic)) {}
+ZVBLECharacteristic::ZVBLECharacteristic(std::shared_ptr<platform::BLECharacteristic> characteristic,
+                                         platform::DispatchQueuePtr queue)
+    : cbCharacteristic_(std::move(characteristic)), queue_(std::move(queue)) {}
 
 bool ZVBLECharacteristic::isNotificationEnabled() const {
+  ZV_DCHECK_ON(queue_);
   return cbCharacteristic_->isNotifying() && !disableNotificationsPending_;
 }
 
 void ZVBLECharacteristic::readValueWithBlock(ReadBlock block) {
+  ZV_DCHECK_ON(queue_);
   if (block) readBlocks_.push_back(std::move(block));
   if (auto service = cbCharacteristic_->service()) {
     if (auto peripheral = service->peripheral()) peripheral->readValue(cbCharacteristic_);
@@ -32,6 +36,7 @@ void ZVBLECharacteristic::readValueWithBlock(ReadBlock block) {
 }
 
 void ZVBLECharacteristic::writeValue(const platform::Bytes& value, WriteBlock completionBlock) {
+  ZV_DCHECK_ON(queue_);
   auto service = cbCharacteristic_->service();
   auto peripheral = service ? service->peripheral() : nullptr;
   if (!completionBlock) {
@@ -44,6 +49,7 @@ void ZVBLECharacteristic::writeValue(const platform::Bytes& value, WriteBlock co
 
 void ZVBLECharacteristic::addNotificationObserver(const ZVBLEObserverObject& observer, ZVBLEUpdateBlock updateBlock,
                                                   ZVBLECompletionBlock completionBlock) {
+  ZV_DCHECK_ON(queue_);
   auto container = std::make_shared<ZVBLEObjectBlockContainer>(UUID(), std::move(updateBlock), std::move(completionBlock));
   observerObjectToBlockContainerMap_.setObject(observer, container);
   if (isNotificationEnabled()) {
@@ -57,6 +63,7 @@ void ZVBLECharacteristic::addNotificationObserver(const ZVBLEObserverObject& obs
 }
 
 void ZVBLECharacteristic::removeNotificationObserver(const ZVBLEObserverObject& observer) {
+  ZV_DCHECK_ON(queue_);
   observerObjectToBlockContainerMap_.removeObject(observer);
   if (isNotificationEnabled() && observerObjectToBlockContainerMap_.count() == 0) {
     disableNotificationsPending_ = true;
@@ -65,6 +72,7 @@ void ZVBLECharacteristic::removeNotificationObserver(const ZVBLEObserverObject& 
 }
 
 void ZVBLECharacteristic::handleReadValue(const std::optional<platform::Bytes>& value, const platform::ErrorPtr& error) {
+  ZV_DCHECK_ON(queue_);
   // Read answers and notifications arrive alike: a value that comes while a read is under way
   // answers it, and every value reaches the observers.
   if (!readBlocks_.empty()) takeFront(readBlocks_)(value, error);
@@ -72,10 +80,12 @@ void ZVBLECharacteristic::handleReadValue(const std::optional<platform::Bytes>& 
 }
 
 void ZVBLECharacteristic::handleWrittenValueWithError(const platform::ErrorPtr& error) {
+  ZV_DCHECK_ON(queue_);
   if (!writeBlocks_.empty()) takeFront(writeBlocks_)(error);
 }
 
 void ZVBLECharacteristic::handleUpdateNotificationStateWithError(const platform::ErrorPtr& error) {
+  ZV_DCHECK_ON(queue_);
   const bool notifying = cbCharacteristic_->isNotifying();
   if (disableNotificationsPending_) {
     // The answer to the switch-off: a switch-on never goes out while one is under way.
@@ -100,6 +110,7 @@ void ZVBLECharacteristic::handleUpdateNotificationStateWithError(const platform:
 }
 
 void ZVBLECharacteristic::handleDisconnectWithError(const platform::ErrorPtr& error) {
+  ZV_DCHECK_ON(queue_);
   auto writes = std::exchange(writeBlocks_, {});
   auto reads = std::exchange(readBlocks_, {});
   auto observers = observerObjectToBlockContainerMap_.takeAll();

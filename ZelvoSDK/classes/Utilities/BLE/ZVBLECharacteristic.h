@@ -3,7 +3,8 @@
 // notification switches without saying which request an answer belongs to, so the wrapper queues
 // completions and matches answers to them first in, first out; it also shares one notification
 // subscription among any number of observers.
-// Runs on the BLE central's queue only; completions and callbacks are called synchronously there.
+// Runs on the BLE central's queue only (given at creation, and checked); completions and callbacks
+// are called synchronously there.
 
 #include <memory>
 #include <optional>
@@ -14,6 +15,7 @@
 #include "ZelvoSDK/classes/Utilities/BLE/ZVBLEObjectBlockContainerMap.h"
 #include "platform/bluetooth/BLECharacteristic.h"
 #include "platform/bluetooth/BluetoothUUID.h"
+#include "platform/dispatch/DispatchQueue.h"
 #include "platform/foundation/Bytes.h"
 #include "platform/foundation/Error.h"
 
@@ -22,7 +24,7 @@ class ZVBLECharacteristic {
   using ReadBlock = ZVBLEUpdateBlock;
   using WriteBlock = ZVBLECompletionBlock;
 
-  explicit ZVBLECharacteristic(std::shared_ptr<platform::BLECharacteristic> characteristic);
+  ZVBLECharacteristic(std::shared_ptr<platform::BLECharacteristic> characteristic, platform::DispatchQueuePtr queue);
 
   const std::string& UUIDString() const { return cbCharacteristic_->uuid().uuidString(); }
   const platform::BluetoothUUID& UUID() const { return cbCharacteristic_->uuid(); }
@@ -61,6 +63,7 @@ class ZVBLECharacteristic {
   bool enableNotificationsPending_ = false;
   bool disableNotificationsPending_ = false;
   std::shared_ptr<platform::BLECharacteristic> cbCharacteristic_;
+  const platform::DispatchQueuePtr queue_;
   std::vector<ReadBlock> readBlocks_;
   std::vector<WriteBlock> writeBlocks_;
   ZVBLEObjectBlockContainerMap observerObjectToBlockContainerMap_;

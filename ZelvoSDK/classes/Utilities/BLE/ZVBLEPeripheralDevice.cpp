@@ -7,13 +7,15 @@
 #include "ZelvoSDK/classes/Utilities/ZVSDKError.h"
 #include "ZelvoSDK/classes/Utilities/ZVSDKLog.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/dispatch/QueueCheck.h"
 
 namespace {
 
 void onMain(std::function<void()> block) { platform::DispatchQueue::main()->async(std::move(block)); }
 
-// The callback, made to run each call later on the main queue with copies of the arguments; a
-// missing callback becomes one that does nothing.
+// The one hop to the main queue, made where a callback enters the device: the callback, made to
+// run each call later on the main queue with copies of the arguments. Inside, callbacks are then
+// called directly. A missing callback becomes one that does nothing.
 template <class... Args>
 std::function<void(Args...)> onMainQueue(std::function<void(Args...)> block) {
   if (!block) return [](Args...) {};
@@ -39,11 +41,9 @@ platform::ErrorPtr characteristicNotFoundError(const platform::BluetoothUUID& ch
                                                                   " not found in service " + service.uuidString());
 }
 
-std::string errorDescription(const platform::ErrorPtr& error) { return error ? error->description() : "(null)"; }
-
 void logReadFailure(const platform::BluetoothUUID& characteristic, const platform::ErrorPtr& error) {
   ZVLOG(ZVLOG_ZelvoSDK_BLE, ZVSDKLogLevelError, "Failed to read characteristic %s, error %s",
-        characteristic.uuidString().c_str(), errorDescription(error).c_str());
+        characteristic.uuidString().c_str(), platform::describeError(error).c_str());
 }
 
 }  // namespace
@@ -99,17 +99,15 @@ std::shared_ptr<const void> ZVBLEPeripheralDevice::notificationObject() const {
 // MARK: Connecting
 
 void ZVBLEPeripheralDevice::connectWithCompletionBlock(CompletionBlock completionBlock) {
-  queue_->async([self = shared_from_this(), completionBlock = std::move(completionBlock)]() mutable {
-    self->connectPeripheralWithCompletionBlock(std::move(completionBlock));
+  queue_->async([self = shared_from_this(), completion = onMainQueue(std::move(completionBlock))]() mutable {
+    self->connectPeripheralWithCompletionBlock(std::move(completion));
   });
 }
 
 void ZVBLEPeripheralDevice::connectPeripheralWithCompletionBlock(CompletionBlock completionBlock) {
-  auto complete = [&](platform::ErrorPtr error) {
-    if (completionBlock) onMain([completionBlock = std::move(completionBlock), error] { completionBlock(error); });
-  };
+  ZV_DCHECK_ON(queue_);
   if (userWantsDisconnect_) {
-    complete(ZVSDKError::errorWithCode(ZVSDKErrorCodeCancelled, "ZVCamera's Disconnect has been triggered"));
+    completionBlock(ZVSDKError::errorWithCode(ZVSDKErrorCodeCancelled, "ZVCamera's Disconnect has been triggered"));
     return;
   }
   switch (cbPeripheral_->state()) {
@@ -124,7 +122,7 @@ void ZVBLEPeripheralDevice::connectPeripheralWithCompletionBlock(CompletionBlock
       if (connectionTimeout() > 0) resetConnectionTimer();
       break;
     case platform::BLEPeripheralStateConnected:
-      complete(nullptr);
+      completionBlock(nullptr);
       break;
   }
 }
@@ -142,35 +140,35 @@ void ZVBLEPeripheralDevice::resetConnectionTimer() {
 void ZVBLEPeripheralDevice::stopConnectionTimer() { connectionTimer_.stop(); }
 
 void ZVBLEPeripheralDevice::handleConnectionWithError(const platform::ErrorPtr& error) {
+  ZV_DCHECK_ON(queue_);
   stopConnectionTimer();
-  auto blocks = std::exchange(connectionBlocks_, {});
-  onMain([self = shared_from_this(), blocks = std::move(blocks), error] {
-    if (!error) {
+  if (!error) {
+    onMain([self = shared_from_this()] {
       platform::NotificationCenter::defaultCenter().post(std::string(kZVBLEPeripheralDidConnectNotification),
                                                          self->notificationObject());
-    }
-    for (const auto& block : blocks) {
-      if (block) block(error);
-    }
-  });
+    });
+  }
+  // Each block hops on its own, after the notification.
+  for (const auto& block : std::exchange(connectionBlocks_, {})) block(error);
 }
 
 // MARK: Disconnecting
 
 void ZVBLEPeripheralDevice::disconnectWithCompletionBlock(CompletionBlock completionBlock) {
-  queue_->async([self = shared_from_this(), completionBlock = std::move(completionBlock)]() mutable {
+  queue_->async([self = shared_from_this(), completion = onMainQueue(std::move(completionBlock))]() mutable {
     self->userWantsDisconnect_ = true;
     if (self->cbPeripheral_->state() != platform::BLEPeripheralStateDisconnected) {
       ZVLOG(ZVLOG_ZelvoSDK_BLE, ZVSDKLogLevelDebug, "disconnecting peripheral %s", self->identifier().c_str());
-      if (completionBlock) self->disconnectionBlocks_.push_back(std::move(completionBlock));
+      self->disconnectionBlocks_.push_back(std::move(completion));
       self->manager_->disconnectPeripheral(self);
-    } else if (completionBlock) {
-      onMain([completionBlock = std::move(completionBlock)] { completionBlock(nullptr); });
+    } else {
+      completion(nullptr);
     }
   });
 }
 
 void ZVBLEPeripheralDevice::handleDisconnectWithError(const platform::ErrorPtr& platformError) {
+  ZV_DCHECK_ON(queue_);
   platform::ErrorPtr error = platformError;
   if (!error && !userWantsDisconnect_) {
     error = ZVSDKError::errorWithCode(ZVSDKErrorCodeUnknown, "Peripheral disconnected for unknown reasons");
@@ -198,9 +196,9 @@ void ZVBLEPeripheralDevice::handleDisconnectWithError(const platform::ErrorPtr& 
     connections = std::exchange(connectionBlocks_, {});
   }
 
-  onMain([self = shared_from_this(), disconnections = std::move(disconnections), connections = std::move(connections),
-          connectionError, error] {
-    for (const auto& block : disconnections) block(error);
+  // The blocks hop on their own, in this order around the notification.
+  for (const auto& block : disconnections) block(error);
+  onMain([self = shared_from_this(), error] {
     platform::Value userInfo;
     if (error) {
       userInfo = platform::Value::dictionary(
@@ -208,10 +206,8 @@ void ZVBLEPeripheralDevice::handleDisconnectWithError(const platform::ErrorPtr& 
     }
     platform::NotificationCenter::defaultCenter().post(std::string(kZVBLEPeripheralDidDisconnectNotification),
                                                        self->notificationObject(), std::move(userInfo));
-    for (const auto& block : connections) {
-      if (block) block(connectionError);
-    }
   });
+  for (const auto& block : connections) block(connectionError);
   for (const auto& service : services) service->handleDisconnectWithError(pendingError);
   for (const auto& discovery : discoveries) discovery.completionBlock({}, pendingError);
 }
@@ -230,6 +226,7 @@ void ZVBLEPeripheralDevice::reset() {
 
 void ZVBLEPeripheralDevice::discoverServices(const std::vector<platform::BluetoothUUID>& serviceUUIDs,
                                              DiscoverServicesBlock completionBlock) {
+  ZV_DCHECK_ON(queue_);
   if (cbPeripheral_->state() != platform::BLEPeripheralStateConnected) {
     completionBlock({}, notConnectedError());
     return;
@@ -303,7 +300,7 @@ ZVBLEPeripheralDevice::Services ZVBLEPeripheralDevice::filteredZVServices(
 ZVBLEPeripheralDevice::Services ZVBLEPeripheralDevice::wrappedCBServicesByPeripheral(
     const std::shared_ptr<platform::BLEPeripheral>& peripheral) {
   for (const auto& service : peripheral->services()) {
-    if (!zvServiceWithCBService(service)) zvServices_.push_back(std::make_shared<ZVBLEService>(service));
+    if (!zvServiceWithCBService(service)) zvServices_.push_back(std::make_shared<ZVBLEService>(service, queue_));
   }
   return zvServices_;
 }
@@ -370,13 +367,11 @@ void ZVBLEPeripheralDevice::readDataFromCharacteristics(const std::vector<platfo
     void finish(std::optional<CharacteristicValues> result, platform::ErrorPtr error) {
       if (finished) return;
       finished = true;
-      if (completion) {
-        onMain([completion = std::move(completion), result = std::move(result), error] { completion(result, error); });
-      }
+      completion(std::move(result), error);
     }
   };
   auto group = std::make_shared<Group>();
-  group->completion = std::move(completionBlock);
+  group->completion = onMainQueue(std::move(completionBlock));
 
   queue_->async([weak = weak_from_this(), characteristicUUIDs, anyServiceUUID, group] {
     auto self = weak.lock();
@@ -447,11 +442,12 @@ void ZVBLEPeripheralDevice::observeNotificationForCharacteristicUUID(const platf
                                                                      UpdateBlock updateBlock,
                                                                      CompletionBlock completionBlock) {
   auto complete = onMainQueue(std::move(completionBlock));
+  const bool hasUpdateBlock = static_cast<bool>(updateBlock);
   queue_->async([weak = weak_from_this(), characteristicUUID, anyServiceUUID, object,
-                 updateBlock = std::move(updateBlock), complete]() mutable {
+                 updateBlock = onMainQueue(std::move(updateBlock)), hasUpdateBlock, complete]() mutable {
     auto self = weak.lock();
     if (!self) return;
-    if (!updateBlock) {
+    if (!hasUpdateBlock) {
       complete(ZVSDKError::errorWithCode(ZVSDKErrorCodeInvalidParameter, "Must specify an update block"));
       return;
     }
@@ -464,7 +460,7 @@ void ZVBLEPeripheralDevice::observeNotificationForCharacteristicUUID(const platf
             complete(error);
             return;
           }
-          found->addNotificationObserver(object, onMainQueue(std::move(updateBlock)), complete);
+          found->addNotificationObserver(object, std::move(updateBlock), complete);
         });
   });
 }
@@ -487,6 +483,7 @@ void ZVBLEPeripheralDevice::removeObserverForCharacteristicUUID(const platform::
 
 void ZVBLEPeripheralDevice::peripheralDidDiscoverServices(const std::shared_ptr<platform::BLEPeripheral>& peripheral,
                                                           platform::ErrorPtr error) {
+  ZV_DCHECK_ON(queue_);
   auto services = wrappedCBServicesByPeripheral(peripheral);
   if (discoverServiceCallbacks_.empty()) return;
   auto record = std::move(discoverServiceCallbacks_.front());
@@ -497,12 +494,14 @@ void ZVBLEPeripheralDevice::peripheralDidDiscoverServices(const std::shared_ptr<
 void ZVBLEPeripheralDevice::peripheralDidDiscoverCharacteristicsForService(
     const std::shared_ptr<platform::BLEPeripheral>&, const std::shared_ptr<platform::BLEService>& service,
     platform::ErrorPtr error) {
+  ZV_DCHECK_ON(queue_);
   if (auto zvService = zvServiceWithCBService(service)) zvService->handleDiscoverCharacteristics(service->characteristics(), error);
 }
 
 void ZVBLEPeripheralDevice::peripheralDidUpdateValueForCharacteristic(
     const std::shared_ptr<platform::BLEPeripheral>&, const std::shared_ptr<platform::BLECharacteristic>& characteristic,
     platform::ErrorPtr error) {
+  ZV_DCHECK_ON(queue_);
   if (auto zvCharacteristic = zvCharacteristicWithCBCharacteristic(characteristic)) {
     zvCharacteristic->handleReadValue(error ? std::nullopt : characteristic->value(), error);
   }
@@ -511,6 +510,7 @@ void ZVBLEPeripheralDevice::peripheralDidUpdateValueForCharacteristic(
 void ZVBLEPeripheralDevice::peripheralDidWriteValueForCharacteristic(
     const std::shared_ptr<platform::BLEPeripheral>&, const std::shared_ptr<platform::BLECharacteristic>& characteristic,
     platform::ErrorPtr error) {
+  ZV_DCHECK_ON(queue_);
   if (auto zvCharacteristic = zvCharacteristicWithCBCharacteristic(characteristic)) {
     zvCharacteristic->handleWrittenValueWithError(error);
   }
@@ -519,6 +519,7 @@ void ZVBLEPeripheralDevice::peripheralDidWriteValueForCharacteristic(
 void ZVBLEPeripheralDevice::peripheralDidUpdateNotificationStateForCharacteristic(
     const std::shared_ptr<platform::BLEPeripheral>&, const std::shared_ptr<platform::BLECharacteristic>& characteristic,
     platform::ErrorPtr error) {
+  ZV_DCHECK_ON(queue_);
   if (auto zvCharacteristic = zvCharacteristicWithCBCharacteristic(characteristic)) {
     zvCharacteristic->handleUpdateNotificationStateWithError(error);
   }

@@ -4,18 +4,22 @@
 #include <utility>
 
 #include "platform/bluetooth/BLEPeripheral.h"
+#include "platform/dispatch/QueueCheck.h"
 
-ZVBLEService::ZVBLEService(std::shared_ptr<platform::BLEService> service) : cbService_(std::move(service)) {}
+ZVBLEService::ZVBLEService(std::shared_ptr<platform::BLEService> service, platform::DispatchQueuePtr queue)
+    : cbService_(std::move(service)), queue_(std::move(queue)) {}
 
 void ZVBLEService::discoverCharacteristics(const std::vector<platform::BluetoothUUID>& characteristicUUIDs,
                                            DiscoverCharacteristicsBlock completionBlock) {
+  ZV_DCHECK_ON(queue_);
   // Count the stored keys that were asked for: a request naming one UUID twice never matches and
   // goes to the platform.
   Characteristics selected;
-  for (const auto& [key, characteristic] : characteristics_) {
+  for (const auto& entry : characteristics_) {
+    const std::string& key = entry.first;
     const bool requested = std::any_of(characteristicUUIDs.begin(), characteristicUUIDs.end(),
-                                       [&](const platform::BluetoothUUID& uuid) { return uuid.uuidString() == key; });
-    if (requested) selected.push_back(characteristic);
+                                       [&key](const platform::BluetoothUUID& uuid) { return uuid.uuidString() == key; });
+    if (requested) selected.push_back(entry.second);
   }
   if (!selected.empty() && selected.size() == characteristicUUIDs.size()) {
     if (completionBlock) completionBlock(std::move(selected), nullptr);
@@ -26,12 +30,14 @@ void ZVBLEService::discoverCharacteristics(const std::vector<platform::Bluetooth
 }
 
 std::shared_ptr<ZVBLECharacteristic> ZVBLEService::characteristicByUUID(const platform::BluetoothUUID& uuid) const {
+  ZV_DCHECK_ON(queue_);
   auto it = characteristics_.find(uuid.uuidString());
   return it == characteristics_.end() ? nullptr : it->second;
 }
 
 void ZVBLEService::handleDiscoverCharacteristics(
     const std::vector<std::shared_ptr<platform::BLECharacteristic>>& characteristics, const platform::ErrorPtr& error) {
+  ZV_DCHECK_ON(queue_);
   auto wrappers = wrappedCharacteristics(characteristics);
   if (discoverCharacteristicBlocks_.empty()) return;
   auto completion = std::move(discoverCharacteristicBlocks_.front());
@@ -40,6 +46,7 @@ void ZVBLEService::handleDiscoverCharacteristics(
 }
 
 void ZVBLEService::handleDisconnectWithError(const platform::ErrorPtr& error) {
+  ZV_DCHECK_ON(queue_);
   // The platform answers no discovery once the link is gone.
   for (auto& completion : std::exchange(discoverCharacteristicBlocks_, {})) completion({}, error);
   for (const auto& [key, characteristic] : characteristics_) characteristic->handleDisconnectWithError(error);
@@ -47,11 +54,12 @@ void ZVBLEService::handleDisconnectWithError(const platform::ErrorPtr& error) {
 
 ZVBLEService::Characteristics ZVBLEService::wrappedCharacteristics(
     const std::vector<std::shared_ptr<platform::BLECharacteristic>>& characteristics) {
+  ZV_DCHECK_ON(queue_);
   Characteristics wrappers;
   wrappers.reserve(characteristics.size());
   for (const auto& characteristic : characteristics) {
     auto& wrapper = characteristics_[characteristic->uuid().uuidString()];
-    if (!wrapper) wrapper = std::make_shared<ZVBLECharacteristic>(characteristic);
+    if (!wrapper) wrapper = std::make_shared<ZVBLECharacteristic>(characteristic, queue_);
     wrappers.push_back(wrapper);
   }
   return wrappers;

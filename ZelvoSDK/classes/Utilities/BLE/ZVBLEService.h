@@ -2,7 +2,8 @@
 // One discovered service of a BLE peripheral with the wrappers of its discovered
 // characteristics. Characteristic discoveries that the platform must answer are queued and
 // answered first in, first out; known characteristics are served without asking the platform.
-// Runs on the BLE central's queue only; completions are called synchronously there.
+// Runs on the BLE central's queue only (given at creation, and checked); completions are called
+// synchronously there.
 
 #include <functional>
 #include <map>
@@ -13,6 +14,7 @@
 #include "ZelvoSDK/classes/Utilities/BLE/ZVBLECharacteristic.h"
 #include "platform/bluetooth/BLEService.h"
 #include "platform/bluetooth/BluetoothUUID.h"
+#include "platform/dispatch/DispatchQueue.h"
 #include "platform/foundation/Error.h"
 
 class ZVBLEService {
@@ -20,7 +22,7 @@ class ZVBLEService {
   using Characteristics = std::vector<std::shared_ptr<ZVBLECharacteristic>>;
   using DiscoverCharacteristicsBlock = std::function<void(Characteristics characteristics, platform::ErrorPtr error)>;
 
-  explicit ZVBLEService(std::shared_ptr<platform::BLEService> service);
+  ZVBLEService(std::shared_ptr<platform::BLEService> service, platform::DispatchQueuePtr queue);
 
   const std::string& UUIDString() const { return cbService_->uuid().uuidString(); }
   const platform::BluetoothUUID& UUID() const { return cbService_->uuid(); }
@@ -41,6 +43,7 @@ class ZVBLEService {
 
  private:
   std::shared_ptr<platform::BLEService> cbService_;
+  const platform::DispatchQueuePtr queue_;
   std::map<std::string, std::shared_ptr<ZVBLECharacteristic>, std::less<>> characteristics_;  // by UUID string
   std::vector<DiscoverCharacteristicsBlock> discoverCharacteristicBlocks_;
 };

@@ -9,12 +9,6 @@
 
 using platform::ErrorPtr;
 
-namespace {
-
-std::string describeError(const ErrorPtr& error) { return error ? error->description() : std::string("(null)"); }
-
-}  // namespace
-
 std::shared_ptr<ZVBLECameraCommandRequestOperation> ZVBLECameraCommandRequestOperation::create(
     ZVBLECameraRequestPtr request) {
   return make(std::shared_ptr<ZVBLECameraCommandRequestOperation>(new ZVBLECameraCommandRequestOperation(std::move(request))));
@@ -37,7 +31,7 @@ void ZVBLECameraCommandRequestOperation::startExchange() {
   }
   using Operation = ZVBLECameraCommandRequestOperation;
   auto weak = std::weak_ptr<Operation>(std::static_pointer_cast<Operation>(self()));
-  exchange_ = ZVBLERequestExchange::create(
+  runExchange(
       std::move(request), kResponseTimeout, logPrefix(),
       {[weak] {
          auto operation = weak.lock();
@@ -49,12 +43,8 @@ void ZVBLECameraCommandRequestOperation::startExchange() {
        },
        [weak](const std::optional<platform::Bytes>& value) {
          if (auto operation = weak.lock()) operation->responseReceiver()->appendData(value);
-       }});
-  exchange_->start(observerObject());
-}
-
-void ZVBLECameraCommandRequestOperation::releaseLink() {
-  if (exchange_) exchange_->stop();
+       }},
+      ZVBLERequestExchange::Writing::Packets);
 }
 
 void ZVBLECameraCommandRequestOperation::receiverDidFinishLoading(ZVBLEResponseReceiver& receiver) {
@@ -71,13 +61,13 @@ void ZVBLECameraCommandRequestOperation::receiverDidFinishLoading(ZVBLEResponseR
   // Lengths only: answers of the network-management features can carry credentials.
   ZVLOG(ZVLOG_ZelvoSDK_BLE_Command_Sender, error ? ZVSDKLogLevelError : ZVSDKLogLevelDebug,
         "receiver response - feature:0x%02" PRIX64 " id:0x%02" PRIX64 " (%zu bytes) error %s",
-        responseReceiver()->featureId(), responseReceiver()->responseId(), payload.size(), describeError(error).c_str());
+        responseReceiver()->featureId(), responseReceiver()->responseId(), payload.size(), platform::describeError(error).c_str());
   endWithResult(error, std::move(result));
 }
 
 void ZVBLECameraCommandRequestOperation::receiver(ZVBLEResponseReceiver&, const ErrorPtr& error) {
   if (hasEnded()) return;
   ZVLOG(ZVLOG_ZelvoSDK_BLE_Command_Sender, ZVSDKLogLevelError, "**** request %s: receiver failed with error %s",
-        logPrefix().c_str(), describeError(error).c_str());
+        logPrefix().c_str(), platform::describeError(error).c_str());
   endWithResult(error);
 }

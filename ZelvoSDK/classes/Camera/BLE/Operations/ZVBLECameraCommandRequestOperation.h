@@ -15,7 +15,6 @@
 #include <string>
 
 #include "ZelvoSDK/classes/Camera/BLE/Operations/ZVBLECameraRequestOperation.h"
-#include "ZelvoSDK/classes/Camera/BLE/Operations/ZVBLERequestExchange.h"
 
 class ZVBLECameraCommandRequestOperation final : public ZVBLECameraRequestOperation {
  public:
@@ -27,12 +26,8 @@ class ZVBLECameraCommandRequestOperation final : public ZVBLECameraRequestOperat
  protected:
   using ZVBLECameraRequestOperation::ZVBLECameraRequestOperation;
   void startExchange() override;
-  bool isWaitingForAnswer() const override { return exchange_ && exchange_->isTimerRunning(); }
-  void releaseLink() override;
 
  private:
   // "(0xFF|0xCC|0xRR)": feature, command and response identifiers.
   std::string logPrefix() const;
-
-  std::shared_ptr<ZVBLERequestExchange> exchange_;
 };

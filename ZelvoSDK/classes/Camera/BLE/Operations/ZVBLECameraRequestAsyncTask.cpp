@@ -8,14 +8,9 @@
 #include "ZelvoSDK/classes/Camera/BLE/ZVBLEErrors.h"
 #include "ZelvoSDK/classes/Utilities/ZVSDKLog.h"
 #include "platform/dispatch/DispatchQueue.h"
+#include "platform/dispatch/QueueCheck.h"
 
 using platform::ErrorPtr;
-
-namespace {
-
-std::string describeError(const ErrorPtr& error) { return error ? error->description() : std::string("(null)"); }
-
-}  // namespace
 
 std::shared_ptr<ZVBLECameraRequestAsyncTask> ZVBLECameraRequestAsyncTask::create(
     ZVBLECameraRequestPtr request, std::vector<ZVBLEResponseReceiverPtr> responseReceivers) {
@@ -73,6 +68,7 @@ void ZVBLECameraRequestAsyncTask::runWithCompletion(ZVAsyncTaskCompletion comple
 }
 
 void ZVBLECameraRequestAsyncTask::run(ZVAsyncTaskCompletion completion) {
+  ZV_DCHECK_ON(platform::DispatchQueue::main());
   if (isCancelled() || stopped_) return;
   keepAlive_ = self();
   completion_ = std::move(completion);
@@ -103,6 +99,7 @@ void ZVBLECameraRequestAsyncTask::run(ZVAsyncTaskCompletion completion) {
 }
 
 void ZVBLECameraRequestAsyncTask::receive(const std::optional<platform::Bytes>& value) {
+  ZV_DCHECK_ON(platform::DispatchQueue::main());
   // Held for the loop: a receiver's answer may stop the task.
   auto keepAlive = self();
   for (const auto& receiver : responseReceivers_) {
@@ -127,11 +124,12 @@ void ZVBLECameraRequestAsyncTask::receiverDidFinishLoading(ZVBLEResponseReceiver
 void ZVBLECameraRequestAsyncTask::receiver(ZVBLEResponseReceiver&, const ErrorPtr& error) {
   if (isCancelled()) return;
   ZVLOG(ZVLOG_ZelvoSDK_BLE_Command_Sender, ZVSDKLogLevelError, "**** request %s: receiver failed with error %s",
-        logPrefix().c_str(), describeError(error).c_str());
+        logPrefix().c_str(), platform::describeError(error).c_str());
   fail(error);
 }
 
 void ZVBLECameraRequestAsyncTask::fail(const ErrorPtr& error) {
+  ZV_DCHECK_ON(platform::DispatchQueue::main());
   if (failureBlock_) failureBlock_(self(), error);
   stop();
 }
@@ -149,6 +147,7 @@ void ZVBLECameraRequestAsyncTask::cancel() {
 }
 
 void ZVBLECameraRequestAsyncTask::stop() {
+  ZV_DCHECK_ON(platform::DispatchQueue::main());
   stopped_ = true;
   cancelled_.store(true);
   if (exchange_) exchange_->stop();

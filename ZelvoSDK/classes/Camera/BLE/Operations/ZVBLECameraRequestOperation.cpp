@@ -1,5 +1,7 @@
 #include "ZelvoSDK/classes/Camera/BLE/Operations/ZVBLECameraRequestOperation.h"
 
+#include <cstdio>
+
 #include "ZelvoSDK/classes/Camera/BLE/Serialization/ZVBLECameraResponseSerializer.h"
 #include "ZelvoSDK/classes/Camera/BLE/ZVBLECameraMutableRequest.h"
 #include "ZelvoSDK/classes/Camera/BLE/ZVBLEErrors.h"
@@ -9,12 +11,6 @@
 
 using platform::ErrorPtr;
 using platform::Value;
-
-namespace {
-
-std::string describeError(const ErrorPtr& error) { return error ? error->description() : std::string("(null)"); }
-
-}  // namespace
 
 std::shared_ptr<ZVBLECameraRequestOperation> ZVBLECameraRequestOperation::create(ZVBLECameraRequestPtr request) {
   return make(std::shared_ptr<ZVBLECameraRequestOperation>(new ZVBLECameraRequestOperation(std::move(request))));
@@ -82,59 +78,49 @@ void ZVBLECameraRequestOperation::main() {
 }
 
 void ZVBLECameraRequestOperation::startExchange() {
-  const auto* request = mutableRequest();
+  auto request = std::dynamic_pointer_cast<const ZVBLECameraMutableRequest>(request_);
   if (!request) {
     readCharacteristics();
   } else if (request->data().empty() || request->characteristicUUIDs().empty()) {
     endWithResult(ZVBLEErrors::invalidRequest());
   } else {
-    writeAndTakeFirstNotification(*request);
+    writeAndTakeFirstNotification(std::move(request));
   }
 }
 
 void ZVBLECameraRequestOperation::releaseLink() {
-  if (!observing_) return;
-  observing_ = false;
-  request_->peripheral()->removeObserverForCharacteristicUUID(*request_->responseCharacteristicUUID(),
-                                                              request_->serviceUUID(), observerObject());
+  if (exchange_) exchange_->stop();
 }
 
-void ZVBLECameraRequestOperation::writeAndTakeFirstNotification(const ZVBLECameraMutableRequest& request) {
-  auto write = [weak = weakSelf(), data = request.data()] {
-    auto operation = weak.lock();
-    if (!operation) return;
-    operation->request_->peripheral()->writeData(
-        data, operation->request_->characteristicUUIDs().front(), operation->request_->serviceUUID(),
-        [weak](ErrorPtr error) {
-          auto operation = weak.lock();
-          if (!operation || operation->ended_ || operation->isCancelled()) return;
-          // Without a response characteristic the acknowledgement is the answer; with one, only
-          // a failed write ends the exchange.
-          if (error || !operation->request_->responseCharacteristicUUID()) operation->endWithResult(error);
-        });
-  };
-  if (!request.responseCharacteristicUUID()) {
-    write();
-    return;
-  }
-  observing_ = true;
-  request_->peripheral()->observeNotificationForCharacteristicUUID(
-      *request_->responseCharacteristicUUID(), request_->serviceUUID(), observerObject(),
-      [weak = weakSelf()](std::optional<platform::Bytes> value, ErrorPtr error) {
+void ZVBLECameraRequestOperation::runExchange(std::shared_ptr<const ZVBLECameraMutableRequest> request, double timeout,
+                                              std::string logPrefix, ZVBLERequestExchange::Handlers handlers,
+                                              ZVBLERequestExchange::Writing writing) {
+  exchange_ = ZVBLERequestExchange::create(std::move(request), timeout, std::move(logPrefix), std::move(handlers), writing);
+  exchange_->start(observerObject());
+}
+
+void ZVBLECameraRequestOperation::writeAndTakeFirstNotification(std::shared_ptr<const ZVBLECameraMutableRequest> request) {
+  const bool answeredByNotification = request->responseCharacteristicUUID().has_value();
+  char prefix[32];
+  std::snprintf(prefix, sizeof prefix, "(%p)", static_cast<void*>(this));
+  auto weak = weakSelf();
+  ZVBLERequestExchange::Handlers handlers{
+      [weak] {
         auto operation = weak.lock();
-        if (!operation || operation->ended_) return;
-        // The first notification is the whole answer, taken as it came.
-        operation->endWithResult(error, value ? Value(std::move(*value)) : Value());
+        return !operation || operation->ended_ || operation->isCancelled();
       },
-      [weak = weakSelf(), write](ErrorPtr error) {
-        auto operation = weak.lock();
-        if (!operation || operation->ended_ || operation->isCancelled()) return;
-        if (error) {
-          operation->endWithResult(error);
-        } else {
-          write();
-        }
-      });
+      [weak](const ErrorPtr& error) {
+        if (auto operation = weak.lock()) operation->endWithResult(error);
+      },
+      [weak](const std::optional<platform::Bytes>& value) {
+        if (auto operation = weak.lock()) operation->endWithResult(nullptr, value ? Value(*value) : Value());
+      }};
+  if (!answeredByNotification) {
+    handlers.written = [weak] {
+      if (auto operation = weak.lock()) operation->endWithResult(nullptr);
+    };
+  }
+  runExchange(std::move(request), 0, prefix, std::move(handlers), ZVBLERequestExchange::Writing::OneValue);
 }
 
 void ZVBLECameraRequestOperation::readCharacteristics() {
@@ -198,7 +184,7 @@ void ZVBLECameraRequestOperation::endWithResult(ErrorPtr error, Value responseOb
   if (error_) {
     if (failure) {
       ZVLOG(ZVLOG_ZelvoSDK_BLE_Command_Sender, ZVSDKLogLevelError, "**** request (%p): finishing operation with error %s",
-            static_cast<void*>(this), describeError(error_).c_str());
+            static_cast<void*>(this), platform::describeError(error_).c_str());
       platform::DispatchQueue::main()->async([operation, failure, error = error_] { failure(operation, error); });
     }
   } else if (success) {

@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 
+#include "ZelvoSDK/classes/Camera/BLE/Operations/ZVBLERequestExchange.h"
 #include "ZelvoSDK/classes/Camera/BLE/Serialization/ZVBLEResponseSerializer.h"
 #include "ZelvoSDK/classes/Camera/BLE/ZVBLECameraRequest.h"
 #include "ZelvoSDK/classes/Camera/BLE/ZVBLECameraResponseReceiver.h"
@@ -81,14 +82,19 @@ class ZVBLECameraRequestOperation : public platform::Operation, public ZVBLEResp
   // and finishes. A second call does nothing.
   void endWithResult(platform::ErrorPtr error, platform::Value responseObject = {});
 
-  // Whether a response timer still covers an answer: a cancelled operation then waits for it.
-  virtual bool isWaitingForAnswer() const { return false; }
-  // Lets go of the link at the end: the notification observer, any timer.
-  virtual void releaseLink();
+  // Writes the request and waits through one ZVBLERequestExchange, which lives until the end.
+  void runExchange(std::shared_ptr<const ZVBLECameraMutableRequest> request, double timeout, std::string logPrefix,
+                   ZVBLERequestExchange::Handlers handlers, ZVBLERequestExchange::Writing writing);
 
  private:
+  // Whether a response timer still covers an answer: a cancelled operation then waits for it.
+  bool isWaitingForAnswer() const { return exchange_ && exchange_->isTimerRunning(); }
+  // Lets go of the link at the end: the notification observer, any timer.
+  void releaseLink();
   void readCharacteristics();
-  void writeAndTakeFirstNotification(const ZVBLECameraMutableRequest& request);
+  // Without a response characteristic the write's acknowledgement is the answer; with one, the
+  // first notification is, taken as it came. No response timer.
+  void writeAndTakeFirstNotification(std::shared_ptr<const ZVBLECameraMutableRequest> request);
   // Ends a cancelled operation that no response timer keeps waiting.
   void endIfCancelledWhileIdle();
 
@@ -100,7 +106,7 @@ class ZVBLECameraRequestOperation : public platform::Operation, public ZVBLEResp
   SuccessBlock success_;
   FailureBlock failure_;
   bool ended_ = false;
-  bool observing_ = false;
+  std::shared_ptr<ZVBLERequestExchange> exchange_;
   // Set while the exchange runs: the operation outlives a queue released under it, so its
   // completion still runs.
   std::shared_ptr<ZVBLECameraRequestOperation> keepAlive_;

@@ -1,9 +1,11 @@
 #pragma once
-// The link work of a write-and-wait request, shared by ZVBLECameraCommandRequestOperation and
-// ZVBLECameraRequestAsyncTask: switches notifications on for the response characteristic, then
-// hands every 20-byte packet of the framed request to the peripheral at once, restarts the
-// response timer at every sign of life (a successful packet write, any value on the response
-// characteristic) and passes each value on. Its owner decides what an answer is.
+// The link work of a write-and-wait request, the one observe-then-write sequence of the BLE
+// requests (ZVBLECameraRequestOperation and its command form, ZVBLECameraRequestAsyncTask):
+// switches notifications on for the response characteristic, then hands every 20-byte packet of
+// the framed request (or the request's bytes as one value) to the peripheral at once, restarts
+// the response timer at every sign of life (a successful write, any value on the response
+// characteristic) and passes each value on. A request without a response characteristic is only
+// written. Its owner decides what an answer is.
 // Created, started and stopped on the main queue, where all its callbacks run.
 
 #include <functional>
@@ -28,12 +30,20 @@ class ZVBLERequestExchange : public std::enable_shared_from_this<ZVBLERequestExc
     std::function<void(const platform::ErrorPtr& error)> fail;
     // One value of the response characteristic, after the timer was restarted.
     std::function<void(const std::optional<platform::Bytes>& value)> receive;
+    // Optional: one write acknowledged, after the timer was restarted.
+    std::function<void()> written = nullptr;
   };
 
-  // `request` has a response characteristic and a characteristic to write; `logPrefix` starts
-  // every log line.
+  enum class Writing {
+    Packets,   // the request's bytes are a framed stream, written in 20-byte packets
+    OneValue,  // the request's bytes are written as they are, as one value
+  };
+
+  // `request` has a characteristic to write; `logPrefix` starts every log line. A timeout of 0
+  // runs no response timer: the owner waits as long as it likes.
   static std::shared_ptr<ZVBLERequestExchange> create(std::shared_ptr<const ZVBLECameraMutableRequest> request,
-                                                      double timeout, std::string logPrefix, Handlers handlers);
+                                                      double timeout, std::string logPrefix, Handlers handlers,
+                                                      Writing writing = Writing::Packets);
 
   // Observes under `observer`, the owner's name.
   void start(std::weak_ptr<const void> observer);
@@ -44,7 +54,8 @@ class ZVBLERequestExchange : public std::enable_shared_from_this<ZVBLERequestExc
 
  private:
   ZVBLERequestExchange(std::shared_ptr<const ZVBLECameraMutableRequest> request, double timeout, std::string logPrefix,
-                       Handlers handlers);
+                       Handlers handlers, Writing writing);
+  void write(platform::Bytes value);
 
   void writePackets();
   void onNotification(std::optional<platform::Bytes> value, const platform::ErrorPtr& error);
@@ -55,6 +66,7 @@ class ZVBLERequestExchange : public std::enable_shared_from_this<ZVBLERequestExc
   const double timeout_;
   const std::string logPrefix_;
   const Handlers handlers_;
+  const Writing writing_;
   std::weak_ptr<const void> observer_;
   bool observing_ = false;
   bool stopped_ = false;

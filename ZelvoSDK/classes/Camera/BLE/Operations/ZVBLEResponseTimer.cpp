@@ -1,8 +1,10 @@
 #include "ZelvoSDK/classes/Camera/BLE/Operations/ZVBLEResponseTimer.h"
 
 #include "platform/dispatch/DispatchQueue.h"
+#include "platform/dispatch/QueueCheck.h"
 
 void ZVBLEResponseTimer::start(double interval, std::function<void()> handler) {
+  ZV_DCHECK_ON(platform::DispatchQueue::main());
   stop();
   timer_ = platform::DispatchTimer::create(platform::DispatchQueue::main());
   // The timer is cleared before the handler runs, so the handler may start it again.
@@ -15,6 +17,7 @@ void ZVBLEResponseTimer::start(double interval, std::function<void()> handler) {
 }
 
 void ZVBLEResponseTimer::stop() {
+  ZV_DCHECK_ON(platform::DispatchQueue::main());
   if (!timer_) return;
   timer_->cancel();
   timer_.reset();

@@ -1,16 +1,21 @@
 #include "ZelvoSDK/classes/Camera/BLE/Serialization/ZVBLECameraProtoBufResponseSerializer.h"
 
 #include "ZelvoSDK/classes/Camera/BLE/ZVBLEErrors.h"
+#include "platform/foundation/ByteReader.h"
 
 ZVBLECameraResponsePtr ZVBLECameraProtoBufResponseSerializer::responseObjectWithData(platform::ByteView data,
                                                                                     platform::ErrorPtr* error) const {
-  if (data.size() < 2) {
+  platform::ByteReader reader(data);
+  const auto feature = reader.readU8();
+  const auto identifier = reader.readU8();
+  if (!identifier) {
     setError(error, ZVBLEErrors::responseTooShort());
     return nullptr;
   }
   setError(error, nullptr);
-  return std::make_shared<ZVBLECameraResponse>(platform::Value(platform::Bytes(data.begin() + 2, data.end())), data[0],
-                                               data[1], nullptr);
+  const platform::ByteView message = reader.rest();
+  return std::make_shared<ZVBLECameraResponse>(platform::Value(platform::Bytes(message.begin(), message.end())), *feature,
+                                               *identifier, nullptr);
 }
 
 ZVBLECameraResponsePtr ZVBLECameraProtoBufResponseSerializer::finishTyped(const ZVBLECameraResponsePtr& response,

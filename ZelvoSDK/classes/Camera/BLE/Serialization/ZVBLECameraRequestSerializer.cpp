@@ -7,6 +7,8 @@
 #include "ZelvoSDK/classes/Camera/BLE/ZVBLECameraMutableRequest.h"
 #include "ZelvoSDK/classes/Camera/BLE/ZVBLEErrors.h"
 #include "ZelvoSDK/classes/Utilities/ZVSDKLog.h"
+#include "platform/foundation/ByteReader.h"
+#include "platform/foundation/ByteWriter.h"
 
 namespace {
 
@@ -14,6 +16,8 @@ constexpr uint64_t kShortFormLimit = 19;
 constexpr uint64_t k13BitFormLimit = 8191;
 constexpr size_t k13BitFormCarried = 18;
 constexpr size_t k16BitFormCarried = 17;
+constexpr uint16_t k13BitFormHeader = 0x2000;
+constexpr uint8_t k16BitFormHeader = 0x40;
 constexpr uint8_t kContinuationHeader = 0x80;
 
 uint64_t totalLength(const std::vector<platform::Bytes>& parameters) {
@@ -53,34 +57,29 @@ std::optional<platform::Bytes> ZVBLECameraRequestSerializer::framePayload(platfo
 platform::Bytes ZVBLECameraRequestSerializer::encodeData(platform::ByteView payload) {
   data_.assign(payload.begin(), payload.end());
   length_ = payload.size();
-  platform::Bytes stream;
   const uint64_t length = payload.size();
-  if (length > kMaximumPayloadLength) return stream;
+  if (length > kMaximumPayloadLength) return {};
 
+  platform::ByteWriter stream;
   size_t carried;
   if (length <= kShortFormLimit) {
-    stream.push_back(static_cast<uint8_t>(length));
+    stream.writeU8(static_cast<uint8_t>(length));
     carried = payload.size();
   } else if (length <= k13BitFormLimit) {
-    stream.push_back(static_cast<uint8_t>(0x20 | (length >> 8)));
-    stream.push_back(static_cast<uint8_t>(length & 0xFF));
+    stream.writeU16BE(static_cast<uint16_t>(k13BitFormHeader | length));
     carried = k13BitFormCarried;
   } else {
-    stream.push_back(0x40);
-    stream.push_back(static_cast<uint8_t>(length >> 8));
-    stream.push_back(static_cast<uint8_t>(length & 0xFF));
+    stream.writeU8(k16BitFormHeader).writeU16BE(static_cast<uint16_t>(length));
     carried = k16BitFormCarried;
   }
   const size_t continuations = (payload.size() - carried + kBLEPacketSize - 2) / (kBLEPacketSize - 1);
   stream.reserve(stream.size() + payload.size() + continuations);
-  stream.insert(stream.end(), payload.begin(), payload.begin() + carried);
-  for (size_t offset = carried; offset < payload.size();) {
-    const size_t count = std::min(kBLEPacketSize - 1, payload.size() - offset);
-    stream.push_back(kContinuationHeader);
-    stream.insert(stream.end(), payload.begin() + offset, payload.begin() + offset + count);
-    offset += count;
+  platform::ByteReader rest(payload);
+  stream.writeBytes(*rest.readBytes(carried));
+  while (!rest.atEnd()) {
+    stream.writeU8(kContinuationHeader).writeBytes(*rest.readBytes(std::min(kBLEPacketSize - 1, rest.remaining())));
   }
-  return stream;
+  return stream.take();
 }
 
 std::shared_ptr<ZVBLECameraMutableRequest> ZVBLECameraRequestSerializer::mutableRequestWithCameraRequest(

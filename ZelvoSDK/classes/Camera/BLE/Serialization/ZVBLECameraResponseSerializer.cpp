@@ -1,6 +1,7 @@
 #include "ZelvoSDK/classes/Camera/BLE/Serialization/ZVBLECameraResponseSerializer.h"
 
 #include "ZelvoSDK/classes/Camera/BLE/ZVBLEErrors.h"
+#include "platform/foundation/ByteReader.h"
 
 namespace {
 
@@ -10,15 +11,20 @@ enum : uint8_t { kStatusSuccess = 0, kStatusError = 1, kStatusInvalidParameter =
 
 ZVBLECameraResponsePtr ZVBLECameraResponseSerializer::responseObjectWithData(platform::ByteView data,
                                                                             platform::ErrorPtr* error) const {
-  if (data.size() < 2) {
+  platform::ByteReader reader(data);
+  const auto identifier = reader.readU8();
+  const auto status = reader.readU8();
+  if (!status) {
     setError(error, ZVBLEErrors::responseTooShort());
     return nullptr;
   }
-  switch (data[1]) {
-    case kStatusSuccess:
+  switch (*status) {
+    case kStatusSuccess: {
       setError(error, nullptr);
-      return std::make_shared<ZVBLECameraResponse>(platform::Value(platform::Bytes(data.begin() + 2, data.end())), 0,
-                                                   data[0], nullptr);
+      const platform::ByteView result = reader.rest();
+      return std::make_shared<ZVBLECameraResponse>(platform::Value(platform::Bytes(result.begin(), result.end())), 0,
+                                                   *identifier, nullptr);
+    }
     case kStatusError:
       setError(error, ZVBLEErrors::responseError());
       return nullptr;
@@ -27,7 +33,7 @@ ZVBLECameraResponsePtr ZVBLECameraResponseSerializer::responseObjectWithData(pla
       return nullptr;
     default:
       // Neither success nor a known failure: the request must not pass for a success.
-      setError(error, ZVBLEErrors::responseUnknownStatus(data[1]));
+      setError(error, ZVBLEErrors::responseUnknownStatus(*status));
       return nullptr;
   }
 }

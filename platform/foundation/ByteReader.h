@@ -1,0 +1,80 @@
+#pragma once
+// The bounds-checked sequential reader under every binary parser of outside input: integers of
+// 8, 16, 32 and 64 bits in either byte order, raw bytes, text and sub-readers over a span it does
+// not own (the bytes must outlive the reader). A read that does not fit in what is left answers
+// none and consumes nothing, so a parser can stop at the first none without undoing anything.
+// A plain value: one thread at a time; copying it forks the position.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "platform/foundation/Bytes.h"
+
+namespace platform {
+
+class ByteReader {
+ public:
+  ByteReader() = default;
+  explicit ByteReader(ByteView data) : data_(data) {}
+
+  ByteView data() const { return data_; }
+  size_t size() const { return data_.size(); }
+  size_t position() const { return position_; }
+  size_t remaining() const { return data_.size() - position_; }
+  bool atEnd() const { return position_ == data_.size(); }
+  bool canRead(size_t count) const { return count <= remaining(); }
+  // The bytes not read yet.
+  ByteView rest() const { return data_.subspan(position_); }
+
+  std::optional<uint8_t> readU8();
+  std::optional<uint16_t> readU16BE() { return narrow<uint16_t>(readUIntBE(2)); }
+  std::optional<uint16_t> readU16LE() { return narrow<uint16_t>(readUIntLE(2)); }
+  std::optional<uint32_t> readU32BE() { return narrow<uint32_t>(readUIntBE(4)); }
+  std::optional<uint32_t> readU32LE() { return narrow<uint32_t>(readUIntLE(4)); }
+  std::optional<uint64_t> readU64BE() { return readUIntBE(8); }
+  std::optional<uint64_t> readU64LE() { return readUIntLE(8); }
+
+  // Two's complement of the same widths.
+  std::optional<int8_t> readI8() { return narrow<int8_t>(readU8()); }
+  std::optional<int16_t> readI16BE() { return narrow<int16_t>(readUIntBE(2)); }
+  std::optional<int16_t> readI16LE() { return narrow<int16_t>(readUIntLE(2)); }
+  std::optional<int32_t> readI32BE() { return narrow<int32_t>(readUIntBE(4)); }
+  std::optional<int32_t> readI32LE() { return narrow<int32_t>(readUIntLE(4)); }
+  std::optional<int64_t> readI64BE() { return narrow<int64_t>(readUIntBE(8)); }
+  std::optional<int64_t> readI64LE() { return narrow<int64_t>(readUIntLE(8)); }
+
+  // `count` bytes (0 to 8) as one unsigned integer, for fields of odd widths (24 or 40 bits, or
+  // a width the input announces). A count above 8 answers none.
+  std::optional<uint64_t> readUIntBE(size_t count);
+  std::optional<uint64_t> readUIntLE(size_t count);
+
+  // The next byte, without consuming it.
+  std::optional<uint8_t> peekU8() const;
+
+  // A view of the next `count` bytes, into the reader's span.
+  std::optional<ByteView> readBytes(size_t count);
+  // The next `count` bytes as they are (no check of their encoding: see isValidUTF8).
+  std::optional<std::string> readString(size_t count);
+  // A reader over the next `count` bytes alone: a length-delimited field parsed on its own cannot
+  // run into what follows it.
+  std::optional<ByteReader> readSubReader(size_t count);
+
+  // Consumes `count` bytes; false, consuming nothing, when fewer are left.
+  bool skip(size_t count);
+  // Moves to an absolute position, at most size(); false, staying put, beyond it.
+  bool seek(size_t position);
+
+ private:
+  template <class T, class U>
+  static std::optional<T> narrow(std::optional<U> value) {
+    if (!value) return std::nullopt;
+    return static_cast<T>(*value);
+  }
+
+  ByteView data_;
+  size_t position_ = 0;
+};
+
+}  // namespace platform

@@ -1,0 +1,16 @@
+#pragma once
+// Whether text is well-formed UTF-8 as Unicode defines it: no overlong forms, no surrogates,
+// nothing above U+10FFFF, no sequence cut short. Pure functions; any thread.
+
+#include <string_view>
+
+#include "platform/foundation/Bytes.h"
+
+namespace platform {
+
+bool isValidUTF8(std::string_view text);
+inline bool isValidUTF8(ByteView bytes) {
+  return isValidUTF8(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+}
+
+}  // namespace platform
