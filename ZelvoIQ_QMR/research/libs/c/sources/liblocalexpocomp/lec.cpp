@@ -271,11 +271,28 @@ void executeLEC(uint16_t* image, uint16_t rows, uint16_t cols, const params& p) 
     columnDistance[x] = static_cast<uint16_t>(dx < 0 ? -dx : dx);
     farthest = std::max<uint32_t>(farthest, columnDistance[x]);
   }
+  // Rows the same distance above and below the centre share their corrections: they are taken in
+  // order of that distance, and each run of equal distances computes the corrections once.
+  std::vector<uint16_t> rowDistance(rows);
+  std::vector<uint32_t> rowsAtDistance(size_t{32768} + 2, 0);
+  for (uint32_t y = 0; y < rows; ++y) {
+    const int32_t dy = static_cast<int16_t>(y - r.imageCircle.centerY);
+    rowDistance[y] = static_cast<uint16_t>(dy < 0 ? -dy : dy);
+    ++rowsAtDistance[rowDistance[y] + 1];
+  }
+  for (size_t d = 1; d < rowsAtDistance.size(); ++d) rowsAtDistance[d] += rowsAtDistance[d - 1];
+  std::vector<uint32_t> order(rows);
+  for (uint32_t y = 0; y < rows; ++y) order[rowsAtDistance[rowDistance[y]]++] = y;
   qmrcc::parallelRows(rows, [&](uint32_t first, uint32_t end) {
     std::vector<uint32_t> byDistance(farthest + 1), correction(cols);
-    for (uint32_t y = first; y < end; ++y) {
-      correctionsOfRow(radial, static_cast<int16_t>(y - r.imageCircle.centerY), farthest + 1, byDistance.data());
-      for (uint32_t x = 0; x < cols; ++x) correction[x] = byDistance[columnDistance[x]];
+    int32_t computedFor = -1;
+    for (uint32_t i = first; i < end; ++i) {
+      const uint32_t y = order[i];
+      if (rowDistance[y] != computedFor) {
+        computedFor = rowDistance[y];
+        correctionsOfRow(radial, computedFor, farthest + 1, byDistance.data());
+        for (uint32_t x = 0; x < cols; ++x) correction[x] = byDistance[columnDistance[x]];
+      }
       const size_t row = size_t{y} * cols;
       correctRowOf(R + row, G + row, B + row, correction.data(), cols);
     }
