@@ -1,6 +1,7 @@
 #include "ZelvoIQ_QMR/research/libs/c/sources/libsharpen/sh.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 
@@ -409,29 +410,67 @@ inline double exactFloor(double x) {
   return nearest - (nearest > x ? 1.0 : 0.0);
 }
 
-// Adds the weighted detail to the three channels of one row: t = mask × ((luma − blurred) × edge)
-// × gain, v = t + 0.5 truncated, delta = v shifted right by 16 with the core's rounding (halves
-// away from zero, then towards −∞), channels saturated. With floor(floor(u) / m) = floor(u / m)
-// the two roundings fold into one: delta = ⌊(t + 32768.5) / 65536⌋ for t > −1.5 (v ≥ 0), and
-// −⌊(98302.5 − t) / 65536⌋ below (v ≤ −1). In double every step is exact for the values t can
-// take (|t| < 2^49), so the result is that of the 64-bit integer form.
+// The weighted detail of one row, t = mask × ((luma − blurred) × edge) × gain; answers the largest
+// |t| as the bits of the float (which order as the magnitudes do, and reduce as integers).
 template <class L>
-QMRCC_AVX2_CLONES void applyDetailRow(uint16_t* __restrict red, uint16_t* __restrict green, uint16_t* __restrict blue,
-                                      const L* __restrict luma, const uint16_t* __restrict mask,
-                                      const float* __restrict blurred, const float* __restrict edge, float gain,
-                                      int width) {
+QMRCC_AVX2_CLONES uint32_t detailOfRow(const L* __restrict luma, const uint16_t* __restrict mask,
+                                       const float* __restrict blurred, const float* __restrict edge, float gain,
+                                       int width, float* __restrict detail) {
+  uint32_t largest = 0;
   for (int x = 0; x < width; ++x) {
     const float t = static_cast<float>(mask[x]) * ((static_cast<float>(luma[x]) - blurred[x]) * edge[x]) * gain;
-    const double td = t;
+    detail[x] = t;
+    largest = std::max(largest, std::bit_cast<uint32_t>(t) & 0x7FFFFFFFu);
+  }
+  return largest;
+}
+
+inline void addToChannels(uint16_t& red, uint16_t& green, uint16_t& blue, int32_t delta) {
+  const int32_t r = red + delta, g = green + delta, b = blue + delta;
+  red = static_cast<uint16_t>(r < 0 ? 0 : (r > 65535 ? 65535 : r));
+  green = static_cast<uint16_t>(g < 0 ? 0 : (g > 65535 ? 65535 : g));
+  blue = static_cast<uint16_t>(b < 0 ? 0 : (b > 65535 ? 65535 : b));
+}
+
+// Adds the detail to the three channels: v = t + 0.5 truncated, delta = v shifted right by 16
+// with the core's rounding (halves away from zero, then towards −∞), channels saturated. For
+// |t| < 2^31 − 2^16, in 32-bit integers: below 2^23 the float t + 0.5 is exact, from there t is an
+// integer and v is t, or t + 1 when negative.
+QMRCC_AVX2_CLONES
+void addNarrowDetail(uint16_t* __restrict red, uint16_t* __restrict green, uint16_t* __restrict blue,
+                     const float* __restrict detail, int width) {
+  for (int x = 0; x < width; ++x) {
+    const float t = detail[x];
+    const int32_t small = static_cast<int32_t>(t + 0.5f);
+    const int32_t large = static_cast<int32_t>(t) + (t < 0.0f ? 1 : 0);
+    const int32_t v = std::fabs(t) < 8388608.0f ? small : large;
+    addToChannels(red[x], green[x], blue[x], (v + (v >= 0 ? 32768 : -32768)) >> 16);
+  }
+}
+
+// The same for any t, in double, where every step is exact (|t| < 2^49). With
+// floor(floor(u) / m) = floor(u / m) the two roundings fold into one: delta =
+// ⌊(t + 32768.5) / 65536⌋ for t > −1.5 (v ≥ 0), and −⌊(98302.5 − t) / 65536⌋ below (v ≤ −1).
+QMRCC_AVX2_CLONES
+void addWideDetail(uint16_t* __restrict red, uint16_t* __restrict green, uint16_t* __restrict blue,
+                   const float* __restrict detail, int width) {
+  for (int x = 0; x < width; ++x) {
+    const double t = detail[x];
     // Both are computed before one is chosen, so that the choice becomes a blend.
-    const double up = exactFloor((td + 32768.5) * (1.0 / 65536.0));
-    const double down = -exactFloor((98302.5 - td) * (1.0 / 65536.0));
-    const double shifted = td > -1.5 ? up : down;
-    const int32_t delta = static_cast<int32_t>(std::max(std::min(shifted, 65536.0), -65536.0));
-    const int32_t r = red[x] + delta, g = green[x] + delta, b = blue[x] + delta;
-    red[x] = static_cast<uint16_t>(r < 0 ? 0 : (r > 65535 ? 65535 : r));
-    green[x] = static_cast<uint16_t>(g < 0 ? 0 : (g > 65535 ? 65535 : g));
-    blue[x] = static_cast<uint16_t>(b < 0 ? 0 : (b > 65535 ? 65535 : b));
+    const double up = exactFloor((t + 32768.5) * (1.0 / 65536.0));
+    const double down = -exactFloor((98302.5 - t) * (1.0 / 65536.0));
+    const double shifted = t > -1.5 ? up : down;
+    addToChannels(red[x], green[x], blue[x], static_cast<int32_t>(std::max(std::min(shifted, 65536.0), -65536.0)));
+  }
+}
+
+template <class L>
+void applyDetailRow(uint16_t* red, uint16_t* green, uint16_t* blue, const L* luma, const uint16_t* mask,
+                    const float* blurred, const float* edge, float gain, int width, float* detail) {
+  if (detailOfRow(luma, mask, blurred, edge, gain, width, detail) < std::bit_cast<uint32_t>(2147418112.0f)) {  // 2^31 − 2^16
+    addNarrowDetail(red, green, blue, detail, width);
+  } else {
+    addWideDetail(red, green, blue, detail, width);
   }
 }
 
@@ -569,7 +608,7 @@ void sharpenStrip(uint16_t* image, size_t planeSize, const uint16_t* mask, const
     const float* blur = pass.blurred(sc, y, kernel, radius);
     const size_t g = pass.blk.global(y, 0);
     applyDetailRow(image + g, image + planeSize + g, image + 2 * planeSize + g, pass.lumaRow(y), mask + g, blur, edge,
-                   gain, pass.blk.width());
+                   gain, pass.blk.width(), sc.temp(7));
   }
 }
 
