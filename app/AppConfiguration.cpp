@@ -10,8 +10,9 @@
 
 namespace {
 
-constexpr std::string_view kKeys[] = {kDaemonSocketPathKey, kDaemonUserIDKey, kDaemonExecutablePathKey,
-                                      kNotificationDirectoryKey, kUsageReportSecretKey};
+constexpr std::string_view kKeys[] = {kDaemonSocketPathKey,      kDaemonUserIDKey,        kDaemonExecutablePathKey,
+                                      kNotificationDirectoryKey, kUsageReportSecretKey,   kCameraLinkInterfaceKey,
+                                      kCameraAddressKey};
 
 std::optional<uid_t> parseUID(std::string_view text) {
   unsigned long value = 0;
@@ -98,6 +99,8 @@ AppConfiguration AppConfiguration::load(const std::vector<std::string>& argument
   if (auto v = take(kDaemonExecutablePathKey)) c.daemonExecutablePath = *v;
   if (auto v = take(kNotificationDirectoryKey)) c.notificationDirectory = *v;
   if (auto v = take(kUsageReportSecretKey)) c.usageReportSecret = *v;
+  if (auto v = take(kCameraLinkInterfaceKey)) c.cameraLinkInterface = *v;
+  if (auto v = take(kCameraAddressKey)) c.cameraAddress = *v;
   if (auto v = take(kDaemonUserIDKey)) {
     if (auto uid = parseUID(*v)) {
       c.daemonUserID = *uid;

@@ -22,6 +22,9 @@ inline constexpr std::string_view kDaemonUserIDKey = "DaemonUserID";
 inline constexpr std::string_view kDaemonExecutablePathKey = "DaemonExecutablePath";
 inline constexpr std::string_view kNotificationDirectoryKey = "NotificationDirectory";
 inline constexpr std::string_view kUsageReportSecretKey = "UsageReportSecret";
+// The camera's link and address when they can't be found as usual (the demo's loopback camera).
+inline constexpr std::string_view kCameraLinkInterfaceKey = "CameraLinkInterface";
+inline constexpr std::string_view kCameraAddressKey = "CameraAddress";
 // The environment variable that may carry the secret instead of the user defaults.
 inline constexpr std::string_view kUsageReportSecretVariable = "ZELVO_USAGE_REPORT_SECRET";
 
@@ -31,6 +34,8 @@ struct AppConfiguration {
   std::filesystem::path daemonExecutablePath;
   std::filesystem::path notificationDirectory;
   std::string usageReportSecret;
+  std::string cameraLinkInterface;
+  std::string cameraAddress;
   // The settings given on the command line, as arguments that start the program the same way
   // (the login item passes them); the secret is never among them.
   std::vector<std::string> startArguments;

@@ -10,8 +10,9 @@ AppEnvironment AppEnvironment::system(AppConfiguration configuration) {
   environment.configuration = std::move(configuration);
   environment.usageReports = std::make_shared<platform::LocalUsageReportClient>(
       platform::LocalUsageReportClient::defaultFile(std::string(kZelvoWebcamProgramName)));
-  environment.networkMonitor =
-      std::make_shared<NetworkMonitor>(std::make_shared<platform::SystemNetworkInterfaceSource>());
+  environment.networkMonitor = std::make_shared<NetworkMonitor>(
+      std::make_shared<platform::SystemNetworkInterfaceSource>(),
+      NetworkMonitor::Settings{environment.configuration.cameraLinkInterface, environment.configuration.cameraAddress});
   environment.startup = std::make_shared<LXStartup>(
       std::make_shared<platform::LoginItemsList>(platform::LoginItemsList::defaultDirectory()), LXStartup::ownProgramPath(),
       environment.configuration.startArguments);

@@ -41,8 +41,7 @@ void CameraConnectViewController::viewDidLoad() {
 }
 
 void CameraConnectViewController::requestMediaList() {
-  const std::string host = monitor_ ? monitor_->RNDISConnected() : std::string(kNetworkMonitorError);
-  const auto camera = NetworkMonitor::cameraAddressForHostAddress(host);
+  const auto camera = monitor_ ? monitor_->cameraAddress() : std::nullopt;
   if (!camera || !http_) {
     platform::SystemLog::console("media list: no camera link");
     return;

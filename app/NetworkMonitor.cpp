@@ -21,9 +21,19 @@ std::string NetworkMonitor::RNDISConnected() const { return getIPAddressWithBSDN
 
 std::string NetworkMonitor::findCameraInterfaceBSDName() const {
   for (const auto& interface : source_->allInterfaces()) {
-    if (containsIgnoringCase(interface.displayName, kCameraFamilyName)) return interface.name;
+    if (!settings_.linkInterface.empty() ? interface.name == settings_.linkInterface
+                                         : containsIgnoringCase(interface.displayName, kCameraFamilyName)) {
+      return interface.name;
+    }
   }
   return {};
+}
+
+std::optional<std::string> NetworkMonitor::cameraAddress() const {
+  const std::string host = RNDISConnected();
+  if (host == kNetworkMonitorError) return std::nullopt;
+  if (!settings_.cameraAddress.empty()) return settings_.cameraAddress;
+  return cameraAddressForHostAddress(host);
 }
 
 std::string NetworkMonitor::getIPAddressWithBSDName(const std::string& bsdName) const {

@@ -1,7 +1,9 @@
 #pragma once
 // Finds the camera's USB network link (the first interface whose display name holds the camera
-// family's name, in any case) and answers this host's IPv4 address on it, or "error". Nothing is
-// cached: each call asks the interface source again. Any thread.
+// family's name, in any case, or the interface a setting names) and answers this host's IPv4
+// address on it, or "error". The camera's address on the link is derived from the host's, unless
+// a setting gives it (the demo's simulated camera listens on loopback). Nothing is cached: each
+// call asks the interface source again. Any thread.
 
 #include <memory>
 #include <optional>
@@ -18,7 +20,13 @@ inline constexpr std::string_view kCameraFamilyName = "VEXA";
 
 class NetworkMonitor {
  public:
-  explicit NetworkMonitor(std::shared_ptr<platform::NetworkInterfaceSource> source) : source_(std::move(source)) {}
+  struct Settings {
+    std::string linkInterface;  // the interface to take as the camera's link; "": find it by name
+    std::string cameraAddress;  // "host[:port]" of the camera on the link; "": derived
+  };
+
+  explicit NetworkMonitor(std::shared_ptr<platform::NetworkInterfaceSource> source, Settings settings = {})
+      : source_(std::move(source)), settings_(std::move(settings)) {}
 
   // The host's IPv4 address on the camera's link, or "error".
   std::string RNDISConnected() const;
@@ -27,6 +35,8 @@ class NetworkMonitor {
   std::string getIPAddressWithBSDName(const std::string& bsdName) const;
   // The name of the camera's interface, or "".
   std::string findCameraInterfaceBSDName() const;
+  // The camera's address ("host[:port]") on its link; none without a link.
+  std::optional<std::string> cameraAddress() const;
   // A diagnostic listing of one interface: name and hardware address, display name, addresses.
   void dumpNetworkInterface(const platform::NetworkInterface& interface, std::ostream& out) const;
 
@@ -36,4 +46,5 @@ class NetworkMonitor {
 
  private:
   std::shared_ptr<platform::NetworkInterfaceSource> source_;
+  Settings settings_;
 };

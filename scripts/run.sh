@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Runs the main job: the menu-bar program ZelvoWebcam in this terminal, against the simulated
-# webcam daemon, whose camera arrives and starts its webcam in the first seconds. Builds both
-# (optimised, in build/run) after installing what is missing. The program's settings, login item
-# and usage events live in a session folder under build/run, never in the user's own folders.
+# webcam daemon, whose camera arrives and starts its webcam in the first seconds (and again after
+# Reset Backend or Relaunch), and the simulated camera's HTTP side on loopback, which serves the
+# media browser a folder of demo clips. Builds them (optimised, in build/run) after installing
+# what is missing. The program's settings, login item and usage events live in a session folder
+# under build/run, never in the user's own folders.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
@@ -13,7 +15,7 @@ launcher=()
 if command -v ccache >/dev/null 2>&1; then launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache); fi
 cmake -S . -B build/run -G Ninja -DCMAKE_BUILD_TYPE=Release -DZELVO_SANITIZE=OFF -DZELVO_BUILD_TESTS=OFF \
   -DZELVO_BUILD_BENCH=OFF "${launcher[@]}" >/dev/null
-cmake --build build/run -j "$(nproc)" --target ZelvoWebcam zelvo-webcam-daemon-sim
+cmake --build build/run -j "$(nproc)" --target ZelvoWebcam zelvo-webcam-daemon-sim zelvo-camera-sim
 
 # One run at a time: a second would take over the first one's daemon socket.
 exec 9>"$root/build/run/run.lock"
@@ -34,7 +36,20 @@ daemon="$root/build/run/tools/zelvo-webcam-daemon-sim"
 socket="$session/run/daemon.socket"
 notify="$session/run/zelvo-notify"
 
+# The camera's media: a few short clips (made with ffmpeg when it is there, else placeholders).
+media="$session/media"
+mkdir -p "$media"
+for n in 1 2 3; do
+  clip="$media/DEMO000$n.MP4"
+  if command -v ffmpeg >/dev/null 2>&1; then
+    ffmpeg -loglevel error -f lavfi -i "testsrc=duration=2:size=320x240:rate=30" -pix_fmt yuv420p "$clip" </dev/null || true
+  fi
+  [ -s "$clip" ] || echo "demo clip $n" > "$clip"
+done
+camera_port=$(( 20000 + ($$ % 20000) ))
+
 # The program's settings, as its user defaults. The usage report secret is made for this session.
+# The camera's link is loopback, and the simulated camera answers there.
 umask 077
 cat > "$session/config/zelvo/ZelvoWebcam.json" <<JSON
 {
@@ -42,19 +57,25 @@ cat > "$session/config/zelvo/ZelvoWebcam.json" <<JSON
   "DaemonUserID": $(id -u),
   "DaemonExecutablePath": "$daemon",
   "NotificationDirectory": "$notify",
-  "UsageReportSecret": "$(cat /proc/sys/kernel/random/uuid)"
+  "UsageReportSecret": "$(cat /proc/sys/kernel/random/uuid)",
+  "CameraLinkInterface": "lo",
+  "CameraAddress": "127.0.0.1:$camera_port"
 }
 JSON
 
 "$daemon" --socket "$socket" --notify-dir "$notify" --demo </dev/null 2>"$session/daemon.log" 9>&- &
 daemon_pid=$!
-trap 'kill "$daemon_pid" 2>/dev/null || true' EXIT
+"$root/build/run/tools/zelvo-camera-sim" --port "$camera_port" --media "$media" </dev/null 2>"$session/camera.log" 9>&- &
+camera_pid=$!
+trap 'kill "$daemon_pid" "$camera_pid" 2>/dev/null || true' EXIT
 for _ in $(seq 1 100); do
   [ -S "$socket" ] && break
   kill -0 "$daemon_pid" 2>/dev/null || { cat "$session/daemon.log" >&2; exit 1; }
   sleep 0.05
 done
 
-echo "The simulated daemon logs to $session/daemon.log; usage events go to $session/state/zelvo/."
+echo "The simulated daemon logs to $session/daemon.log, the camera to $session/camera.log;"
+echo "usage events go to $session/state/zelvo/. Hidden items (Import Media, Reset Backend, Effect)"
+echo "show while the option key is held: type 'option', then 'open'."
 echo "Type 'open' to open the status menu, a number to choose an item, 'help' for more; 15 quits."
 "$root/build/run/app/ZelvoWebcam" 9>&-

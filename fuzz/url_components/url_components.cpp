@@ -30,17 +30,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string written = components->string();
   const auto reparsed = URLComponents::fromString(written);
   FUZZ_CHECK(reparsed);
-  // Disabled for a host with brackets or a colon in it: such a host ("[:" from "//[::") is not
-  // yet parsed as an IP literal or refused, so its string does not read back the same (an empty
-  // port after its last colon is dropped). URL host parsing is being reworked; check every host
-  // again once it is.
-  const auto& encodedHost = components->percentEncodedHost();
-  const bool literalHost = encodedHost && encodedHost->find_first_of("[]:") != std::string::npos;
-  if (!literalHost) {
-    FUZZ_CHECK(reparsed->string() == written);
-    FUZZ_CHECK(sameParts(*components, *reparsed));
-    if (const auto url = components->url()) FUZZ_CHECK(URLComponents(*url).string() == url->absoluteString());
-  }
+  // Every accepted URL reads back the same: a host can't hold ':', '[' or ']' outside an IP
+  // literal, and an empty port is refused.
+  FUZZ_CHECK(reparsed->string() == written);
+  FUZZ_CHECK(sameParts(*components, *reparsed));
+  if (const auto url = components->url()) FUZZ_CHECK(URLComponents(*url).string() == url->absoluteString());
 
   URLComponents edited = *components;
   const std::string path = components->path();
@@ -53,6 +47,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   edited.setFragment(fragment);
   FUZZ_CHECK(edited.fragment() == fragment);
   const auto host = components->host();
+  // A host read from a URL is one that setHost takes back (decoded text may hold what the
+  // encoded form escaped, e.g. "%3A": that one is refused and the host stays as it was).
   edited.setHost(host);
   FUZZ_CHECK(edited.host() == host);
   (void)edited.string();

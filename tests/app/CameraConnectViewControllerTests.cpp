@@ -8,7 +8,7 @@
 #include "app/URLSessionCameraHTTPClient.h"
 #include "app/WebController.h"
 #include "platform/ui/Window.h"
-#include "support/CameraHTTPSimulator.h"
+#include "tools/CameraHTTPSimulator.h"
 
 using namespace app_test;
 using Entry = CameraConnectViewController::Entry;

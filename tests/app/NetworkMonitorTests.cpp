@@ -62,6 +62,20 @@ TEST(NetworkMonitorTest, TheCameraIsAtFiftyOneOnTheHostsNetwork) {
   for (const auto& [host, camera] : cases) EXPECT_EQ(NetworkMonitor::cameraAddressForHostAddress(host), camera) << host;
 }
 
+// The demo names loopback as the link and gives the simulated camera's address; a real link
+// needs neither setting.
+TEST(NetworkMonitorTest, SettingsNameTheLinkAndTheCameraAddress) {
+  auto source = std::make_shared<FakeNetworkInterfaceSource>();
+  source->setCameraLink("172.26.102.55");
+  EXPECT_EQ(NetworkMonitor(source).cameraAddress(), "172.26.102.51");
+  EXPECT_EQ(NetworkMonitor(source, {"lo", ""}).RNDISConnected(), "127.0.0.1");
+  EXPECT_EQ(NetworkMonitor(source, {"lo", ""}).cameraAddress(), "127.0.0.51");
+  EXPECT_EQ(NetworkMonitor(source, {"lo", "127.0.0.1:18080"}).cameraAddress(), "127.0.0.1:18080");
+  EXPECT_EQ(NetworkMonitor(source, {"eth9", "127.0.0.1:18080"}).cameraAddress(), std::nullopt);  // no such link
+  source->setCameraLink(std::nullopt);
+  EXPECT_EQ(NetworkMonitor(source).cameraAddress(), std::nullopt);
+}
+
 TEST(NetworkMonitorTest, DumpListsTheInterfacesAddresses) {
   auto source = std::make_shared<FakeNetworkInterfaceSource>();
   source->setCameraLink("172.26.102.55");

@@ -1,35 +1,16 @@
 #include "ZelvoSDK/classes/Utilities/JSONSafety.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdlib>
-#include <limits>
 #include <type_traits>
 #include <vector>
 
+#include "ZelvoSDK/classes/Utilities/IntegerText.h"
 #include "platform/foundation/SystemLog.h"
 
 using platform::Value;
 
 namespace {
-
-// The leading decimal integer of a text, as number-from-text conversions of strings read it:
-// leading white space and one sign skipped, digits up to the first other character, 0 without
-// digits; saturates instead of overflowing.
-int64_t leadingInteger(std::string_view text) {
-  size_t i = 0;
-  while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
-  bool negative = false;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-  uint64_t magnitude = 0;
-  const uint64_t limit = negative ? uint64_t{1} << 63 : (uint64_t{1} << 63) - 1;
-  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-    const uint64_t digit = static_cast<uint64_t>(text[i] - '0');
-    magnitude = magnitude > (limit - digit) / 10 ? limit : magnitude * 10 + digit;
-  }
-  if (!negative) return static_cast<int64_t>(magnitude);
-  return magnitude == (uint64_t{1} << 63) ? std::numeric_limits<int64_t>::min() : -static_cast<int64_t>(magnitude);
-}
 
 const Value* present(const Value* value) { return value != nullptr && !value->isNull() ? value : nullptr; }
 
@@ -83,7 +64,7 @@ T numberAt(const Value* receiver, uint64_t index, T defaultValue) {
 bool boolean(const Value* value, bool defaultValue) {
   const auto text = textOf(value);
   if (!text) return defaultValue;
-  return leadingInteger(*text) != 0;
+  return integerValueOfText(*text) != 0;
 }
 
 std::optional<Value> array(const Value* value) {
@@ -98,7 +79,7 @@ std::optional<Value> array(const Value* value) {
 const Value* dictionary(const Value* value) { return value != nullptr && value->isDictionary() ? value : nullptr; }
 
 int64_t keyOrder(const Value& key) {
-  if (key.isString()) return leadingInteger(key.string());
+  if (key.isString()) return integerValueOfText(key.string());
   if (key.isNumber()) return key.toInt64();
   return 0;
 }

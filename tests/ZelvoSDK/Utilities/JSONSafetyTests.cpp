@@ -7,13 +7,12 @@
 #include <optional>
 #include <string>
 
+#include "ZelvoSDK/Utilities/JSONTestSupport.h"
+
 using platform::Dictionary;
 using platform::Value;
 
 namespace {
-
-// The fixtures are well-formed; a typo in one fails loudly.
-Value json(std::string_view text) { return Value::fromJSON(text).value(); }
 
 // Results of every type side by side; none is the null value.
 Value result(const std::optional<std::string>& text) { return text ? Value(*text) : Value(); }

@@ -14,7 +14,7 @@
 #include "platform/dispatch/ManualClock.h"
 #include "platform/net/HTTPURLResponse.h"
 #include "platform/net/URLError.h"
-#include "support/CameraHTTPSimulator.h"
+#include "tools/CameraHTTPSimulator.h"
 
 using namespace std::chrono_literals;
 using platform::Bytes;

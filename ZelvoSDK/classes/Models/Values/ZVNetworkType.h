@@ -4,6 +4,7 @@
 // USB-Ethernet link, and the legacy HTTP protocol) are network 0, so a camera carries one of them.
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 enum ZVNetworkType : int64_t {
@@ -14,3 +15,9 @@ enum ZVNetworkType : int64_t {
 
 inline constexpr std::string_view kZVNetworkTypeWiFiString = "WiFi";
 inline constexpr std::string_view kZVNetworkTypeBLEString = "BLE";
+
+// The network type a name stands for, blanks around it trimmed and letter case ignored
+// ("BLE" 1, "WiFi" 0); ZVNetworkTypeNone for any other text.
+ZVNetworkType networkTypeFromString(std::string_view string);
+// "BLE" for 1, "WiFi" for 0, none for any other value.
+std::optional<std::string_view> networtTypeAsString(int64_t networkType);

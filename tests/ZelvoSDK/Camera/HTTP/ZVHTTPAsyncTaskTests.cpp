@@ -10,7 +10,7 @@
 #include "ZelvoSDK/classes/Camera/HTTP/ZVHTTPDownloadAsyncTask.h"
 #include "ZelvoSDK/classes/Camera/HTTP/ZVURLJSONResponseSerializer.h"
 #include "platform/net/HTTPURLResponse.h"
-#include "support/CameraHTTPSimulator.h"
+#include "tools/CameraHTTPSimulator.h"
 
 using test_support::CameraHTTPSimulator;
 using test_support::SimulatedResponse;

@@ -5,7 +5,7 @@
 #include "HTTPTestSupport.h"
 #include "ZelvoSDK/classes/Camera/HTTP/ZVURLHTTPResponseSerializer.h"
 #include "ZelvoSDK/classes/Camera/HTTP/ZVURLJSONResponseSerializer.h"
-#include "support/CameraHTTPSimulator.h"
+#include "tools/CameraHTTPSimulator.h"
 
 using namespace std::chrono_literals;
 using test_support::CameraHTTPSimulator;

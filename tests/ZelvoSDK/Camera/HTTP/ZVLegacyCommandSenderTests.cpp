@@ -9,7 +9,7 @@
 #include "ZelvoSDK/classes/Camera/HTTP/ZVLegacyProtocolParser.h"
 #include "ZelvoSDK/classes/Camera/HTTP/ZVURLResponseSerializer.h"
 #include "ZelvoSDK/classes/Utilities/ZVSDKError.h"
-#include "support/CameraHTTPSimulator.h"
+#include "tools/CameraHTTPSimulator.h"
 
 using namespace std::chrono_literals;
 using test_support::CameraHTTPSimulator;

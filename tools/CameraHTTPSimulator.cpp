@@ -1,4 +1,4 @@
-#include "support/CameraHTTPSimulator.h"
+#include "tools/CameraHTTPSimulator.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -194,7 +194,7 @@ SimulatedResponse SimulatedResponse::empty(int status) {
   return r;
 }
 
-CameraHTTPSimulator::CameraHTTPSimulator() {
+CameraHTTPSimulator::CameraHTTPSimulator(uint16_t port) {
   listenFd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (listenFd_ < 0) throw std::runtime_error("simulator: socket failed");
   const int yes = 1;
@@ -202,7 +202,7 @@ CameraHTTPSimulator::CameraHTTPSimulator() {
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  address.sin_port = 0;
+  address.sin_port = htons(port);
   if (::bind(listenFd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(listenFd_, 64) != 0) {
     ::close(listenFd_);
     throw std::runtime_error("simulator: bind failed");

@@ -1,5 +1,5 @@
 #pragma once
-// A camera's HTTP side on 127.0.0.1, for tests: the control API ("/zv/...") and the legacy
+// A camera's HTTP side on 127.0.0.1, for tests and the demo: the control API ("/zv/...") and the legacy
 // two-letter protocol ("/camera/xx", "/morvek/xx"), each with a built-in answer that a test may
 // replace per path. Every request is recorded exactly as it arrived (raw target and query, headers
 // in order with empty values kept, body). A path can be made to stall until released, to drop the
@@ -77,8 +77,8 @@ class CameraHTTPSimulator {
  public:
   using Handler = std::function<SimulatedResponse(const SimulatedRequest&)>;
 
-  // Listens on 127.0.0.1 at a port the system picks.
-  CameraHTTPSimulator();
+  // Listens on 127.0.0.1 at `port`, or at one the system picks (0). Throws when it can't.
+  explicit CameraHTTPSimulator(uint16_t port = 0);
   ~CameraHTTPSimulator();
   CameraHTTPSimulator(const CameraHTTPSimulator&) = delete;
   CameraHTTPSimulator& operator=(const CameraHTTPSimulator&) = delete;
