@@ -94,8 +94,10 @@ void restoreLocked(LogState& state) {
 }
 
 // The state once the load-time restore has run (on the first caller, or on the logging queue).
+// Before the library has registered its components there is nothing to restore yet.
 LogState& awaitLoadTimeRestore() {
   LogState& state = logState();
+  if (state.count.load(std::memory_order_acquire) == 0) return state;
   std::call_once(state.loadTimeRestore, [&state] {
     std::lock_guard lock(state.writeMutex);
     restoreLocked(state);
