@@ -341,6 +341,10 @@ inline void eachWithNeighbours(int width, Body body) {
   if (width > 1) body(width - 1, width - 2, width - 1);
 }
 
+// The largest of three decisions, each 0 or 1, in arithmetic (exact for those values), which
+// vectorises where a chain of comparisons may not.
+inline float anyOf(float a, float b, float c) { return 1.0f - (1.0f - a) * (1.0f - b) * (1.0f - c); }
+
 // One row of the dilated edge decision: the vertical smoothing s and difference dv of luma, the
 // gradient test, then the horizontal maximum.
 template <class L>
@@ -355,15 +359,15 @@ QMRCC_AVX2_CLONES void edgeDecisionRow(const L* __restrict up, const L* __restri
   eachWithNeighbours(width, [&](int x, int l, int r) {
     const float gx = s[l] - s[r];
     const float gy = 0.25f * dv[l] + 0.5f * dv[x] + 0.25f * dv[r];
-    decided[x] = threshold <= gx * gx + gy * gy ? 1.0f : 0.0f;
+    decided[x] = static_cast<float>(threshold <= gx * gx + gy * gy);
   });
-  eachWithNeighbours(width, [&](int x, int l, int r) { out[x] = std::max(std::max(decided[l], decided[x]), decided[r]); });
+  eachWithNeighbours(width, [&](int x, int l, int r) { out[x] = anyOf(decided[l], decided[x], decided[r]); });
 }
 
 QMRCC_AVX2_CLONES
 void maxOfRows(const float* __restrict a, const float* __restrict b, const float* __restrict c, int width,
                float* __restrict out) {
-  for (int x = 0; x < width; ++x) out[x] = std::max(std::max(a[x], b[x]), c[x]);
+  for (int x = 0; x < width; ++x) out[x] = anyOf(a[x], b[x], c[x]);
 }
 
 // The [1 2 1] / 4 smoothing, vertical (three rows) then horizontal.
