@@ -17,6 +17,8 @@ packages=(
   xvfb xauth
   # The media tests make their movies and photos and check them with these.
   ffmpeg libimage-exiftool-perl
+  # plistutil: a test reads our keyed archives back with another reader.
+  libplist-utils
 )
 # The fuzz build (scripts/fuzz.sh) also needs clang and its sanitizer and fuzzer runtimes.
 if [ "${FUZZ:-0}" = 1 ]; then
