@@ -36,6 +36,7 @@ void WebCameraPreview::track(std::string_view event) {
 void WebCameraPreview::viewDidLoad() { track(kEventLivePreviewStarted); }
 
 void WebCameraPreview::viewDidAppear() {
+  startingWebcamLabel_->setStringValue(localized("Starting webcam..."));
   startingWebcamLabel_->setHidden(false);
   switch (CaptureDevice::authorizationStatusForMediaType(platform::kMediaTypeVideo)) {
     case CaptureAuthorizationStatus::NotDetermined: {
@@ -74,6 +75,8 @@ void WebCameraPreview::prepareCamera() {
   auto input = platform::CaptureDeviceInput::create(CaptureDevice::deviceWithUniqueID(kVirtualCameraUniqueID));
   if (!videoSession_->canAddInput(input)) {
     track(kEventLivePreviewCouldNotAddCamera);
+    // Nothing will start: the label says why instead of promising a picture.
+    startingWebcamLabel_->setStringValue(localized(kNoVirtualCameraText));
     return;
   }
   videoSession_->addInput(std::move(input));

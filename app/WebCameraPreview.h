@@ -15,6 +15,9 @@
 #include "platform/ui/ViewController.h"
 
 inline constexpr std::string_view kVirtualCameraUniqueID = "ZelvoWebcam";
+// The preview's label when the virtual camera's video device can't be found.
+inline constexpr std::string_view kNoVirtualCameraText =
+    "No virtual camera found: the webcam daemon is not running or its video device is missing.";
 inline constexpr std::string_view kSecurityPreferencesURL = "file:///System/Library/PreferencePanes/Security.prefPane";
 
 class WebCameraPreview : public platform::ViewController {

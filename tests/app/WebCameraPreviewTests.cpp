@@ -69,14 +69,21 @@ TEST_F(WebCameraPreviewTest, ADeviceThatCantMirrorShowsAsDeliveredUntilTheFirstC
   EXPECT_EQ(preview->mirrorButton()->title(), "flip");
 }
 
-TEST_F(WebCameraPreviewTest, WithoutTheVirtualCameraTheLabelStays) {
+TEST_F(WebCameraPreviewTest, WithoutTheVirtualCameraTheLabelStaysAndSaysWhy) {
   cameras->setDevices({{"Integrated Camera", "Integrated Camera", "/dev/video0", true}});
   auto preview = open();
   ASSERT_TRUE(preview);
   EXPECT_EQ(usage->count("Live Preview Could not add Camera"), 1u);
   EXPECT_EQ(usage->count("Live Preview added Camera"), 0u);
   EXPECT_FALSE(preview->startingWebcamLabel()->isHidden());
+  EXPECT_EQ(preview->startingWebcamLabel()->stringValue(), kNoVirtualCameraText);
   EXPECT_TRUE(preview->videoSession()->inputs().empty());
+
+  // Shown again once the device is there, the label starts over.
+  delegate->previewController()->close();
+  cameras->setDevices({{"ZelvoWebcam", "ZelvoWebcam", "/dev/video4", true}});
+  EXPECT_EQ(open(), preview);
+  EXPECT_EQ(preview->startingWebcamLabel()->stringValue(), "Starting webcam...");
 }
 
 TEST_F(WebCameraPreviewTest, ClosingAndReopeningStopsTheOldSessionAndStartsANewOne) {
