@@ -1,0 +1,23 @@
+#pragma once
+// A video's metadata, the oldest generation, over both HTTP transports. The legacy request goes
+// to the accessory port and carries the camera's own request type "t" ("dur"), so the sender adds
+// no password item to it. Refuses without an item or with unsafe names (SDK error 4 or 10); the
+// reply must be a JSON object.
+
+#include "ZelvoSDK/classes/Camera/Control/Commands/ZVDescribedCommand.h"
+#include "ZelvoSDK/classes/Models/Values/ZVCameraMedia.h"
+
+class ZVMediaMetadataCommand : public ZVDescribedCommand {
+ public:
+  explicit ZVMediaMetadataCommand(ZVCameraMediaPtr media) : media_(media ? media->copy() : nullptr) {}
+
+  const ZVCameraMediaPtr& media() const { return media_; }
+  const ZVCommandDescription& description() const override;
+
+ protected:
+  ZVRequestArguments legacyArguments() const override;
+  ZVRequestArguments controlArguments() const override;
+
+ private:
+  ZVCameraMediaPtr media_;
+};

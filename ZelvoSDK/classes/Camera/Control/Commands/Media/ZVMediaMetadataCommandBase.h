@@ -1,0 +1,32 @@
+#pragma once
+// The base of the two newer media metadata requests, which differ only in the request type "t"
+// they send: "v4info" for command version 0, "v5info" for 1, and an empty one for any other.
+// Over the HTTP control API only; refuses without an item or with unsafe names (SDK error 4 or 10).
+// The reply must be a JSON object.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "ZelvoSDK/classes/Camera/Control/Commands/ZVDescribedCommand.h"
+#include "ZelvoSDK/classes/Models/Values/ZVCameraMedia.h"
+
+class ZVMediaMetadataCommandBase : public ZVDescribedCommand {
+ public:
+  ZVMediaMetadataCommandBase(ZVCameraMediaPtr media, uint64_t commandVersion);
+
+  const ZVCameraMediaPtr& media() const { return media_; }
+  const std::optional<std::string>& requestQueryParameter() const { return requestQueryParameter_; }
+
+  static constexpr ZVControlForm kControlForm{.path = "/zv/zvMediaMetadata",
+                                              .query = {ZVQueryItemForm::filePath("p"), "t"},
+                                              .requiresDictionary = true,
+                                              .timeout = 45};
+
+ protected:
+  ZVRequestArguments controlArguments() const override;
+
+ private:
+  ZVCameraMediaPtr media_;
+  std::optional<std::string> requestQueryParameter_;
+};
