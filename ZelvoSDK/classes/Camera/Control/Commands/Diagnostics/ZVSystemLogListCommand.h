@@ -6,6 +6,7 @@
 // that is not a JSON array is SDK error 9 "Invalid response data". Over the HTTP control API only.
 
 #include "ZelvoSDK/classes/Camera/Control/Commands/ZVDescribedCommand.h"
+#include "platform/net/URL.h"
 
 class ZVSystemLogListCommand : public ZVDescribedCommand {
  public:

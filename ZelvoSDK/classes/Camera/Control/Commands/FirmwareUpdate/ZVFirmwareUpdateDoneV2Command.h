@@ -5,6 +5,7 @@
 #include <string>
 
 #include "ZelvoSDK/classes/Camera/Control/Commands/FirmwareUpdate/ZVFirmwareUpdateV2Command.h"
+#include "platform/net/URLRequest.h"
 
 class ZVFirmwareUpdateDoneV2Command : public ZVFirmwareUpdateV2Command {
  public:

@@ -5,6 +5,7 @@
 #include "ZelvoSDK/classes/Camera/Control/Commands/ZVControlCommandExecutor.h"
 #include "ZelvoSDK/classes/Camera/Control/Commands/ZVLegacyCommandExecutor.h"
 #include "ZelvoSDK/classes/Camera/Control/ZVCommandIdentifiers.h"
+#include "ZelvoSDK/classes/Camera/Control/ZVMutableCommandResponse.h"
 #include "ZelvoSDK/classes/Camera/HTTP/ZVControlCommandSender.h"
 #include "ZelvoSDK/classes/Camera/HTTP/ZVLegacyCommandSender.h"
 #include "ZelvoSDK/classes/Utilities/JSONSafety.h"
