@@ -99,7 +99,7 @@ class FirmwareUploadFormTest : public CommandTest {
 TEST_F(FirmwareUploadFormTest, TheFirstGenerationFormNamesFieldsBareAndCarriesTheWholeFile) {
   ZVFirmwareUpdateUploadCommand command(firmware, "da39a3ee5e6b4b0d3255bfef95601890afd80709");
   platform::ErrorPtr error;
-  const auto request = command.requestWithURL(url(), kBoundary, &error);
+  const auto request = ZVFirmwareUploadForm::request(url(), command.layout(), kBoundary, &error);
   ASSERT_TRUE(request) << (error ? error->description() : "");
   const std::string expected =
       "--Boundary+0123ABCD4567EF89\r\nContent-Disposition: form-data; name=DirectToSD\r\n\r\n1\r\n"
@@ -134,7 +134,7 @@ TEST_F(FirmwareUploadFormTest, TheSecondGenerationUploadQuotesFieldsAndSendsTheT
   for (const Row& row : {Row{0, "PK\x03\x04-archive"}, Row{4, "-archive"}, Row{12, ""}}) {
     SCOPED_TRACE(row.offset);
     ZVFirmwareUpdateUploadV2Command command(firmware, row.offset, "abc");
-    const auto request = command.requestWithURL(url(), kBoundary, nullptr);
+    const auto request = ZVFirmwareUploadForm::request(url(), command.layout(), kBoundary, nullptr);
     ASSERT_TRUE(request);
     const std::string expected =
         "--Boundary+0123ABCD4567EF89\r\nContent-Disposition: form-data; name=\"sha1\"\r\n\r\nabc\r\n"
@@ -155,7 +155,7 @@ TEST_F(FirmwareUploadFormTest, TheSecondGenerationUploadQuotesFieldsAndSendsTheT
 
 TEST_F(FirmwareUploadFormTest, TheCompletionFormClosesRightAfterItsLastField) {
   ZVFirmwareUpdateDoneV2Command command("abc");
-  const auto request = command.requestWithURL(url(), kBoundary, nullptr);
+  const auto request = ZVFirmwareUploadForm::request(url(), command.layout(), kBoundary, nullptr);
   ASSERT_TRUE(request);
   const std::string expected =
       "--Boundary+0123ABCD4567EF89\r\nContent-Disposition: form-data; name=\"sha1\"\r\n\r\nabc\r\n"

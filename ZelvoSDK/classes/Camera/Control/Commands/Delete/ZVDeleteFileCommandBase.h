@@ -4,25 +4,15 @@
 // names that can't stand in a URL, it refuses (SDK error 4 or 10) and sends nothing. A derived
 // class supplies only its identifier, through its description.
 
-#include "ZelvoSDK/classes/Camera/Control/Commands/ZVDescribedCommand.h"
-#include "ZelvoSDK/classes/Models/Values/ZVCameraMedia.h"
+#include "ZelvoSDK/classes/Camera/Control/Commands/Media/ZVMediaCommand.h"
 
-class ZVDeleteFileCommandBase : public ZVDescribedCommand {
+class ZVDeleteFileCommandBase : public ZVMediaCommand {
  public:
-  explicit ZVDeleteFileCommandBase(ZVCameraMediaPtr media) : media_(media ? media->copy() : nullptr) {}
-
-  const ZVCameraMediaPtr& media() const { return media_; }
+  using ZVMediaCommand::ZVMediaCommand;
 
   // The forms every single-file delete shares.
   static constexpr ZVLegacyForm kLegacyForm{.path = "/zv/zvMediaOp", .root = ZVLegacyRoot::Boss,
                                             .query = {{"p", "del"}, ZVQueryItemForm::filePath("f")}};
   static constexpr ZVControlForm kControlForm{.path = "/zv/zvControl/command/storage/delete",
                                               .query = {ZVQueryItemForm::filePath("p")}};
-
- protected:
-  ZVRequestArguments legacyArguments() const override;
-  ZVRequestArguments controlArguments() const override;
-
- private:
-  ZVCameraMediaPtr media_;
 };

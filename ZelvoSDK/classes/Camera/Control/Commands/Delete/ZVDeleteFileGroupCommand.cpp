@@ -1,6 +1,5 @@
 #include "ZelvoSDK/classes/Camera/Control/Commands/Delete/ZVDeleteFileGroupCommand.h"
 
-#include "ZelvoSDK/classes/Camera/Control/Commands/Media/ZVMediaFilePath.h"
 #include "ZelvoSDK/classes/Camera/Control/ZVCommandIdentifiers.h"
 
 namespace {
@@ -15,6 +14,3 @@ constexpr ZVCommandDescription kDescription{
 
 const ZVCommandDescription& ZVDeleteFileGroupCommand::description() const { return kDescription; }
 
-ZVRequestArguments ZVDeleteFileGroupCommand::controlArguments() const {
-  return ZVMediaFilePath::requestArguments(media_);
-}

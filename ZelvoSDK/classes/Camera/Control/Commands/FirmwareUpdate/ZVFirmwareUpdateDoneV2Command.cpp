@@ -1,9 +1,7 @@
 #include "ZelvoSDK/classes/Camera/Control/Commands/FirmwareUpdate/ZVFirmwareUpdateDoneV2Command.h"
 
 #include "ZelvoSDK/classes/Camera/Control/Commands/FirmwareUpdate/ZVFirmwareUploadForm.h"
-#include "ZelvoSDK/classes/Camera/Control/Commands/ZVControlCommandExecutor.h"
 #include "ZelvoSDK/classes/Camera/Control/ZVCommandIdentifiers.h"
-#include "ZelvoSDK/classes/Camera/HTTP/ZVControlCommandSender.h"
 
 namespace {
 
@@ -16,22 +14,12 @@ constexpr ZVCommandDescription kDescription{
 
 const ZVCommandDescription& ZVFirmwareUpdateDoneV2Command::description() const { return kDescription; }
 
-std::optional<platform::URLRequest> ZVFirmwareUpdateDoneV2Command::requestWithURL(const platform::URL& url,
-                                                                                  std::string_view boundary,
-                                                                                  platform::ErrorPtr* error) const {
-  ZVFirmwareUploadForm::Layout layout{.fields = {{"sha1", sha1_}, {"complete", "true"}}, .quotedNames = true};
-  return ZVFirmwareUploadForm::request(url, layout, boundary, error);
+ZVFirmwareUploadForm::Layout ZVFirmwareUpdateDoneV2Command::layout() const {
+  return {.fields = {{"sha1", sha1_}, {"complete", "true"}}, .quotedNames = true};
 }
 
 void ZVFirmwareUpdateDoneV2Command::executeWithZVControlCommandSender(
     const std::shared_ptr<ZVControlCommandSender>& sender, ZVCommandCompletionBlock completionBlock) {
-  if (ZVRequestArguments{}.completeIfRefused(completionBlock, sender != nullptr)) return;
-  platform::ErrorPtr error;
-  auto target = ZVControlCommandExecutor::request(*kDescription.control, {}, *sender, &error);
-  auto request = target ? requestWithURL(target->url(), ZVFirmwareUploadForm::newBoundary(), &error) : std::nullopt;
-  if (!request) {
-    ZVCommandResponse::completeWithError(completionBlock, error);
-    return;
-  }
-  sender->sendRequest(std::move(request), processing(std::move(completionBlock)));
+  ZVFirmwareUploadForm::send(sender, *kDescription.control, layout(), std::nullopt, nullptr, nullptr,
+                             processing(std::move(completionBlock)));
 }

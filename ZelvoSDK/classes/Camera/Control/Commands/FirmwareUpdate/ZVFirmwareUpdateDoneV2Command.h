@@ -5,7 +5,7 @@
 #include <string>
 
 #include "ZelvoSDK/classes/Camera/Control/Commands/FirmwareUpdate/ZVFirmwareUpdateV2Command.h"
-#include "platform/net/URLRequest.h"
+#include "ZelvoSDK/classes/Camera/Control/Commands/FirmwareUpdate/ZVFirmwareUploadForm.h"
 
 class ZVFirmwareUpdateDoneV2Command : public ZVFirmwareUpdateV2Command {
  public:
@@ -14,8 +14,7 @@ class ZVFirmwareUpdateDoneV2Command : public ZVFirmwareUpdateV2Command {
   const std::string& sha1() const { return sha1_; }
   const ZVCommandDescription& description() const override;
 
-  std::optional<platform::URLRequest> requestWithURL(const platform::URL& url, std::string_view boundary,
-                                                     platform::ErrorPtr* error) const;
+  ZVFirmwareUploadForm::Layout layout() const;
 
   void executeWithZVControlCommandSender(const std::shared_ptr<ZVControlCommandSender>& sender,
                                          ZVCommandCompletionBlock completionBlock) override;

@@ -23,9 +23,7 @@ class ZVFirmwareUpdateUploadCommand : public ZVDescribedCommand {
 
   const ZVCommandDescription& description() const override;
 
-  // The form of this upload on `url`.
-  std::optional<platform::URLRequest> requestWithURL(const platform::URL& url, std::string_view boundary,
-                                                     platform::ErrorPtr* error) const;
+  ZVFirmwareUploadForm::Layout layout() const;
   // The status check of the upload's reply.
   static ZVCommandResponsePtr checkedStatus(const ZVCommandResponsePtr& response);
 

@@ -25,8 +25,7 @@ class ZVFirmwareUpdateUploadV2Command : public ZVFirmwareUpdateV2Command {
 
   const ZVCommandDescription& description() const override;
 
-  std::optional<platform::URLRequest> requestWithURL(const platform::URL& url, std::string_view boundary,
-                                                     platform::ErrorPtr* error) const;
+  ZVFirmwareUploadForm::Layout layout() const;
 
   void executeWithZVControlCommandSender(const std::shared_ptr<ZVControlCommandSender>& sender,
                                          ZVCommandCompletionBlock completionBlock) override;

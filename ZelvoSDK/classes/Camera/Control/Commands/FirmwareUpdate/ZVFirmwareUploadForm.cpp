@@ -4,6 +4,10 @@
 #include <fstream>
 #include <random>
 
+#include "ZelvoSDK/classes/Camera/Control/Commands/ZVControlCommandExecutor.h"
+#include "ZelvoSDK/classes/Camera/Control/Commands/ZVLegacyCommandExecutor.h"
+#include "ZelvoSDK/classes/Camera/HTTP/ZVControlCommandSender.h"
+#include "ZelvoSDK/classes/Camera/HTTP/ZVLegacyCommandSender.h"
 #include "ZelvoSDK/classes/Utilities/ZVSDKError.h"
 #include "platform/foundation/FileManager.h"
 
@@ -16,7 +20,53 @@ std::optional<platform::URLRequest> fail(platform::ErrorPtr* error, int64_t code
   return std::nullopt;
 }
 
+// Cancels `identifier` on the sender, if it is still there.
+template <class Sender>
+std::function<void()> canceller(const std::shared_ptr<Sender>& sender, std::string identifier) {
+  return [weak = std::weak_ptr<Sender>(sender), identifier = std::move(identifier)] {
+    if (auto strong = weak.lock()) strong->cancelRequestWithCommandIdentifier(identifier);
+  };
+}
+
 }  // namespace
+
+void ZVFirmwareUploadForm::send(const std::shared_ptr<ZVControlCommandSender>& sender, const ZVControlForm& form,
+                                const Layout& layout, const std::optional<std::string>& identifier,
+                                ZVHTTPClientProgressBlock progressBlock, CancelBlock cancelBlock,
+                                ZVCommandCompletionBlock completion) {
+  if (ZVRequestArguments{}.completeIfRefused(completion, sender != nullptr)) return;
+  platform::ErrorPtr error;
+  auto target = ZVControlCommandExecutor::request(form, {}, *sender, &error);
+  auto upload = target ? request(target->url(), layout, newBoundary(), &error) : std::nullopt;
+  if (!upload) {
+    ZVCommandResponse::completeWithError(completion, error);
+    return;
+  }
+  if (!identifier) {
+    sender->sendRequest(std::move(upload), std::move(completion));
+    return;
+  }
+  sender->sendRequest(std::move(upload), identifier, std::move(completion),
+                      progressReporting(std::move(progressBlock), std::move(cancelBlock), canceller(sender, *identifier)));
+}
+
+void ZVFirmwareUploadForm::send(const std::shared_ptr<ZVLegacyCommandSender>& sender, const ZVLegacyForm& form,
+                                const Layout& layout, const std::string& identifier,
+                                ZVHTTPClientProgressBlock progressBlock, CancelBlock cancelBlock,
+                                ZVCommandCompletionBlock completion) {
+  if (ZVRequestArguments{}.completeIfRefused(completion, sender != nullptr)) return;
+  platform::ErrorPtr error;
+  // The password item rides in the upload's URL.
+  auto target = ZVLegacyCommandExecutor::request(form, {}, *sender, &error);
+  auto upload = target ? request(target->url(), layout, newBoundary(), &error) : std::nullopt;
+  if (!upload) {
+    ZVCommandResponse::completeWithError(completion, error);
+    return;
+  }
+  sender->sendZVCommandRequest(std::move(upload), identifier, std::move(completion),
+                               progressReporting(std::move(progressBlock), std::move(cancelBlock),
+                                                 canceller(sender, identifier)));
+}
 
 std::string ZVFirmwareUploadForm::newBoundary() {
   static thread_local std::mt19937 generator{std::random_device{}()};

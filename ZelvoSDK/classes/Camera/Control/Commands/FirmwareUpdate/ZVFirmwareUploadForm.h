@@ -16,9 +16,13 @@
 #include <utility>
 #include <vector>
 
+#include "ZelvoSDK/classes/Camera/Control/Commands/ZVCommandDescription.h"
 #include "ZelvoSDK/classes/Camera/HTTP/ZVHTTPClient.h"
 #include "platform/foundation/Error.h"
 #include "platform/net/URLRequest.h"
+
+class ZVControlCommandSender;
+class ZVLegacyCommandSender;
 
 class ZVFirmwareUploadForm {
  public:
@@ -39,6 +43,17 @@ class ZVFirmwareUploadForm {
   using CancelBlock = std::function<void(bool* stop)>;
 
   ZVFirmwareUploadForm() = delete;
+
+  // Builds `layout` with a fresh boundary on the URL of `form` (the legacy one with its password
+  // item) and sends it for JSON: under `identifier`, with the progress operation and cancel check,
+  // when one is given (a stopped upload is cancelled by that identifier on the same sender). A form
+  // that can't be built completes with its error and sends nothing.
+  static void send(const std::shared_ptr<ZVControlCommandSender>& sender, const ZVControlForm& form,
+                   const Layout& layout, const std::optional<std::string>& identifier,
+                   ZVHTTPClientProgressBlock progressBlock, CancelBlock cancelBlock, ZVCommandCompletionBlock completion);
+  static void send(const std::shared_ptr<ZVLegacyCommandSender>& sender, const ZVLegacyForm& form,
+                   const Layout& layout, const std::string& identifier, ZVHTTPClientProgressBlock progressBlock,
+                   CancelBlock cancelBlock, ZVCommandCompletionBlock completion);
 
   // The upload's progress operation: on every report, asks `cancelBlock` first and calls `cancel`
   // when it stops the upload, then passes the report on to `progressBlock` (also the one that

@@ -1,6 +1,5 @@
 #include "ZelvoSDK/classes/Camera/Control/Commands/Media/ZVGlobalZVMFGetCommand.h"
 
-#include "ZelvoSDK/classes/Camera/Control/Commands/Media/ZVMediaFilePath.h"
 #include "ZelvoSDK/classes/Camera/Control/ZVCommandIdentifiers.h"
 
 namespace {
@@ -16,5 +15,3 @@ constexpr ZVCommandDescription kDescription{
 }  // namespace
 
 const ZVCommandDescription& ZVGlobalZVMFGetCommand::description() const { return kDescription; }
-
-ZVRequestArguments ZVGlobalZVMFGetCommand::controlArguments() const { return ZVMediaFilePath::requestArguments(media_); }

@@ -3,19 +3,11 @@
 // only. Refuses without an item or with unsafe names (SDK error 4 or 10); an empty reply is SDK
 // error 9.
 
-#include "ZelvoSDK/classes/Camera/Control/Commands/ZVDescribedCommand.h"
-#include "ZelvoSDK/classes/Models/Values/ZVCameraMedia.h"
+#include "ZelvoSDK/classes/Camera/Control/Commands/Media/ZVMediaCommand.h"
 
-class ZVGlobalZVMFGetCommand : public ZVDescribedCommand {
+class ZVGlobalZVMFGetCommand : public ZVMediaCommand {
  public:
-  explicit ZVGlobalZVMFGetCommand(ZVCameraMediaPtr media) : media_(media ? media->copy() : nullptr) {}
+  using ZVMediaCommand::ZVMediaCommand;
 
-  const ZVCameraMediaPtr& media() const { return media_; }
   const ZVCommandDescription& description() const override;
-
- protected:
-  ZVRequestArguments controlArguments() const override;
-
- private:
-  ZVCameraMediaPtr media_;
 };

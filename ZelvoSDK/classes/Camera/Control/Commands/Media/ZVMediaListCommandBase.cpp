@@ -1,5 +1,7 @@
 #include "ZelvoSDK/classes/Camera/Control/Commands/Media/ZVMediaListCommandBase.h"
 
+#include <type_traits>
+
 #include "ZelvoSDK/classes/Camera/Control/Commands/ZVControlCommandExecutor.h"
 #include "ZelvoSDK/classes/Camera/Control/Commands/ZVLegacyCommandExecutor.h"
 #include "ZelvoSDK/classes/Camera/HTTP/ZVControlCommandSender.h"
@@ -9,63 +11,53 @@
 
 namespace {
 
-void completeCancelled(const ZVCommandCompletionBlock& completion) {
-  if (completion) completion(ZVCommandResponse::commandResponseWithData({}, nullptr));
+// Both transports: the cancel form only cancels; otherwise the form's request, 45 seconds, under
+// the identifier.
+template <class Sender, class Form>
+void executeList(const std::shared_ptr<Sender>& sender, const std::optional<Form>& form, std::string_view refusal,
+                 std::string_view identifierText, bool cancelRequest, ZVCommandCompletionBlock completion) {
+  if (!form) {
+    ZVCommandBase::refuseUnsupported(completion, refusal);
+    return;
+  }
+  if (ZVRequestArguments{}.completeIfRefused(completion, sender != nullptr)) return;
+  const std::string identifier(identifierText);
+  if (cancelRequest) {
+    sender->cancelRequestWithCommandIdentifier(identifier);
+    if (completion) completion(ZVCommandResponse::commandResponseWithData({}, nullptr));
+    return;
+  }
+  platform::ErrorPtr error;
+  std::optional<platform::URLRequest> request;
+  if constexpr (std::is_same_v<Sender, ZVLegacyCommandSender>) {
+    request = ZVLegacyCommandExecutor::request(*form, {}, *sender, &error);
+  } else {
+    request = ZVControlCommandExecutor::request(*form, {}, *sender, &error);
+  }
+  if (!request) {
+    ZVCommandResponse::completeWithError(completion, error);
+    return;
+  }
+  request->setTimeoutInterval(ZVMediaListCommandBase::kTimeout);
+  if constexpr (std::is_same_v<Sender, ZVLegacyCommandSender>) {
+    sender->sendZVCommandRequest(std::move(request), identifier, std::move(completion));
+  } else {
+    sender->sendRequest(std::move(request), identifier, std::move(completion));
+  }
 }
 
 }  // namespace
 
 void ZVMediaListCommandBase::executeWithLegacyCommandSender(const std::shared_ptr<ZVLegacyCommandSender>& sender,
                                                             ZVCommandCompletionBlock completionBlock) {
-  const ZVCommandDescription& form = description();
-  if (!form.legacy) {
-    ZVCommandBase::refuseUnsupported(completionBlock, form.legacyRefusal);
-    return;
-  }
-  if (!sender) {
-    ZVRequestArguments{}.completeIfRefused(completionBlock, false);
-    return;
-  }
-  const std::string identifier(form.identifier);
-  if (cancelRequest_) {
-    sender->cancelRequestWithCommandIdentifier(identifier);
-    completeCancelled(completionBlock);
-    return;
-  }
-  platform::ErrorPtr error;
-  auto request = ZVLegacyCommandExecutor::request(*form.legacy, {}, *sender, &error);
-  if (!request) {
-    ZVCommandResponse::completeWithError(completionBlock, error);
-    return;
-  }
-  request->setTimeoutInterval(kTimeout);
-  sender->sendZVCommandRequest(std::move(request), identifier, parsing(std::move(completionBlock)));
+  executeList(sender, description().legacy, description().legacyRefusal, description().identifier, cancelRequest_,
+              cancelRequest_ ? std::move(completionBlock) : parsing(std::move(completionBlock)));
 }
 
 void ZVMediaListCommandBase::executeWithZVControlCommandSender(const std::shared_ptr<ZVControlCommandSender>& sender,
                                                                ZVCommandCompletionBlock completionBlock) {
-  const ZVCommandDescription& form = description();
-  if (!form.control) {
-    ZVCommandBase::refuseUnsupported(completionBlock, form.controlRefusal);
-    return;
-  }
-  if (!sender) {
-    ZVRequestArguments{}.completeIfRefused(completionBlock, false);
-    return;
-  }
-  const std::string identifier(form.identifier);
-  if (cancelRequest_) {
-    sender->cancelRequestWithCommandIdentifier(identifier);
-    completeCancelled(completionBlock);
-    return;
-  }
-  platform::ErrorPtr error;
-  auto request = ZVControlCommandExecutor::request(*form.control, {}, *sender, &error);
-  if (!request) {
-    ZVCommandResponse::completeWithError(completionBlock, error);
-    return;
-  }
-  sender->sendRequest(std::move(request), identifier, parsing(std::move(completionBlock)));
+  executeList(sender, description().control, description().controlRefusal, description().identifier, cancelRequest_,
+              cancelRequest_ ? std::move(completionBlock) : parsing(std::move(completionBlock)));
 }
 
 ZVCommandCompletionBlock ZVMediaListCommandBase::parsing(ZVCommandCompletionBlock completionBlock) const {

@@ -1,6 +1,5 @@
 #include "ZelvoSDK/classes/Camera/Control/Commands/Media/ZVMediaMetadataCommand.h"
 
-#include "ZelvoSDK/classes/Camera/Control/Commands/Media/ZVMediaFilePath.h"
 #include "ZelvoSDK/classes/Camera/Control/ZVCommandIdentifiers.h"
 
 namespace {
@@ -21,7 +20,3 @@ constexpr ZVCommandDescription kDescription{
 }  // namespace
 
 const ZVCommandDescription& ZVMediaMetadataCommand::description() const { return kDescription; }
-
-ZVRequestArguments ZVMediaMetadataCommand::legacyArguments() const { return ZVMediaFilePath::requestArguments(media_); }
-
-ZVRequestArguments ZVMediaMetadataCommand::controlArguments() const { return ZVMediaFilePath::requestArguments(media_); }

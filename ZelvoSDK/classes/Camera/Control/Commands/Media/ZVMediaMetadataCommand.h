@@ -4,20 +4,11 @@
 // no password item to it. Refuses without an item or with unsafe names (SDK error 4 or 10); the
 // reply must be a JSON object.
 
-#include "ZelvoSDK/classes/Camera/Control/Commands/ZVDescribedCommand.h"
-#include "ZelvoSDK/classes/Models/Values/ZVCameraMedia.h"
+#include "ZelvoSDK/classes/Camera/Control/Commands/Media/ZVMediaCommand.h"
 
-class ZVMediaMetadataCommand : public ZVDescribedCommand {
+class ZVMediaMetadataCommand : public ZVMediaCommand {
  public:
-  explicit ZVMediaMetadataCommand(ZVCameraMediaPtr media) : media_(media ? media->copy() : nullptr) {}
+  using ZVMediaCommand::ZVMediaCommand;
 
-  const ZVCameraMediaPtr& media() const { return media_; }
   const ZVCommandDescription& description() const override;
-
- protected:
-  ZVRequestArguments legacyArguments() const override;
-  ZVRequestArguments controlArguments() const override;
-
- private:
-  ZVCameraMediaPtr media_;
 };

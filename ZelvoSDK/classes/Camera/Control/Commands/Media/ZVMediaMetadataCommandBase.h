@@ -8,14 +8,12 @@
 #include <optional>
 #include <string>
 
-#include "ZelvoSDK/classes/Camera/Control/Commands/ZVDescribedCommand.h"
-#include "ZelvoSDK/classes/Models/Values/ZVCameraMedia.h"
+#include "ZelvoSDK/classes/Camera/Control/Commands/Media/ZVMediaCommand.h"
 
-class ZVMediaMetadataCommandBase : public ZVDescribedCommand {
+class ZVMediaMetadataCommandBase : public ZVMediaCommand {
  public:
   ZVMediaMetadataCommandBase(ZVCameraMediaPtr media, uint64_t commandVersion);
 
-  const ZVCameraMediaPtr& media() const { return media_; }
   const std::optional<std::string>& requestQueryParameter() const { return requestQueryParameter_; }
 
   static constexpr ZVControlForm kControlForm{.path = "/zv/zvMediaMetadata",
@@ -27,6 +25,5 @@ class ZVMediaMetadataCommandBase : public ZVDescribedCommand {
   ZVRequestArguments controlArguments() const override;
 
  private:
-  ZVCameraMediaPtr media_;
   std::optional<std::string> requestQueryParameter_;
 };

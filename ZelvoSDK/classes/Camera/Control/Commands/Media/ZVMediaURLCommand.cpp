@@ -31,8 +31,8 @@ void ZVMediaURLCommand::executeWithLegacyCommandSender(const std::shared_ptr<ZVL
     return;
   }
   std::optional<platform::URL> url;
-  if (media_ && sender) {
-    if (auto choice = legacyURL(*media_); choice && checkedArguments(choice->arguments)) {
+  if (media() && sender) {
+    if (auto choice = legacyURL(*media()); choice && checkedArguments(choice->arguments)) {
       url = ZVLegacyCommandExecutor::url(*choice->form, choice->arguments, *sender, nullptr);
     }
   }
@@ -51,8 +51,8 @@ void ZVMediaURLCommand::executeWithZVControlCommandSender(const std::shared_ptr<
     return;
   }
   std::optional<platform::URL> url;
-  if (media_ && sender) {
-    if (auto choice = controlURL(*media_); choice && checkedArguments(choice->arguments)) {
+  if (media() && sender) {
+    if (auto choice = controlURL(*media()); choice && checkedArguments(choice->arguments)) {
       url = ZVRequestURLBuilder::url(sender->baseURL(), choice->form->path, choice->form->query, choice->arguments,
                                      nullptr);
     }

@@ -12,14 +12,11 @@
 
 #include <optional>
 
-#include "ZelvoSDK/classes/Camera/Control/Commands/ZVDescribedCommand.h"
-#include "ZelvoSDK/classes/Models/Values/ZVCameraMedia.h"
+#include "ZelvoSDK/classes/Camera/Control/Commands/Media/ZVMediaCommand.h"
 
-class ZVMediaURLCommand : public ZVDescribedCommand {
+class ZVMediaURLCommand : public ZVMediaCommand {
  public:
-  explicit ZVMediaURLCommand(ZVCameraMediaPtr media) : media_(media ? media->copy() : nullptr) {}
-
-  const ZVCameraMediaPtr& media() const { return media_; }
+  using ZVMediaCommand::ZVMediaCommand;
 
   void executeWithLegacyCommandSender(const std::shared_ptr<ZVLegacyCommandSender>& sender,
                                       ZVCommandCompletionBlock completionBlock) override;
@@ -47,7 +44,4 @@ class ZVMediaURLCommand : public ZVDescribedCommand {
                                                          const std::optional<std::string>& fileName);
   // The arguments of a form whose first query item is the item's "folder/name".
   static std::optional<ZVRequestArguments> filePathArguments(const ZVCameraMedia& media);
-
- private:
-  ZVCameraMediaPtr media_;
 };
