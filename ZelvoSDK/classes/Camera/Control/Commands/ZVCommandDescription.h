@@ -49,9 +49,18 @@ struct ZVQueryItemForm {
   constexpr ZVQueryItemForm(std::string_view fixedName, std::string_view value)
       : name(fixedName), fixedValue(value), isFixed(true) {}
 
+  // A supplied value that is a file path on the camera ("100ZELVO/ZELV0001.MP4"): each name is
+  // escaped on its own and the "/" between them stays, as the camera expects it.
+  static constexpr ZVQueryItemForm filePath(std::string_view parameterName) {
+    ZVQueryItemForm item(parameterName);
+    item.keepsSlashes = true;
+    return item;
+  }
+
   std::string_view name;
   std::string_view fixedValue;
   bool isFixed = false;
+  bool keepsSlashes = false;
 };
 
 // The query items of a form, in the order they are sent. Holds up to kCapacity items; more is a
@@ -129,6 +138,8 @@ struct ZVControlForm {
   ZVControlReply reply = ZVControlReply::JSON;
   // A reply without error that is not a dictionary completes with SDK error 9.
   bool requiresDictionary = false;
+  // The same for a Data reply that is empty.
+  bool requiresBytes = false;
   // Seconds; 0 keeps the sender's 5-second time-out.
   double timeout = 0;
   uint64_t retryCount = 0;

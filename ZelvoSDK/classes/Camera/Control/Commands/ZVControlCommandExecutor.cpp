@@ -26,6 +26,7 @@ void ZVControlCommandExecutor::execute(const ZVControlForm& form, const ZVReques
     return;
   }
   if (form.requiresDictionary) completion = ZVDictionaryCheck::requiringDictionary(std::move(completion));
+  if (form.requiresBytes) completion = ZVDictionaryCheck::requiringBytes(std::move(completion));
   ZVHTTPResponseSerializerPtr serializer = form.reply == ZVControlReply::Data
                                                ? ZVHTTPResponseSerializerPtr(ZVURLHTTPResponseSerializer::serializer())
                                                : ZVHTTPResponseSerializerPtr(ZVURLJSONResponseSerializer::serializer());

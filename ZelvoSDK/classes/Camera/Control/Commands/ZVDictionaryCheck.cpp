@@ -3,12 +3,31 @@
 #include "ZelvoSDK/classes/Camera/Control/ZVMutableCommandResponse.h"
 #include "ZelvoSDK/classes/Utilities/ZVSDKError.h"
 
-ZVCommandResponsePtr ZVDictionaryCheck::checked(const ZVCommandResponsePtr& response) {
-  if (!response || response->error() || response->data().isDictionary()) return response;
+namespace {
+
+ZVCommandResponsePtr invalid(const ZVCommandResponsePtr& response) {
   auto rewritten = response->mutableCopy();
   rewritten->setError(ZVSDKError::errorWithCodeMessageData(
       ZVSDKErrorCodeInvalidData, "invalid response data - " + response->data().description(), response->data()));
   return rewritten->copy();
+}
+
+}  // namespace
+
+ZVCommandResponsePtr ZVDictionaryCheck::checked(const ZVCommandResponsePtr& response) {
+  if (!response || response->error() || response->data().isDictionary()) return response;
+  return invalid(response);
+}
+
+ZVCommandResponsePtr ZVDictionaryCheck::checkedBytes(const ZVCommandResponsePtr& response) {
+  if (!response || response->error()) return response;
+  if (const auto* bytes = response->data().bytesPtr(); bytes && !bytes->empty()) return response;
+  return invalid(response);
+}
+
+ZVCommandCompletionBlock ZVDictionaryCheck::requiringBytes(ZVCommandCompletionBlock completion) {
+  if (!completion) return nullptr;
+  return [completion = std::move(completion)](ZVCommandResponsePtr response) { completion(checkedBytes(response)); };
 }
 
 ZVCommandCompletionBlock ZVDictionaryCheck::requiringDictionary(ZVCommandCompletionBlock completion) {

@@ -13,4 +13,8 @@ class ZVDictionaryCheck {
   static ZVCommandResponsePtr checked(const ZVCommandResponsePtr& response);
   // `completion` behind the check; empty stays empty.
   static ZVCommandCompletionBlock requiringDictionary(ZVCommandCompletionBlock completion);
+
+  // The same rule for the commands whose answer is a file: data that is not bytes, or no bytes.
+  static ZVCommandResponsePtr checkedBytes(const ZVCommandResponsePtr& response);
+  static ZVCommandCompletionBlock requiringBytes(ZVCommandCompletionBlock completion);
 };

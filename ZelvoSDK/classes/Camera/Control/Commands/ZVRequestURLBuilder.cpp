@@ -57,26 +57,29 @@ std::optional<platform::URL> ZVRequestURLBuilder::url(const std::optional<platfo
     return fail(error, ZVSDKErrorCodeInvalidParameter, "path not valid in a URL");
   }
 
-  std::vector<platform::URLQueryItem> items;
+  // Names and values escaped strictly, so a value never adds an item; a file path keeps its "/".
+  std::string encodedQuery;
   size_t next = 0;
+  const auto append = [&encodedQuery](std::string_view name, std::string_view value, bool keepsSlashes) {
+    static const platform::URLCharacterSet withSlashes = platform::URLCharacterSet("-._~/");
+    if (!encodedQuery.empty()) encodedQuery += '&';
+    encodedQuery += platform::percentEncode(name, platform::URLCharacterSet::unreserved()).value_or("");
+    encodedQuery += '=';
+    encodedQuery +=
+        platform::percentEncode(value, keepsSlashes ? withSlashes : platform::URLCharacterSet::unreserved()).value_or("");
+  };
   for (const ZVQueryItemForm& item : query.items()) {
     if (item.isFixed) {
-      items.push_back({std::string(item.name), std::string(item.fixedValue)});
+      append(item.name, item.fixedValue, false);
       continue;
     }
     if (next >= arguments.query.size()) return fail(error, ZVSDKErrorCodeInvalidParameter, "query value missing");
     const auto& value = arguments.query[next++];
     if (!value) continue;
     if (!platform::isValidUTF8(*value)) return fail(error, ZVSDKErrorCodeInvalidParameter, "query value not UTF-8");
-    items.push_back({std::string(item.name), *value});
+    append(item.name, *value, item.keepsSlashes);
   }
 
-  std::string encodedQuery;
-  if (!items.empty()) {
-    platform::URLComponents itemsOnly;
-    itemsOnly.setQueryItems(items);
-    encodedQuery = itemsOnly.percentEncodedQuery().value_or("");
-  }
   const std::string parameter = legacyParameterQuery(arguments.bytes);
   if (!parameter.empty()) encodedQuery += (encodedQuery.empty() ? "" : "&") + parameter;
   if (encodedQuery.empty()) {

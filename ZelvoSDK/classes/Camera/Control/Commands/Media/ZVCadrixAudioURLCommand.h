@@ -1,0 +1,15 @@
+#pragma once
+// The address of a media item's Cadrix audio file; none when it has none. The HTTP control API
+// only.
+
+#include "ZelvoSDK/classes/Camera/Control/Commands/Media/ZVMediaURLCommand.h"
+
+class ZVCadrixAudioURLCommand : public ZVMediaURLCommand {
+ public:
+  using ZVMediaURLCommand::ZVMediaURLCommand;
+
+  const ZVCommandDescription& description() const override;
+
+ protected:
+  std::optional<ControlChoice> controlURL(const ZVCameraMedia& media) const override;
+};

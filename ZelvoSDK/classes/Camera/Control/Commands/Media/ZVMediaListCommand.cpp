@@ -1,0 +1,15 @@
+#include "ZelvoSDK/classes/Camera/Control/Commands/Media/ZVMediaListCommand.h"
+
+#include "ZelvoSDK/classes/Camera/Control/ZVCommandIdentifiers.h"
+
+namespace {
+
+constexpr ZVCommandDescription kDescription{
+    .identifier = kZVCameraCommand_MediaList,
+    .legacy = ZVLegacyForm{.path = "/zv/zvMediaList", .root = ZVLegacyRoot::Boss, .reply = ZVLegacyReply::JSON},
+    .control = ZVControlForm{.path = "/zv/zvMediaList", .timeout = ZVMediaListCommandBase::kTimeout},
+};
+
+}  // namespace
+
+const ZVCommandDescription& ZVMediaListCommand::description() const { return kDescription; }
