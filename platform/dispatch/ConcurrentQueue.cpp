@@ -24,14 +24,25 @@ void ConcurrentQueue::syncItem(const Block& block, bool barrier) {
   std::vector<Item> startable;
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    items_.push_back(Item{nullptr, barrier, &turn});
-    startable = takeStartableLocked();
-    // When the caller's own entry was taken at once it runs without waiting for a grant.
-    for (auto it = startable.begin(); it != startable.end(); ++it) {
-      if (it->turn == &turn) {
-        admitted = true;
-        startable.erase(it);
-        break;
+    if (items_.empty() && !barrierRunning_ && (!barrier || running_ == 0)) {
+      // Nothing waits ahead and nothing holds the caller back: it goes in at once, without an
+      // entry, so a sync() on a quiet queue (a delivery per datagram) allocates nothing.
+      if (barrier) {
+        barrierRunning_ = true;
+      } else {
+        ++running_;
+      }
+      admitted = true;
+    } else {
+      items_.push_back(Item{nullptr, barrier, &turn});
+      startable = takeStartableLocked();
+      // When the caller's own entry was taken at once it runs without waiting for a grant.
+      for (auto it = startable.begin(); it != startable.end(); ++it) {
+        if (it->turn == &turn) {
+          admitted = true;
+          startable.erase(it);
+          break;
+        }
       }
     }
   }

@@ -70,6 +70,8 @@ int64_t errorCode(const platform::ErrorPtr& error) { return error ? error->code(
 
 class URLSessionTest : public ::testing::Test {
  protected:
+  void expectStalledRequestTimesOutAfter(URLSessionConfiguration configuration, std::chrono::milliseconds after);
+
   CameraHTTPSimulator camera;
   std::shared_ptr<URLSession> session = URLSession::create(URLSessionConfiguration::defaultConfiguration());
   Completions completions;
@@ -251,9 +253,10 @@ TEST_F(URLSessionTest, TransportFailuresMapToURLErrors) {
   }
 }
 
-TEST_F(URLSessionTest, TimeOutRunsOnTheInjectedClockAndCountsIdleTime) {
+// A request to a path that never answers, on a manual clock: nothing until `after`, then a time-out.
+void URLSessionTest::expectStalledRequestTimesOutAfter(URLSessionConfiguration configuration,
+                                                      std::chrono::milliseconds after) {
   auto clock = std::make_shared<platform::ManualClock>();
-  URLSessionConfiguration configuration;
   configuration.timeoutClock = clock;
   session = URLSession::create(configuration);
   camera.respond("/camera/se", SimulatedResponse::json("{}").with(SimulatedResponse::Delivery::Stall));
@@ -262,13 +265,17 @@ TEST_F(URLSessionTest, TimeOutRunsOnTheInjectedClockAndCountsIdleTime) {
   session->dataTask(request, completions.handler())->resume();
   ASSERT_TRUE(camera.waitForStalled(1));
 
-  clock->advance(4900ms);
+  clock->advance(after - 100ms);
   drain(session);
   EXPECT_EQ(completions.count(), 0u);
   clock->advance(100ms);
   const auto result = completions.waitFirst();
   EXPECT_EQ(errorCode(result.error), platform::kURLErrorTimedOut);
   camera.releaseStalled();
+}
+
+TEST_F(URLSessionTest, TimeOutRunsOnTheInjectedClockAndCountsIdleTime) {
+  expectStalledRequestTimesOutAfter(URLSessionConfiguration{}, 5000ms);
 }
 
 TEST_F(URLSessionTest, SuspendedTasksWaitForResume) {
@@ -385,22 +392,9 @@ TEST_F(URLSessionTest, ARepliesBodyIsLimitedAfterDecoding) {
 
 // A peer that keeps a request alive with a trickle still meets the whole request's deadline.
 TEST_F(URLSessionTest, TheWholeRequestHasADeadlineOfItsOwn) {
-  auto clock = std::make_shared<platform::ManualClock>();
   URLSessionConfiguration configuration;
-  configuration.timeoutClock = clock;
-  configuration.timeoutIntervalForResource = 3.0;
-  session = URLSession::create(configuration);
-  camera.respond("/camera/se", SimulatedResponse::json("{}").with(SimulatedResponse::Delivery::Stall));
-  auto request = requestFor(camera, "/camera/se");
-  request.setTimeoutInterval(5.0);
-  session->dataTask(request, completions.handler())->resume();
-  ASSERT_TRUE(camera.waitForStalled(1));
-  clock->advance(2900ms);
-  drain(session);
-  EXPECT_EQ(completions.count(), 0u);
-  clock->advance(100ms);
-  EXPECT_EQ(errorCode(completions.waitFirst().error), platform::kURLErrorTimedOut);
-  camera.releaseStalled();
+  configuration.timeoutIntervalForResource = 3.0;  // before the 5-second wait for a byte
+  expectStalledRequestTimesOutAfter(configuration, 3000ms);
   EXPECT_EQ(URLSessionConfiguration::kResourceTimeoutFactor, 4.0);  // the default: 4 x the request's
 }
 

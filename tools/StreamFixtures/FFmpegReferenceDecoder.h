@@ -1,0 +1,31 @@
+#pragma once
+// FFmpeg's own road from a transport stream in memory to '2vuy' (UYVY 4:2:2) pictures: the MPEG-TS
+// demuxer of libavformat, the H.264 decoder of libavcodec (slice threads, low delay, as the stream
+// decoder runs it) and libswscale with the given flags. The reference the stream decoder is
+// measured and checked against. Output pictures are packed rows of width × 2 bytes, reused from
+// frame to frame.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace zelvo::fixtures {
+
+struct ReferenceFrame {
+  const uint8_t* pixels;  // height rows of width × 2 bytes
+  int width;
+  int height;
+  int64_t pts;  // 90 kHz ticks
+};
+
+class FFmpegReferenceDecoder {
+ public:
+  // Decodes every frame of the video stream and calls `frame` for each, in output order; the
+  // pixels are valid during the call. Returns the frame count, or -1 on failure (reason in
+  // `error`).
+  static int64_t decodeTransportStream(const std::vector<uint8_t>& transportStream, int scalerFlags, int threadType,
+                                       const std::function<void(const ReferenceFrame&)>& frame, std::string* error = nullptr);
+};
+
+}  // namespace zelvo::fixtures
