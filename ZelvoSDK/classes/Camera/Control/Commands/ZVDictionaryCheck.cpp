@@ -6,9 +6,13 @@
 ZVCommandResponsePtr ZVDictionaryCheck::checked(const ZVCommandResponsePtr& response) {
   if (!response || response->error() || response->data().isDictionary()) return response;
   auto rewritten = response->mutableCopy();
-  rewritten->setError(ZVSDKError::errorWithCodeMessageData(
-      ZVSDKErrorCodeInvalidData, "invalid response data - " + response->data().description(), response->data()));
+  rewritten->setError(invalidResponseDataError(response->data()));
   return rewritten->copy();
+}
+
+platform::ErrorPtr ZVDictionaryCheck::invalidResponseDataError(const platform::Value& data) {
+  return ZVSDKError::errorWithCodeMessageData(ZVSDKErrorCodeInvalidData, "invalid response data - " + data.description(),
+                                              data);
 }
 
 ZVCommandCompletionBlock ZVDictionaryCheck::requiringDictionary(ZVCommandCompletionBlock completion) {
