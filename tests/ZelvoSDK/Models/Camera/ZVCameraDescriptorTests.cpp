@@ -4,7 +4,7 @@
 
 #include <set>
 
-#include "ZelvoSDK/Models/Camera/FakeCameraValues.h"
+#include "ZelvoSDK/Models/Camera/SettingsTestSupport.h"
 #include "ZelvoSDK/Utilities/JSONTestSupport.h"
 #include "ZelvoSDK/classes/Camera/Control/ZVCommandIdentifiers.h"
 #include "ZelvoSDK/classes/Models/Camera/Settings/ZVCameraSettingFilterV1.h"
@@ -16,12 +16,6 @@
 namespace {
 
 using platform::Value;
-
-std::vector<int64_t> valuesOf(const ZVCameraSetting::Options& options) {
-  std::vector<int64_t> values;
-  for (const auto& option : options) values.push_back(option->value());
-  return values;
-}
 
 std::set<std::string> keyPathsOf(const std::optional<ZVCameraDescriptor::SettingList>& settings) {
   std::set<std::string> keyPaths;

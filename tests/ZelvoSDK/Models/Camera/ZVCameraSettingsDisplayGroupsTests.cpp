@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "ZelvoSDK/Models/Camera/FakeCameraValues.h"
+#include "ZelvoSDK/Models/Camera/SettingsTestSupport.h"
 #include "ZelvoSDK/Utilities/JSONTestSupport.h"
 #include "ZelvoSDK/classes/Camera/Control/ZVCommandIdentifiers.h"
 #include "ZelvoSDK/classes/Models/Camera/DisplayGroups/ZVCameraSettingDisplay.h"

@@ -9,17 +9,12 @@
 #include "ZelvoSDK/classes/Models/Camera/Settings/ZVCameraSettingsJSONParserV2.h"
 #include "ZelvoSDK/classes/Models/Values/ZVCameraSettingKeys.h"
 #include "ZelvoSDK/classes/Models/Values/ZVCameraStatusKeys.h"
+#include "ZelvoSDK/Models/Camera/SettingsTestSupport.h"
 #include "ZelvoSDK/Utilities/JSONTestSupport.h"
 
 namespace {
 
 using platform::Value;
-
-std::vector<int64_t> valuesOf(const ZVCameraSetting::Options& options) {
-  std::vector<int64_t> values;
-  for (const auto& option : options) values.push_back(option->value());
-  return values;
-}
 
 // The resolution setting (identifier 2) with the options 1, 4 and 7; option 7 has identifier 70.
 std::shared_ptr<ZVCameraSetting> resolution() {

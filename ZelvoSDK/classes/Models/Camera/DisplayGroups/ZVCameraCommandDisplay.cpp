@@ -6,7 +6,7 @@
 #include "ZelvoSDK/classes/Models/Camera/ZVCameraDescriptor.h"
 
 bool ZVCameraCommandDisplay::isCurrentlyVisible() const {
-  const auto group = group_.lock();
+  const auto group = this->group();
   const auto descriptor = group ? group->cameraDescriptor() : nullptr;
   return descriptor && descriptor->isCommandCurrentlyValid(key_);
 }

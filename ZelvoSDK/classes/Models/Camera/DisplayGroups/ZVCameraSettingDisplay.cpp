@@ -6,7 +6,7 @@
 #include "ZelvoSDK/classes/Models/Camera/ZVCameraDescriptor.h"
 
 bool ZVCameraSettingDisplay::isCurrentlyVisible() const {
-  const auto group = group_.lock();
+  const auto group = this->group();
   const auto descriptor = group ? group->cameraDescriptor() : nullptr;
   if (!descriptor || !setting_) return false;
   const auto options = descriptor->currentlyValidOptionsForSettingWithKeyPath(setting_->keyPath());

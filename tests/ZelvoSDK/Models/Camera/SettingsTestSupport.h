@@ -1,6 +1,6 @@
 #pragma once
-// A camera as the settings schema sees it: current values set by the test, settings looked up in
-// a descriptor, and a preset state.
+// What the settings schema's tests share: a camera as the schema sees it (current values set by
+// the test, settings looked up in a descriptor, a preset state) and the values of options.
 
 #include <map>
 #include <memory>
@@ -8,6 +8,13 @@
 
 #include "ZelvoSDK/classes/Models/Camera/ZVCameraCurrentValues.h"
 #include "ZelvoSDK/classes/Models/Camera/ZVCameraDescriptor.h"
+
+// The options' values, in order.
+inline std::vector<int64_t> valuesOf(const ZVCameraSetting::Options& options) {
+  std::vector<int64_t> values;
+  for (const auto& option : options) values.push_back(option->value());
+  return values;
+}
 
 class FakeCameraValues : public ZVCameraCurrentValues {
  public:
