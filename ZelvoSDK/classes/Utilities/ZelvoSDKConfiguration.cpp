@@ -9,7 +9,8 @@ ZelvoSDKConfiguration& ZelvoSDKConfiguration::sharedInstance() {
 
 std::filesystem::path ZelvoSDKConfiguration::settingsCacheURL() const {
   std::lock_guard lock(mutex_);
-  return settingsCacheURL_ ? *settingsCacheURL_ : ZVUtilities::temporarySettingsControlDirectory();
+  if (settingsCacheURL_) return *settingsCacheURL_;
+  return ZVUtilities::applicationCachesDirectory() / kZelvoSDKBundleIdentifier / "Settings";
 }
 
 void ZelvoSDKConfiguration::setSettingsCacheURL(std::filesystem::path url) {

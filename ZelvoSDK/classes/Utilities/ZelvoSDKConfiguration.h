@@ -10,8 +10,8 @@ class ZelvoSDKConfiguration {
  public:
   static ZelvoSDKConfiguration& sharedInstance();
 
-  // Where the settings JSON downloaded from cameras is cached;
-  // ZVUtilities::temporarySettingsControlDirectory() until set.
+  // Where the settings JSON downloaded from cameras is cached, across runs: until set, "Settings"
+  // in the SDK's folder of the user's cache directory ($XDG_CACHE_HOME/com.zelvo.ZelvoSDK/Settings).
   std::filesystem::path settingsCacheURL() const;
   void setSettingsCacheURL(std::filesystem::path url);
 

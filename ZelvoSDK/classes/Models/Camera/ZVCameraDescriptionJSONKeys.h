@@ -6,6 +6,13 @@
 #include <string_view>
 
 // Top level.
+inline constexpr std::string_view kZVCameraDescriptionJSONSchemaVersionKey = "schema_version";
+inline constexpr std::string_view kZVCameraDescriptionJSONVersionKey = "version";
+inline constexpr std::string_view kZVCameraDescriptionJSONDisplayHintsKey = "display_hints";
+inline constexpr std::string_view kZVCameraDescriptionJSONDisplayHintsCategoriesKey = "display_hints_categories";
+inline constexpr std::string_view kZVCameraDescriptionJSONFiltersKey = "filters";
+inline constexpr std::string_view kZVCameraDescriptionJSONCommandsKey = "commands";
+inline constexpr std::string_view kZVCameraDescriptionJSONServicesKey = "services";
 inline constexpr std::string_view kZVCameraDescriptionJSONModesKey = "modes";
 inline constexpr std::string_view kZVCameraDescriptionJSONUIModeGroupsKey = "ui_mode_groups";
 inline constexpr std::string_view kZVCameraDescriptionJSONMapsKey = "camera_mode_map";
@@ -17,6 +24,24 @@ inline constexpr std::string_view kZVCameraDescriptionJSONDisplayNameKey = "disp
 inline constexpr std::string_view kZVCameraDescriptionJSONPathSegmentKey = "path_segment";
 inline constexpr std::string_view kZVCameraDescriptionJSONSettingsKey = "settings";
 inline constexpr std::string_view kZVCameraDescriptionJSONOptionsKey = "options";
+inline constexpr std::string_view kZVCameraDescriptionJSONKeyKey = "key";
+inline constexpr std::string_view kZVCameraDescriptionJSONNetworkTypesKey = "network_types";
+inline constexpr std::string_view kZVCameraDescriptionJSONCameraRollKey = "camera_roll";
+
+// Filters and their activations.
+inline constexpr std::string_view kZVCameraDescriptionJSONBlacklistKey = "blacklist";
+inline constexpr std::string_view kZVCameraDescriptionJSONActivatedByKey = "activated_by";
+inline constexpr std::string_view kZVCameraDescriptionJSONSettingIdKey = "setting_id";
+inline constexpr std::string_view kZVCameraDescriptionJSONStatusIdKey = "status_id";
+inline constexpr std::string_view kZVCameraDescriptionJSONValuesKey = "values";
+inline constexpr std::string_view kZVCameraDescriptionJSONSettingValueKey = "setting_value";
+inline constexpr std::string_view kZVCameraDescriptionJSONOptionIdsKey = "opt_ids";
+
+// Display hints and their categories.
+inline constexpr std::string_view kZVCameraDescriptionJSONWidgetTypeKey = "widget_type";
+inline constexpr std::string_view kZVCameraDescriptionJSONPrecedenceKey = "precedence";
+inline constexpr std::string_view kZVCameraDescriptionJSONCommandKeyKey = "command_key";
+inline constexpr std::string_view kZVCameraDescriptionJSONGroupsKey = "groups";
 
 // Path segments of the settings of a mode group that list the group's modes.
 inline constexpr std::string_view kZVCameraDescriptionJSONDefaultSubModeKey = "default_sub_mode";

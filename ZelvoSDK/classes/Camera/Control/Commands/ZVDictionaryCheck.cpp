@@ -7,8 +7,7 @@ namespace {
 
 ZVCommandResponsePtr invalid(const ZVCommandResponsePtr& response) {
   auto rewritten = response->mutableCopy();
-  rewritten->setError(ZVSDKError::errorWithCodeMessageData(
-      ZVSDKErrorCodeInvalidData, "invalid response data - " + response->data().description(), response->data()));
+  rewritten->setError(ZVDictionaryCheck::invalidResponseDataError(response->data()));
   return rewritten->copy();
 }
 
@@ -28,6 +27,11 @@ ZVCommandResponsePtr ZVDictionaryCheck::checkedBytes(const ZVCommandResponsePtr&
 ZVCommandCompletionBlock ZVDictionaryCheck::requiringBytes(ZVCommandCompletionBlock completion) {
   if (!completion) return nullptr;
   return [completion = std::move(completion)](ZVCommandResponsePtr response) { completion(checkedBytes(response)); };
+}
+
+platform::ErrorPtr ZVDictionaryCheck::invalidResponseDataError(const platform::Value& data) {
+  return ZVSDKError::errorWithCodeMessageData(ZVSDKErrorCodeInvalidData, "invalid response data - " + data.description(),
+                                              data);
 }
 
 ZVCommandCompletionBlock ZVDictionaryCheck::requiringDictionary(ZVCommandCompletionBlock completion) {

@@ -11,6 +11,8 @@ class ZVDictionaryCheck {
   ZVDictionaryCheck() = delete;
 
   static ZVCommandResponsePtr checked(const ZVCommandResponsePtr& response);
+  // The error of a reply of the wrong kind: SDK error 9 "invalid response data - <data>".
+  static platform::ErrorPtr invalidResponseDataError(const platform::Value& data);
   // `completion` behind the check; empty stays empty.
   static ZVCommandCompletionBlock requiringDictionary(ZVCommandCompletionBlock completion);
 
