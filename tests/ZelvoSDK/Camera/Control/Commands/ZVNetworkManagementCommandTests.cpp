@@ -6,6 +6,10 @@
 #include <gtest/gtest.h>
 
 #include "CommandTestSupport.h"
+#include "ZelvoSDK/classes/Camera/Control/Commands/WiFi/ZVGetMorvekPasswordCommand.h"
+#include "ZelvoSDK/classes/Camera/Control/Commands/WiFi/ZVWifiConfigureV1Command.h"
+#include "ZelvoSDK/classes/Utilities/ZVSDKLog.h"
+#include "tests/ZelvoSDK/Camera/HTTP/HTTPTestSupport.h"
 #include "ZelvoSDK/classes/Camera/Control/Commands/NetworkManagement/ZVNetworkManagementConnectAPCommand.h"
 #include "ZelvoSDK/classes/Camera/Control/Commands/NetworkManagement/ZVNetworkManagementConnectMFiCommand.h"
 #include "ZelvoSDK/classes/Camera/Control/Commands/NetworkManagement/ZVNetworkManagementConnectNewAPCommand.h"
@@ -265,6 +269,76 @@ TEST_F(ZVNetworkManagementCommandTest, ReleaseSendsTheTwoIdBytesAndRefusalsSendN
   settle();
   EXPECT_EQ(writeCounts(), before);
   EXPECT_TRUE(client->requests().empty());
+}
+
+// Every command here that carries a secret, run with the log at its most verbose: no line holds
+// the secret, as text or as hex.
+class NetworkSecretsLogTest : public ZVNetworkManagementCommandTest {
+ protected:
+  void SetUp() override {
+    ZVSDKLog::loggingQueue()->syncBarrier([] {});
+    ZVSDKLog::setEnable(true);
+    ZVSDKLog::setLevel(ZVSDKLogLevelTrace, ZVSDKLog::numberOfComponents());
+    {
+      std::lock_guard lock(http_test::logMutex());
+      http_test::logLines().clear();
+    }
+    ZVSDKLog::setLogHandler(&http_test::recordLogLine);
+    ZVNetworkManagementCommandTest::SetUp();
+  }
+  void TearDown() override {
+    ZVNetworkManagementCommandTest::TearDown();
+    ZVSDKLog::loggingQueue()->syncBarrier([] {});
+    ZVSDKLog::setLogHandler(nullptr);
+    ZVSDKLog::setEnable(false);
+  }
+};
+
+TEST_F(NetworkSecretsLogTest, NoPasswordReachesALogLine) {
+  const std::string secret = "Sw0rdfish";
+  answerWith({connectReply(EnumResultGenericResultSuccess, EnumProvisioningProvisioningStarted),
+              provisioningNotification(EnumProvisioningProvisioningSuccessNewAp)});
+  auto& connected = newRecorder();
+  ZVNetworkManagementConnectNewAPCommand("ho", secret, 0).executeWithBLECommandSender(ble, connected.block());
+  waitFor(connected);
+  auto& mfi = newRecorder();
+  ZVNetworkManagementConnectMFiCommand(5, 0).sendRequestWithBLECommandSender(ble, std::string("t"), secret,
+                                                                              mfi.block());
+  waitFor(mfi);
+  auto& configured = newRecorder();
+  ZVWifiConfigureV1Command("My_Camera", secret).executeWithZVControlCommandSender(control, configured.block());
+  client->setResponder([&](const platform::URLRequest&, bool) -> ScriptedReply {
+    platform::Bytes reply{0x00, static_cast<uint8_t>(secret.size())};
+    reply.insert(reply.end(), secret.begin(), secret.end());
+    return {platform::Value(reply)};
+  });
+  auto& read = newRecorder();
+  ZVGetMorvekPasswordCommand().executeWithLegacyCommandSender(legacy, read.block());
+  ASSERT_EQ(read.calls(), 1);
+  EXPECT_EQ(read.last()->data(), platform::Value(secret));
+  settle();
+  ZVSDKLog::loggingQueue()->syncBarrier([] {});
+
+  std::string hex;
+  for (unsigned char c : secret) {
+    char two[3];
+    std::snprintf(two, sizeof two, "%02x", c);
+    hex += two;
+  }
+  std::vector<std::string> logged;
+  {
+    std::lock_guard lock(http_test::logMutex());
+    logged = http_test::logLines();
+  }
+  ASSERT_FALSE(logged.empty());
+  for (const auto& line : logged) {
+    EXPECT_EQ(line.find(secret), std::string::npos) << line;
+    std::string lower = line;
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    std::string compact;
+    for (char c : lower) if (c != ' ') compact += c;
+    EXPECT_EQ(compact.find(hex.substr(0, 8)), std::string::npos) << line;
+  }
 }
 
 }  // namespace
