@@ -32,6 +32,10 @@
 #include "ZelvoSDK/classes/Camera/Control/Commands/Stream/ZVLTPStreamZvExecCommand.h"
 #include "ZelvoSDK/classes/Camera/Control/Commands/Stream/ZVLTPStreamZvExecLegacyCommand.h"
 #include "ZelvoSDK/classes/Camera/Control/Commands/Stream/ZVWebcamCommand.h"
+#include "ZelvoSDK/classes/Camera/Control/Commands/WiFi/ZVSelectWiFiBandCommand.h"
+#include "ZelvoSDK/classes/Camera/Control/Commands/WiFi/ZVWiFiAPControlCommand.h"
+#include "ZelvoSDK/classes/Camera/Control/Commands/WiFi/ZVWifiConfigureV1Command.h"
+#include "ZelvoSDK/classes/Camera/Control/Commands/WiFi/ZVWifiConfigureV2Command.h"
 
 using platform::Bytes;
 
@@ -251,6 +255,32 @@ const std::vector<Case>& cases() {
        Refusal{ZVSDKErrorCodeUnsupported, "BLE HLS stream not supported."}},
       {"HLS playlist", Transport::Control, make<ZVHLSPlaylistFileGetCommand>(), {}, {},
        Refusal{ZVSDKErrorCodeUnsupported, "ZVControl HLS stream not supported."}},
+
+      // The access point: switching, band, name and password.
+      {"AP off", Transport::BLE, make<ZVWiFiAPControlCommand>(false), {}, {{0x17, 0x01, 0x00}}},
+      {"AP on", Transport::Control, make<ZVWiFiAPControlCommand>(true),
+       {C "/zv/zvControl/command/wireless/ap/control?p=1"}},
+      {"AP off", Transport::Control, make<ZVWiFiAPControlCommand>(false),
+       {C "/zv/zvControl/command/wireless/ap/control?p=0"}},
+      {"AP on", Transport::Legacy, make<ZVWiFiAPControlCommand>(true), {}, {}, kNotSupported},
+      {"band 0", Transport::BLE, make<ZVSelectWiFiBandCommand>(int64_t{0}), {}, {{0xF1, 0x7B, 0x08, 0x00}}},
+      {"band 1", Transport::BLE, make<ZVSelectWiFiBandCommand>(int64_t{1}), {}, {{0xF1, 0x7B, 0x08, 0x01}}},
+      {"band 2", Transport::BLE, make<ZVSelectWiFiBandCommand>(int64_t{2}), {}, {{0xF1, 0x7B, 0x08, 0x01}}},
+      {"band 2", Transport::Control, make<ZVSelectWiFiBandCommand>(int64_t{2}),
+       {C "/zv/zvControl/command/wireless/band/select?b=2"}},
+      {"band 1", Transport::Legacy, make<ZVSelectWiFiBandCommand>(int64_t{1}), {}, {}, kNotSupported},
+      {"configure v1", Transport::Control,
+       make<ZVWifiConfigureV1Command>(std::string("My_Cam-01@home"), std::string("s3cret-pass")),
+       {C "/zv/zvControl/command/wireless/ap/ssid?ssid=My_Cam-01%40home&pw=s3cret-pass"}},
+      {"configure v1 with the factory password", Transport::Control,
+       make<ZVWifiConfigureV1Command>(std::string("My_Cam-01"), std::string("zevezozor")), {}, {},
+       Refusal{ZVSDKErrorCodeInvalidData, "WiFi credentials are invalid."}},
+      {"configure v2", Transport::Control, make<ZVWifiConfigureV2Command>(std::string("Bo's cam 2")),
+       {C "/zv/zvControl/command/wireless/ap/ssid?ssid=Bo%27s%20cam%202"}},
+      {"configure v2 too short", Transport::Control, make<ZVWifiConfigureV2Command>(std::string("short")), {}, {},
+       Refusal{ZVSDKErrorCodeInvalidData, "WiFi credentials are invalid."}},
+      {"configure v2", Transport::Legacy, make<ZVWifiConfigureV2Command>(std::string("My_Cam-01")), {}, {},
+       kNotSupported},
   };
   return table;
 }
