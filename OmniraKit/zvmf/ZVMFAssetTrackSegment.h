@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "OmniraKit/zvmf/ZVMFLibTypes.h"
+#include "OmniraKit/zvmf/ZVMFParser.h"
 #include "OmniraKit/zvmf/ZVMFSample.h"
 
 class ZVMFAssetSource;
