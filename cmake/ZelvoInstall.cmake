@@ -6,7 +6,7 @@
 #   <includedir>/zelvo/<folder>/...        the headers, named from the project root as in the tree
 #   <libdir>/cmake/<package>/              <package>Config.cmake, its version file and targets
 #   <libdir>/pkgconfig/<package>.pc        the same for pkg-config, relocatable
-# Packages: ZelvoPlatform (the platform layer every library links), ZelvoSDK, ZelvoIQ_QMR and
+# Packages: ZelvoPlatform (the platform layer every library links), ZelvoSDK, ZelvoIQ_QMR, ZelvoMetadata and
 # OmniraKit; a client writes find_package(ZelvoSDK) and links Zelvo::ZelvoSDK.
 # To install a new library: one zelvo_install_library() call below.
 
@@ -103,8 +103,19 @@ zelvo_install_library(ZelvoIQ_QMR PACKAGE ZelvoIQ_QMR
   DESCRIPTION "The Zelvo image-quality library"
   HEADERS ZelvoIQ_QMR/research/libs/c)
 
+zelvo_install_library(ZelvoMetadata PACKAGE ZelvoMetadata
+  DESCRIPTION "The Zelvo metadata framework: QuickTime atom tree, file I/O, media file readers, calibration records"
+  HEADERS ZelvoMetadata
+  CMAKE_DEPENDENCIES "ZelvoPlatform CONFIG PATHS \"\${CMAKE_CURRENT_LIST_DIR}/..\" NO_DEFAULT_PATH"
+  PC_REQUIRES ZelvoPlatform)
+
 zelvo_install_library(OmniraKit PACKAGE OmniraKit
   DESCRIPTION "The Omnira 360-degree video SDK"
   HEADERS OmniraKit zelvo-lib-quicktime64 lib-keyframingEngine
   CMAKE_DEPENDENCIES "ZelvoPlatform CONFIG PATHS \"\${CMAKE_CURRENT_LIST_DIR}/..\" NO_DEFAULT_PATH"
-  PC_REQUIRES ZelvoPlatform)
+                     "ZelvoMetadata CONFIG PATHS \"\${CMAKE_CURRENT_LIST_DIR}/..\" NO_DEFAULT_PATH"
+  PC_REQUIRES ZelvoPlatform ZelvoMetadata)
+if(TARGET OmniraKit)
+  # The spherical-video payload the exporters inject ("uuid", type "data").
+  install(DIRECTORY "${PROJECT_SOURCE_DIR}/resources/OmniraKitResources" DESTINATION "${CMAKE_INSTALL_LIBDIR}")
+endif()

@@ -11,6 +11,10 @@ packages=(
   libcurl4-openssl-dev libcpp-httplib-dev
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev
   iproute2
+  # The media tests make their movies and photos and check them with these.
+  ffmpeg libimage-exiftool-perl
+  # plistutil: a test reads our keyed archives back with another reader.
+  libplist-utils
 )
 # The fuzz build (scripts/fuzz.sh) also needs clang and its sanitizer and fuzzer runtimes.
 if [ "${FUZZ:-0}" = 1 ]; then

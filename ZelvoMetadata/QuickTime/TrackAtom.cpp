@@ -1,0 +1,99 @@
+#include "ZelvoMetadata/QuickTime/TrackAtom.h"
+
+#include <algorithm>
+
+namespace MovaraQuickTime64Atom {
+
+EditAtom* TrackAtom::EnsureEdit() {
+  if (auto* edit = Edit()) return edit;
+  return static_cast<EditAtom*>(InsertChildAfter(MakeFourCC("tkhd"), std::make_unique<EditAtom>()));
+}
+
+FourCC TrackAtom::HandlerSubtype() const {
+  auto* media = Media();
+  auto* handler = media ? media->Handler() : nullptr;
+  return handler ? handler->ComponentSubtype() : 0;
+}
+
+uint32_t TrackAtom::GetVideoFrameRate(uint32_t* frameDuration, uint32_t* timeScale) const {
+  auto* minf = MediaInformation();
+  auto* header = Media() ? Media()->MediaHeader() : nullptr;
+  if (!minf || !header) return kAtomMissing;
+  uint32_t count = 0;
+  if (minf->GetSampleCount(count) || count == 0) return kAtomMissing;
+  if (frameDuration) *frameDuration = static_cast<uint32_t>(header->duration / count);
+  if (timeScale) *timeScale = header->timeScale;
+  return kAtomOK;
+}
+
+// out missing → 2; no edit atom → 0 with result 0; an edit atom without a list → 0 with result 2;
+// an empty list → 0 with result 1; otherwise the first non-empty edit's media time, or 0.
+uint32_t TrackAtom::GetMediaStart(uint32_t* mediaStart) const {
+  if (!mediaStart) return kAtomMissing;
+  *mediaStart = 0;
+  auto* edit = Edit();
+  if (!edit) return kAtomOK;
+  auto* list = edit->EditList();
+  if (!list) return kAtomMissing;
+  if (list->Entries().empty()) return kAtomNotFound;
+  for (const auto& entry : list->Entries()) {
+    if (entry.mediaTime != -1) {
+      *mediaStart = static_cast<uint32_t>(entry.mediaTime);
+      break;
+    }
+  }
+  return kAtomOK;
+}
+
+uint32_t TrackAtom::FinalizeVideo(uint32_t frameDuration, uint32_t timeScale, double offsetSeconds,
+                                  double durationSeconds) {
+  auto* minf = MediaInformation();
+  if (!minf) return kAtomMissing;
+  uint32_t count = 0;
+  if (uint32_t status = minf->GetSampleCount(count)) return status;
+  uint64_t total = uint64_t{frameDuration} * count;
+  uint64_t editDuration = total;
+  if (durationSeconds > 0) editDuration = std::min(static_cast<uint64_t>(timeScale * durationSeconds), total);
+  EditAtom* edit = EnsureEdit();
+  int64_t mediaTime = 0;
+  if (offsetSeconds != 0) {
+    mediaTime = static_cast<int64_t>(timeScale * offsetSeconds + 0.5);
+    if (durationSeconds == 0 && editDuration > static_cast<uint64_t>(mediaTime)) editDuration -= static_cast<uint64_t>(mediaTime);
+  }
+  if (uint32_t status = edit->SetDuration(editDuration, mediaTime)) return status;
+  if (auto* header = Media()->MediaHeader()) {
+    header->duration = total;
+    header->timeScale = timeScale;
+  }
+  if (auto* header = TrackHeader()) header->duration = editDuration;
+  return kAtomOK;
+}
+
+uint32_t TrackAtom::FinalizeTimeCode(uint32_t timeScale, uint64_t duration) {
+  auto* media = Media();
+  if (!media || !media->Handler()) return kAtomMissing;
+  if (media->Handler()->ComponentSubtype() != MakeFourCC("tmcd")) return kAtomNotApplicable;
+  if (!Edit()) EnsureEdit()->SetDuration(duration);
+  if (uint32_t status = media->FinalizeTimeCode(duration)) return status;
+  if (auto* header = TrackHeader()) header->duration = duration;
+  if (auto* header = media->MediaHeader()) header->timeScale = timeScale;
+  return kAtomOK;
+}
+
+uint32_t TrackAtom::FinalizeZelvoMetadataTelemetry(uint32_t, uint32_t sampleDuration, uint32_t timeScale,
+                                                   uint64_t editDuration, double offsetSeconds) {
+  auto* minf = MediaInformation();
+  if (!minf) return kAtomMissing;
+  uint32_t count = 0;
+  if (uint32_t status = minf->GetSampleCount(count)) return status;
+  int64_t mediaTime = offsetSeconds != 0 ? static_cast<int64_t>(timeScale * offsetSeconds + 0.5) : 0;
+  if (uint32_t status = EnsureEdit()->SetDuration(editDuration, mediaTime)) return status;
+  if (auto* header = Media()->MediaHeader()) {
+    header->duration = uint64_t{sampleDuration} * count;
+    header->timeScale = timeScale;
+  }
+  if (auto* header = TrackHeader()) header->duration = editDuration;
+  return kAtomOK;
+}
+
+}  // namespace MovaraQuickTime64Atom

@@ -1,0 +1,24 @@
+#pragma once
+// Helpers of the QuickTime utility tests: edits of an ffmpeg movie's atom tree written back in
+// place of its movie atom, and the top-level layout of a file.
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "ZelvoMetadata/QuickTime/MovieAtom.h"
+
+namespace testsupport {
+
+// Applies `edit` to the movie's tree and writes it back over the old movie atom, which must be the
+// file's last atom (as ffmpeg writes it without faststart), so media offsets stay valid.
+bool RewriteMovieAtom(const std::filesystem::path& path, const std::function<void(MovaraQuickTime64Atom::MovieAtom&)>& edit);
+
+// The types of the file's top-level atoms, in order.
+std::vector<std::string> TopLevelAtomTypes(const std::filesystem::path& path);
+
+// The path of a resource of the 360° SDK's bundle in the source tree.
+std::filesystem::path OmniraKitResource(const std::string& name);
+
+}  // namespace testsupport
