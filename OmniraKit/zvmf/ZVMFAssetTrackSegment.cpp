@@ -41,7 +41,8 @@ void ZVMFAssetTrackSegment::recordItem(const ZVMF_PARSER_STATE* state) {
     if (const auto text = ZVMFStreamValues::typeText(state, ZVMF_COMPLEX_TYPE_SIZE - 1)) {
       std::memcpy(complexType, text->data(), text->size());
       const uint32_t size = ZVMF_SizeOfComplexTYPE(text->data(), uint32_t(text->size()));
-      typeSize = size ? size * uint32_t(text->size()) : structSize;
+      // The bytes of one structure the description gives, not multiplied again by its length.
+      typeSize = size ? size : structSize;
     }
   } else {
     typeSize = ZVMF_SizeofType(char(type));

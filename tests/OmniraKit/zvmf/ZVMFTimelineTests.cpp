@@ -53,6 +53,11 @@ Bytes photo(const Bytes& payload, std::optional<uint16_t> app6Length = std::null
               text("ZVMF"), Bytes{0, 0}, payload, Bytes{0xFF, 0xD9}});
 }
 
+void expectFrameRate(const ZVMFRational& rate, int numerator, int denominator) {
+  EXPECT_EQ(rate.numerator(), numerator);
+  EXPECT_EQ(rate.denominator(), denominator);
+}
+
 class ZVMFTimelineTest : public ::testing::Test {
  protected:
   std::string write(const Bytes& file, const std::string& name = "") {
@@ -112,6 +117,25 @@ TEST_F(ZVMFTimelineTest, TextIsOneRecordAndAnEmptyItemNone) {
   EXPECT_EQ(s->count, 5u);
   timeline.GetSampleCount("EMPT", &count);
   EXPECT_EQ(count, 0u);
+}
+
+TEST_F(ZVMFTimelineTest, AComplexItemsSampleSizeIsItsStructure) {
+  const Bytes complex = stream({item("TYPE", 'c', 1, 3, text("fLs")),
+                                item("CPLX", '?', 10, 2, cat({bef(1.5f), be32(7), be16(3), bef(2.5f), be32(8), be16(4)}))});
+  const std::string path = movie({cameraDevice({complex}), cameraDevice({floatStream(1)})});
+  ZVMFTimeline timeline;
+  ZVMF_LIB_ERROR status = 99;
+  timeline.OpenURI(path, status);
+  timeline.Parse(status, 2, {"CPLX"}, nullptr);
+  const ZVMFSample* s = timeline.GetSample("CPLX", 0, status);
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(s->typeSize, 10u);
+  EXPECT_EQ(s->count, 2u);
+  EXPECT_STREQ(s->complexType, "fLs");
+  ASSERT_EQ(s->bufferSize, 20u);
+  float first = 0;
+  std::memcpy(&first, s->buffer, 4);
+  EXPECT_EQ(first, 1.5f);
 }
 
 TEST_F(ZVMFTimelineTest, PhotoTelemetryIsUntimed) {
@@ -226,11 +250,9 @@ TEST_F(ZVMFTimelineTest, FileTypesAndParseTypes) {
   timeline.Parse(status, 4, {"MINF"}, nullptr);
   EXPECT_EQ(status, 11u);
   uint32_t frames = 9;
-  const ZVMFRational rate = timeline.GetVideoFrameRateAndCount(status, frames);
+  expectFrameRate(timeline.GetVideoFrameRateAndCount(status, frames), 0, 0);
   EXPECT_EQ(status, 11u);
   EXPECT_EQ(frames, 0u);
-  EXPECT_EQ(rate.numerator(), 0);
-  EXPECT_EQ(rate.denominator(), 0);
 }
 
 TEST_F(ZVMFTimelineTest, VideoFrameRateAsTheReaderGivesIt) {
@@ -240,11 +262,9 @@ TEST_F(ZVMFTimelineTest, VideoFrameRateAsTheReaderGivesIt) {
   ASSERT_EQ(source.OpenZVMF(path), 0u);
   ZVMF_LIB_ERROR status = 99;
   uint32_t frames = 0;
-  const ZVMFRational rate = source.GetVideoFrameRateAndCount(status, frames);
+  expectFrameRate(source.GetVideoFrameRateAndCount(status, frames), 30000, 1001);
   EXPECT_EQ(status, 0u);
   EXPECT_EQ(frames, 90u);
-  EXPECT_EQ(rate.numerator(), 30000);
-  EXPECT_EQ(rate.denominator(), 1001);
 }
 
 TEST(ZVMFAssetSourceJPEGReader, RefusesBadSegments) {
