@@ -145,3 +145,36 @@ TEST(TrimTables, IndexAndTimeLookups) {
 }
 
 }  // namespace
+
+#include "zelvo-lib-quicktime64/ZVMediaTrimmer.h"
+
+namespace {
+
+TEST_F(TrimFileTest, TrimmerFacadeReportsEverySessionAndFailures) {
+  using platform::media::Time;
+  ZVMediaTrimmer trimmer(source_.string(), (folder_ / "facade.mp4").string());
+  std::vector<unsigned long> statuses;
+  double lastDone = -1, lastTotal = -1;
+  auto completion = [&](unsigned long status, platform::ErrorPtr error, double done, double total) {
+    EXPECT_EQ(error, nullptr);
+    statuses.push_back(status);
+    lastDone = done;
+    lastTotal = total;
+  };
+  EXPECT_EQ(trimmer.trimMediaFrom(Time::make(1, 10), Time::make(9, 10), completion), nullptr);
+  ASSERT_FALSE(statuses.empty());
+  EXPECT_EQ(statuses.back(), 1u);
+  EXPECT_EQ(lastDone, lastTotal);
+  EXPECT_EQ(std::count(statuses.begin(), statuses.end(), 1u), 1);
+
+  statuses.clear();
+  trimmer.setOutput(source_.string());
+  auto error = trimmer.trimMediaFrom(Time::make(1, 10), Time::make(9, 10), false, completion);
+  ASSERT_NE(error, nullptr);
+  EXPECT_EQ(error->domain(), "ZVMediaTrimmer");
+  EXPECT_EQ(error->code(), 1);
+  EXPECT_EQ(error->localizedDescription(), "Media is unable to be trimmed.");
+  EXPECT_TRUE(statuses.empty());
+}
+
+}  // namespace
