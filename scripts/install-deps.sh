@@ -13,6 +13,8 @@ packages=(
   iproute2
   # The media tests make their movies and photos and check them with these.
   ffmpeg libimage-exiftool-perl
+  # plistutil: a test reads our keyed archives back with another reader.
+  libplist-utils
 )
 # The fuzz build (scripts/fuzz.sh) also needs clang and its sanitizer and fuzzer runtimes.
 if [ "${FUZZ:-0}" = 1 ]; then

@@ -50,6 +50,55 @@ struct Costs {
   }
 };
 
+
+// Which pairs of pending frames the plan considers: all of them, or, when no cost can go below
+// zero and the frames are in sequence order, only the feasible steps.
+class Band {
+ public:
+  static Band of(const HyperlapseConfig& config, FrameInfo* const* frames, uint32_t m, const FrameInfo* anchor0,
+                 const FrameInfo* anchor1) {
+    Band band(frames, m);
+    const float weights[] = {config.speedDeviationWeight, config.speedChangeWeight, config.velocityWeight,
+                             config.accelerationWeight, config.frameMotionWeight};
+    bool nonNegative = std::all_of(std::begin(weights), std::end(weights), [](float w) { return w >= 0.0f; });
+    for (const FrameInfo* anchor : {anchor0, anchor1}) nonNegative = nonNegative && (!anchor || anchor->speedup > 0.0f);
+    for (uint32_t j = 0; j < m && nonNegative; ++j) {
+      nonNegative = frames[j]->speedup > 0.0f && (j == 0 || frames[j]->seq > frames[j - 1]->seq);
+    }
+    band.banded_ = nonNegative;
+    return band;
+  }
+
+  bool feasible(uint32_t i, uint32_t j) const {
+    if (!banded_) return true;
+    const FrameInfo& a = *frames_[i];
+    const FrameInfo& b = *frames_[j];
+    const uint32_t d = b.seq - a.seq;
+    return d >= std::max(a.minStep, b.minStep) && d <= std::min(a.maxStep, b.maxStep);
+  }
+  // The frames after i that may follow it lie before this index.
+  uint32_t successorsEnd(uint32_t i) const {
+    if (!banded_) return m_;
+    uint32_t j = i + 1;
+    while (j < m_ && frames_[j]->seq - frames_[i]->seq <= frames_[i]->maxStep) ++j;
+    return j;
+  }
+  // The frames before i that it may follow start at this index.
+  uint32_t predecessorsBegin(uint32_t i) const {
+    if (!banded_) return 0;
+    uint32_t k = i;
+    while (k > 0 && frames_[i]->seq - frames_[k - 1]->seq <= frames_[i]->maxStep) --k;
+    return k;
+  }
+
+ private:
+  Band(FrameInfo* const* frames, uint32_t m) : frames_(frames), m_(m) {}
+
+  FrameInfo* const* frames_;
+  uint32_t m_;
+  bool banded_ = false;
+};
+
 }  // namespace
 
 int32_t hyperlapseSift(HyperlapseContext* ctx, uint32_t maxCommit, uint32_t* selectedOut, uint32_t* discardIO,
@@ -85,6 +134,13 @@ int32_t hyperlapseSift(HyperlapseContext* ctx, uint32_t maxCommit, uint32_t* sel
   qzvec previous = v1;
   for (uint32_t j = 0; j < m; ++j) previous = r[j] = unwrapRotation(rotationLog(P[j]->frame.orientation), previous);
 
+  // The plan needs only the feasible steps (a pair of frames within both frames' step bounds):
+  // every other pair costs at least kNone, so with costs that never go below zero it can neither
+  // extend a cheaper chain nor be adopted, and it is left at kNone. The feasible successors of a
+  // frame lie in the band of its largest step, found by sequence number. Weights below zero (or
+  // sequence numbers out of order) keep the plan over every pair.
+  const Band band = Band::of(ctx->config, P, m, oneAnchor ? &a0 : nullptr, twoAnchors ? &a1 : nullptr);
+
   float* nodeCost = ctx->nodeCost;
   float* transitionCost = ctx->transitionCost;
   float* pathCost = ctx->pathCost;
@@ -93,9 +149,13 @@ int32_t hyperlapseSift(HyperlapseContext* ctx, uint32_t maxCommit, uint32_t* sel
   for (uint32_t i = 0; i + 1 < m; ++i) {
     for (uint32_t j = i + 1; j < m; ++j) {
       const uint32_t ij = pairIndex(i, j);
+      backPointer[ij] = -1;
+      if (!band.feasible(i, j)) {
+        transitionCost[ij] = pathCost[ij] = kNone;
+        continue;
+      }
       transitionCost[ij] = costs.transition(*P[i], r[i], *P[j], r[j]);
       pathCost[ij] = nodeCost[j];
-      backPointer[ij] = -1;
     }
   }
 
@@ -108,7 +168,9 @@ int32_t hyperlapseSift(HyperlapseContext* ctx, uint32_t maxCommit, uint32_t* sel
     }
     for (uint32_t i = 0; i + 1 < m; ++i) {
       const float ratio0i = Costs::ratio(a0, *P[i]);
-      for (uint32_t j = i + 1; j < m; ++j) {
+      const uint32_t endJ = band.successorsEnd(i);
+      for (uint32_t j = i + 1; j < endJ; ++j) {
+        if (!band.feasible(i, j)) continue;
         const uint32_t ij = pairIndex(i, j);
         pathCost[ij] += nodeCost[i] + transitionCost[ij] + costs.change(v1, r[i], r[j], ratio0i, Costs::ratio(*P[i], *P[j]));
       }
@@ -118,7 +180,9 @@ int32_t hyperlapseSift(HyperlapseContext* ctx, uint32_t maxCommit, uint32_t* sel
     const float bound = std::trunc(P[0]->speedup - static_cast<float>(P[0]->seq));
     const uint32_t startRows = std::clamp<uint32_t>(truncatedCount(bound), 1u, m);
     for (uint32_t i = 0; i < m; ++i) {
-      for (uint32_t j = i + 1; j < m; ++j) {
+      const uint32_t endJ = band.successorsEnd(i);
+      for (uint32_t j = i + 1; j < endJ; ++j) {
+        if (!band.feasible(i, j)) continue;
         const uint32_t ij = pairIndex(i, j);
         pathCost[ij] = i < startRows ? pathCost[ij] + transitionCost[ij] : kNone;
       }
@@ -130,12 +194,16 @@ int32_t hyperlapseSift(HyperlapseContext* ctx, uint32_t maxCommit, uint32_t* sel
   if (m >= 3) {
     float ratioToI[HYPERLAPSE_MAX_FRAMES];
     for (uint32_t i = 1; i + 1 < m; ++i) {
-      for (uint32_t k = 0; k < i; ++k) ratioToI[k] = Costs::ratio(*P[k], *P[i]);
-      for (uint32_t j = i + 1; j < m; ++j) {
+      const uint32_t firstK = band.predecessorsBegin(i);
+      for (uint32_t k = firstK; k < i; ++k) ratioToI[k] = Costs::ratio(*P[k], *P[i]);
+      const uint32_t endJ = band.successorsEnd(i);
+      for (uint32_t j = i + 1; j < endJ; ++j) {
+        if (!band.feasible(i, j)) continue;
         const float ratioIJ = Costs::ratio(*P[i], *P[j]);
         float c = kNone;
         int32_t best = -1;
-        for (uint32_t k = 0; k < i; ++k) {
+        for (uint32_t k = firstK; k < i; ++k) {
+          if (!band.feasible(k, i)) continue;
           const float t = pathCost[pairIndex(k, i)] + costs.change(r[k], r[i], r[j], ratioToI[k], ratioIJ);
           if (t < c) {
             c = t;

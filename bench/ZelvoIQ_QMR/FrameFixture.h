@@ -1,26 +1,68 @@
 #pragma once
-// A 3840 × 1920 planar 16-bit RGB frame with some texture, the size the renderer works on.
+// A 3840 × 1920 planar 16-bit RGB frame with some texture, the size the renderer works on, and the
+// references every image pass is measured against in the same run: an in-place read-modify-write
+// of the same planes, or a plain read of them, single-threaded.
 
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <vector>
+
+#include "ZelvoIQ_QMR/research/libs/c/headers/common/qmrcc/QMRCC_Parallel.h"
+#include "bench/BenchmarkTiming.h"
+#include "tests/ZelvoIQ_QMR/support/ImageFixtures.h"
 
 namespace iqbench {
 
 inline constexpr uint16_t kWidth = 3840;
 inline constexpr uint16_t kHeight = 1920;
 
-inline std::vector<uint16_t> makeFrame() {
-  const size_t n = size_t{kWidth} * kHeight;
-  std::vector<uint16_t> frame(3 * n);
-  uint32_t seed = 12345;
-  for (size_t i = 0; i < n; ++i) {
-    seed = seed * 1664525u + 1013904223u;
-    const uint32_t base = static_cast<uint32_t>((i % kWidth) * 16 + (i / kWidth) * 8) & 0xFFFF;
-    frame[i] = static_cast<uint16_t>((base + (seed >> 24)) & 0xFFFF);
-    frame[n + i] = static_cast<uint16_t>((base * 3 / 4 + (seed >> 20)) & 0xFFFF);
-    frame[2 * n + i] = static_cast<uint16_t>((base / 2 + (seed >> 16)) & 0xFFFF);
+inline std::vector<uint16_t> makeFrame() { return iqtest::texturedPlanarImage(kHeight, kWidth); }
+
+using benchtiming::fastestSeconds;
+
+// Every value of the three planes read, changed and written back.
+inline void readModifyWrite(std::vector<uint16_t>& frame) {
+  uint16_t* __restrict p = frame.data();
+  const size_t n = frame.size();
+  for (size_t i = 0; i < n; ++i) p[i] = static_cast<uint16_t>(p[i] ^ 1u);
+  benchmark::DoNotOptimize(p[n / 2]);
+}
+
+// Every value of the three planes read.
+inline void plainRead(const std::vector<uint16_t>& frame) {
+  const uint16_t* __restrict p = frame.data();
+  const size_t n = frame.size();
+  uint32_t sum = 0;
+  for (size_t i = 0; i < n; ++i) sum += p[i];
+  benchmark::DoNotOptimize(sum);
+}
+
+enum class Reference { ReadModifyWrite, PlainRead };
+
+// Runs one image pass per iteration on the frame, with range(0) threads (0: the library's default),
+// and reports its fastest run against the reference's fastest run as the counter "ratio".
+template <class Pass>
+void measurePass(benchmark::State& state, std::vector<uint16_t>& frame, Pass pass,
+                 Reference reference = Reference::ReadModifyWrite) {
+  qmrcc::setMaxThreads(static_cast<uint32_t>(state.range(0)));
+  const uint32_t threads = qmrcc::maxThreads();
+  pass();  // warm: buffers, tables, workers
+  double fastest = 1e30;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    pass();
+    fastest = std::min(fastest, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
   }
-  return frame;
+  qmrcc::setMaxThreads(0);
+  const double ref = reference == Reference::ReadModifyWrite ? fastestSeconds([&] { readModifyWrite(frame); })
+                                                             : fastestSeconds([&] { plainRead(frame); });
+  state.counters["threads"] = threads;
+  state.counters["pass_ms"] = fastest * 1e3;
+  state.counters["ref_ms"] = ref * 1e3;
+  state.counters["ratio"] = fastest / ref;
 }
 
 }  // namespace iqbench

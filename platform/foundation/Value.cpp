@@ -127,12 +127,14 @@ To convert(const Storage& storage) {
   return n ? saturate<To>(*n) : 0;
 }
 
+// The shortest digits that read back as the same value, in plain decimal (1e-07 is written
+// 0.0000001, 1e21 as 1000000000000000000000): the number text cameras and hosts read.
 template <class Float>
 std::string shortestText(Float v) {
   if (std::isnan(v)) return "nan";
   if (std::isinf(v)) return v < 0 ? "-inf" : "inf";
-  char buffer[64];
-  auto result = std::to_chars(buffer, buffer + sizeof buffer, v);
+  char buffer[400];  // the longest double in plain decimal (denormals) takes about 330
+  auto result = std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::fixed);
   return std::string(buffer, result.ptr);
 }
 
@@ -332,7 +334,7 @@ void describe(const Value& value, std::string& out, bool nested) {
     }
     default: break;
   }
-  // Numbers: integers in decimal, bool as 1 or 0, floats in their shortest exact form.
+  // Numbers: integers in decimal, bool as 1 or 0, floats in their shortest exact plain decimal.
   switch (value.type()) {
     case Value::Type::Bool: out += value.toBool() ? "1" : "0"; return;
     case Value::Type::Int32:
@@ -353,11 +355,80 @@ Dictionary::Dictionary(std::initializer_list<Entry> entries) {
   for (const Entry& entry : entries) set(entry.first, entry.second);
 }
 
-const Value* Dictionary::find(const Value& key) const {
-  for (const Entry& entry : entries_) {
-    if (entry.first == key) return &entry.second;
+namespace {
+
+// The hash of a string key as Value::hash gives it, without making a Value.
+size_t stringKeyHash(std::string_view key) {
+  return combine(static_cast<uint64_t>(HashTag::String), std::hash<std::string_view>()(key));
+}
+
+uint64_t slotTag(size_t hash) { return static_cast<uint64_t>(hash) >> 32 << 32; }
+
+template <class Key, class Equal>
+const Dictionary::Entry* findIn(const std::vector<Dictionary::Entry>& entries, const std::vector<uint64_t>& index,
+                                const Key& key, size_t hash, Equal equal) {
+  if (index.empty()) {
+    for (const auto& entry : entries) {
+      if (equal(entry.first, key)) return &entry;
+    }
+    return nullptr;
   }
-  return nullptr;
+  const size_t mask = index.size() - 1;
+  const uint64_t tag = slotTag(hash);
+  for (size_t slot = hash & mask;; slot = (slot + 1) & mask) {
+    const uint64_t content = index[slot];
+    if (content == 0) return nullptr;
+    if ((content >> 32 << 32) != tag) continue;
+    const auto& entry = entries[(content & 0xFFFFFFFFu) - 1];
+    if (equal(entry.first, key)) return &entry;
+  }
+}
+
+}  // namespace
+
+const Dictionary::Entry* Dictionary::findEntry(const Value& key, size_t hash) const {
+  return findIn(entries_, index_, key, hash, [](const Value& a, const Value& b) { return a == b; });
+}
+
+const Dictionary::Entry* Dictionary::findEntry(std::string_view key, size_t hash) const {
+  return findIn(entries_, index_, key, hash, [](const Value& a, std::string_view b) {
+    const std::string* s = a.stringPtr();
+    return s && *s == b;
+  });
+}
+
+void Dictionary::indexEntry(size_t position, size_t hash) {
+  const size_t mask = index_.size() - 1;
+  size_t slot = hash & mask;
+  while (index_[slot] != 0) slot = (slot + 1) & mask;
+  index_[slot] = slotTag(hash) | (position + 1);
+}
+
+void Dictionary::rebuildIndex() {
+  index_.clear();
+  if (entries_.size() < kIndexedFrom) return;
+  size_t slots = 16;
+  while (slots < 2 * entries_.size()) slots *= 2;  // at most half full
+  index_.assign(slots, 0);
+  for (size_t i = 0; i < entries_.size(); ++i) indexEntry(i, entries_[i].first.hash());
+}
+
+Value& Dictionary::append(Value key, Value value, size_t hash) {
+  entries_.emplace_back(std::move(key), std::move(value));
+  if (entries_.size() >= kIndexedFrom) {
+    if (index_.empty() || 2 * entries_.size() > index_.size()) {
+      rebuildIndex();
+    } else {
+      indexEntry(entries_.size() - 1, hash);
+    }
+  }
+  return entries_.back().second;
+}
+
+// Small dictionaries are walked without hashing the key: hash 0 then stands for "not needed".
+const Value* Dictionary::find(const Value& key) const {
+  const Entry* entry = findEntry(key, index_.empty() ? 0 : key.hash());
+  return entry ? &entry->second : nullptr;
 }
 
 Value* Dictionary::find(const Value& key) {
@@ -365,11 +436,8 @@ Value* Dictionary::find(const Value& key) {
 }
 
 const Value* Dictionary::find(std::string_view key) const {
-  for (const Entry& entry : entries_) {
-    const std::string* s = entry.first.stringPtr();
-    if (s && *s == key) return &entry.second;
-  }
-  return nullptr;
+  const Entry* entry = findEntry(key, index_.empty() ? 0 : stringKeyHash(key));
+  return entry ? &entry->second : nullptr;
 }
 
 Value* Dictionary::find(std::string_view key) {
@@ -377,33 +445,32 @@ Value* Dictionary::find(std::string_view key) {
 }
 
 void Dictionary::set(Value key, Value value) {
-  if (Value* existing = find(key)) {
-    *existing = std::move(value);
+  const size_t hash = index_.empty() ? 0 : key.hash();
+  if (const Entry* existing = findEntry(key, hash)) {
+    const_cast<Value&>(existing->second) = std::move(value);
     return;
   }
-  entries_.emplace_back(std::move(key), std::move(value));
+  append(std::move(key), std::move(value), hash);
 }
 
 Value& Dictionary::operator[](const Value& key) {
-  if (Value* existing = find(key)) return *existing;
-  entries_.emplace_back(key, Value());
-  return entries_.back().second;
+  const size_t hash = index_.empty() ? 0 : key.hash();
+  if (const Entry* existing = findEntry(key, hash)) return const_cast<Value&>(existing->second);
+  return append(key, Value(), hash);
 }
 
 Value& Dictionary::operator[](std::string_view key) {
-  if (Value* existing = find(key)) return *existing;
-  entries_.emplace_back(Value(key), Value());
-  return entries_.back().second;
+  const size_t hash = index_.empty() ? 0 : stringKeyHash(key);
+  if (const Entry* existing = findEntry(key, hash)) return const_cast<Value&>(existing->second);
+  return append(Value(key), Value(), hash);
 }
 
 bool Dictionary::erase(const Value& key) {
-  for (auto it = entries_.begin(); it != entries_.end(); ++it) {
-    if (it->first == key) {
-      entries_.erase(it);
-      return true;
-    }
-  }
-  return false;
+  const Entry* entry = findEntry(key, index_.empty() ? 0 : key.hash());
+  if (entry == nullptr) return false;
+  entries_.erase(entries_.begin() + (entry - entries_.data()));
+  rebuildIndex();  // positions after it moved
+  return true;
 }
 
 bool Dictionary::erase(std::string_view key) { return erase(Value(key)); }
@@ -424,8 +491,11 @@ std::vector<Value> Dictionary::values() const {
 
 bool Dictionary::operator==(const Dictionary& other) const {
   if (size() != other.size()) return false;
-  for (const Entry& entry : entries_) {
-    const Value* theirs = other.find(entry.first);
+  for (size_t i = 0; i < entries_.size(); ++i) {
+    const Entry& entry = entries_[i];
+    // Most dictionaries compared hold their keys in the same order.
+    const Entry& same = other.entries_[i];
+    const Value* theirs = same.first == entry.first ? &same.second : other.find(entry.first);
     if (!theirs || !(*theirs == entry.second)) return false;
   }
   return true;
@@ -579,7 +649,7 @@ size_t Value::hash() const {
     return combine(static_cast<uint64_t>(HashTag::Number), bits);
   }
   switch (type()) {
-    case Type::String: return combine(static_cast<uint64_t>(HashTag::String), std::hash<std::string>()(*stringPtr()));
+    case Type::String: return stringKeyHash(*stringPtr());
     case Type::Bytes: {
       const Bytes& b = *bytesPtr();
       return combine(static_cast<uint64_t>(HashTag::Bytes),

@@ -84,7 +84,20 @@ class Dictionary {
   bool operator==(const Dictionary& other) const;  // same entries, order ignored
 
  private:
+  // From this many entries on, keys are found through index_, not by a walk over the entries.
+  static constexpr size_t kIndexedFrom = 16;
+
+  const Entry* findEntry(const Value& key, size_t hash) const;
+  const Entry* findEntry(std::string_view key, size_t hash) const;
+  Value& append(Value key, Value value, size_t hash);
+  void indexEntry(size_t position, size_t hash);
+  void rebuildIndex();
+
   std::vector<Entry> entries_;
+  // Open addressing over the entries' positions: a slot holds the key hash's high 32 bits and the
+  // position + 1 (0: empty). Empty while the dictionary is small. Keys must not be changed
+  // through the iterators, which would leave it stale.
+  std::vector<uint64_t> index_;
 };
 
 class Value {
@@ -214,7 +227,10 @@ inline Dictionary::const_iterator Dictionary::begin() const { return entries_.be
 inline Dictionary::const_iterator Dictionary::end() const { return entries_.end(); }
 inline Dictionary::iterator Dictionary::begin() { return entries_.begin(); }
 inline Dictionary::iterator Dictionary::end() { return entries_.end(); }
-inline void Dictionary::clear() { entries_.clear(); }
+inline void Dictionary::clear() {
+  entries_.clear();
+  index_.clear();
+}
 
 }  // namespace platform
 

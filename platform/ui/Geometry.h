@@ -1,7 +1,13 @@
 #pragma once
-// Sizes and rectangles in points.
+// Points, sizes and rectangles in points.
 
 namespace platform {
+
+struct Point {
+  double x = 0;
+  double y = 0;
+  bool operator==(const Point&) const = default;
+};
 
 struct Size {
   double width = 0;

@@ -25,6 +25,9 @@ constexpr std::string_view kLogFileName = "ZelvoSDK.log";
 // readers need no lock; levels and the switch are atomics. Settings writes and registration are
 // serialised by writeMutex.
 struct LogState {
+  // The restore of the saved switch and levels that the library starts when it loads; every
+  // settings read and write waits for it, so none runs before it or is undone by it.
+  std::once_flag loadTimeRestore;
   std::mutex writeMutex;
   std::atomic<bool> enabled{false};
   std::atomic<size_t> count{0};
@@ -74,6 +77,32 @@ bool logTypeForLevel(int32_t level, platform::LogType* type) {
     case ZVSDKLogLevelTrace: *type = platform::LogType::Default; return true;
     default: return false;
   }
+}
+
+// Under writeMutex: the switch from the user defaults, then, when it is on, the saved levels.
+void restoreLocked(LogState& state) {
+  auto& defaults = platform::UserDefaults::standard();
+  const bool enabled = defaults.boolForKey(kEnableKey);
+  state.enabled.store(enabled, std::memory_order_relaxed);
+  if (!enabled) return;
+  const size_t count = state.count.load(std::memory_order_relaxed);
+  for (size_t i = 0; i < count; ++i) {
+    const std::string key = levelKey(state.names[i]);
+    if (!defaults.object(key)) continue;
+    setLevelLocked(state, static_cast<int32_t>(defaults.integerForKey(key)), i);
+  }
+}
+
+// The state once the load-time restore has run (on the first caller, or on the logging queue).
+// Before the library has registered its components there is nothing to restore yet.
+LogState& awaitLoadTimeRestore() {
+  LogState& state = logState();
+  if (state.count.load(std::memory_order_acquire) == 0) return state;
+  std::call_once(state.loadTimeRestore, [&state] {
+    std::lock_guard lock(state.writeMutex);
+    restoreLocked(state);
+  });
+  return state;
 }
 
 }  // namespace
@@ -197,7 +226,7 @@ void ZVSDKLog::setLogHandler(ZVSDKLogWriter handler) {
 }
 
 void ZVSDKLog::setEnable(bool enable) {
-  LogState& state = logState();
+  LogState& state = awaitLoadTimeRestore();
   std::lock_guard lock(state.writeMutex);
   auto& defaults = platform::UserDefaults::standard();
   defaults.set(kEnableKey, platform::Value(enable));
@@ -205,7 +234,7 @@ void ZVSDKLog::setEnable(bool enable) {
   state.enabled.store(enable, std::memory_order_relaxed);
 }
 
-bool ZVSDKLog::isEnabled() { return logState().enabled.load(std::memory_order_relaxed); }
+bool ZVSDKLog::isEnabled() { return awaitLoadTimeRestore().enabled.load(std::memory_order_relaxed); }
 
 std::string_view ZVSDKLog::levelName(int32_t level) {
   switch (level) {
@@ -228,14 +257,14 @@ std::string ZVSDKLog::componentName(uint64_t component) {
 uint64_t ZVSDKLog::numberOfComponents() { return logState().count.load(std::memory_order_acquire); }
 
 void ZVSDKLog::setLevel(int32_t level, uint64_t component) {
-  LogState& state = logState();
+  LogState& state = awaitLoadTimeRestore();
   std::lock_guard lock(state.writeMutex);
   if (!state.enabled.load(std::memory_order_relaxed)) return;
   setLevelLocked(state, level, component);
 }
 
 int32_t ZVSDKLog::levelForComponent(uint64_t component) {
-  const LogState& state = logState();
+  const LogState& state = awaitLoadTimeRestore();
   if (!state.enabled.load(std::memory_order_relaxed)) return 0;
   const size_t count = state.count.load(std::memory_order_acquire);
   if (component < count) return state.levels[component].load(std::memory_order_relaxed);
@@ -243,7 +272,7 @@ int32_t ZVSDKLog::levelForComponent(uint64_t component) {
 }
 
 void ZVSDKLog::save() {
-  LogState& state = logState();
+  LogState& state = awaitLoadTimeRestore();
   std::lock_guard lock(state.writeMutex);
   if (!state.enabled.load(std::memory_order_relaxed)) return;
   auto& defaults = platform::UserDefaults::standard();
@@ -255,18 +284,9 @@ void ZVSDKLog::save() {
 }
 
 void ZVSDKLog::load() {
-  LogState& state = logState();
+  LogState& state = awaitLoadTimeRestore();
   std::lock_guard lock(state.writeMutex);
-  auto& defaults = platform::UserDefaults::standard();
-  const bool enabled = defaults.boolForKey(kEnableKey);
-  state.enabled.store(enabled, std::memory_order_relaxed);
-  if (!enabled) return;
-  const size_t count = state.count.load(std::memory_order_relaxed);
-  for (size_t i = 0; i < count; ++i) {
-    const std::string key = levelKey(state.names[i]);
-    if (!defaults.object(key)) continue;
-    setLevelLocked(state, static_cast<int32_t>(defaults.integerForKey(key)), i);
-  }
+  restoreLocked(state);
 }
 
 std::filesystem::path ZVSDKLog::logFileDir() {
@@ -340,12 +360,13 @@ const ComponentRegistration kComponents[] = {
 };
 
 // What the library does once when it is loaded, before any other SDK code runs: the version line
-// on the console, the components, then the restore of the saved levels on the logging queue.
+// on the console, the components, then the restore of the saved switch and levels, started on the
+// logging queue (a settings call made before it has run runs it first, and waits for it).
 struct LibraryLoad {
   LibraryLoad() {
     ZVSDKInfo::writeVersionToConsole();
     for (const auto& component : kComponents) ZVSDKLOG_REGISTER_COMPONENT(component.id, component.name);
-    ZVSDKLog::loggingQueue()->asyncBarrier([] { ZVSDKLog::load(); });
+    ZVSDKLog::loggingQueue()->asyncBarrier([] { awaitLoadTimeRestore(); });
   }
 };
 

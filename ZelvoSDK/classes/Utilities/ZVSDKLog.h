@@ -3,7 +3,9 @@
 // defaults, and a writer (the host's handler, else the system log).
 // Any thread may call anything here. Level reads are lock-free atomic loads, cheap enough for
 // every call site; settings writes are applied at once under one lock, so a read made after a
-// write returns sees it. The writer runs on the thread of the call site.
+// write returns sees it. The switch and levels saved by an earlier run are restored when the
+// library loads, before any settings read or write takes effect: the first one waits for it.
+// The writer runs on the thread of the call site.
 
 #include <cstdarg>
 #include <cstdint>

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include "tests/OmniraKit/Stabilization/HyperlapseTestSupport.h"
@@ -187,6 +188,57 @@ TEST(HyperlapseSift, FramesCloserThanTheSmallestStepAreDiscardedAndReported) {
   EXPECT_EQ(users[1], reinterpret_cast<void*>(uintptr_t(101)));
   EXPECT_EQ(s.ctx->count, 12u - discards);  // the kept one stays held
   EXPECT_EQ(s.ctx->map[1]->seq, kept + 3);
+}
+
+}  // namespace
+
+namespace {
+
+uint64_t seqsHash(const std::vector<uint32_t>& seqs) {
+  uint64_t h = 0xcbf29ce484222325ULL;
+  for (uint32_t s : seqs) h = (h ^ s) * 0x100000001b3ULL;
+  return h;
+}
+
+// The selections on the benchmark's stream, against those recorded when the planning was last
+// changed on purpose: a faster plan must choose the same frames.
+TEST(HyperlapseSift, BenchmarkStreamSelectionsAreUnchanged) {
+  // One plan over a full window of pending frames: the adopted chain.
+  const std::vector<qzquat> path = benchmarkPath(HYPERLAPSE_MAX_FRAMES);
+  auto ctx = std::make_unique<HyperlapseContext>();
+  ASSERT_EQ(hyperlapseConfigure(ctx.get(), HYPERLAPSE_MAX_FRAMES, nullptr, 8.0f, benchmarkConfig()), 0);
+  hyperlapseBegin(ctx.get());
+  for (const qzquat& q : path) hyperlapseSubmitFrame(ctx.get(), nullptr, frameOf(q));
+  uint32_t selected = 0;
+  ASSERT_EQ(hyperlapseSift(ctx.get(), 1, &selected, nullptr, nullptr, nullptr), 0);
+  std::vector<uint32_t> chain;
+  for (uint32_t i = 0; i < ctx->count; ++i) {
+    if (ctx->map[i]->onPath) chain.push_back(ctx->map[i]->seq);
+  }
+  EXPECT_EQ(selected, 0u);
+  EXPECT_EQ(chain.size(), 36u);
+  EXPECT_EQ(seqsHash(chain), 10242955028136640989u) << testing::PrintToString(chain);
+
+  // The whole stream over a window of 100: planned at every frame, and every 30 frames with pruning.
+  struct Stream {
+    uint32_t siftThreshold, pruneSpan;
+    size_t outputs;
+    uint64_t outputHash, discardHash;
+  };
+  for (const Stream& stream : {Stream{0, 0, 75, 15593536684683995307u, 7348931466844160671u},
+                             Stream{30, 4, 36, 13787773785843208136u, 690453165732559294u}}) {
+    HyperlapseConfig c = benchmarkConfig();
+    c.siftThreshold = stream.siftThreshold;
+    c.pruneSpan = stream.pruneSpan;
+    c.velocityWeight = 1000.0f;
+    Selector s(false, c, 100);
+    ASSERT_TRUE(s.run(path)) << s.lastResult;
+    const std::vector<uint32_t> seqs = seqsOf(s.outputs);
+    SCOPED_TRACE(stream.siftThreshold);
+    EXPECT_EQ(seqs.size(), stream.outputs);
+    EXPECT_EQ(seqsHash(seqs), stream.outputHash) << testing::PrintToString(seqs);
+    EXPECT_EQ(seqsHash(s.discarded), stream.discardHash);
+  }
 }
 
 }  // namespace

@@ -27,6 +27,17 @@ inline HyperlapseConfig config(float speedup, uint32_t minStep, uint32_t maxStep
   return c;
 }
 
+// The stream the selection benchmark plans over: a shaky pan, speed-up 8 with steps 4 to 16,
+// motion and velocity weighed, every pending frame a candidate at every sift.
+inline HyperlapseConfig benchmarkConfig() {
+  HyperlapseConfig c = config(8.0f, 4, 16);
+  c.velocityWeight = 10.0f;
+  c.frameMotionWeight = 1.0f;
+  c.siftThreshold = 0;
+  return c;
+}
+inline std::vector<qzquat> benchmarkPath(int frames) { return stabilization_test::shakyPath(frames, 0.02, 5); }
+
 struct Output {
   uint32_t seq;
   qzquat orientation;

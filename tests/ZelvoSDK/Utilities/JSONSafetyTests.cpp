@@ -27,11 +27,12 @@ const Value kDocument = json(R"({
   "hex": "0x1F", "oct": "010", "abc": "abc", "spaced": "  12abc", "big": "4294967297",
   "u64max": "18446744073709551615", "negative": "-5", "twoHalfText": "2.5", "hexFloat": "0x1p-2", "one": "1",
   "true": "true", "yes": "yes", "two": "2",
-  "f": 3.9, "minusF": -3.9, "half": 0.5, "twoHalf": 2.5, "n42": 42, "t": true, "f0": false,
+  "f": 3.9, "minusF": -3.9, "half": 0.5, "twoHalf": 2.5, "tiny": 1e-7, "huge": 1e21, "third": -0.3333333333333333, "n42": 42, "t": true, "f0": false,
   "arr": [1, 2], "dict": {"a": 1}, "indexed": {"1": "b", "0": "a", "2": "c"}, "null": null
 })");
 
 const Value kArray = json(R"(["2.5", 7, null, "0x10", {"k": "v"}])");
+const Value kFloats = Value::array({Value(1.25e-4f)});
 
 }  // namespace
 
@@ -98,6 +99,10 @@ TEST(JSONSafety, AccessorsConvertOrFallBack) {
       // strings: numbers as text, containers and null give the default
       {"string of integer", result(jsonStringForKey(d, "n42")), Value("42")},
       {"string of float", result(jsonStringForKey(d, "twoHalf")), Value("2.5")},
+      {"string of small float: plain decimal", result(jsonStringForKey(d, "tiny")), Value("0.0000001")},
+      {"string of large float: plain decimal", result(jsonStringForKey(d, "huge")), Value("1000000000000000000000")},
+      {"string of float: shortest digits", result(jsonStringForKey(d, "third")), Value("-0.3333333333333333")},
+      {"string of float at", result(jsonStringAt(&kFloats, 0)), Value("0.000125")},
       {"string of boolean", result(jsonStringForKey(d, "t")), Value("1")},
       {"string of array", result(jsonStringForKey(d, "arr")), Value()},
       {"string of array, default", result(jsonStringForKey(d, "arr", "d")), Value("d")},

@@ -1,12 +1,17 @@
 #include "ZelvoSDK/classes/Utilities/ZVSDKLog.h"
 
 #include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <limits>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/foundation/FileManager.h"
@@ -254,4 +259,60 @@ TEST_F(ZVSDKLogTest, TotalStorageCountsTheLogFilesOnly) {
   } else {
     ::unsetenv("XDG_STATE_HOME");
   }
+}
+
+namespace {
+
+constexpr const char* kRestartStepVariable = "ZVSDKLOG_RESTART_STEP";
+
+// Runs this test binary again, alone on the step test, with its standard user defaults in
+// `configHome`; true when the step passed.
+bool runRestartStep(const std::filesystem::path& configHome, const char* step) {
+  std::error_code ec;
+  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec) return false;
+  std::vector<std::string> environment;
+  for (char** variable = environ; *variable != nullptr; ++variable) {
+    const std::string_view text(*variable);
+    if (!text.starts_with("XDG_CONFIG_HOME=") && !text.starts_with(kRestartStepVariable)) environment.emplace_back(text);
+  }
+  environment.push_back("XDG_CONFIG_HOME=" + configHome.string());
+  environment.push_back(std::string(kRestartStepVariable) + "=" + step);
+  std::vector<char*> envp;
+  for (auto& entry : environment) envp.push_back(entry.data());
+  envp.push_back(nullptr);
+  std::string program = self.string();
+  std::string filter = "--gtest_filter=ZVSDKLogRestart.Step";
+  char* argv[] = {program.data(), filter.data(), nullptr};
+  pid_t pid = 0;
+  if (::posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, envp.data()) != 0) return false;
+  int status = 0;
+  return ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+}  // namespace
+
+// One step of the restart test below, in a process of its own (skipped in a plain run).
+TEST(ZVSDKLogRestart, Step) {
+  const char* step = std::getenv(kRestartStepVariable);
+  if (step == nullptr) GTEST_SKIP() << "run by SwitchAndLevelsSavedByOneRunAreInForceAtTheFirstReadOfTheNext";
+  if (std::string_view(step) == "save") {
+    ZVSDKLog::setEnable(true);
+    ZVSDKLog::setLevel(ZVSDKLogLevelDebug, static_cast<uint64_t>(ZVLOG_ZelvoSDK_BLE));
+    ZVSDKLog::save();
+    return;
+  }
+  // The very first reads of this process, made without waiting for the logging queue.
+  EXPECT_TRUE(ZVSDKLog::isEnabled());
+  EXPECT_EQ(ZVSDKLog::levelForComponent(static_cast<uint64_t>(ZVLOG_ZelvoSDK_BLE)), ZVSDKLogLevelDebug);
+  EXPECT_EQ(ZVSDKLog::levelForComponent(static_cast<uint64_t>(ZVLOG_ZelvoSDK_MDNS)), 0);
+}
+
+TEST(ZVSDKLogRestart, SwitchAndLevelsSavedByOneRunAreInForceAtTheFirstReadOfTheNext) {
+  const std::filesystem::path configHome = platform::FileManager::temporaryDirectory() / "log-restart";
+  std::error_code ec;
+  std::filesystem::remove_all(configHome, ec);
+  ASSERT_TRUE(runRestartStep(configHome, "save"));
+  for (int run = 0; run < 3; ++run) EXPECT_TRUE(runRestartStep(configHome, "read")) << "run " << run;
+  std::filesystem::remove_all(configHome, ec);
 }

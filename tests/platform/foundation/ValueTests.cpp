@@ -90,6 +90,60 @@ TEST(ValueTest, DictionaryKeepsOrderAndReplacesInPlace) {
   EXPECT_EQ(d.find("missing"), nullptr);
 }
 
+// Past a few entries keys are found through an index: the same answers, order kept, at any size.
+TEST(ValueTest, LargeDictionaryKeepsOrderAndFindsEveryKindOfKey) {
+  for (int padding : {3, 13, 14, 15, 40, 1000}) {
+    SCOPED_TRACE(padding);
+    Dictionary d;
+    std::vector<Value> expectedKeys;
+    for (int i = 0; i < padding; ++i) {
+      d[std::string("key") + std::to_string(i)] = i;
+      expectedKeys.push_back(Value(std::string("key") + std::to_string(i)));
+    }
+    d.set(1, "number key");
+    d.set("1", "string key");
+    d.set(Value(2.5), "float key");
+    d.set(Value::array({Value(1), Value("x")}), "array key");
+    d.set(Value(1.0), "again");  // the same key as 1
+    d.set("key0", "replaced");   // keeps its first position
+    expectedKeys.insert(expectedKeys.end(), {Value(1), Value("1"), Value(2.5), Value::array({Value(1), Value("x")})});
+
+    EXPECT_EQ(d.keys(), expectedKeys);
+    EXPECT_EQ(*d.find(Value(true)), Value("again"));
+    EXPECT_EQ(*d.find("1"), Value("string key"));
+    EXPECT_EQ(*d.find(Value(2.5f)), Value("float key"));
+    EXPECT_EQ(*d.find(Value::array({Value(1.0), Value("x")})), Value("array key"));
+    EXPECT_EQ(*d.find("key0"), Value("replaced"));
+    EXPECT_EQ(d.find("key"), nullptr);
+    for (int i = 1; i < padding; ++i) ASSERT_EQ(*d.find(std::string("key") + std::to_string(i)), Value(i)) << i;
+
+    // Erasing moves the later entries; each is still found.
+    EXPECT_TRUE(d.erase("key0"));
+    EXPECT_FALSE(d.contains("key0"));
+    EXPECT_EQ(*d.find("1"), Value("string key"));
+    if (padding > 1) {
+      EXPECT_EQ(*d.find("key1"), Value(1));
+    }
+    d["appended"] = "last";
+    EXPECT_EQ(d.keys().back(), Value("appended"));
+
+    // Equality ignores order, at every size.
+    Dictionary reversed;
+    const std::vector<Value> keys = d.keys();
+    for (auto key = keys.rbegin(); key != keys.rend(); ++key) reversed.set(*key, *d.find(*key));
+    EXPECT_EQ(reversed, d);
+    EXPECT_EQ(Value(reversed).hash(), Value(d).hash());
+    reversed["appended"] = "changed";
+    EXPECT_NE(reversed, d);
+    Dictionary copy = d;
+    EXPECT_EQ(*copy.find("1"), Value("string key")) << "a copy keeps a working index";
+    copy.clear();
+    EXPECT_EQ(copy.find("1"), nullptr);
+    copy.set("1", 1);
+    EXPECT_EQ(*copy.find("1"), Value(1));
+  }
+}
+
 TEST(ValueTest, NumberConversionsTruncateAndSaturate) {
   struct Case {
     const char* name;
@@ -265,6 +319,12 @@ TEST(ValueTest, DescriptionRendersEveryKind) {
   EXPECT_EQ(v.description(),
             R"({"s": "t\"x", 1: [1, 2.5, 0.1, null], "b": <0aff>, "set": {("m")}, "d": 1970-01-02 00:00:00 +0000})");
   EXPECT_EQ(Value("plain").description(), "plain");
+  // Floats in plain decimal with the shortest digits that read back the same value.
+  EXPECT_EQ(Value(1e-7).description(), "0.0000001");
+  EXPECT_EQ(Value(1e21).description(), "1000000000000000000000");
+  EXPECT_EQ(Value(-2.5e-3f).description(), "-0.0025");
+  EXPECT_EQ(Value(0.1 + 0.2).description(), "0.30000000000000004");
+  EXPECT_EQ(Value(std::numeric_limits<double>::denorm_min()).description().size(), 326u);
   EXPECT_NE(Value::object(std::make_shared<int>(1)).description().find("<int 0x"), std::string::npos);
 }
 

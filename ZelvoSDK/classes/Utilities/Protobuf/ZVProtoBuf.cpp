@@ -287,20 +287,25 @@ bool ZVProtoBuf::parsePartial(Message& into, platform::ByteView data) {
 }
 
 bool ZVProtoBuf::safeParseFromData(Message& into, platform::ByteView data, platform::ErrorPtr* error) {
-  std::string exceptionReason;
-  bool thrown = false;
+  // Two failures: bytes that are no proto2 encoding at all (a value, length or group cut short or
+  // unmatched: the runtime's exception in the original design), and a well-formed message that
+  // lacks a required field. Only the first is logged.
+  std::string malformedReason;
   try {
-    if (parsePartial(into, data) && into.IsInitialized()) return true;
+    if (!parsePartial(into, data)) {
+      malformedReason = "malformed " + into.GetTypeName() + " (" + std::to_string(data.size()) +
+                        " bytes): a truncated or unmatched varint, length or group";
+    } else if (into.IsInitialized()) {
+      return true;
+    }
   } catch (const std::exception& exception) {
-    thrown = true;
-    exceptionReason = exception.what();
+    malformedReason = exception.what();
   } catch (...) {
-    thrown = true;
-    exceptionReason = "unknown exception";
+    malformedReason = "unknown exception";
   }
   std::string message;
-  if (thrown) {
-    message = filled(ZVSDKError::mainBundleLocalizedString("Exception parsing protobuf: %@"), exceptionReason);
+  if (!malformedReason.empty()) {
+    message = filled(ZVSDKError::mainBundleLocalizedString("Exception parsing protobuf: %@"), malformedReason);
     ZVLOG(ZVLOG_ZelvoSDK_BLE, ZVSDKLogLevelError, "%s", message.c_str());
   } else {
     message = ZVSDKError::mainBundleLocalizedString("Invalid protobuf");

@@ -21,10 +21,12 @@
 
 class ZVProtoBuf {
  public:
-  // Parses a payload as a message of type M. Bytes that are no valid proto2 encoding, and a
-  // message that lacks a required field (also inside a list element), give null and, when
-  // `error` is given, SDK error 9 "Invalid protobuf"; `error` is left alone on success.
-  // Nothing is printed and nothing is thrown.
+  // Parses a payload as a message of type M; `error` is left alone on success. On failure it
+  // gives null and, when `error` is given, SDK error 9: bytes that are no valid proto2 encoding
+  // give the message "Exception parsing protobuf: <what is wrong>" and one Error line on
+  // ZelvoSDK.BLE (when that level is on); a well-formed message that lacks a required field
+  // (also inside a list element) gives "Invalid protobuf" and logs nothing. Nothing is printed
+  // to the console and nothing is thrown.
   template <class M>
   static std::shared_ptr<const M> safeParseFromData(platform::ByteView data, platform::ErrorPtr* error = nullptr) {
     auto message = std::make_shared<M>();

@@ -63,9 +63,11 @@ class BLECameraTest : public zvble_test::ZVBLETest {
  protected:
   void SetUp() override {
     zvble_test::ZVBLETest::SetUp();
-    // The link layer's test camera has the command pair; the query pair and the
+    // The link layer's test camera has the command pair; the settings and query pairs and the
     // network-management service complete it.
     const uint32_t properties = ble_test::CharacteristicSpec::kReadWriteNotify;
+    camera_->addCharacteristic(zvble_test::kControlService, ZVBLECommandSender::settingsUUID(), properties);
+    camera_->addCharacteristic(zvble_test::kControlService, ZVBLECommandSender::settingsResponseUUID(), properties);
     camera_->addCharacteristic(zvble_test::kControlService, ZVBLECommandSender::queryUUID(), properties);
     camera_->addCharacteristic(zvble_test::kControlService, ZVBLECommandSender::queryResponseUUID(), properties);
     camera_->addService(ZVBLECommandSender::networkManagementServiceUUID());

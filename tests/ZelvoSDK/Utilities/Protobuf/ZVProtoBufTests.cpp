@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "ZelvoSDK/classes/Utilities/Protobuf/Builder.h"
 #include "ZelvoSDK/classes/Utilities/ZVSDKError.h"
+#include "ZelvoSDK/classes/Utilities/ZVSDKLog.h"
 #include "ZelvoSDK/proto/request_connect_mfi.pb.h"
 #include "ZelvoSDK/proto/request_connect_new.pb.h"
 #include "ZelvoSDK/proto/request_set_suspend_sequence.pb.h"
@@ -13,6 +15,7 @@
 #include "ZelvoSDK/proto/response_connect_new.pb.h"
 #include "ZelvoSDK/proto/response_generic.pb.h"
 #include "ZelvoSDK/proto/response_get_ap_entries.pb.h"
+#include "platform/foundation/UserDefaults.h"
 #include "tests/ZelvoSDK/proto/ProtoTestSupport.h"
 
 using platform::Value;
@@ -37,8 +40,45 @@ TEST(ZVProtoBuf, SafeParseGivesTheMessageAndLeavesTheErrorAlone) {
   EXPECT_EQ(error, sentinel);
 }
 
-TEST(ZVProtoBuf, SafeParseFailsWithInvalidDataAndPrintsNothing) {
-  const char* const inputs[] = {"", "08 06", "08", "08 01 12 7F", "08 01 0C", "08 01 00", "0A 02 FF FE 08 01 0C"};
+// Records what the SDK logs while a test turns logging on for ZelvoSDK.BLE.
+class SafeParseLogTest : public testing::Test {
+ protected:
+  struct Line {
+    std::string component;
+    int32_t level;
+    std::string message;
+  };
+
+  void SetUp() override {
+    ZVSDKLog::loggingQueue()->syncBarrier([] {});
+    platform::UserDefaults::useInMemoryStandard();
+    lines().clear();
+    ZVSDKLog::setLogHandler(&record);
+  }
+  void TearDown() override {
+    ZVSDKLog::setLevel(ZVSDKLogLevelOff, ZVSDKLog::numberOfComponents());
+    ZVSDKLog::setEnable(false);
+    ZVSDKLog::setLogHandler(nullptr);
+  }
+
+  static void logBLEAt(int32_t level) {
+    ZVSDKLog::setEnable(true);
+    ZVSDKLog::setLevel(level, static_cast<uint64_t>(ZVLOG_ZelvoSDK_BLE));
+  }
+  static std::vector<Line>& lines() {
+    static std::vector<Line> recorded;
+    return recorded;
+  }
+  static void record(const char* component, int32_t level, const char*, int32_t, const char* message) {
+    lines().push_back({component ? component : "", level, message});
+  }
+};
+
+TEST_F(SafeParseLogTest, WellFormedBytesWithoutARequiredFieldAreInvalidAndLogNothing) {
+  logBLEAt(ZVSDKLogLevelTrace);
+  // No bytes; a result outside the enumeration (kept as an unrecognised field); only an
+  // unrecognised field.
+  const char* const inputs[] = {"", "08 06", "10 01"};
   testing::internal::CaptureStderr();
   for (const char* hex : inputs) {
     SCOPED_TRACE(hex);
@@ -52,7 +92,56 @@ TEST(ZVProtoBuf, SafeParseFailsWithInvalidDataAndPrintsNothing) {
     EXPECT_EQ(message->string(), "Invalid protobuf");
     EXPECT_EQ(ZVProtoBuf::safeParseFromData<ResponseGeneric>(bytes(hex)), nullptr) << "no error place";
   }
-  // Text that is not UTF-8 in a string field (an SSID can be) is taken as it comes.
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_TRUE(lines().empty());
+}
+
+TEST_F(SafeParseLogTest, MalformedBytesAreAnExceptionLoggedOnceAtErrorOnBLE) {
+  // A truncated varint, a truncated length, an end-group tag without its group, a zero tag, an
+  // unmatched end-group after an unrecognised field, a truncated fixed64.
+  const char* const inputs[] = {"08", "08 01 12 7F", "08 01 0C", "08 01 00", "0A 02 FF FE 08 01 0C", "08 01 19 01 02"};
+  for (int32_t level : {ZVSDKLogLevelError, ZVSDKLogLevelTrace}) {
+    logBLEAt(level);
+    testing::internal::CaptureStderr();
+    for (const char* hex : inputs) {
+      SCOPED_TRACE(std::string(hex) + " at level " + std::to_string(level));
+      lines().clear();
+      platform::ErrorPtr error;
+      EXPECT_EQ(ZVProtoBuf::safeParseFromData<ResponseGeneric>(bytes(hex), &error), nullptr);
+      ASSERT_NE(error, nullptr);
+      EXPECT_EQ(error->code(), ZVSDKErrorCodeInvalidData);
+      const Value* message = error->userInfoValue(kZVSDKErrorDeveloperMessageKey);
+      ASSERT_NE(message, nullptr);
+      EXPECT_TRUE(message->string().starts_with("Exception parsing protobuf: ")) << message->string();
+      EXPECT_GT(message->string().size(), std::string_view("Exception parsing protobuf: ").size());
+      ASSERT_EQ(lines().size(), 1u);
+      EXPECT_EQ(lines()[0].component, "ZelvoSDK.BLE");
+      EXPECT_EQ(lines()[0].level, ZVSDKLogLevelError);
+      EXPECT_EQ(lines()[0].message, message->string());
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  }
+}
+
+TEST_F(SafeParseLogTest, MalformedBytesLogNothingBelowErrorOrWithLoggingOff) {
+  ZVSDKLog::setEnable(true);
+  ZVSDKLog::setLevel(ZVSDKLogLevelTrace, ZVSDKLog::numberOfComponents());
+  ZVSDKLog::setLevel(ZVSDKLogLevelCritical, static_cast<uint64_t>(ZVLOG_ZelvoSDK_BLE));
+  platform::ErrorPtr error;
+  EXPECT_EQ(ZVProtoBuf::safeParseFromData<ResponseGeneric>(bytes("08"), &error), nullptr);
+  ASSERT_NE(error, nullptr);
+  EXPECT_TRUE(error->userInfoValue(kZVSDKErrorDeveloperMessageKey)->string().starts_with("Exception parsing protobuf: "));
+  EXPECT_TRUE(lines().empty()) << "ZelvoSDK.BLE below Error";
+
+  ZVSDKLog::setLevel(ZVSDKLogLevelTrace, static_cast<uint64_t>(ZVLOG_ZelvoSDK_BLE));
+  ZVSDKLog::setEnable(false);
+  EXPECT_EQ(ZVProtoBuf::safeParseFromData<ResponseGeneric>(bytes("08 01 0C")), nullptr);
+  EXPECT_TRUE(lines().empty()) << "logging off";
+}
+
+TEST(ZVProtoBuf, SafeParseTakesTextThatIsNotUTF8AsItComes) {
+  // An SSID can be any bytes.
+  testing::internal::CaptureStderr();
   const auto entries = ZVProtoBuf::safeParseFromData<ResponseGetApEntries>(
       bytes("08 01 10 07 1A 0A 0A 02 FF FE 10 03 20 01 28 00"));
   ASSERT_NE(entries, nullptr);

@@ -157,16 +157,19 @@ void FD_ComputeCorrectionScales(FD_tsForAWB* fd) {
   const int64_t* m = fd->llModel;
   const int64_t gr = (2 * (m[0] * r + m[2] * b + m[4] * p + m[6] * 256) + 256) / 512;
   const int64_t gb = (2 * (m[1] * r + m[3] * b + m[5] * p + m[7] * 256) + 256) / 512;
-  // A model that lands below zero gives no neutral at all rather than a wrapped one.
-  fd->uiCorrectedGr = static_cast<uint32_t>(std::clamp<int64_t>(gr, 0, 0xFFFFFFFF));
-  fd->uiCorrectedGb = static_cast<uint32_t>(std::clamp<int64_t>(gb, 0, 0xFFFFFFFF));
+  // Stored as they come, a negative result wrapped: the distance step reads them back signed.
+  fd->uiCorrectedGr = static_cast<uint32_t>(gr);
+  fd->uiCorrectedGb = static_cast<uint32_t>(gb);
 }
 
 void FD_ComputeDistanceOfCorrectionScalesFromLearned(FD_tsForAWB* fd) {
+  // The corrected scales are signed 32-bit model results (a model below zero is negative here).
+  const int64_t cr = static_cast<int32_t>(fd->uiCorrectedGr);
+  const int64_t cb = static_cast<int32_t>(fd->uiCorrectedGb);
   int64_t d = 10000;
   for (uint32_t i = 0; i < QMRCC_AWB_FDNEUTRALS; ++i) {
-    const int64_t dr = std::llabs(static_cast<int64_t>(fd->uiCorrectedGr) - fd->uiNeutralGrs[i]);
-    const int64_t db = std::llabs(static_cast<int64_t>(fd->uiCorrectedGb) - fd->uiNeutralGbs[i]);
+    const int64_t dr = std::llabs(cr - fd->uiNeutralGrs[i]);
+    const int64_t db = std::llabs(cb - fd->uiNeutralGbs[i]);
     d = std::min(d, std::max(dr, db));
   }
   const uint16_t low = static_cast<uint16_t>(d);

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "ZelvoIQ_QMR/research/libs/c/headers/common/qmrcc/QMRCC_Dispatch.h"
 #include "ZelvoIQ_QMR/research/libs/c/headers/common/qmrcc/QMRCC_Interpolate.h"
 #include "ZelvoIQ_QMR/research/libs/c/headers/common/qmrcc/QMRCC_Parallel.h"
 #include "ZelvoIQ_QMR/research/libs/c/sources/libawb/AWB_Estimation.h"
@@ -28,10 +29,6 @@ uint16_t sat16(uint64_t v) { return static_cast<uint16_t>(std::min<uint64_t>(v, 
 // Rounded reciprocal of a D50 tuning scale, 16 fractional bits.
 uint64_t reciprocal(uint16_t scale) { return (scale / 2u + 65536u) / scale; }
 
-uint16_t scaleValue(uint32_t v, uint32_t s) {
-  return static_cast<uint16_t>(std::min<uint32_t>((v * s + 128) >> 8, 65535));
-}
-
 // The two adjusted scales of applyScales: the engine's scales moved by the two slider offsets.
 struct AdjustedScales {
   uint16_t r, b;
@@ -47,10 +44,10 @@ AdjustedScales adjustForSliders(const params& p) {
   return {toScale(r), toScale(b)};
 }
 
-void applyPlainScales(uint16_t* plane, uint16_t width, uint16_t height, uint32_t s) {
-  qmrcc::parallelRows(height, [=](uint32_t first, uint32_t end) {
-    for (size_t i = size_t{first} * width; i < size_t{end} * width; ++i) plane[i] = scaleValue(plane[i], s);
-  });
+// v × s / 256 rounded and saturated, over a run of values; v × s + 128 < 2^32.
+QMRCC_AVX2_CLONES
+void scaleRun(uint16_t* __restrict values, size_t count, uint32_t s) {
+  for (size_t i = 0; i < count; ++i) values[i] = static_cast<uint16_t>(std::min<uint32_t>((values[i] * s + 128) >> 8, 65535));
 }
 
 }  // namespace
@@ -248,8 +245,11 @@ void applyScales(uint16_t* image, uint16_t width, uint16_t height, const params&
   uint16_t* B = image + 2 * n;
   const AdjustedScales s = adjustForSliders(p);
   if (s.r >= 256 && s.b >= 256) {
-    applyPlainScales(R, width, height, s.r);
-    applyPlainScales(B, width, height, s.b);
+    qmrcc::parallelRows(height, [&](uint32_t first, uint32_t end) {
+      const size_t begin = size_t{first} * width, count = size_t{end - first} * width;
+      scaleRun(R + begin, count, s.r);
+      scaleRun(B + begin, count, s.b);
+    });
     return;
   }
 
@@ -267,21 +267,38 @@ void applyScales(uint16_t* image, uint16_t width, uint16_t height, const params&
     tableB[knee + j] = static_cast<float>(s.b) * (1.0f + f);
   }
   const bool redLowered = s.r < s.b;
+  const uint16_t* lowered = redLowered ? R : B;
   qmrcc::parallelRows(height, [&](uint32_t first, uint32_t end) {
-    for (size_t i = size_t{first} * width; i < size_t{end} * width; ++i) {
-      const uint16_t r0 = R[i], g0 = G[i], b0 = B[i];
-      R[i] = scaleValue(r0, s.r);
-      B[i] = scaleValue(b0, s.b);
-      const uint16_t v = redLowered ? r0 : b0;
-      if (v < knee) continue;
-      const float a = std::min(static_cast<float>(r0) * tableR[v] / 256.0f, 65535.0f);
-      const float g = std::min(tableG[v] * static_cast<float>(g0) / 256.0f, 65535.0f);
-      const float b = std::min(static_cast<float>(b0) * tableB[v] / 256.0f, 65535.0f);
-      if (g <= 0.0f) continue;  // black green: the plain scaling stands
-      const float q = static_cast<float>(g0) / g;
-      R[i] = static_cast<uint16_t>(std::min(a * q, 65535.0f));
-      G[i] = static_cast<uint16_t>(std::min(g * q, 65535.0f));
-      B[i] = static_cast<uint16_t>(std::min(q * b, 65535.0f));
+    // The pixels at or above the knee of the lowered channel, before the plain scaling of the
+    // row (vectorised) overwrites it; they are then taken again from their original values.
+    std::vector<uint32_t> highlights;
+    std::vector<uint16_t> originalR, originalB;
+    for (uint32_t y = first; y < end; ++y) {
+      const size_t row = size_t{y} * width;
+      highlights.clear();
+      originalR.clear();
+      originalB.clear();
+      for (uint32_t x = 0; x < width; ++x) {
+        if (lowered[row + x] < knee) continue;
+        highlights.push_back(x);
+        originalR.push_back(R[row + x]);
+        originalB.push_back(B[row + x]);
+      }
+      scaleRun(R + row, width, s.r);
+      scaleRun(B + row, width, s.b);
+      for (size_t h = 0; h < highlights.size(); ++h) {
+        const size_t i = row + highlights[h];
+        const uint16_t r0 = originalR[h], g0 = G[i], b0 = originalB[h];
+        const uint16_t v = redLowered ? r0 : b0;
+        const float a = std::min(static_cast<float>(r0) * tableR[v] / 256.0f, 65535.0f);
+        const float g = std::min(tableG[v] * static_cast<float>(g0) / 256.0f, 65535.0f);
+        const float b = std::min(static_cast<float>(b0) * tableB[v] / 256.0f, 65535.0f);
+        if (g <= 0.0f) continue;  // black green: the plain scaling stands
+        const float q = static_cast<float>(g0) / g;
+        R[i] = static_cast<uint16_t>(std::min(a * q, 65535.0f));
+        G[i] = static_cast<uint16_t>(std::min(g * q, 65535.0f));
+        B[i] = static_cast<uint16_t>(std::min(q * b, 65535.0f));
+      }
     }
   });
 }

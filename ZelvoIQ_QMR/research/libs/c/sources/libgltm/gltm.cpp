@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <vector>
 
+#include "ZelvoIQ_QMR/research/libs/c/headers/common/qmrcc/QMRCC_Dispatch.h"
 #include "ZelvoIQ_QMR/research/libs/c/headers/common/qmrcc/QMRCC_FixedPoint.h"
 #include "ZelvoIQ_QMR/research/libs/c/headers/common/qmrcc/QMRCC_Parallel.h"
 
@@ -28,8 +30,6 @@ struct Planes {
     b = image + 2 * n;
   }
 };
-
-int64_t minusBlack(uint16_t v, const int16_t* bp, int c) { return std::max<int64_t>(int64_t{v} - bp[c], 0); }
 
 void prepareInputs(QMRCC_LI14_Inputs& in, const params& p, uint32_t pixels) {
   std::memset(&in, 0, sizeof(in));
@@ -91,38 +91,145 @@ uint16_t luma12(int64_t r, int64_t g, int64_t b, const int16_t* c) {
   return static_cast<uint16_t>(std::clamp<int64_t>(qmrcc::roundedShift(y, 12), 0, 4095));
 }
 
-void computeYThumb(const uint16_t* image, uint16_t rows, uint16_t cols, stats& s, const int16_t* coeffs,
-                   const int16_t* bp) {
-  constexpr uint32_t nx = LI14_THUMB_WIDTH, ny = LI14_THUMB_HEIGHT;
-  if (rows < ny || cols < nx) {
-    std::fill(s.thumbY, s.thumbY + LI14_THUMB_SIZE, uint16_t{0});
-    return;
+namespace {
+
+// Whether a luma sum fits 32 bits for every pixel: values minus black points lie in
+// [0, 65535 + 32768], so the sum of the coefficients' magnitudes must stay within 2^31 / 98304.
+bool lumaFits32Bits(const int16_t* c) {
+  return std::abs(int32_t{c[0]}) + std::abs(int32_t{c[1]}) + std::abs(int32_t{c[2]}) <= 21845;
+}
+
+// luma12 of a row of pixels minus black points, in the integer type the coefficients allow:
+// (y + 2048) >> 12 clamped to 0 … 4095 is the rounded shift for y ≥ 0 and 0 for any y < 0.
+template <class Sum>
+QMRCC_AVX2_CLONES void lumaRow(const uint16_t* __restrict r, const uint16_t* __restrict g,
+                               const uint16_t* __restrict b, uint32_t count, const int16_t* coeffs,
+                               const int16_t* black, uint16_t* __restrict out) {
+  const Sum c0 = coeffs[0], c1 = coeffs[1], c2 = coeffs[2];
+  const Sum b0 = black[0], b1 = black[1], b2 = black[2];
+  for (uint32_t x = 0; x < count; ++x) {
+    const Sum vr = std::max<Sum>(Sum{r[x]} - b0, 0), vg = std::max<Sum>(Sum{g[x]} - b1, 0),
+              vb = std::max<Sum>(Sum{b[x]} - b2, 0);
+    const Sum y = (vr * c0 + vg * c1 + vb * c2 + 2048) >> 12;
+    out[x] = static_cast<uint16_t>(std::min<Sum>(std::max<Sum>(y, 0), 4095));
   }
+}
+
+void lumaRowOf(const Planes& pl, size_t offset, uint32_t count, const int16_t* coeffs, const int16_t* black,
+               uint16_t* out) {
+  if (lumaFits32Bits(coeffs)) {
+    lumaRow<int32_t>(pl.r + offset, pl.g + offset, pl.b + offset, count, coeffs, black, out);
+  } else {
+    lumaRow<int64_t>(pl.r + offset, pl.g + offset, pl.b + offset, count, coeffs, black, out);
+  }
+}
+
+QMRCC_AVX2_CLONES
+uint32_t sumOf(const uint16_t* __restrict values, uint32_t count) {
+  uint32_t sum = 0;
+  for (uint32_t i = 0; i < count; ++i) sum += values[i];
+  return sum;
+}
+
+// Which statistics one pass over the frame gathers. The histograms visit every 2^s-th row and
+// column; the thumbnail averages whole cells of every pixel; luma is taken minus `black`.
+struct StatisticsRequest {
+  bool rgbHistograms = false;
+  bool lumaHistogram = false;
+  bool thumbnail = false;
+  uint8_t subsampling = 0;
+  const int16_t* coeffs = nullptr;
+  const int16_t* black = nullptr;
+};
+
+// Gathers the requested statistics in one read of the frame: each band of rows counts into its
+// own histograms and cell sums, merged at the end (counts saturate at 65535).
+void gatherStatistics(const uint16_t* image, uint16_t rows, uint16_t cols, stats& s, const StatisticsRequest& q) {
+  constexpr uint32_t nx = LI14_THUMB_WIDTH, ny = LI14_THUMB_HEIGHT, bins = LI14_HISTO_SIZE;
   const Planes pl(image, rows, cols);
-  const uint32_t cw = cols / nx, ch = rows / ny;
-  // A 32-bit reciprocal: a cell of one pixel keeps its value.
-  const uint64_t n = uint64_t{cw} * ch;
-  const uint64_t inv = (n / 2 + 65536) / n;
+  const uint32_t step = 1u << std::min<uint8_t>(q.subsampling, 7);
+  const bool thumb = q.thumbnail && rows >= ny && cols >= nx;
+  if (q.thumbnail && !thumb) std::fill(s.thumbY, s.thumbY + LI14_THUMB_SIZE, uint16_t{0});
+  const uint32_t cw = thumb ? cols / nx : 0, ch = thumb ? rows / ny : 0;
+  const uint32_t thumbRows = ch * ny;
+  const bool histograms = q.rgbHistograms || q.lumaHistogram;
+
+  struct Partial {
+    std::vector<uint32_t> counts;  // red, green, blue, luma
+    std::vector<uint64_t> cells;
+  };
+  std::vector<Partial> partials;
+  std::mutex lock;
   qmrcc::parallelRows(
-      ny,
+      rows,
       [&](uint32_t first, uint32_t end) {
-        for (uint32_t cy = first; cy < end; ++cy) {
-          uint64_t sums[nx] = {};
-          for (uint32_t y = cy * ch; y < (cy + 1) * ch; ++y) {
-            const size_t row = size_t{y} * cols;
-            for (uint32_t cx = 0; cx < nx; ++cx) {
-              uint64_t sum = 0;
-              for (uint32_t x = cx * cw; x < (cx + 1) * cw; ++x)
-                sum += luma12(minusBlack(pl.r[row + x], bp, 0), minusBlack(pl.g[row + x], bp, 1),
-                              minusBlack(pl.b[row + x], bp, 2), coeffs);
-              sums[cx] += sum;
+        Partial part{std::vector<uint32_t>(histograms ? 4 * bins : 0),
+                     std::vector<uint64_t>(thumb ? LI14_THUMB_SIZE : 0)};
+        std::vector<uint16_t> luma(cols);
+        for (uint32_t y = first; y < end; ++y) {
+          const bool visited = histograms && y % step == 0;
+          const bool inThumb = thumb && y < thumbRows;
+          const size_t row = size_t{y} * cols;
+          if (inThumb || (visited && q.lumaHistogram)) lumaRowOf(pl, row, cols, q.coeffs, q.black, luma.data());
+          if (inThumb) {
+            uint64_t* cells = &part.cells[(y / ch) * nx];
+            for (uint32_t cx = 0; cx < nx; ++cx) cells[cx] += sumOf(luma.data() + cx * cw, cw);
+          }
+          if (!visited) continue;
+          if (q.rgbHistograms) {
+            uint32_t* red = part.counts.data();
+            uint32_t* green = red + bins;
+            uint32_t* blue = green + bins;
+            for (uint32_t x = 0; x < cols; x += step) {
+              ++red[std::min<uint32_t>((pl.r[row + x] + 8u) >> 4, 4095)];
+              ++green[std::min<uint32_t>((pl.g[row + x] + 8u) >> 4, 4095)];
+              ++blue[std::min<uint32_t>((pl.b[row + x] + 8u) >> 4, 4095)];
             }
           }
-          for (uint32_t cx = 0; cx < nx; ++cx)
-            s.thumbY[cy * nx + cx] = static_cast<uint16_t>(std::min<uint64_t>((sums[cx] * inv + 32768) >> 16, 65535));
+          if (q.lumaHistogram) {
+            uint32_t* counts = part.counts.data() + 3 * bins;
+            for (uint32_t x = 0; x < cols; x += step) ++counts[luma[x]];
+          }
         }
+        std::lock_guard<std::mutex> guard(lock);
+        partials.push_back(std::move(part));
       },
-      1);
+      64);
+
+  const auto merged = [&](uint32_t h, uint16_t* out) {
+    for (uint32_t bin = 0; bin < bins; ++bin) {
+      uint64_t total = 0;
+      for (const Partial& part : partials) total += part.counts[h * bins + bin];
+      out[bin] = static_cast<uint16_t>(std::min<uint64_t>(total, 65535));
+    }
+  };
+  if (q.rgbHistograms) {
+    merged(0, s.histoR);
+    merged(1, s.histoG);
+    merged(2, s.histoB);
+  }
+  if (q.lumaHistogram) merged(3, s.histoY);
+  if (thumb) {
+    // A 32-bit reciprocal: a cell of one pixel keeps its value.
+    const uint64_t n = uint64_t{cw} * ch;
+    const uint64_t inv = (n / 2 + 65536) / n;
+    for (uint32_t c = 0; c < LI14_THUMB_SIZE; ++c) {
+      uint64_t sum = 0;
+      for (const Partial& part : partials) sum += part.cells[c];
+      s.thumbY[c] = static_cast<uint16_t>(std::min<uint64_t>((sum * inv + 32768) >> 16, 65535));
+    }
+  }
+}
+
+}  // namespace
+
+void computeYThumb(const uint16_t* image, uint16_t rows, uint16_t cols, stats& s, const int16_t* coeffs,
+                   const int16_t* bp) {
+  StatisticsRequest q;
+  q.thumbnail = true;
+  q.coeffs = coeffs;
+  q.black = bp;
+  gatherStatistics(image, rows, cols, s, q);
 }
 
 void computeYThumb_opt(const uint16_t* image, uint16_t rows, uint16_t cols, stats& s, const int16_t* coeffs,
@@ -130,45 +237,11 @@ void computeYThumb_opt(const uint16_t* image, uint16_t rows, uint16_t cols, stat
   computeYThumb(image, rows, cols, s, coeffs, bp);
 }
 
-namespace {
-
-// Histograms over every 2^s-th row and column, counted per band and merged with saturation.
-template <typename Visit>
-void histogramPass(uint16_t rows, uint16_t cols, uint8_t subsampling, uint32_t nbHistograms, uint16_t* const* out,
-                   Visit visit) {
-  const uint32_t step = 1u << std::min<uint8_t>(subsampling, 7);
-  const uint32_t visitedRows = (rows + step - 1) / step;
-  std::vector<std::vector<uint32_t>> partials;
-  std::mutex lock;
-  qmrcc::parallelRows(
-      visitedRows,
-      [&](uint32_t first, uint32_t end) {
-        std::vector<uint32_t> counts(nbHistograms * LI14_HISTO_SIZE, 0);
-        for (uint32_t vy = first; vy < end; ++vy)
-          for (uint32_t x = 0; x < cols; x += step) visit(vy * step, x, counts.data());
-        std::lock_guard<std::mutex> guard(lock);
-        partials.push_back(std::move(counts));
-      },
-      64);
-  for (uint32_t h = 0; h < nbHistograms; ++h) {
-    for (uint32_t bin = 0; bin < LI14_HISTO_SIZE; ++bin) {
-      uint64_t total = 0;
-      for (const auto& p : partials) total += p[h * LI14_HISTO_SIZE + bin];
-      out[h][bin] = static_cast<uint16_t>(std::min<uint64_t>(total, 65535));
-    }
-  }
-}
-
-}  // namespace
-
 void computeRGBHisto(const uint16_t* image, uint16_t rows, uint16_t cols, stats& s, uint8_t subsampling) {
-  const Planes pl(image, rows, cols);
-  uint16_t* out[3] = {s.histoR, s.histoG, s.histoB};
-  histogramPass(rows, cols, subsampling, 3, out, [&](uint32_t y, uint32_t x, uint32_t* counts) {
-    const size_t i = size_t{y} * cols + x;
-    const uint16_t v[3] = {pl.r[i], pl.g[i], pl.b[i]};
-    for (int c = 0; c < 3; ++c) ++counts[c * LI14_HISTO_SIZE + std::min<uint32_t>((v[c] + 8u) >> 4, 4095)];
-  });
+  StatisticsRequest q;
+  q.rgbHistograms = true;
+  q.subsampling = subsampling;
+  gatherStatistics(image, rows, cols, s, q);
 }
 
 void computeRGBHisto_opt(const uint16_t* image, uint16_t rows, uint16_t cols, stats& s, uint8_t subsampling) {
@@ -177,12 +250,12 @@ void computeRGBHisto_opt(const uint16_t* image, uint16_t rows, uint16_t cols, st
 
 void computeYHisto(const uint16_t* image, uint16_t rows, uint16_t cols, stats& s, uint8_t subsampling,
                    const int16_t* coeffs, const int16_t* bp) {
-  const Planes pl(image, rows, cols);
-  uint16_t* out[1] = {s.histoY};
-  histogramPass(rows, cols, subsampling, 1, out, [&](uint32_t y, uint32_t x, uint32_t* counts) {
-    const size_t i = size_t{y} * cols + x;
-    ++counts[luma12(minusBlack(pl.r[i], bp, 0), minusBlack(pl.g[i], bp, 1), minusBlack(pl.b[i], bp, 2), coeffs)];
-  });
+  StatisticsRequest q;
+  q.lumaHistogram = true;
+  q.subsampling = subsampling;
+  q.coeffs = coeffs;
+  q.black = bp;
+  gatherStatistics(image, rows, cols, s, q);
 }
 
 void computeYHisto_opt(const uint16_t* image, uint16_t rows, uint16_t cols, stats& s, uint8_t subsampling,
@@ -208,13 +281,17 @@ uint64_t executeGTM(uint16_t* image, params& p, QMRCC_LI14_Context& context, uin
   QMRCC_LI14_ResetResults(res.get());
   auto st = std::make_unique<stats>();
   const int16_t noBlack[3] = {0, 0, 0};
-  computeRGBHisto(image, rows, cols, *st, s);
-  if (p.enableBPestimation) {
-    std::fill(st->histoY, st->histoY + LI14_HISTO_SIZE, uint16_t{256});
-  } else {
-    computeYHisto(image, rows, cols, *st, s, coeffs, noBlack);
-  }
-  computeYThumb(image, rows, cols, *st, coeffs, noBlack);
+  // One read of the frame for the statistics without black points; the black-point estimate
+  // needs a second one, for those taken with the points it found.
+  StatisticsRequest first;
+  first.rgbHistograms = true;
+  first.lumaHistogram = !p.enableBPestimation;
+  first.thumbnail = true;
+  first.subsampling = s;
+  first.coeffs = coeffs;
+  first.black = noBlack;
+  gatherStatistics(image, rows, cols, *st, first);
+  if (p.enableBPestimation) std::fill(st->histoY, st->histoY + LI14_HISTO_SIZE, uint16_t{256});
   in->stats = statsPointers(*st);
   const QMRCC_LI14_LiveParams live = p.liveParams ? *p.liveParams : *QMRCC_LI14_getDefaultLiveParams();
   if (p.enableBPestimation) {
@@ -224,8 +301,13 @@ uint64_t executeGTM(uint16_t* image, params& p, QMRCC_LI14_Context& context, uin
     p.bpG = static_cast<uint16_t>(res->stBlackPointRGB.uiG * 16);
     p.bpB = static_cast<uint16_t>(res->stBlackPointRGB.uiB * 16);
     const int16_t black[3] = {static_cast<int16_t>(p.bpR), static_cast<int16_t>(p.bpG), static_cast<int16_t>(p.bpB)};
-    computeYHisto(image, rows, cols, *st, s, coeffs, black);
-    computeYThumb(image, rows, cols, *st, coeffs, black);
+    StatisticsRequest second;
+    second.lumaHistogram = true;
+    second.thumbnail = true;
+    second.subsampling = s;
+    second.coeffs = coeffs;
+    second.black = black;
+    gatherStatistics(image, rows, cols, *st, second);
     in->eMode = LI14_MODE_TABLE;
   } else {
     in->eMode = LI14_MODE_TABLE_AND_BLACK_POINTS;
@@ -240,6 +322,29 @@ uint64_t executeGTM_opt(uint16_t* image, params& p, QMRCC_LI14_Context& context,
   return executeGTM(image, p, context, rows, cols, coeffs);
 }
 
+namespace {
+
+// One row of the tone mapping: v minus black points, gain = table[luma12(v) + 1], v × gain / 128
+// rounded and saturated; v × gain < 2^32.
+template <class Sum>
+QMRCC_AVX2_CLONES void toneMapRow(uint16_t* __restrict red, uint16_t* __restrict green, uint16_t* __restrict blue,
+                                  uint32_t count, const uint32_t* __restrict gains, const int16_t* coeffs,
+                                  const int16_t* black) {
+  const Sum c0 = coeffs[0], c1 = coeffs[1], c2 = coeffs[2];
+  const int32_t b0 = black[0], b1 = black[1], b2 = black[2];
+  for (uint32_t x = 0; x < count; ++x) {
+    const int32_t r = std::max(int32_t{red[x]} - b0, 0), g = std::max(int32_t{green[x]} - b1, 0),
+                  b = std::max(int32_t{blue[x]} - b2, 0);
+    const Sum y = (Sum{r} * c0 + Sum{g} * c1 + Sum{b} * c2 + 2048) >> 12;
+    const uint32_t gain = gains[std::min<Sum>(std::max<Sum>(y, 0), 4095) + 1];
+    red[x] = static_cast<uint16_t>(std::min((static_cast<uint32_t>(r) * gain + 64) >> 7, 65535u));
+    green[x] = static_cast<uint16_t>(std::min((static_cast<uint32_t>(g) * gain + 64) >> 7, 65535u));
+    blue[x] = static_cast<uint16_t>(std::min((static_cast<uint32_t>(b) * gain + 64) >> 7, 65535u));
+  }
+}
+
+}  // namespace
+
 void applyGTM(uint16_t* image, uint16_t rows, uint16_t cols, const params& p, const int16_t* coeffs) {
   const size_t n = size_t{rows} * cols;
   uint16_t* R = image;
@@ -248,16 +353,17 @@ void applyGTM(uint16_t* image, uint16_t rows, uint16_t cols, const params& p, co
   const int16_t black[3] = {static_cast<int16_t>(std::min<uint16_t>(p.bpR, 32767)),
                             static_cast<int16_t>(std::min<uint16_t>(p.bpG, 32767)),
                             static_cast<int16_t>(std::min<uint16_t>(p.bpB, 32767))};
-  const auto apply = [](int64_t v, uint32_t gain) {
-    return static_cast<uint16_t>(std::min<int64_t>((v * gain + 64) >> 7, 65535));
-  };
+  // The table widened once, so that its reads can be gathered.
+  uint32_t gains[LI14_LUT_SIZE];
+  std::copy(p.lut, p.lut + LI14_LUT_SIZE, gains);
+  const bool narrow = lumaFits32Bits(coeffs);
   qmrcc::parallelRows(rows, [&](uint32_t first, uint32_t end) {
-    for (size_t i = size_t{first} * cols; i < size_t{end} * cols; ++i) {
-      const int64_t r = minusBlack(R[i], black, 0), g = minusBlack(G[i], black, 1), b = minusBlack(B[i], black, 2);
-      const uint32_t gain = p.lut[luma12(r, g, b, coeffs) + 1];
-      R[i] = apply(r, gain);
-      G[i] = apply(g, gain);
-      B[i] = apply(b, gain);
+    const size_t begin = size_t{first} * cols;
+    const uint32_t count = (end - first) * uint32_t{cols};
+    if (narrow) {
+      toneMapRow<int32_t>(R + begin, G + begin, B + begin, count, gains, coeffs, black);
+    } else {
+      toneMapRow<int64_t>(R + begin, G + begin, B + begin, count, gains, coeffs, black);
     }
   });
 }

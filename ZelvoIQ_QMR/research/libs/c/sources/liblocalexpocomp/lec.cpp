@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
+#include "ZelvoIQ_QMR/research/libs/c/headers/common/qmrcc/QMRCC_Dispatch.h"
 #include "ZelvoIQ_QMR/research/libs/c/headers/common/qmrcc/QMRCC_FixedPoint.h"
 #include "ZelvoIQ_QMR/research/libs/c/headers/common/qmrcc/QMRCC_Interpolate.h"
 #include "ZelvoIQ_QMR/research/libs/c/headers/common/qmrcc/QMRCC_Parallel.h"
@@ -132,6 +134,122 @@ uint32_t desaturationManagement(uint32_t value, uint16_t correction, uint16_t p_
   return static_cast<uint32_t>(std::max<int64_t>({kept, scaled, 0}));
 }
 
+namespace {
+
+// floor(x) for |x| < 2^51 in plain arithmetic, which vectorises: the nearest integer through the
+// 2^52 + 2^51 shift, lowered by one where it lies above x.
+inline double exactFloor(double x) {
+  constexpr double kShift = 6755399441055744.0;
+  const double nearest = (x + kShift) - kShift;
+  return nearest - (nearest > x ? 1.0 : 0.0);
+}
+
+// The radial correction at distances dx = first … end − 1 from the centre column, at row offset
+// dy: d = √((dx² + dy²) / r²) × 1024, v = ⌊clamp(d, low, high) − low⌋ × slope, c = (v rounded
+// shift 10) + correctionMin, kept in 16 bits. Each step is exact in double (|v| < 2^47), so this
+// is the integer definition, computed four or eight distances at a time.
+struct Radial {
+  double radius2, low, high, slope, correctionMin;
+
+  double distance(uint32_t a, double dy2) const { return std::sqrt((double(a) * a + dy2) / radius2) * 1024.0; }
+};
+
+QMRCC_AVX2_CLONES
+void correctionsAtDistances(const Radial& radial, double dy2, uint32_t first, uint32_t end, uint32_t* __restrict out) {
+  const double radius2 = radial.radius2, low = radial.low, high = radial.high, slope = radial.slope;
+  const double correctionMin = radial.correctionMin;
+  for (uint32_t a = first; a < end; ++a) {
+    const double d = std::sqrt((double(a) * a + dy2) / radius2) * 1024.0;
+    const double v = exactFloor(std::max(low, std::min(d, high)) - low) * slope;
+    const double c = exactFloor((v + (v >= 0.0 ? 512.0 : -512.0)) * (1.0 / 1024.0)) + correctionMin;
+    out[a] = static_cast<uint32_t>(static_cast<int32_t>(c - 65536.0 * exactFloor(c * (1.0 / 65536.0))));
+  }
+}
+
+// The first distance in [0, count) whose d passes `bound` (d > bound, or d ≥ bound when `reach`),
+// d growing with the distance.
+uint32_t firstDistancePast(const Radial& radial, double dy2, uint32_t count, double bound, bool reach) {
+  uint32_t lo = 0, hi = count;
+  while (lo < hi) {
+    const uint32_t mid = lo + (hi - lo) / 2;
+    const double d = radial.distance(mid, dy2);
+    if (reach ? d >= bound : d > bound) {
+      hi = mid;
+    } else {
+      lo = mid + 1;
+    }
+  }
+  return lo;
+}
+
+// The corrections of one row by distance: computed across the ring between the two radii, the
+// same value inside the inner radius and outside the outer one.
+void correctionsOfRow(const Radial& radial, int32_t dy, uint32_t count, uint32_t* out) {
+  const double dy2 = double(dy) * dy;
+  const uint32_t inner = firstDistancePast(radial, dy2, count, radial.low, false);
+  const uint32_t outer = std::max(inner, firstDistancePast(radial, dy2, count, radial.high, true));
+  correctionsAtDistances(radial, dy2, inner, outer, out);
+  if (inner > 0) {
+    correctionsAtDistances(radial, dy2, inner - 1, inner, out);
+    std::fill(out, out + inner - 1, out[inner - 1]);
+  }
+  if (outer < count) {
+    correctionsAtDistances(radial, dy2, outer, outer + 1, out);
+    std::fill(out + outer + 1, out + count, out[outer]);
+  }
+}
+
+// One row of the correction, c per pixel. A gain above unity scales (c × 64 in 16 fractional
+// bits, the same as (v × c + 512) >> 10); at or below unity the brightest channel follows the
+// desaturation curve, f = (t × 65536 + m / 2) / m, an exact quotient below 2^32 that a double
+// division gives exactly. Every product fits 32 bits: f ≤ 65536 since t ≤ m.
+template <bool kDarkening, bool kBrightening>
+QMRCC_AVX2_CLONES void correctRow(uint16_t* __restrict red, uint16_t* __restrict green, uint16_t* __restrict blue,
+                                  const uint32_t* __restrict correction, uint32_t cols) {
+  for (uint32_t x = 0; x < cols; ++x) {
+    const uint32_t c = correction[x];
+    const uint32_t r = red[x], g = green[x], b = blue[x];
+    uint32_t outR = 0, outG = 0, outB = 0;
+    if constexpr (kDarkening) {
+      // Pixels near full scale keep almost all of their value instead of turning grey.
+      const uint32_t m = std::max(std::max(r, g), b);
+      const int32_t kept = -32768 + static_cast<int32_t>((6 * m + 2) >> 2);
+      const int32_t scaled = static_cast<int32_t>((std::min(c, 1024u) * m + 512) >> 10);
+      const uint32_t t = static_cast<uint32_t>(std::min(std::max(std::max(kept, scaled), 0), 65535));
+      const uint32_t mm = m ? m : 1;
+      const uint32_t f = static_cast<uint32_t>(
+          static_cast<int32_t>(exactFloor(static_cast<double>(t * 65536u + mm / 2) / static_cast<double>(mm))));
+      outR = (r * f + 32768) >> 16;
+      outG = (g * f + 32768) >> 16;
+      outB = (b * f + 32768) >> 16;
+    }
+    if constexpr (kBrightening) {
+      const bool brightening = !kDarkening || c > 1024;
+      outR = brightening ? (r * c + 512) >> 10 : outR;
+      outG = brightening ? (g * c + 512) >> 10 : outG;
+      outB = brightening ? (b * c + 512) >> 10 : outB;
+    }
+    red[x] = static_cast<uint16_t>(std::min(outR, 65535u));
+    green[x] = static_cast<uint16_t>(std::min(outG, 65535u));
+    blue[x] = static_cast<uint16_t>(std::min(outB, 65535u));
+  }
+}
+
+// The row kernel for the gains a row holds: darkening only, brightening only, or both.
+void correctRowOf(uint16_t* red, uint16_t* green, uint16_t* blue, const uint32_t* correction, uint32_t cols) {
+  const auto [least, most] = std::minmax_element(correction, correction + cols);
+  if (cols == 0) return;
+  if (*most <= 1024) {
+    correctRow<true, false>(red, green, blue, correction, cols);
+  } else if (*least > 1024) {
+    correctRow<false, true>(red, green, blue, correction, cols);
+  } else {
+    correctRow<true, true>(red, green, blue, correction, cols);
+  }
+}
+
+}  // namespace
+
 void executeLEC(uint16_t* image, uint16_t rows, uint16_t cols, const params& p) {
   if (static_cast<uint32_t>(product(p.shootingCurrentImage)) == static_cast<uint32_t>(product(p.shootingOtherImage)))
     return;
@@ -141,31 +259,42 @@ void executeLEC(uint16_t* image, uint16_t rows, uint16_t cols, const params& p) 
   uint16_t* R = image;
   uint16_t* G = image + n;
   uint16_t* B = image + 2 * n;
-  const double radius2 = std::max(1.0, static_cast<double>(r.r) * r.r);
-  const double low = r.thresholdLow, high = std::max<double>(r.thresholdHigh, r.thresholdLow);
+  const Radial radial{std::max(1.0, static_cast<double>(r.r) * r.r), static_cast<double>(r.thresholdLow),
+                      std::max<double>(r.thresholdHigh, r.thresholdLow), static_cast<double>(r.slope),
+                      static_cast<double>(r.correctionMin)};
+  // The correction depends on the distance from the centre only: each row takes it once per
+  // column distance |dx| (offsets wrap in 16 bits as the pixel offsets do).
+  std::vector<uint16_t> columnDistance(cols);
+  uint32_t farthest = 0;
+  for (uint32_t x = 0; x < cols; ++x) {
+    const int32_t dx = static_cast<int16_t>(x - r.imageCircle.centerX);
+    columnDistance[x] = static_cast<uint16_t>(dx < 0 ? -dx : dx);
+    farthest = std::max<uint32_t>(farthest, columnDistance[x]);
+  }
+  // Rows the same distance above and below the centre share their corrections: they are taken in
+  // order of that distance, and each run of equal distances computes the corrections once.
+  std::vector<uint16_t> rowDistance(rows);
+  std::vector<uint32_t> rowsAtDistance(size_t{32768} + 2, 0);
+  for (uint32_t y = 0; y < rows; ++y) {
+    const int32_t dy = static_cast<int16_t>(y - r.imageCircle.centerY);
+    rowDistance[y] = static_cast<uint16_t>(dy < 0 ? -dy : dy);
+    ++rowsAtDistance[rowDistance[y] + 1];
+  }
+  for (size_t d = 1; d < rowsAtDistance.size(); ++d) rowsAtDistance[d] += rowsAtDistance[d - 1];
+  std::vector<uint32_t> order(rows);
+  for (uint32_t y = 0; y < rows; ++y) order[rowsAtDistance[rowDistance[y]]++] = y;
   qmrcc::parallelRows(rows, [&](uint32_t first, uint32_t end) {
-    for (uint32_t y = first; y < end; ++y) {
-      const int32_t dy = static_cast<int16_t>(y - r.imageCircle.centerY);
-      for (uint32_t x = 0; x < cols; ++x) {
-        const int32_t dx = static_cast<int16_t>(x - r.imageCircle.centerX);
-        const double d = std::sqrt((double(dx) * dx + double(dy) * dy) / radius2) * 1024.0;
-        const int64_t v = static_cast<int64_t>(std::clamp(d, low, high) - low) * r.slope;
-        const uint16_t c = static_cast<uint16_t>(qmrcc::roundedShift(v, 10) + r.correctionMin);
-        const size_t i = size_t{y} * cols + x;
-        uint64_t f;
-        if (c <= 1024) {
-          // Darkening: pixels near full scale keep almost all of their value instead of turning grey.
-          const uint32_t m = std::max({R[i], G[i], B[i]});
-          const uint64_t t = std::min<uint32_t>(desaturationManagement(m, c, 6), 65535);
-          const uint64_t mm = m ? m : 1;
-          f = (t * 65536 + mm / 2) / mm;
-        } else {
-          f = uint64_t{c} * 64;
-        }
-        R[i] = static_cast<uint16_t>(std::min<uint64_t>((R[i] * f + 32768) >> 16, 65535));
-        G[i] = static_cast<uint16_t>(std::min<uint64_t>((G[i] * f + 32768) >> 16, 65535));
-        B[i] = static_cast<uint16_t>(std::min<uint64_t>((B[i] * f + 32768) >> 16, 65535));
+    std::vector<uint32_t> byDistance(farthest + 1), correction(cols);
+    int32_t computedFor = -1;
+    for (uint32_t i = first; i < end; ++i) {
+      const uint32_t y = order[i];
+      if (rowDistance[y] != computedFor) {
+        computedFor = rowDistance[y];
+        correctionsOfRow(radial, computedFor, farthest + 1, byDistance.data());
+        for (uint32_t x = 0; x < cols; ++x) correction[x] = byDistance[columnDistance[x]];
       }
+      const size_t row = size_t{y} * cols;
+      correctRowOf(R + row, G + row, B + row, correction.data(), cols);
     }
   });
 }

@@ -1,9 +1,11 @@
 #include "ZelvoIQ_QMR/research/libs/c/sources/libsharpen/sh.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 
+#include "ZelvoIQ_QMR/research/libs/c/headers/common/qmrcc/QMRCC_Dispatch.h"
 #include "ZelvoIQ_QMR/research/libs/c/headers/common/qmrcc/QMRCC_FixedPoint.h"
 #include "ZelvoIQ_QMR/research/libs/c/headers/common/qmrcc/QMRCC_Interpolate.h"
 #include "ZelvoIQ_QMR/research/libs/c/headers/common/qmrcc/QMRCC_Parallel.h"
@@ -315,6 +317,350 @@ std::vector<float> gaussianKernel(uint16_t radius) {
   return kernel;
 }
 
+namespace {
+
+// ---- Row kernels of the sharpening ----
+// Each works on one row of a block and computes every value exactly as the plane-by-plane
+// definition does (same operations in the same order per pixel), so that the loops vectorise
+// across the row without changing a bit. Borders are peeled off the interior loops.
+
+// Luma of the original image, kept as the integer it is (it fits 16 bits and converts exactly).
+QMRCC_AVX2_CLONES
+void lumaRows(const uint16_t* __restrict r, const uint16_t* __restrict g, const uint16_t* __restrict b,
+              uint16_t* __restrict luma, size_t count) {
+  for (size_t i = 0; i < count; ++i)
+    luma[i] = static_cast<uint16_t>((77u * r[i] + 141u * g[i] + 38u * b[i] + 128) >> 8);
+}
+
+// Calls body(x, left, right) for every x of a row of `width`, neighbours clamped into the row.
+template <class Body>
+inline void eachWithNeighbours(int width, Body body) {
+  if (width <= 0) return;
+  body(0, 0, std::min(1, width - 1));
+  for (int x = 1; x < width - 1; ++x) body(x, x - 1, x + 1);
+  if (width > 1) body(width - 1, width - 2, width - 1);
+}
+
+// The largest of three decisions, each 0 or 1, in arithmetic (exact for those values), which
+// vectorises where a chain of comparisons may not.
+inline float anyOf(float a, float b, float c) { return 1.0f - (1.0f - a) * (1.0f - b) * (1.0f - c); }
+
+// One row of the dilated edge decision: the vertical smoothing s and difference dv of luma, the
+// gradient test, then the horizontal maximum.
+template <class L>
+QMRCC_AVX2_CLONES void edgeDecisionRow(const L* __restrict up, const L* __restrict mid, const L* __restrict down,
+                                        int width, float threshold, float* __restrict s, float* __restrict dv,
+                                        float* __restrict decided, float* __restrict out) {
+  for (int x = 0; x < width; ++x) {
+    const float a = static_cast<float>(up[x]), m = static_cast<float>(mid[x]), d = static_cast<float>(down[x]);
+    s[x] = 0.25f * a + 0.5f * m + 0.25f * d;
+    dv[x] = a - d;
+  }
+  eachWithNeighbours(width, [&](int x, int l, int r) {
+    const float gx = s[l] - s[r];
+    const float gy = 0.25f * dv[l] + 0.5f * dv[x] + 0.25f * dv[r];
+    decided[x] = static_cast<float>(threshold <= gx * gx + gy * gy);
+  });
+  eachWithNeighbours(width, [&](int x, int l, int r) { out[x] = anyOf(decided[l], decided[x], decided[r]); });
+}
+
+QMRCC_AVX2_CLONES
+void maxOfRows(const float* __restrict a, const float* __restrict b, const float* __restrict c, int width,
+               float* __restrict out) {
+  for (int x = 0; x < width; ++x) out[x] = anyOf(a[x], b[x], c[x]);
+}
+
+// The [1 2 1] / 4 smoothing, vertical (three rows) then horizontal.
+QMRCC_AVX2_CLONES
+void smoothedRow(const float* __restrict a, const float* __restrict b, const float* __restrict c, int width,
+                 float* __restrict vertical, float* __restrict out) {
+  for (int x = 0; x < width; ++x) vertical[x] = 0.25f * a[x] + 0.5f * b[x] + 0.25f * c[x];
+  eachWithNeighbours(width, [&](int x, int l, int r) { out[x] = 0.25f * vertical[l] + 0.5f * vertical[x] + 0.25f * vertical[r]; });
+}
+
+// The separable Gaussian of luma at one row: vertical over the mirrored rows, then horizontal
+// with mirrored columns. rowsAbove[k] and rowsBelow[k] are the rows k above and below.
+template <class L>
+QMRCC_AVX2_CLONES void blurredRow(const L* const* rowsAbove, const L* const* rowsBelow, const L* __restrict mid,
+                                  const float* kernel, int radius, int width, float* __restrict vertical,
+                                  float* __restrict out) {
+  for (int x = 0; x < width; ++x) vertical[x] = kernel[0] * static_cast<float>(mid[x]);
+  for (int k = 1; k <= radius; ++k) {
+    const L* __restrict above = rowsAbove[k];
+    const L* __restrict below = rowsBelow[k];
+    const float w = kernel[k];
+    for (int x = 0; x < width; ++x) vertical[x] += w * (static_cast<float>(above[x]) + static_cast<float>(below[x]));
+  }
+  const auto mirrored = [&](int x) {
+    float sum = kernel[0] * vertical[x];
+    for (int k = 1; k <= radius; ++k) sum += kernel[k] * (vertical[mirrorIndex(x - k, width)] + vertical[mirrorIndex(x + k, width)]);
+    return sum;
+  };
+  const int interiorBegin = std::min(radius, width), interiorEnd = std::max(width - radius, interiorBegin);
+  for (int x = 0; x < interiorBegin; ++x) out[x] = mirrored(x);
+  for (int x = interiorBegin; x < interiorEnd; ++x) out[x] = kernel[0] * vertical[x];
+  for (int k = 1; k <= radius; ++k) {
+    const float w = kernel[k];
+    for (int x = interiorBegin; x < interiorEnd; ++x) out[x] += w * (vertical[x - k] + vertical[x + k]);
+  }
+  for (int x = interiorEnd; x < width; ++x) out[x] = mirrored(x);
+}
+
+// floor(x) for |x| < 2^51 in plain arithmetic, which vectorises: the nearest integer through the
+// 2^52 + 2^51 shift, lowered by one where it lies above x.
+inline double exactFloor(double x) {
+  constexpr double kShift = 6755399441055744.0;
+  const double nearest = (x + kShift) - kShift;
+  return nearest - (nearest > x ? 1.0 : 0.0);
+}
+
+// The weighted detail of one row, t = mask × ((luma − blurred) × edge) × gain; answers the largest
+// |t| as the bits of the float (which order as the magnitudes do, and reduce as integers).
+template <class L>
+QMRCC_AVX2_CLONES uint32_t detailOfRow(const L* __restrict luma, const uint16_t* __restrict mask,
+                                       const float* __restrict blurred, const float* __restrict edge, float gain,
+                                       int width, float* __restrict detail) {
+  uint32_t largest = 0;
+  for (int x = 0; x < width; ++x) {
+    const float t = static_cast<float>(mask[x]) * ((static_cast<float>(luma[x]) - blurred[x]) * edge[x]) * gain;
+    detail[x] = t;
+    largest = std::max(largest, std::bit_cast<uint32_t>(t) & 0x7FFFFFFFu);
+  }
+  return largest;
+}
+
+inline void addToChannels(uint16_t& red, uint16_t& green, uint16_t& blue, int32_t delta) {
+  const int32_t r = red + delta, g = green + delta, b = blue + delta;
+  red = static_cast<uint16_t>(r < 0 ? 0 : (r > 65535 ? 65535 : r));
+  green = static_cast<uint16_t>(g < 0 ? 0 : (g > 65535 ? 65535 : g));
+  blue = static_cast<uint16_t>(b < 0 ? 0 : (b > 65535 ? 65535 : b));
+}
+
+// Adds the detail to the three channels: v = t + 0.5 truncated, delta = v shifted right by 16
+// with the core's rounding (halves away from zero, then towards −∞), channels saturated. For
+// |t| < 2^31 − 2^16, in 32-bit integers: below 2^23 the float t + 0.5 is exact, from there t is an
+// integer and v is t, or t + 1 when negative.
+QMRCC_AVX2_CLONES
+void addNarrowDetail(uint16_t* __restrict red, uint16_t* __restrict green, uint16_t* __restrict blue,
+                     const float* __restrict detail, int width) {
+  for (int x = 0; x < width; ++x) {
+    const float t = detail[x];
+    const int32_t small = static_cast<int32_t>(t + 0.5f);
+    const int32_t large = static_cast<int32_t>(t) + (t < 0.0f ? 1 : 0);
+    const int32_t v = std::fabs(t) < 8388608.0f ? small : large;
+    addToChannels(red[x], green[x], blue[x], (v + (v >= 0 ? 32768 : -32768)) >> 16);
+  }
+}
+
+// The same for any t, in double, where every step is exact (|t| < 2^49). With
+// floor(floor(u) / m) = floor(u / m) the two roundings fold into one: delta =
+// ⌊(t + 32768.5) / 65536⌋ for t > −1.5 (v ≥ 0), and −⌊(98302.5 − t) / 65536⌋ below (v ≤ −1).
+QMRCC_AVX2_CLONES
+void addWideDetail(uint16_t* __restrict red, uint16_t* __restrict green, uint16_t* __restrict blue,
+                   const float* __restrict detail, int width) {
+  for (int x = 0; x < width; ++x) {
+    const double t = detail[x];
+    // Both are computed before one is chosen, so that the choice becomes a blend.
+    const double up = exactFloor((t + 32768.5) * (1.0 / 65536.0));
+    const double down = -exactFloor((98302.5 - t) * (1.0 / 65536.0));
+    const double shifted = t > -1.5 ? up : down;
+    addToChannels(red[x], green[x], blue[x], static_cast<int32_t>(std::max(std::min(shifted, 65536.0), -65536.0)));
+  }
+}
+
+template <class L>
+void applyDetailRow(uint16_t* red, uint16_t* green, uint16_t* blue, const L* luma, const uint16_t* mask,
+                    const float* blurred, const float* edge, float gain, int width, float* detail) {
+  if (detailOfRow(luma, mask, blurred, edge, gain, width, detail) < std::bit_cast<uint32_t>(2147418112.0f)) {  // 2^31 − 2^16
+    addNarrowDetail(red, green, blue, detail, width);
+  } else {
+    addWideDetail(red, green, blue, detail, width);
+  }
+}
+
+// Scratch rows of one thread, kept for the next strip and the next frame.
+struct Scratch {
+  static constexpr int kDecidedSlots = 8;  // rows z − 2 … z + 3 of the dilated decision
+  static constexpr int kDilatedSlots = 4;  // rows z − 1 … z + 1 of the dilation
+  std::vector<float> rows;
+  int width = 0;
+  int decidedTag[kDecidedSlots];
+  int dilatedTag[kDilatedSlots];
+
+  void prepare(int w) {
+    width = w;
+    const size_t needed = size_t(kDecidedSlots + kDilatedSlots + 8) * w;
+    if (rows.size() < needed) rows.resize(needed);
+    std::fill(std::begin(decidedTag), std::end(decidedTag), -1);
+    std::fill(std::begin(dilatedTag), std::end(dilatedTag), -1);
+  }
+  float* row(int index) { return rows.data() + size_t(index) * width; }
+  float* decided(int slot) { return row(slot); }
+  float* dilated(int slot) { return row(kDecidedSlots + slot); }
+  float* temp(int i) { return row(kDecidedSlots + kDilatedSlots + i); }  // 0 … 7
+
+  static Scratch& ofThisThread() {
+    thread_local Scratch scratch;
+    return scratch;
+  }
+};
+
+// Where the edge weights of a block come from.
+enum class EdgeSource { Computed, Ones, Given };
+
+// One block of a plane, in block coordinates, and what its rows are computed from.
+template <class L>
+struct BlockPass {
+  const L* luma;  // the whole plane, rows × cols
+  Block blk;
+  float threshold = 0;
+  EdgeSource source = EdgeSource::Computed;
+  const float* givenEdge = nullptr;  // H × W, for EdgeSource::Given
+
+  const L* lumaRow(int y) const { return luma + blk.global(y, 0); }
+
+  const float* decidedRow(Scratch& sc, int z) const {
+    const int slot = z & (Scratch::kDecidedSlots - 1);
+    float* out = sc.decided(slot);
+    if (sc.decidedTag[slot] != z) {
+      const int H = blk.height();
+      edgeDecisionRow(lumaRow(clampIndex(z - 1, H)), lumaRow(z), lumaRow(clampIndex(z + 1, H)), blk.width(), threshold,
+                      sc.temp(0), sc.temp(1), sc.temp(2), out);
+      sc.decidedTag[slot] = z;
+    }
+    return out;
+  }
+
+  const float* dilatedRow(Scratch& sc, int z) const {
+    const int slot = z & (Scratch::kDilatedSlots - 1);
+    float* out = sc.dilated(slot);
+    if (sc.dilatedTag[slot] != z) {
+      const int H = blk.height();
+      const float* a = decidedRow(sc, clampIndex(z - 1, H));
+      const float* b = decidedRow(sc, z);
+      const float* c = decidedRow(sc, clampIndex(z + 1, H));
+      maxOfRows(a, b, c, blk.width(), out);
+      sc.dilatedTag[slot] = z;
+    }
+    return out;
+  }
+
+  // The edge weights of row y: in a scratch row, or in the given mask.
+  const float* edgeRow(Scratch& sc, int y) const {
+    const int W = blk.width(), H = blk.height();
+    switch (source) {
+      case EdgeSource::Given:
+        return givenEdge + size_t(y) * W;
+      case EdgeSource::Ones: {
+        float* out = sc.temp(3);
+        std::fill(out, out + W, 1.0f);
+        return out;
+      }
+      case EdgeSource::Computed:
+        break;
+    }
+    const float* a = dilatedRow(sc, clampIndex(y - 1, H));
+    const float* b = dilatedRow(sc, y);
+    const float* c = dilatedRow(sc, clampIndex(y + 1, H));
+    float* out = sc.temp(3);
+    smoothedRow(a, b, c, W, sc.temp(4), out);
+    return out;
+  }
+
+  const float* blurred(Scratch& sc, int y, const float* kernel, int radius) const {
+    const int H = blk.height();
+    const L* above[kMaxRadius + 1];
+    const L* below[kMaxRadius + 1];
+    for (int k = 1; k <= radius; ++k) {
+      above[k] = lumaRow(mirrorIndex(y - k, H));
+      below[k] = lumaRow(mirrorIndex(y + k, H));
+    }
+    float* out = sc.temp(6);
+    blurredRow(above, below, lumaRow(y), kernel, radius, blk.width(), sc.temp(5), out);
+    return out;
+  }
+
+  static constexpr int kMaxRadius = 64;
+};
+
+// Strips of rows of all blocks of a frame: the units the pool shares out.
+constexpr int kStripRows = 64;
+
+struct Strip {
+  size_t block;
+  int first, end;
+};
+
+std::vector<Strip> stripsOf(const std::vector<Block>& blocks) {
+  std::vector<Strip> strips;
+  for (size_t b = 0; b < blocks.size(); ++b) {
+    const int H = blocks[b].height();
+    if (blocks[b].width() <= 0) continue;
+    for (int y = 0; y < H; y += kStripRows) strips.push_back({b, y, std::min(H, y + kStripRows)});
+  }
+  return strips;
+}
+
+// Sharpens the rows [first, end) of a block.
+template <class L>
+void sharpenStrip(uint16_t* image, size_t planeSize, const uint16_t* mask, const BlockPass<L>& pass, int first, int end,
+                  const float* kernel, int radius, float gain) {
+  Scratch& sc = Scratch::ofThisThread();
+  sc.prepare(pass.blk.width());
+  for (int y = first; y < end; ++y) {
+    const float* edge = pass.edgeRow(sc, y);
+    const float* blur = pass.blurred(sc, y, kernel, radius);
+    const size_t g = pass.blk.global(y, 0);
+    applyDetailRow(image + g, image + planeSize + g, image + 2 * planeSize + g, pass.lumaRow(y), mask + g, blur, edge,
+                   gain, pass.blk.width(), sc.temp(7));
+  }
+}
+
+// The radius the row kernels take; the kernel of a larger radius has no weight left there.
+int usableRadius(uint16_t radius) { return std::min<int>(radius, BlockPass<float>::kMaxRadius); }
+
+template <class L>
+void sharpenBlocks(uint16_t* image, const L* luma, const uint16_t* mask, uint16_t rows, uint16_t cols,
+                   const std::vector<Block>& blocks, const params& p, uint16_t intensity, EdgeSource source,
+                   const float* givenEdge) {
+  const std::vector<float> kernel = gaussianKernel(p.radius);
+  const int radius = usableRadius(p.radius);
+  const std::vector<Strip> strips = stripsOf(blocks);
+  const size_t n = size_t{rows} * cols;
+  const float gain = static_cast<float>(intensity);
+  qmrcc::parallelRows(
+      static_cast<uint32_t>(strips.size()),
+      [&](uint32_t firstStrip, uint32_t endStrip) {
+        for (uint32_t i = firstStrip; i < endStrip; ++i) {
+          const Strip& strip = strips[i];
+          BlockPass<L> pass{luma, blocks[strip.block], p.edgeThSc1, source, givenEdge};
+          sharpenStrip(image, n, mask, pass, strip.first, strip.end, kernel.data(), radius, gain);
+        }
+      },
+      1);
+}
+
+// The blocks of a projection layout.
+std::vector<Block> blocksOf(int projection, uint16_t rows, uint16_t cols) {
+  if (projection == kProjectionEquirectangular) {
+    const uint16_t q = cols / 4, q3 = static_cast<uint16_t>(3 * cols / 4);
+    return {{rows, cols, 0, rows, 0, q}, {rows, cols, 0, rows, q, q3}, {rows, cols, 0, rows, q3, cols}};
+  }
+  if (projection == kProjectionEAC || projection == kProjectionCubeRows) {
+    const uint16_t half = rows / 2, s = cols / 6, s5 = static_cast<uint16_t>(5 * cols / 6);
+    std::vector<Block> blocks;
+    for (const auto& [r0, r1] : {std::pair<uint16_t, uint16_t>{0, half}, {half, rows}}) {
+      blocks.push_back({rows, cols, r0, r1, 0, s});
+      blocks.push_back({rows, cols, r0, r1, s, s5});
+      blocks.push_back({rows, cols, r0, r1, s5, cols});
+    }
+    return blocks;
+  }
+  return {{rows, cols, 0, rows, 0, cols}};
+}
+
+}  // namespace
+
 void rgb2luma(const uint16_t* image, float* luma, uint16_t rows, uint16_t cols) {
   const size_t n = size_t{rows} * cols;
   qmrcc::parallelRows(rows, [&](uint32_t first, uint32_t end) {
@@ -328,49 +674,18 @@ void computeEdgeMask(const float* luma, float* edge, uint16_t rows, uint16_t col
   const Block blk{rows, cols, r0, r1, c0, c1};
   const int H = blk.height(), W = blk.width();
   if (H <= 0 || W <= 0) return;
-  const auto L = [&](int y, int x) { return luma[blk.global(clampIndex(y, H), clampIndex(x, W))]; };
-  std::vector<float> s(size_t(H) * W), dv(size_t(H) * W), tmp(size_t(H) * W);
-  const auto at = [W](int y, int x) { return size_t(y) * W + x; };
-  qmrcc::parallelRows(H, [&](uint32_t first, uint32_t end) {
-    for (int y = first; y < static_cast<int>(end); ++y)
-      for (int x = 0; x < W; ++x) {
-        s[at(y, x)] = 0.25f * L(y - 1, x) + 0.5f * L(y, x) + 0.25f * L(y + 1, x);
-        dv[at(y, x)] = L(y - 1, x) - L(y + 1, x);
-      }
-  });
-  qmrcc::parallelRows(H, [&](uint32_t first, uint32_t end) {
-    for (int y = first; y < static_cast<int>(end); ++y)
-      for (int x = 0; x < W; ++x) {
-        const int xl = clampIndex(x - 1, W), xr = clampIndex(x + 1, W);
-        const float gx = s[at(y, xl)] - s[at(y, xr)];
-        const float gy = 0.25f * dv[at(y, xl)] + 0.5f * dv[at(y, x)] + 0.25f * dv[at(y, xr)];
-        edge[at(y, x)] = p.edgeThSc1 <= gx * gx + gy * gy ? 1.0f : 0.0f;
-      }
-  });
-  // Dilation, horizontal then vertical; then smoothing [1 2 1] / 4, vertical then horizontal.
-  const auto eachRow = [H](auto pass) {
-    qmrcc::parallelRows(H, [&](uint32_t first, uint32_t end) {
-      for (int y = first; y < static_cast<int>(end); ++y) pass(y);
-    });
-  };
-  eachRow([&](int y) {
-    for (int x = 0; x < W; ++x)
-      tmp[at(y, x)] = std::max({edge[at(y, clampIndex(x - 1, W))], edge[at(y, x)], edge[at(y, clampIndex(x + 1, W))]});
-  });
-  eachRow([&](int y) {
-    for (int x = 0; x < W; ++x)
-      edge[at(y, x)] = std::max({tmp[at(clampIndex(y - 1, H), x)], tmp[at(y, x)], tmp[at(clampIndex(y + 1, H), x)]});
-  });
-  eachRow([&](int y) {
-    for (int x = 0; x < W; ++x)
-      tmp[at(y, x)] =
-          0.25f * edge[at(clampIndex(y - 1, H), x)] + 0.5f * edge[at(y, x)] + 0.25f * edge[at(clampIndex(y + 1, H), x)];
-  });
-  eachRow([&](int y) {
-    for (int x = 0; x < W; ++x)
-      edge[at(y, x)] =
-          0.25f * tmp[at(y, clampIndex(x - 1, W))] + 0.5f * tmp[at(y, x)] + 0.25f * tmp[at(y, clampIndex(x + 1, W))];
-  });
+  const BlockPass<float> pass{luma, blk, p.edgeThSc1, EdgeSource::Computed, nullptr};
+  qmrcc::parallelRows(
+      static_cast<uint32_t>(H),
+      [&](uint32_t first, uint32_t end) {
+        Scratch& sc = Scratch::ofThisThread();
+        sc.prepare(W);
+        for (int y = static_cast<int>(first); y < static_cast<int>(end); ++y) {
+          const float* row = pass.edgeRow(sc, y);
+          std::copy(row, row + W, edge + size_t(y) * W);
+        }
+      },
+      kStripRows);
   dump(p, edge, "imShSoshy_sc1.dxr", static_cast<uint16_t>(H), static_cast<uint16_t>(W));
 }
 
@@ -378,44 +693,17 @@ void applySharpenWithMaskOnBlock(uint16_t* image, const float* luma, const float
                                  const uint16_t* mask, uint16_t rows, uint16_t cols, uint16_t radius,
                                  uint16_t intensity, uint16_t r0, uint16_t r1, uint16_t c0, uint16_t c1) {
   const Block blk{rows, cols, r0, r1, c0, c1};
-  const int H = blk.height(), W = blk.width(), R = radius;
+  const int H = blk.height(), W = blk.width();
   if (H <= 0 || W <= 0) return;
-  std::vector<float> vertical(size_t(H) * W), blurred(size_t(H) * W);
-  qmrcc::parallelRows(H, [&](uint32_t first, uint32_t end) {
-    for (int y = first; y < static_cast<int>(end); ++y)
-      for (int x = 0; x < W; ++x) {
-        float sum = kernel[0] * luma[blk.global(y, x)];
-        for (int k = 1; k <= R; ++k)
-          sum += kernel[k] * (luma[blk.global(mirrorIndex(y - k, H), x)] + luma[blk.global(mirrorIndex(y + k, H), x)]);
-        vertical[size_t(y) * W + x] = sum;
-      }
-  });
-  qmrcc::parallelRows(H, [&](uint32_t first, uint32_t end) {
-    for (int y = first; y < static_cast<int>(end); ++y) {
-      const float* row = &vertical[size_t(y) * W];
-      for (int x = 0; x < W; ++x) {
-        float sum = kernel[0] * row[x];
-        for (int k = 1; k <= R; ++k) sum += kernel[k] * (row[mirrorIndex(x - k, W)] + row[mirrorIndex(x + k, W)]);
-        blurred[size_t(y) * W + x] = sum;
-      }
-    }
-  });
+  const BlockPass<float> pass{luma, blk, 0.0f, EdgeSource::Given, edge};
   const size_t n = size_t{rows} * cols;
-  const float gain = static_cast<float>(intensity);
-  qmrcc::parallelRows(H, [&](uint32_t first, uint32_t end) {
-    for (int y = first; y < static_cast<int>(end); ++y)
-      for (int x = 0; x < W; ++x) {
-        const size_t g = blk.global(y, x), b = size_t(y) * W + x;
-        const float t = static_cast<float>(mask[g]) * ((luma[g] - blurred[b]) * edge[b]) * gain;
-        const int64_t v = static_cast<int64_t>(static_cast<double>(t) + 0.5);
-        const int64_t delta = qmrcc::roundedShift(v, 16);
-        if (delta == 0) continue;
-        for (int c = 0; c < 3; ++c) {
-          uint16_t& channel = image[c * n + g];
-          channel = static_cast<uint16_t>(std::clamp<int64_t>(channel + delta, 0, 65535));
-        }
-      }
-  });
+  qmrcc::parallelRows(
+      static_cast<uint32_t>(H),
+      [&](uint32_t first, uint32_t end) {
+        sharpenStrip(image, n, mask, pass, static_cast<int>(first), static_cast<int>(end), kernel, usableRadius(radius),
+                     static_cast<float>(intensity));
+      },
+      kStripRows);
 }
 
 void applySharpenOnBlock(uint16_t* image, const float* luma, const uint16_t* mask, uint16_t rows, uint16_t cols,
@@ -432,29 +720,27 @@ void applySharpenOnBlock(uint16_t* image, const float* luma, const uint16_t* mas
 void applySharpen(uint16_t* image, uint16_t rows, uint16_t cols, const params& p, context* c) {
   const size_t n = size_t{rows} * cols;
   if (!c || c->enhancementMask.size() != n || n == 0) return;
-  if (p.debug) write(image, p.path + "sharpen_input.dxr", rows, cols, 1);
-  std::vector<float> luma(n);
-  rgb2luma(image, luma.data(), rows, cols);
   const uint16_t* mask = c->enhancementMask.data();
-  const auto block = [&](uint16_t r0, uint16_t r1, uint16_t c0, uint16_t c1) {
-    applySharpenOnBlock(image, luma.data(), mask, rows, cols, p, p.intensity, r0, r1, c0, c1);
-  };
-  if (p.proj_mode == kProjectionEquirectangular) {
-    const uint16_t q = cols / 4, q3 = static_cast<uint16_t>(3 * cols / 4);
-    block(0, rows, 0, q);
-    block(0, rows, q, q3);
-    block(0, rows, q3, cols);
-  } else if (p.proj_mode == kProjectionEAC || p.proj_mode == kProjectionCubeRows) {
-    const uint16_t half = rows / 2, s = cols / 6, s5 = static_cast<uint16_t>(5 * cols / 6);
-    for (const auto& [r0, r1] : {std::pair<uint16_t, uint16_t>{0, half}, {half, rows}}) {
-      block(r0, r1, 0, s);
-      block(r0, r1, s, s5);
-      block(r0, r1, s5, cols);
-    }
-  } else {
-    block(0, rows, 0, cols);
+  const std::vector<Block> blocks = blocksOf(p.proj_mode, rows, cols);
+  if (p.debug) {
+    // The debug run writes each block's edge mask, so it makes them whole.
+    write(image, p.path + "sharpen_input.dxr", rows, cols, 1);
+    std::vector<float> luma(n);
+    rgb2luma(image, luma.data(), rows, cols);
+    for (const Block& b : blocks) applySharpenOnBlock(image, luma.data(), mask, rows, cols, p, p.intensity, b.r0, b.r1, b.c0, b.c1);
+    write(image, p.path + "sharpen_output.dxr", rows, cols, 1);
+    return;
   }
-  if (p.debug) write(image, p.path + "sharpen_output.dxr", rows, cols, 1);
+  // Every block reads the luma of the image as it came in, so it is taken whole first; its plane
+  // stays with the context for the next frame.
+  c->luma.resize(n);
+  uint16_t* luma = c->luma.data();
+  qmrcc::parallelRows(rows, [&](uint32_t first, uint32_t end) {
+    const size_t begin = size_t{first} * cols, count = size_t{end - first} * cols;
+    lumaRows(image + begin, image + n + begin, image + 2 * n + begin, luma + begin, count);
+  });
+  sharpenBlocks<uint16_t>(image, luma, mask, rows, cols, blocks, p, p.intensity,
+                          p.maskDisable ? EdgeSource::Ones : EdgeSource::Computed, nullptr);
 }
 
 void fillEnhancementMask(float* mask, uint16_t height, uint16_t width, const params& p, uint16_t frac) {

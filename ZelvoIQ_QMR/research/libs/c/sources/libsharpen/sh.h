@@ -59,6 +59,7 @@ struct context {
   std::vector<uint16_t> enhancementMask;
   int width = 0;
   int height = 0;
+  std::vector<uint16_t> luma;  // applySharpen's working plane, kept for the next frame
 };
 
 using qmrcc::write;

@@ -135,6 +135,35 @@ TEST(FaceCorrection, DistanceToTheNearestLearnedNeutral) {
   EXPECT_EQ(fd.usDistanceToLearned, 1) << "0 is reported as 1";
 }
 
+// Skin (200, 200) takes the default model below zero for blue: (2 × (1733 × 200 + 748 × 200 −
+// 528 × 156 − 1830 × 256) + 256) / 512 = −212. The result is kept wrapped in its 32 bits, and the
+// later steps read it back as the signed −212, not as 0.
+TEST(FaceCorrection, ModelBelowZeroIsKeptSignedThroughDistanceAndFusion) {
+  AwbEngine engine;
+  FD_tsForAWB fd{};
+  FD_SetParamsForAWB(&QMRCC_AWB_getDefaultLiveParams()->stFaceDetectionParameters, engine.context.get(), &fd);
+  fd.uiSkinGr = fd.uiSkinGb = 200;
+  FD_ComputeCorrectionScales(&fd);
+  EXPECT_EQ(fd.uiCorrectedGr, 433u);
+  EXPECT_EQ(static_cast<int32_t>(fd.uiCorrectedGb), -212);
+
+  for (int i = 0; i < 6; ++i) {
+    fd.uiNeutralGrs[i] = 100 * (i + 1);
+    fd.uiNeutralGbs[i] = 100;
+  }
+  FD_ComputeDistanceOfCorrectionScalesFromLearned(&fd);
+  EXPECT_EQ(fd.usDistanceToLearned, 312) << "max(|433 - 400|, |-212 - 100|)";
+
+  // Mode 1, standard scales (433, 100): the 16-bit corrected blue (65324) is far from 100, so the
+  // corrected scales win outright.
+  fd.uiBlendMode = 1;
+  fd.usNbStats = 5;
+  FD_ComputeFusionOfStandardWithFaceDetection(&fd, 433, 100);
+  EXPECT_EQ(fd.usBlendedGr, 433);
+  EXPECT_EQ(fd.usBlendedGb, static_cast<uint16_t>(-212));
+  EXPECT_EQ(fd.usDistanceToLearned, 312) << "the fusion measured the same distance";
+}
+
 TEST(FaceCorrection, ResetRestoresTheNeutralResults) {
   FD_tsForAWB fd{};
   fd.uiBlendMode = 1;

@@ -202,3 +202,35 @@ TEST(AwbBlock, RollOffKeepsWhiteWhiteAndSurvivesZeroDivisors) {
 }
 
 }  // namespace
+
+namespace {
+
+// Whole-frame output on a fixed textured frame, against the checksum recorded when the arithmetic
+// was last changed on purpose: a faster form must give the same values bit for bit.
+TEST(AwbBlock, WholeFrameScalingIsUnchanged) {
+  struct Case {
+    const char* what;
+    uint16_t scaleR, scaleB;
+    uint8_t tint;
+    uint64_t expected;
+  };
+  const Case cases[] = {
+      {"both channels raised", 300, 420, 128, 16267248590548559558u},
+      {"red lowered: highlight roll-off", 200, 420, 128, 5685230323789017302u},
+      {"blue lowered by the tint slider", 420, 250, 20, 9632191407321790062u},
+  };
+  constexpr uint16_t kRows = 192, kCols = 384;
+  for (const Case& c : cases) {
+    awb::params p;
+    p.scaleR = c.scaleR;
+    p.scaleB = c.scaleB;
+    p.deltaColorTemp = 128;
+    p.tint = c.tint;
+    p.desat_slope = 512;
+    std::vector<uint16_t> image = iqtest::texturedPlanarImage(kRows, kCols);
+    awb::applyScales(image.data(), kCols, kRows, p);
+    EXPECT_EQ(iqtest::checksum(image), c.expected) << c.what;
+  }
+}
+
+}  // namespace

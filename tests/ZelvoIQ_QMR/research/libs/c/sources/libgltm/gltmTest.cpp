@@ -176,3 +176,39 @@ TEST(Gltm, SkynessCorrection) {
 }
 
 }  // namespace
+
+namespace {
+
+// Whole-frame results on a fixed textured frame, against the checksums recorded when the
+// arithmetic was last changed on purpose: a faster form must give the same values bit for bit.
+TEST(Gltm, WholeFrameTableAndOutputAreUnchanged) {
+  struct Case {
+    const char* what;
+    bool estimate;
+    uint8_t subsampling;
+    uint64_t expectedTable;
+    uint64_t expectedImage;
+  };
+  const Case cases[] = {
+      {"black points estimated, every other pixel", true, 1, 9137683058884602128u, 13573133081380818383u},
+      {"black points from the table, every pixel", false, 0, 3983868600480842884u, 16663894226581150932u},
+  };
+  constexpr uint16_t kRows = 192, kCols = 384;
+  for (const Case& c : cases) {
+    Block b;
+    b.p.enableBPestimation = c.estimate;
+    b.p.subsampling = c.subsampling;
+    gltm::updateInputParams(&b.p, {33333, 65536}, &b.context, 128);
+    std::vector<uint16_t> image = iqtest::texturedPlanarImage(kRows, kCols);
+    const uint64_t input = iqtest::checksum(image);
+    EXPECT_EQ(gltm::executeGTM(image.data(), b.p, b.context, kRows, kCols, kIdentityCoeffs), 0u);
+    EXPECT_EQ(iqtest::checksum(image), input) << "the statistics pass only reads";
+    std::vector<uint16_t> table(b.p.lut, b.p.lut + LI14_LUT_SIZE);
+    table.insert(table.end(), {b.p.bpR, b.p.bpG, b.p.bpB});
+    EXPECT_EQ(iqtest::checksum(table), c.expectedTable) << c.what;
+    gltm::applyGTM(image.data(), kRows, kCols, b.p, kIdentityCoeffs);
+    EXPECT_EQ(iqtest::checksum(image), c.expectedImage) << c.what;
+  }
+}
+
+}  // namespace

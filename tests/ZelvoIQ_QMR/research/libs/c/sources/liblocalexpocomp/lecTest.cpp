@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "ZelvoIQ_QMR/research/libs/c/sources/liblocalexpocomp/lec.h"
+#include "ZelvoIQ_QMR/support/ImageFixtures.h"
 
 namespace {
 
@@ -102,6 +103,35 @@ TEST(Lec, SanityRepairsZerosAndOffImageCentres) {
   EXPECT_EQ(p.imageCircle.centerX, 50);
   EXPECT_EQ(p.imageCircle.centerY, 40);
   EXPECT_EQ(lec::query(2048, p.idxDeltaEv, p.thLow, 2), 154);
+}
+
+}  // namespace
+
+namespace {
+
+// Whole-frame output on a fixed textured frame, against the checksum recorded when the arithmetic
+// was last changed on purpose: a faster form must give the same values bit for bit.
+TEST(Lec, WholeFrameOutputIsUnchanged) {
+  struct Case {
+    const char* what;
+    uint32_t currentExposure;
+    uint64_t expected;
+  };
+  const Case cases[] = {
+      {"darker lens: brightened", 10000, 1701867313782888689u},
+      {"brighter lens: darkened, highlights kept", 160000, 16840463205129512737u},
+  };
+  constexpr uint16_t kRows = 192, kCols = 384;
+  for (const Case& c : cases) {
+    lec::params p;
+    const lec::imageCircle circle{kCols / 2 + 3, kRows / 2 - 5};
+    lec::initLEC(&p, &circle);
+    lec::updateInputParams(&p, {65535, c.currentExposure, circle.centerX, circle.centerY},
+                           {65535, 40000, circle.centerX, circle.centerY});
+    std::vector<uint16_t> image = iqtest::texturedPlanarImage(kRows, kCols);
+    lec::executeLEC(image.data(), kRows, kCols, p);
+    EXPECT_EQ(iqtest::checksum(image), c.expected) << c.what;
+  }
 }
 
 }  // namespace

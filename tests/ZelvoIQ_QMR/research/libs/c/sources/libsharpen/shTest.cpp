@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "ZelvoIQ_QMR/research/libs/c/sources/libsharpen/sh.h"
+#include "ZelvoIQ_QMR/support/ImageFixtures.h"
 
 namespace {
 
@@ -187,6 +188,43 @@ TEST(Sharpen, TinyBlocksAndMissingMasksAreSafe) {
   unitMask(b.c, 6, 4);
   sh::applySharpen(image.data(), 4, 6, b.p, &b.c);
   sh::applySharpen(image.data(), 0, 0, b.p, nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// Whole-frame output on a fixed textured frame, against the checksum recorded when the arithmetic
+// was last changed on purpose: a faster form must give the same values bit for bit.
+TEST(Sharpen, WholeFrameOutputIsUnchanged) {
+  struct Case {
+    const char* what;
+    int projection;
+    bool maskDisable;
+    uint16_t radius;
+    uint64_t expected;
+  };
+  const Case cases[] = {
+      {"cube layout, edge mask, radius 2", sh::kProjectionEAC, false, 2, 18018018716232033339u},
+      {"equirectangular, edge mask, radius 3", sh::kProjectionEquirectangular, false, 3, 15528938282922760333u},
+      {"one block, no edge mask, radius 1", 7, true, 1, 1260722132215483513u},
+  };
+  constexpr uint16_t kRows = 192, kCols = 384;
+  for (const Case& c : cases) {
+    Block b;
+    b.p.proj_mode = c.projection;
+    b.p.maskDisable = c.maskDisable;
+    b.p.radius = c.radius;
+    b.p.edgeThSc1 = 20000.0f;
+    b.p.intensity = 700;
+    std::vector<uint16_t> image = iqtest::texturedPlanarImage(kRows, kCols);
+    sh::checkEnhancementMask(&b.c, kCols, kRows);
+    testing::internal::CaptureStdout();  // the unknown layout is reported
+    sh::fillEnhancementMask(b.c.enhancementMask.data(), kRows, kCols, b.p, 8);
+    testing::internal::GetCapturedStdout();
+    sh::applySharpen(image.data(), kRows, kCols, b.p, &b.c);
+    EXPECT_EQ(iqtest::checksum(image), c.expected) << c.what;
+  }
 }
 
 }  // namespace

@@ -1,0 +1,10 @@
+#pragma once
+// Run-time choice of the instruction set for the per-pixel loops that gain from wider vectors: a
+// function marked QMRCC_AVX2_CLONES is compiled twice, for AVX2 and for the baseline, and the
+// loader picks the one the processor runs. No FMA is enabled, so both compute the same values.
+
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define QMRCC_AVX2_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define QMRCC_AVX2_CLONES
+#endif

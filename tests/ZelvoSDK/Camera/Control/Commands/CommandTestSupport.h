@@ -1,0 +1,221 @@
+#pragma once
+// The fixture of the command catalogue's tests: the three real senders over recording stand-ins
+// of what is under them.
+// - The HTTP control and legacy senders share a RecordingHTTPClient: it records every request as
+//   the sender made it (URL, time-out, JSON or raw reply) and answers at once, on the calling
+//   thread, with what the test scripted (by default an empty JSON object, or empty bytes).
+// - The BLE sender runs over the simulated camera peripheral, which answers every write on the
+//   command, settings and network-management characteristics with success; payload() unframes
+//   what was written.
+// The manual clock of the BLE test bed is in force; the user defaults are in memory.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "../CommandTestDoubles.h"
+#include "ZelvoSDK/classes/Camera/BLE/ZVBLECommandSender.h"
+#include "ZelvoSDK/classes/Camera/HTTP/ZVControlCommandSender.h"
+#include "ZelvoSDK/classes/Camera/HTTP/ZVHTTPClient.h"
+#include "ZelvoSDK/classes/Camera/HTTP/ZVLegacyCommandSender.h"
+#include "ZelvoSDK/classes/Camera/HTTP/ZVURLJSONResponseSerializer.h"
+#include "ZelvoSDK/proto/response_generic.pb.h"
+#include "tests/ZelvoSDK/Camera/BLE/BLECameraTestSupport.h"
+#include "platform/foundation/UserDefaults.h"
+
+namespace cmdtest {
+
+struct RecordedHTTPRequest {
+  std::string url;
+  double timeout = 0;
+  bool json = false;
+  uint64_t retryCount = 0;
+};
+
+struct ScriptedReply {
+  platform::Value value = {};
+  platform::ErrorPtr error = nullptr;
+};
+
+class RecordingHTTPClient final : public ZVHTTPClient, public std::enable_shared_from_this<RecordingHTTPClient> {
+ public:
+  using Responder = std::function<ScriptedReply(const platform::URLRequest& request, bool json)>;
+
+  void sendRequest(std::optional<platform::URLRequest> request, ZVHTTPResponseSerializerPtr responseSerializer,
+                   std::optional<std::string>, ZVHTTPClientSuccessBlock success, ZVHTTPClientFailureBlock failure,
+                   uint64_t retryCount, double, ZVHTTPClientProgressBlock) override {
+    if (!request) return;
+    const bool json = dynamic_cast<const ZVURLJSONResponseSerializer*>(responseSerializer.get()) != nullptr;
+    Responder responder;
+    {
+      std::lock_guard lock(mutex_);
+      requests_.push_back({request->url().absoluteString(), request->timeoutInterval(), json, retryCount});
+      responder = responder_;
+    }
+    ScriptedReply reply = responder ? responder(*request, json)
+                                    : ScriptedReply{json ? platform::Value(platform::Dictionary()) : platform::Value(platform::Bytes())};
+    if (reply.error) {
+      if (failure) failure(shared_from_this(), reply.error);
+    } else if (success) {
+      success(shared_from_this(), reply.value);
+    }
+  }
+  void cancelRequest(const std::string&) override {}
+  void cancelAllRequests() override {}
+
+  void setResponder(Responder responder) {
+    std::lock_guard lock(mutex_);
+    responder_ = std::move(responder);
+  }
+  std::vector<RecordedHTTPRequest> requests() const {
+    std::lock_guard lock(mutex_);
+    return requests_;
+  }
+  std::vector<std::string> urls() const {
+    std::vector<std::string> urls;
+    for (const auto& request : requests()) urls.push_back(request.url);
+    return urls;
+  }
+  void clear() {
+    std::lock_guard lock(mutex_);
+    requests_.clear();
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<RecordedHTTPRequest> requests_;
+  Responder responder_;
+};
+
+class ChosenAdvertisement final : public ZVBLECameraAdvertisementInfo {
+ public:
+  bool hasCapability(uint64_t) const override { return true; }
+};
+
+inline constexpr const char* kLegacyAddress = "10.5.5.9";
+inline constexpr const char* kControlAddress = "172.20.110.51";
+inline constexpr const char* kControlMAC = "0441690abc0d";
+
+class CommandTest : public bletest::BLECameraTest {
+ protected:
+  void SetUp() override {
+    bletest::BLECameraTest::SetUp();
+    platform::UserDefaults::useInMemoryStandard();
+    client = std::make_shared<RecordingHTTPClient>();
+    legacy = ZVLegacyCommandSender::create(client, kLegacyAddress, 80, 8080);
+    control = ZVControlCommandSender::create(client, kControlAddress, 80, kControlMAC);
+    ble = ZVBLECommandSender::create(peripheral_, std::make_shared<ChosenAdvertisement>());
+    answerWrites();
+  }
+  void TearDown() override {
+    ble->cancelPendingOperations();
+    bletest::BLECameraTest::TearDown();
+  }
+
+  // The camera answers a write on the command, settings or network-management characteristic on
+  // its response characteristic: success for a TLV payload, a success result for a protobuf one
+  // (the network-management characteristic's, and on the others a payload that begins with a
+  // control feature id); `bleReplies` replaces the answer while set.
+  void answerWrites() {
+    std::weak_ptr<platform::BLESimulatedPeripheral> weak = camera_;
+    camera_->setWriteHandler([this, weak](const platform::BluetoothUUID& uuid, const platform::Bytes& value) {
+      auto camera = weak.lock();
+      if (!camera || value.size() < 2) return;
+      std::optional<platform::BluetoothUUID> response;
+      if (uuid == ZVBLECommandSender::commandUUID()) response = ZVBLECommandSender::commandResponseUUID();
+      if (uuid == ZVBLECommandSender::settingsUUID()) response = ZVBLECommandSender::settingsResponseUUID();
+      if (uuid == ZVBLECommandSender::networkManagementUUID()) {
+        response = ZVBLECommandSender::networkManagementResponseUUID();
+      }
+      if (!response) return;
+      const platform::Bytes written(value.begin() + 1, value.end());
+      platform::Bytes reply;
+      if (bleReplies) {
+        reply = bleReplies(written);
+      } else if (uuid == ZVBLECommandSender::networkManagementUUID() || isControlProtoBuf(written)) {
+        reply = protoBufReply(written, 1);
+      } else {
+        reply = {written[0], 0x00};
+      }
+      for (auto& packet : bletest::framed(reply)) camera->notify(*response, std::move(packet));
+    });
+  }
+  // A protobuf request of the control service's command, setting or query feature.
+  static bool isControlProtoBuf(const platform::Bytes& payload) {
+    return payload.size() >= 2 && (payload[0] == 0xF1 || payload[0] == 0xF3 || payload[0] == 0xF5);
+  }
+  static platform::Bytes protoBufReply(const platform::Bytes& written, int result) {
+    ResponseGeneric reply;
+    reply.set_result(static_cast<EnumResultGeneric>(result));
+    std::string bytes;
+    reply.SerializeToString(&bytes);
+    platform::Bytes payload{written[0], static_cast<uint8_t>(written[1] | 0x80)};
+    payload.insert(payload.end(), bytes.begin(), bytes.end());
+    return payload;
+  }
+
+  static std::vector<platform::BluetoothUUID> writtenCharacteristics() {
+    return {ZVBLECommandSender::commandUUID(), ZVBLECommandSender::settingsUUID(),
+            ZVBLECommandSender::networkManagementUUID()};
+  }
+  // How many values each of the three characteristics has been written so far.
+  std::vector<size_t> writeCounts() const {
+    std::vector<size_t> counts;
+    for (const auto& uuid : writtenCharacteristics()) counts.push_back(camera_->writtenValues(uuid).size());
+    return counts;
+  }
+  // The payloads written since `counts` (unframed; each fits one packet), characteristic by
+  // characteristic.
+  std::vector<platform::Bytes> payloadsSince(const std::vector<size_t>& counts) const {
+    std::vector<platform::Bytes> payloads;
+    const auto uuids = writtenCharacteristics();
+    for (size_t i = 0; i < uuids.size(); ++i) {
+      const auto written = writtenTo(uuids[i]);
+      for (size_t j = counts.empty() ? 0 : counts[i]; j < written.size(); ++j) payloads.push_back(written[j]);
+    }
+    return payloads;
+  }
+  std::vector<platform::Bytes> blePayloads() const { return payloadsSince({}); }
+  std::vector<platform::Bytes> writtenTo(const platform::BluetoothUUID& uuid) const {
+    std::vector<platform::Bytes> payloads;
+    for (const auto& value : camera_->writtenValues(uuid)) payloads.emplace_back(value.begin() + 1, value.end());
+    return payloads;
+  }
+
+  // Runs the main queue (and so the BLE exchange) until the recorder has been called.
+  void waitFor(const zvtest::CompletionRecorder& done, int calls = 1) {
+    runUntil([&] { return done.calls() >= calls; });
+  }
+
+  // Kept by the fixture: a BLE completion may still run while the test tears down.
+  zvtest::CompletionRecorder& newRecorder() { return recorders_.emplace_back(); }
+
+  std::function<platform::Bytes(const platform::Bytes& written)> bleReplies;
+  std::shared_ptr<RecordingHTTPClient> client;
+  std::shared_ptr<ZVLegacyCommandSender> legacy;
+  std::shared_ptr<ZVControlCommandSender> control;
+  std::shared_ptr<ZVBLECommandSender> ble;
+
+ private:
+  std::deque<zvtest::CompletionRecorder> recorders_;
+};
+
+// Waits in real time (a guard only) for work the manual clock or a command handed to a queue
+// that runs on a worker thread.
+inline bool eventually(const std::function<bool()>& condition) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
+}  // namespace cmdtest
