@@ -50,8 +50,6 @@ double QuickTime64FileUtilities::findTimeAtIndex(const std::vector<TimeToSampleE
 
 namespace {
 
-uint32_t WriteSide(uint32_t status) { return status == 0 ? 0 : (status | kWriteSide); }
-
 std::vector<uint32_t> SampleDurations(const std::vector<TimeToSampleEntry>& table) {
   std::vector<uint32_t> durations;
   for (const auto& entry : table) durations.insert(durations.end(), entry.count, entry.duration);

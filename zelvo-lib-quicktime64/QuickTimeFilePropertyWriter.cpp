@@ -9,9 +9,8 @@ using namespace MovaraQuickTime64Atom;
 
 namespace {
 
+// A call in the wrong state.
 constexpr uint32_t kWrongState = kWriteSide;
-
-uint32_t WriteSide(uint32_t status) { return status == 0 ? 0 : (status | kWriteSide); }
 
 }  // namespace
 

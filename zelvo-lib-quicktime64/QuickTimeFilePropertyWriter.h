@@ -15,6 +15,9 @@
 #include "ZelvoMetadata/QuickTime/QuickTimeFile.h"
 #include "zelvo-lib-quicktime64/QuickTimeMediaSampleBuffer.h"
 
+// A failure from below marked as the writing side's; 0 stays 0.
+constexpr uint32_t WriteSide(uint32_t status) { return status == 0 ? 0 : (status | MovaraQuickTime64Atom::kWriteSide); }
+
 template <class Writer>
 class QuickTimeFilePropertyWriter : public QuickTimeFile {
  public:

@@ -138,7 +138,13 @@ TEST(CGIBinWriter, PrefixFillsItsRoomExactly) {
     ASSERT_EQ(writer.FinalizeMoovAtom(0, 0, 0, 0), 0u);
     uint64_t structure = 0;
     ASSERT_EQ(writer.GetTotalAtomStructureSize(&structure), 0u);
-    const uint64_t prefix = structure + 1000;
+    // A movie atom larger than the room planned for it is an error, not a crash, and writes
+    // nothing; the smallest room (the 64-bit header takes 8 bytes more) fits.
+    const uint64_t smallest = structure + (c.mdatHeader - 8);
+    EXPECT_EQ(writer.WriteFtypToMdatPrefix(c.payload, smallest - 1, 0), kWriteSide | kAtomWrongState);
+    EXPECT_EQ(writer.WriteFtypToMdatPrefix(c.payload, 4, 0), kWriteSide | kAtomWrongState);
+    EXPECT_EQ(writer.GetFileWriter().GetFilePos(), 0u);
+    const uint64_t prefix = c.payload == 100 ? smallest : structure + 1000;
     ASSERT_EQ(writer.WriteFtypToMdatPrefix(c.payload, prefix, MakeFourCC("avc1")), 0u) << c.payload;
     ASSERT_EQ(writer.Close(), 0u);
     file.close();
@@ -152,24 +158,6 @@ TEST(CGIBinWriter, PrefixFillsItsRoomExactly) {
     EXPECT_EQ(layout.ftyp + layout.moov + layout.free + layout.mdatHeader, prefix) << c.payload;
     EXPECT_EQ(std::string(bytes.begin() + 8, bytes.begin() + 12), "avc1");
   }
-}
-
-// A movie atom larger than the room planned for it is an error, not a crash, and writes nothing.
-TEST(CGIBinWriter, PrefixTooSmallIsRefused) {
-  TemporaryFolder folder;
-  FileIO file;
-  ASSERT_EQ(file.openWrite((folder / "out.mov").string(), FileIO::kWriteNew), 0u);
-  Writer writer(&file);
-  StartVideo(writer);
-  ASSERT_EQ(writer.FinalizeMoovAtom(0, 0, 0, 0), 0u);
-  uint64_t structure = 0;
-  ASSERT_EQ(writer.GetTotalAtomStructureSize(&structure), 0u);
-  // The smallest room fits; one byte less does not.
-  EXPECT_EQ(writer.WriteFtypToMdatPrefix(100, structure - 1, 0), kWriteSide | kAtomWrongState);
-  EXPECT_EQ(writer.WriteFtypToMdatPrefix(100, 4, 0), kWriteSide | kAtomWrongState);
-  EXPECT_EQ(writer.GetFileWriter().GetFilePos(), 0u);
-  EXPECT_EQ(writer.WriteFtypToMdatPrefix(100, structure, 0), 0u);
-  EXPECT_EQ(writer.GetFileWriter().GetFilePos(), structure);
 }
 
 // An ffmpeg movie copied sample by sample through the writer, movie atom first, plays and decodes
