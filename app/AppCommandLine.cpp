@@ -32,6 +32,17 @@ AppCommandLine AppCommandLine::parse(const std::vector<std::string>& arguments) 
   }
   for (size_t i = 0; i < arguments.size(); ++i) {
     const std::string& argument = arguments[i];
+    if (argument.starts_with("--ui=")) {
+      const std::string_view value = std::string_view(argument).substr(5);
+      if (value == "desktop") {
+        line.ui = UI::Desktop;
+      } else if (value == "terminal") {
+        line.ui = UI::Terminal;
+      } else {
+        return invalid("--ui takes desktop or terminal");
+      }
+      continue;
+    }
     const std::string_view key = argument.size() > 1 && argument[0] == '-' ? std::string_view(argument).substr(1) : "";
     if (key == kUsageReportSecretKey) {
       return invalid("the usage report secret is read only from the user defaults or " +
@@ -49,12 +60,20 @@ AppCommandLine AppCommandLine::parse(const std::vector<std::string>& arguments) 
 }
 
 std::string AppCommandLine::usage(std::string_view program) {
-  std::string text = "usage: " + std::string(program) + " [-Key value]...\n"
+  std::string text = "usage: " + std::string(program) + " [--ui=desktop|terminal] [-Key value]...\n"
                      "       " + std::string(program) + " --help | --version\n\n"
-                     "The menu-bar controller of the Zelvo webcam daemon. Settings, each also read from\n"
-                     "the user defaults when not given here:\n";
+                     "The menu-bar controller of the Zelvo webcam daemon. It shows its icon and menu in the\n"
+                     "desktop's status area when there is a display (WAYLAND_DISPLAY or DISPLAY), and in this\n"
+                     "terminal otherwise; --ui picks one. Settings, each also read from the user defaults\n"
+                     "when not given here:\n";
   for (std::string_view key : AppConfiguration::settingKeys()) text += "  -" + std::string(key) + " <value>\n";
   return text;
+}
+
+AppCommandLine::UI AppCommandLine::chooseUI(UI requested, const char* waylandDisplay, const char* display) {
+  if (requested != UI::Automatic) return requested;
+  const bool named = (waylandDisplay && *waylandDisplay) || (display && *display);
+  return named ? UI::Desktop : UI::Terminal;
 }
 
 std::string AppCommandLine::version(std::string_view program) {

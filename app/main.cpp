@@ -1,6 +1,8 @@
-// The menu-bar program: the application with the terminal backend, its delegate and storyboard.
+// The menu-bar program: the application with the desktop backend (Qt) when there is a display,
+// the terminal backend otherwise, its delegate and storyboard.
 
 #include <csignal>
+#include <cstdlib>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -18,6 +20,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Storyboard.h"
 #include "platform/ui/TerminalUIBackend.h"
+#include "platform/ui/qt/QtUIBackend.h"
 
 int main(int argc, char** argv) {
   const std::string program(kZelvoWebcamProgramName);
@@ -35,6 +38,19 @@ int main(int argc, char** argv) {
       return 2;
     case AppCommandLine::Action::Run:
       break;
+  }
+
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  const char* display = std::getenv("DISPLAY");
+  const char* qtPlatform = std::getenv("QT_QPA_PLATFORM");
+  const bool hasDisplay = AppCommandLine::chooseUI(AppCommandLine::UI::Automatic, wayland, display) ==
+                          AppCommandLine::UI::Desktop;
+  const AppCommandLine::UI ui = AppCommandLine::chooseUI(commandLine.ui, wayland, display);
+  // Qt would stop the process on a display it can't reach; a platform named for Qt (offscreen)
+  // needs none.
+  if (ui == AppCommandLine::UI::Desktop && !hasDisplay && !(qtPlatform && *qtPlatform)) {
+    std::cerr << program << ": no display to show the desktop on (neither WAYLAND_DISPLAY nor DISPLAY is set)\n";
+    return 2;
   }
 
   // Two copies would each drive the one daemon: the second one's Quit would stop the first's.
@@ -57,7 +73,11 @@ int main(int argc, char** argv) {
   for (const auto& problem : problems) platform::SystemLog::console(problem);
 
   auto application = platform::Application::shared();
-  application->setBackend(std::make_shared<platform::TerminalUIBackend>(std::cin, std::cout));
+  if (ui == AppCommandLine::UI::Desktop) {
+    application->setBackend(std::make_shared<platform::QtUIBackend>(argc, argv));
+  } else {
+    application->setBackend(std::make_shared<platform::TerminalUIBackend>(std::cin, std::cout));
+  }
   AppEnvironment environment = AppEnvironment::system(std::move(configuration));
   MainStoryboard::registerFor(environment);
   auto delegate = AppDelegate::create(std::move(environment));
@@ -73,5 +93,6 @@ int main(int argc, char** argv) {
   application->setDelegate(nullptr);
   delegate.reset();
   platform::Storyboard::registerStoryboard(std::string(kMainStoryboardName), nullptr);
+  application->setBackend(nullptr);  // the desktop's widgets go before its application object
   return status;
 }

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build and the tests need, when any is missing.
+# Installs the Debian packages the build and the tests need, when any is missing: Qt 6 Widgets
+# (and its SVG plugin, for the status images) for the desktop program, Xvfb for its screenshot test.
 # Idempotent and quiet when everything is already there.
 set -euo pipefail
 
@@ -9,8 +10,11 @@ packages=(
   nlohmann-json3-dev libssl-dev zlib1g-dev
   protobuf-compiler libprotobuf-dev
   libcurl4-openssl-dev libcpp-httplib-dev
-  libavformat-dev libavcodec-dev libavutil-dev libswscale-dev
+  libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libavdevice-dev
+  qt6-base-dev libqt6svg6
   iproute2
+  # The desktop program's screenshot test draws on an X server of its own.
+  xvfb xauth
   # The media tests make their movies and photos and check them with these.
   ffmpeg libimage-exiftool-perl
   # plistutil: a test reads our keyed archives back with another reader.

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# Runs the main job: the menu-bar program ZelvoWebcam in this terminal, against the simulated
-# webcam daemon, whose camera arrives and starts its webcam in the first seconds (and again after
-# Reset Backend or Relaunch), and the simulated camera's HTTP side on loopback, which serves the
-# media browser a folder of demo clips. Builds them (optimised, in build/run) after installing
-# what is missing. The program's settings, login item and usage events live in a session folder
-# under build/run, never in the user's own folders.
+# Runs the main job: the menu-bar program ZelvoWebcam against the simulated webcam daemon, whose
+# camera arrives and starts its webcam in the first seconds (and again after Reset Backend or
+# Relaunch), and the simulated camera's HTTP side on loopback, which serves the media browser a
+# folder of demo clips. On a desktop (WAYLAND_DISPLAY or DISPLAY set) the program shows its icon
+# in the panel's status area; elsewhere it runs in this terminal; UI=terminal or UI=desktop picks
+# one. Builds them (optimised, in build/run) after installing what is missing. The program's
+# settings, login item and usage events live in a session folder under build/run, never in the
+# user's own folders.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
@@ -31,6 +33,16 @@ session="$sessions/$(date +%Y%m%d-%H%M%S)-$$"
 mkdir -p "$session/config/zelvo" "$session/state" "$session/run"
 chmod 700 "$session" "$session/run"
 ls -1d "$sessions"/*/ 2>/dev/null | sort | head -n -5 | while read -r old; do rm -rf "$old"; done
+# The Wayland display and the session bus (which the tray speaks over) are found in the runtime
+# folder, which the session replaces: they are named in full.
+if [ -n "${XDG_RUNTIME_DIR:-}" ]; then
+  if [ -n "${WAYLAND_DISPLAY:-}" ] && [ "${WAYLAND_DISPLAY#/}" = "$WAYLAND_DISPLAY" ]; then
+    export WAYLAND_DISPLAY="$XDG_RUNTIME_DIR/$WAYLAND_DISPLAY"
+  fi
+  if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ] && [ -S "$XDG_RUNTIME_DIR/bus" ]; then
+    export DBUS_SESSION_BUS_ADDRESS="unix:path=$XDG_RUNTIME_DIR/bus"
+  fi
+fi
 export XDG_CONFIG_HOME="$session/config" XDG_STATE_HOME="$session/state" XDG_RUNTIME_DIR="$session/run"
 daemon="$root/build/run/tools/zelvo-webcam-daemon-sim"
 socket="$session/run/daemon.socket"
@@ -74,8 +86,19 @@ for _ in $(seq 1 100); do
   sleep 0.05
 done
 
+ui="${UI:-}"
+if [ -z "$ui" ]; then
+  if [ -n "${WAYLAND_DISPLAY:-}" ] || [ -n "${DISPLAY:-}" ]; then ui=desktop; else ui=terminal; fi
+fi
 echo "The simulated daemon logs to $session/daemon.log, the camera to $session/camera.log;"
-echo "usage events go to $session/state/zelvo/. Hidden items (Import Media, Reset Backend, Effect)"
-echo "show while the option key is held: type 'option', then 'open'."
-echo "Type 'open' to open the status menu, a number to choose an item, 'help' for more; 15 quits."
-"$root/build/run/app/ZelvoWebcam" 9>&-
+echo "usage events go to $session/state/zelvo/."
+if [ "$ui" = desktop ]; then
+  echo "The program's icon is in the panel's status area: click it for the menu; Quit ends the demo."
+  echo "Hidden items (Import Media, Reset Backend, Effect) show while Alt is held as the menu opens,"
+  echo "or, where the panel draws the menu (Wayland), after its 'Show Hidden Items' entry."
+else
+  echo "Hidden items (Import Media, Reset Backend, Effect) show while the option key is held:"
+  echo "type 'option', then 'open'."
+  echo "Type 'open' to open the status menu, a number to choose an item, 'help' for more; 15 quits."
+fi
+"$root/build/run/app/ZelvoWebcam" --ui="$ui" 9>&-

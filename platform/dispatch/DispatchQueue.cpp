@@ -57,6 +57,12 @@ bool DispatchQueue::runMainUntil(const std::function<bool()>& predicate, std::ch
 
 size_t DispatchQueue::drainMain() { return MainQueue::shared()->drain(); }
 
+void DispatchQueue::setMainArrivalHandler(std::function<void()> handler) {
+  MainQueue::shared()->setArrivalHandler(std::move(handler));
+}
+
+size_t DispatchQueue::runMainQueued() { return MainQueue::shared()->runQueued(); }
+
 bool DispatchQueue::isMainThread() { return MainQueue::isMainThread(); }
 
 }  // namespace platform

@@ -62,6 +62,11 @@ class DispatchQueue : public std::enable_shared_from_this<DispatchQueue> {
                            std::chrono::milliseconds timeout = std::chrono::milliseconds(5000));
   static size_t drainMain();
   static bool isMainThread();
+  // For a toolkit's event loop that drives the main queue on the main thread: `handler` is told,
+  // on any thread, that a block arrived (null removes it), and the loop then calls
+  // runMainQueued(), which runs the blocks queued at that moment and returns how many ran.
+  static void setMainArrivalHandler(std::function<void()> handler);
+  static size_t runMainQueued();
 
  protected:
   DispatchQueue(std::string label, bool concurrent) : label_(std::move(label)), concurrent_(concurrent) {}

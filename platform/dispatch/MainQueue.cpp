@@ -38,9 +38,31 @@ bool MainQueue::isMainThread() {
 }
 
 void MainQueue::push(Item item) {
+  std::shared_ptr<const std::function<void()>> arrival;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    items_.push_back(std::move(item));
+    arrived_.notify_all();
+    arrival = arrival_;
+  }
+  if (arrival) (*arrival)();  // outside the lock: it may post to the other loop, which may push
+}
+
+void MainQueue::setArrivalHandler(std::function<void()> handler) {
   std::lock_guard<std::mutex> lock(mutex_);
-  items_.push_back(std::move(item));
-  arrived_.notify_all();
+  arrival_ = handler ? std::make_shared<const std::function<void()>>(std::move(handler)) : nullptr;
+}
+
+size_t MainQueue::runQueued() {
+  DrivingScope driving;
+  size_t queued = 0;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    queued = items_.size();
+  }
+  size_t count = 0;
+  while (count < queued && runOne()) ++count;
+  return count;
 }
 
 void MainQueue::async(Block block) { push(Item{std::move(block), nullptr, nullptr}); }

@@ -35,6 +35,11 @@ class MainQueue final : public DispatchQueue {
   void stop();
   bool runUntil(const std::function<bool()>& predicate, std::chrono::milliseconds timeout);
   size_t drain();
+  // For another event loop that drives the main queue: `handler` is called, on the pushing
+  // thread, after each block arrives (null removes it); runQueued() runs the blocks queued when
+  // it is called, not those they queue, so that the other loop gets its turn between batches.
+  void setArrivalHandler(std::function<void()> handler);
+  size_t runQueued();
 
  private:
   // A block to run, or another thread's sync() block with the turn that reports it ran.
@@ -52,6 +57,7 @@ class MainQueue final : public DispatchQueue {
   std::condition_variable arrived_;
   std::deque<Item> items_;
   bool stopRequested_ = false;
+  std::shared_ptr<const std::function<void()>> arrival_;
 };
 
 }  // namespace platform

@@ -53,7 +53,11 @@ int Application::run() {
   finishLaunching();
   if (terminated_) return 0;
   running_ = true;
-  DispatchQueue::runMain();
+  if (backend_) {
+    backend_->runMainLoop();
+  } else {
+    DispatchQueue::runMain();
+  }
   running_ = false;
   return 0;
 }
@@ -63,7 +67,12 @@ void Application::terminate() {
   if (delegate_ && delegate_->applicationShouldTerminate() == TerminateReply::Later) return;
   terminated_ = true;
   if (delegate_) delegate_->applicationWillTerminate();
-  if (running_) DispatchQueue::stopMain();
+  if (!running_) return;
+  if (backend_) {
+    backend_->stopMainLoop();
+  } else {
+    DispatchQueue::stopMain();
+  }
 }
 
 std::vector<std::shared_ptr<Window>> Application::windows() const {

@@ -1,8 +1,8 @@
 #pragma once
 // What a desktop shell does for the UI model: draw it, show alerts, and report the keyboard's
-// modifier keys. The headless backend records for tests; the terminal backend prints the model
-// and reads the user's choices from standard input; a desktop backend fills the same interface.
-// Called on the main thread only.
+// modifier keys, and run the main loop. The headless backend records for tests; the terminal
+// backend prints the model and reads the user's choices from standard input; the desktop backend
+// (ui/qt) draws it with Qt Widgets. Called on the main thread only.
 
 #include <cstdint>
 #include <functional>
@@ -28,6 +28,10 @@ class UIBackend {
                             std::function<void(int64_t response)> completion) = 0;
   // The modifier keys held now (EventModifierFlags bits).
   virtual uint64_t modifierFlags() const = 0;
+  // Runs the main loop until stopMainLoop(): the main queue's own loop, unless the backend's
+  // toolkit has a loop of its own that runs the main queue's blocks.
+  virtual void runMainLoop();
+  virtual void stopMainLoop();
 };
 
 }  // namespace platform

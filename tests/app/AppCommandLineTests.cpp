@@ -37,6 +37,49 @@ TEST(AppCommandLineTest, HelpVersionSettingsAndErrors) {
             (std::vector<std::string>{"-DaemonSocketPath", "/run/x"}));
 }
 
+TEST(AppCommandLineTest, TheUIIsTheOneAskedForElseTheDesktopWhenThereIsADisplay) {
+  using UI = AppCommandLine::UI;
+  struct Parsed {
+    std::vector<std::string> arguments;
+    Action action;
+    UI ui;
+  };
+  const std::vector<Parsed> parsed = {
+      {{}, Action::Run, UI::Automatic},
+      {{"--ui=desktop"}, Action::Run, UI::Desktop},
+      {{"--ui=terminal", "-DaemonSocketPath", "/run/x"}, Action::Run, UI::Terminal},
+      {{"--ui=desktop", "--ui=terminal"}, Action::Run, UI::Terminal},  // the last one counts
+      {{"--ui=window"}, Action::Invalid, UI::Automatic},
+      {{"--ui="}, Action::Invalid, UI::Automatic},
+      {{"--ui", "desktop"}, Action::Invalid, UI::Automatic},
+  };
+  for (const Parsed& p : parsed) {
+    const AppCommandLine line = AppCommandLine::parse(p.arguments);
+    EXPECT_EQ(line.action, p.action) << ::testing::PrintToString(p.arguments);
+    if (p.action == Action::Run) {
+      EXPECT_EQ(line.ui, p.ui) << ::testing::PrintToString(p.arguments);
+    }
+  }
+  EXPECT_EQ(AppCommandLine::parse({"--ui=window"}).error, "--ui takes desktop or terminal");
+
+  struct Chosen {
+    UI requested;
+    const char* wayland;
+    const char* display;
+    UI chosen;
+  };
+  const Chosen chosen[] = {
+      {UI::Automatic, "wayland-0", nullptr, UI::Desktop}, {UI::Automatic, nullptr, ":0", UI::Desktop},
+      {UI::Automatic, "", "", UI::Terminal},              {UI::Automatic, nullptr, nullptr, UI::Terminal},
+      {UI::Terminal, "wayland-0", ":0", UI::Terminal},    {UI::Desktop, nullptr, nullptr, UI::Desktop},
+  };
+  for (const Chosen& c : chosen) {
+    EXPECT_EQ(AppCommandLine::chooseUI(c.requested, c.wayland, c.display), c.chosen)
+        << (c.wayland ? c.wayland : "(none)") << " " << (c.display ? c.display : "(none)");
+  }
+  EXPECT_NE(AppCommandLine::usage("ZelvoWebcam").find("--ui=desktop|terminal"), std::string::npos);
+}
+
 TEST(AppCommandLineTest, AStrayValueIsNeverEchoed) {
   const AppCommandLine line = AppCommandLine::parse({"0f1e2d3c-4b5a-6978-8796-a5b4c3d2e1f0"});
   EXPECT_EQ(line.action, Action::Invalid);
