@@ -9,6 +9,11 @@
 #include <cstdint>
 #include <set>
 #include <string>
+#include <vector>
+
+#include "ZelvoMetadata/IO/FileIO.h"
+#include "ZelvoMetadata/QuickTime/CompositionOffsetAtom.h"
+#include "ZelvoMetadata/QuickTime/TimeToSampleAtom.h"
 
 using THREAD_POOL_LIB_LOCK = pthread_mutex_t;
 
@@ -17,6 +22,52 @@ bool InitializeQuickTime64FileUtilitiesLock(THREAD_POOL_LIB_LOCK* lock);
 
 class QuickTime64FileUtilities {
  public:
+  // What a trim keeps (bits of its flags).
+  static constexpr unsigned kKeepVideo = 1;
+  static constexpr unsigned kKeepAudio = 2;
+  static constexpr unsigned kKeepTelemetry = 4;
+  static constexpr unsigned kKeepTimeCode = 8;
+
+  // The samples of one track a trim or merge copies: [startIndex, endIndex), their media times,
+  // the output edit's length and the pre-roll it skips (seconds), and, for video, the tables of
+  // the kept samples (sync samples renumbered from 1; one composition offset per sample).
+  struct EditSegment {
+    uint64_t startIndex = 0;
+    uint64_t endIndex = 0;
+    double startTime = 0;
+    double endTime = 0;
+    double duration = 0;
+    double editOffsetSeconds = 0;
+    std::set<uint32_t> syncSamples;
+    std::vector<MovaraQuickTime64Atom::TimeToSampleEntry> timeToSamples;
+    std::vector<MovaraQuickTime64Atom::CompositionOffsetEntry> compositionOffsets;
+    std::vector<uint8_t> sampleDependencies;
+  };
+  using WriteSessionValue = uint64_t;
+  // One interleaved stretch of the output: the source sample indices of each track, in the order
+  // they are written.
+  struct WriteSessionValues {
+    std::vector<std::vector<WriteSessionValue>> videoSampleLists;
+    std::vector<std::vector<WriteSessionValue>> audioSampleLists;
+    std::vector<WriteSessionValue> telemetrySampleList;
+  };
+  using TrimProgress = void (*)(void* userData, double done, double total);
+
+  // Copies [start, end] seconds of the movie at `input` into a new movie at `output` without
+  // re-encoding, cut at sync samples; `frameAccurate` hides the frames before `start` with the
+  // edits. The output never replaces the input (the same file under any name is refused with 4)
+  // and appears only when the trim succeeds: it is written beside the target and renamed.
+  static uint32_t TrimFile(const std::string& input, const std::string& output, double start, double end, bool frameAccurate,
+                           unsigned flags, TrimProgress progress, void* userData);
+  static uint32_t TrimFile(FileIO* input, FileIO* output, double start, double end, bool frameAccurate, unsigned flags,
+                           TrimProgress progress, void* userData);
+  // The zero-based index of the sample holding `time` (a sample starting at it on a boundary).
+  static uint32_t findIndexClosestToTime(const std::vector<MovaraQuickTime64Atom::TimeToSampleEntry>& table, double time,
+                                         double timeScale);
+  // The start time of sample `index`.
+  static double findTimeAtIndex(const std::vector<MovaraQuickTime64Atom::TimeToSampleEntry>& table, uint32_t index,
+                                double timeScale);
+
   // The only concern there is: can the two files be joined as one recording.
   static constexpr int kConcernJoin = 1;
 

@@ -52,3 +52,11 @@ uint32_t QuickTimeFile::ReadMovieAtom(SyncFileReader& file, GenericBuffer& buffe
   if (buffer.availableLength() != size) return kAtomUnsupported | kReadSide;
   return ReadSide(movieAtom_.Read(buffer));
 }
+
+uint32_t QuickTimeFile::ExpandCompositionOffsetsTable(const std::vector<MovaraQuickTime64Atom::CompositionOffsetEntry>& input,
+                                                      std::vector<MovaraQuickTime64Atom::CompositionOffsetEntry>* output) {
+  if (output == nullptr || output == &input) return MovaraQuickTime64Atom::kAtomBadArgument;
+  output->clear();
+  for (const auto& entry : input) output->insert(output->end(), entry.count, {1, entry.offset});
+  return MovaraQuickTime64Atom::kAtomOK;
+}

@@ -4,6 +4,7 @@
 // kReadSide added. One thread at a time.
 
 #include <string_view>
+#include <vector>
 
 #include "ZelvoMetadata/IO/GenericBuffer.h"
 #include "ZelvoMetadata/IO/SyncFileReader.h"
@@ -24,6 +25,11 @@ class QuickTimeFile {
   // kAtomMissing, an atom that does not advance (smaller than its header, size 0 included)
   // kAtomNotFound.
   static uint32_t FindMoovAtom(SyncFileReader& file, uint64_t* offset, uint64_t* size);
+
+  // `output` becomes `input` with one entry of count 1 per sample; kAtomBadArgument when `output`
+  // is missing or is `input`.
+  static uint32_t ExpandCompositionOffsetsTable(const std::vector<MovaraQuickTime64Atom::CompositionOffsetEntry>& input,
+                                                std::vector<MovaraQuickTime64Atom::CompositionOffsetEntry>* output);
 
   virtual ~QuickTimeFile() = default;
 

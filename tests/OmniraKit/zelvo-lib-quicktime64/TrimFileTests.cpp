@@ -1,0 +1,180 @@
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "QuickTimeTestSupport.h"
+#include "ZelvoMetadata/support/MovieFixtures.h"
+#include "zelvo-lib-quicktime64/QuickTime64FileUtilities.h"
+#include "zelvo-lib-quicktime64/QuickTimeReader.h"
+#include "zelvo-lib-quicktime64/QuickTimeVideoTrackInfo.h"
+
+using namespace MovaraQuickTime64Atom;
+using namespace testsupport;
+
+namespace {
+
+std::vector<std::string> FrameHashes(const std::filesystem::path& path) {
+  std::string out = RunCommand("ffmpeg -nostdin -v error -i '" + path.string() + "' -map 0:v -f framemd5 - 2>&1 | grep -v '^#'");
+  std::vector<std::string> hashes;
+  std::istringstream lines(out);
+  for (std::string line; std::getline(lines, line);) hashes.push_back(line.substr(line.rfind(',') + 2));
+  return hashes;
+}
+
+struct Progress {
+  std::vector<std::pair<double, double>> calls;
+  static void Callback(void* user, double done, double total) { static_cast<Progress*>(user)->calls.emplace_back(done, total); }
+};
+
+std::vector<std::string> FolderEntries(const std::filesystem::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+class TrimFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!HaveTool("ffmpeg") || !HaveTool("ffprobe")) GTEST_SKIP() << "ffmpeg is not installed";
+    // Key frames every 10 frames (0, 10, 20 of 30).
+    ASSERT_TRUE(MakeTestMovie(source_, true, "-g 10 -keyint_min 10 -sc_threshold 0 -timecode 00:00:10:00"));
+  }
+  TemporaryFolder folder_;
+  std::filesystem::path source_ = folder_ / "source.mp4";
+};
+
+// A window starting mid-GOP: the copy starts at the key frame before it, moov first, and with
+// frame accuracy shows exactly the source's frames of the window.
+TEST_F(TrimFileTest, MidGopWindowFrameAccurate) {
+  auto output = folder_ / "trim.mp4";
+  Progress progress;
+  ASSERT_EQ(QuickTime64FileUtilities::TrimFile(source_.string(), output.string(), 0.5, 0.8, true, 0xffff, &Progress::Callback,
+                                               &progress), 0u);
+  EXPECT_EQ(TopLevelAtomTypes(output), (std::vector<std::string>{"ftyp", "moov", "free", "mdat"}));
+  QuickTimeReader<SyncFileReader> trimmed, original;
+  ASSERT_EQ(trimmed.Open(output.string()), 0u);
+  ASSERT_EQ(original.Open(source_.string()), 0u);
+  QuickTimeVideoTrackInfo video;
+  ASSERT_EQ(video.read(&trimmed, 0), 0u);
+  EXPECT_EQ(video.numberOfFrames, 20u);  // frames 10 to 29: back to key frame 10, on to the end
+  ASSERT_FALSE(video.syncSamples.empty());
+  EXPECT_EQ(*video.syncSamples.begin(), 1u);
+  EXPECT_EQ(video.syncSamples, (std::set<uint32_t>{1, 11}));
+
+  auto source = FrameHashes(source_);
+  auto copy = FrameHashes(output);
+  ASSERT_EQ(source.size(), 30u);
+  ASSERT_FALSE(copy.empty());
+  // The window [0.5, 0.8) is frames 15 to 23.
+  EXPECT_EQ(copy, std::vector<std::string>(source.begin() + 15, source.begin() + 15 + copy.size()));
+  EXPECT_NEAR(static_cast<double>(copy.size()), 9.0, 1.0);
+
+  auto bytes = ReadFileBytes(output);
+  EXPECT_EQ(std::string(bytes.begin() + 8, bytes.begin() + 12), "avc1");
+  EXPECT_EQ(trimmed.GetMovieAtom().MovieHeader()->creationTime, original.GetMovieAtom().MovieHeader()->creationTime + 1);
+  QuickTime64TimeCodeRecord timeCode;
+  ASSERT_EQ(trimmed.GetVideoTimeCode(&timeCode, true), 0u);
+  EXPECT_EQ(timeCode.seconds, 10);
+  EXPECT_EQ(timeCode.frames, 15);  // advanced by the 15 frames the window skips
+
+  ASSERT_FALSE(progress.calls.empty());
+  EXPECT_EQ(progress.calls.back().first, progress.calls.back().second);
+  for (size_t i = 0; i + 1 < progress.calls.size(); ++i) EXPECT_LT(progress.calls[i].first, progress.calls[i].second);
+  EXPECT_EQ(FolderEntries(folder_.path()), (std::vector<std::string>{"source.mp4", "trim.mp4"}));
+}
+
+// Without frame accuracy the edit shows the frames from the key frame on; reversed bounds trim
+// the same range.
+TEST_F(TrimFileTest, KeyFrameStartAndReversedBounds) {
+  auto output = folder_ / "trim.mov";
+  ASSERT_EQ(QuickTime64FileUtilities::TrimFile(source_.string(), output.string(), 0.8, 0.5, false, 0xffff, nullptr, nullptr), 0u);
+  auto source = FrameHashes(source_);
+  auto copy = FrameHashes(output);
+  ASSERT_GE(copy.size(), 14u);
+  EXPECT_EQ(copy, std::vector<std::string>(source.begin() + 10, source.begin() + 10 + copy.size()));
+  std::string probe = RunCommand("ffprobe -v error -show_entries stream=codec_name -of csv=p=0 '" + output.string() + "'");
+  EXPECT_NE(probe.find("h264"), std::string::npos) << probe;
+  EXPECT_NE(probe.find("aac"), std::string::npos) << probe;
+}
+
+// The source is never the output, under any spelling; failures leave nothing behind.
+TEST_F(TrimFileTest, RefusesItsOwnSourceAndLeavesNothingOnFailure) {
+  auto before = ReadFileBytes(source_);
+  std::filesystem::create_symlink(source_, folder_ / "link.mp4");
+  std::filesystem::create_hard_link(source_, folder_ / "hard.mp4");
+  Progress progress;
+  for (const auto& spelling : {source_.string(), (folder_.path() / "." / "source.mp4").string(), (folder_ / "link.mp4").string(),
+                               (folder_ / "hard.mp4").string()}) {
+    EXPECT_EQ(QuickTime64FileUtilities::TrimFile(source_.string(), spelling, 0.1, 0.5, true, 0xffff, &Progress::Callback, &progress),
+              4u)
+        << spelling;
+  }
+  EXPECT_EQ(ReadFileBytes(source_), before);
+
+  // Not a movie: an error, no output and no temporary file.
+  WriteFileBytes(folder_ / "junk.mp4", std::vector<uint8_t>(100, 7));
+  EXPECT_NE(QuickTime64FileUtilities::TrimFile((folder_ / "junk.mp4").string(), (folder_ / "out.mp4").string(), 0.1, 0.5, true,
+                                               0xffff, &Progress::Callback, &progress), 0u);
+  EXPECT_EQ(QuickTime64FileUtilities::TrimFile(source_.string(), (folder_ / "out.mp4").string(), 0.5, 0.5, true, 0xffff, nullptr,
+                                               nullptr), 4u);
+  EXPECT_EQ(QuickTime64FileUtilities::TrimFile(source_.string(), (folder_ / "out.mp4").string(), 0.1, 0.5, true, 0, nullptr, nullptr),
+            4u);
+  EXPECT_EQ(FolderEntries(folder_.path()), (std::vector<std::string>{"hard.mp4", "junk.mp4", "link.mp4", "source.mp4"}));
+  EXPECT_TRUE(progress.calls.empty());
+}
+
+TEST(TrimTables, IndexAndTimeLookups) {
+  const std::vector<TimeToSampleEntry> table = {{2, 1000}, {3, 500}};  // variable durations
+  struct Case {
+    double time;
+    uint32_t index;
+  };
+  for (const Case& c : {Case{0, 0}, Case{0.999, 0}, Case{1.0, 1}, Case{2.0, 2}, Case{2.6, 3}, Case{3.5, 5}, Case{9, 5}}) {
+    EXPECT_EQ(QuickTime64FileUtilities::findIndexClosestToTime(table, c.time, 1000), c.index) << c.time;
+  }
+  EXPECT_DOUBLE_EQ(QuickTime64FileUtilities::findTimeAtIndex(table, 0, 1000), 0);
+  EXPECT_DOUBLE_EQ(QuickTime64FileUtilities::findTimeAtIndex(table, 3, 1000), 2.5);
+  EXPECT_DOUBLE_EQ(QuickTime64FileUtilities::findTimeAtIndex(table, 5, 1000), 3.5);
+
+  std::vector<CompositionOffsetEntry> expanded;
+  ASSERT_EQ(QuickTimeFile::ExpandCompositionOffsetsTable({{2, 5}, {1, -3}}, &expanded), 0u);
+  EXPECT_EQ(expanded, (std::vector<CompositionOffsetEntry>{{1, 5}, {1, 5}, {1, -3}}));
+  EXPECT_EQ(QuickTimeFile::ExpandCompositionOffsetsTable(expanded, &expanded), kAtomBadArgument);
+  EXPECT_EQ(QuickTimeFile::ExpandCompositionOffsetsTable(expanded, nullptr), kAtomBadArgument);
+}
+
+}  // namespace
+
+#include "zelvo-lib-quicktime64/ZVMediaTrimmer.h"
+
+namespace {
+
+TEST_F(TrimFileTest, TrimmerFacadeReportsEverySessionAndFailures) {
+  using platform::media::Time;
+  ZVMediaTrimmer trimmer(source_.string(), (folder_ / "facade.mp4").string());
+  std::vector<unsigned long> statuses;
+  double lastDone = -1, lastTotal = -1;
+  auto completion = [&](unsigned long status, platform::ErrorPtr error, double done, double total) {
+    EXPECT_EQ(error, nullptr);
+    statuses.push_back(status);
+    lastDone = done;
+    lastTotal = total;
+  };
+  EXPECT_EQ(trimmer.trimMediaFrom(Time::make(1, 10), Time::make(9, 10), completion), nullptr);
+  ASSERT_FALSE(statuses.empty());
+  EXPECT_EQ(statuses.back(), 1u);
+  EXPECT_EQ(lastDone, lastTotal);
+  EXPECT_EQ(std::count(statuses.begin(), statuses.end(), 1u), 1);
+
+  statuses.clear();
+  trimmer.setOutput(source_.string());
+  auto error = trimmer.trimMediaFrom(Time::make(1, 10), Time::make(9, 10), false, completion);
+  ASSERT_NE(error, nullptr);
+  EXPECT_EQ(error->domain(), "ZVMediaTrimmer");
+  EXPECT_EQ(error->code(), 1);
+  EXPECT_EQ(error->localizedDescription(), "Media is unable to be trimmed.");
+  EXPECT_TRUE(statuses.empty());
+}
+
+}  // namespace

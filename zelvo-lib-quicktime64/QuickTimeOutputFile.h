@@ -1,0 +1,33 @@
+#pragma once
+// The output of a trim or merge: written to a temporary file beside the target and renamed over
+// it only on success, so a failure leaves no half-written movie and never touches the target.
+// Also tells whether two paths name the same file (any spelling, symlink or hard link). One
+// thread at a time.
+
+#include <string>
+
+#include "ZelvoMetadata/IO/FileIO.h"
+
+class QuickTimeOutputFile {
+ public:
+  // True when both paths exist and are one file (same device and inode).
+  static bool SameFile(const std::string& a, const std::string& b);
+
+  QuickTimeOutputFile() = default;
+  QuickTimeOutputFile(const QuickTimeOutputFile&) = delete;
+  QuickTimeOutputFile& operator=(const QuickTimeOutputFile&) = delete;
+  // Removes the temporary file unless committed.
+  ~QuickTimeOutputFile() { Discard(); }
+
+  // Creates the temporary file beside `target` and opens it for writing; false when it cannot.
+  bool Open(const std::string& target);
+  FileIO& File() { return file_; }
+  // Closes the file and renames it to the target; false (and the file removed) when that fails.
+  bool Commit();
+  void Discard();
+
+ private:
+  FileIO file_;
+  std::string target_;
+  std::string temporary_;
+};
