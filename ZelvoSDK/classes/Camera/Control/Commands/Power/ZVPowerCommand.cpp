@@ -103,11 +103,14 @@ void ZVPowerCommand::executeWithZVControlCommandSender(const std::shared_ptr<ZVC
 
 void ZVPowerCommand::sendWOLResend(int64_t count, std::shared_ptr<ZVWOLBroadcaster> broadcaster) {
   if (cancelled_.load()) return;
+  // The next resend is on the clock before this one is counted, so that whoever sees the count
+  // can rely on the next one being due one interval from now. The resends keep the command
+  // alive, as its caller lets go of it once it has completed.
+  if (count > 1) {
+    queue_->asyncAfter(WOLSendInterval_, [self = shared_from_this(), count, broadcaster] {
+      self->sendWOLResend(count - 1, broadcaster);
+    });
+  }
   sendCount_.fetch_add(1);
   broadcaster->sendWOLPacket(macAddress_, ipAddress_.empty() ? std::nullopt : std::optional<std::string>(ipAddress_));
-  if (count <= 1) return;
-  // The resends keep the command alive, as its caller lets go of it once it has completed.
-  queue_->asyncAfter(WOLSendInterval_, [self = shared_from_this(), count, broadcaster = std::move(broadcaster)] {
-    self->sendWOLResend(count - 1, broadcaster);
-  });
 }
