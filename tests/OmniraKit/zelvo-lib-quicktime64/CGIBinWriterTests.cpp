@@ -168,11 +168,9 @@ TEST(CGIBinWriter, MovieAtomFirstCopyDecodesLikeTheSource) {
   auto source = folder / "source.mp4";
   ASSERT_TRUE(MakeTestMovie(source, true, "-timecode 01:02:03:04"));
   QuickTimeReader<SyncFileReader> reader;
-  ASSERT_EQ(reader.Open(source.string()), 0u);
   QuickTimeVideoTrackInfo video;
   QuickTimeAudioTrackInfo audio;
-  ASSERT_EQ(video.read(&reader, 0), 0u);
-  ASSERT_EQ(audio.read(&reader, 0), 0u);
+  ASSERT_TRUE(OpenMovieTracks(source, reader, video, audio));
   QuickTime64TimeCodeRecord timeCode;
   ASSERT_EQ(reader.GetVideoTimeCode(&timeCode, true), 0u);
 

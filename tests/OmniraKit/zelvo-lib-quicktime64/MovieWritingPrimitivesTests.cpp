@@ -22,11 +22,9 @@ TEST(MovieWritingPrimitives, ARebuiltMoviePlays) {
   auto source = folder / "source.mp4";
   ASSERT_TRUE(MakeTestMovie(source, true, "-timecode 00:59:59:00"));
   QuickTimeReader<SyncFileReader> reader;
-  ASSERT_EQ(reader.Open(source.string()), 0u);
   QuickTimeVideoTrackInfo video;
   QuickTimeAudioTrackInfo audio;
-  ASSERT_EQ(video.read(&reader, 0), 0u);
-  ASSERT_EQ(audio.read(&reader, 0), 0u);
+  ASSERT_TRUE(OpenMovieTracks(source, reader, video, audio));
 
   MovieAtom movie;
   uint32_t videoIndex = 9, soundIndex = 9;

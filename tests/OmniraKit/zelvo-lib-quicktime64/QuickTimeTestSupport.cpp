@@ -40,4 +40,9 @@ std::filesystem::path OmniraKitResource(const std::string& name) {
   return std::filesystem::path(ZELVO_SOURCE_RESOURCES_DIR) / "OmniraKitResources" / name;
 }
 
+bool OpenMovieTracks(const std::filesystem::path& path, QuickTimeReader<SyncFileReader>& reader,
+                     QuickTimeVideoTrackInfo& video, QuickTimeAudioTrackInfo& audio) {
+  return reader.Open(path.string()) == 0u && video.read(&reader, 0) == 0u && audio.read(&reader, 0) == 0u;
+}
+
 }  // namespace testsupport

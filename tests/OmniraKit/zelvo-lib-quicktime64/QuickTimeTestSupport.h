@@ -8,6 +8,9 @@
 #include <vector>
 
 #include "ZelvoMetadata/QuickTime/MovieAtom.h"
+#include "zelvo-lib-quicktime64/QuickTimeAudioTrackInfo.h"
+#include "zelvo-lib-quicktime64/QuickTimeReader.h"
+#include "zelvo-lib-quicktime64/QuickTimeVideoTrackInfo.h"
 
 namespace testsupport {
 
@@ -20,5 +23,9 @@ std::vector<std::string> TopLevelAtomTypes(const std::filesystem::path& path);
 
 // The path of a resource of the 360° SDK's bundle in the source tree.
 std::filesystem::path OmniraKitResource(const std::string& name);
+
+// Opens `path` in `reader` and reads its first video and audio tracks; false when any step fails.
+bool OpenMovieTracks(const std::filesystem::path& path, QuickTimeReader<SyncFileReader>& reader,
+                     QuickTimeVideoTrackInfo& video, QuickTimeAudioTrackInfo& audio);
 
 }  // namespace testsupport
