@@ -468,10 +468,27 @@ SimulatedResponse CameraHTTPSimulator::builtIn(const SimulatedRequest& request) 
     return SimulatedResponse::json(
         R"({"info":{"model_number":21,"model_name":"SIMCAM","firmware_version":"ZV21.01.01.10.00","ap_mac":"0441690abc0d","ap_ssid":"SIMCAM"}})");
   }
-  if (path.rfind("/zv/zvWebcam/", 0) == 0) return SimulatedResponse::json(R"({"status":2,"error":0})");
+  if (path.rfind("/zv/zvWebcam/", 0) == 0) {
+    if (stream_) {
+      const std::string command = path.substr(std::string_view("/zv/zvWebcam/").size());
+      if (command == "STARTLTP" || command == "PREVIEWLTP") {
+        uint64_t resolution = 0;
+        if (const auto res = request.queryValue("res")) resolution = std::strtoull(res->c_str(), nullptr, 10);
+        if (!stream_->start(resolution)) return SimulatedResponse::json(R"({"status":1,"error":1})", 500);
+      } else if (command == "STOP") {
+        stream_->stop();
+      }
+    }
+    return SimulatedResponse::json(R"({"status":2,"error":0})");
+  }
   if (path.rfind("/zv/zvControl/", 0) == 0) return SimulatedResponse::json("{}");
   if (path == "/zv/zvMediaList") return SimulatedResponse::json(R"({"id":"1","media":[]})");
   return SimulatedResponse::empty(404);
+}
+
+SimulatedCameraStream& CameraHTTPSimulator::enableStream(SimulatedCameraStream::Settings settings) {
+  stream_ = std::make_unique<SimulatedCameraStream>(std::move(settings));
+  return *stream_;
 }
 
 platform::Bytes CameraHTTPSimulator::defaultCameraSettings() {

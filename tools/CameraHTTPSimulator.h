@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "platform/foundation/Bytes.h"
+#include "tools/SimulatedCameraStream.h"
 
 namespace test_support {
 
@@ -113,6 +114,12 @@ class CameraHTTPSimulator {
   // Answers every stalled request now.
   void releaseStalled();
 
+  // The live stream: from now on "/zv/zvWebcam/STARTLTP" and "PREVIEWLTP" (with "res") start it
+  // and "/zv/zvWebcam/STOP" stops it. Throws when its keep-alive port can't be had.
+  SimulatedCameraStream& enableStream(SimulatedCameraStream::Settings settings);
+  // None until enabled.
+  SimulatedCameraStream* stream() const { return stream_.get(); }
+
   // The built-in legacy replies, also handy as fixtures.
   static platform::Bytes defaultCameraSettings();    // "/camera/se", 31 bytes
   static platform::Bytes defaultExtendedSettings();  // "/camera/sx", 54 bytes
@@ -142,6 +149,7 @@ class CameraHTTPSimulator {
   std::set<int> clients_;
   std::vector<std::thread> clientThreads_;
 
+  std::unique_ptr<SimulatedCameraStream> stream_;  // set before requests that use it arrive
   std::atomic<size_t> inFlight_{0};
   std::atomic<size_t> maxInFlight_{0};
 };
