@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <ctime>
 #include <stdexcept>
 
 #include "tools/StreamFixtures/H264StreamMaker.h"
@@ -45,6 +46,12 @@ bool startsVideoUnit(const std::vector<uint8_t>& slot) {
     if ((p[1] & 0x40) != 0 && pid == kVideoPid) return true;
   }
   return false;
+}
+
+uint64_t threadCPUNanoseconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<uint64_t>(t.tv_sec) * 1000000000ull + static_cast<uint64_t>(t.tv_nsec);
 }
 
 }  // namespace
@@ -197,6 +204,12 @@ void SimulatedCameraStream::stream(std::shared_ptr<const Clip> clip, uint64_t se
   using clock = std::chrono::steady_clock;
   const auto period = std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(1.0 / settings_.framesPerSecond));
   auto next = clock::now();
+  uint64_t cpu = threadCPUNanoseconds();
+  auto countCPU = [&] {
+    const uint64_t now = threadCPUNanoseconds();
+    senderCPUNanoseconds_.fetch_add(now - cpu);
+    cpu = now;
+  };
   uint8_t segment = 0;
   uint64_t frame = 0;
   for (int64_t loop = 0;; ++loop) {
@@ -225,6 +238,7 @@ void SimulatedCameraStream::stream(std::shared_ptr<const Clip> clip, uint64_t se
       }
     }
     for (const auto& [from, to] : frames) {
+      countCPU();
       std::function<void(uint64_t)> observer;
       {
         std::unique_lock lock(mutex_);
@@ -253,6 +267,7 @@ void SimulatedCameraStream::stream(std::shared_ptr<const Clip> clip, uint64_t se
       changed_.notify_all();
       if (observer) observer(frame);
       ++frame;
+      countCPU();
       next += period;
     }
   }

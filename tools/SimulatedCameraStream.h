@@ -72,6 +72,9 @@ class SimulatedCameraStream {
   uint64_t datagramsSent() const { return datagramsSent_.load(); }
   uint64_t framesSent() const { return framesSent_.load(); }
   size_t largestDatagram() const { return largestDatagram_.load(); }
+  // CPU time the sending thread has used (muxing and sending), so that a measurement in the same
+  // process can leave the camera's share out.
+  double senderCPUSeconds() const { return static_cast<double>(senderCPUNanoseconds_.load()) * 1e-9; }
   // Waits (real time, a safety net only).
   bool waitForKeepAlives(size_t count, std::chrono::milliseconds timeout = std::chrono::seconds(5)) const;
   bool waitForFrames(uint64_t count, std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
@@ -107,6 +110,7 @@ class SimulatedCameraStream {
   std::atomic<uint64_t> datagramsSent_{0};
   std::atomic<uint64_t> framesSent_{0};
   std::atomic<size_t> largestDatagram_{0};
+  std::atomic<uint64_t> senderCPUNanoseconds_{0};
 };
 
 }  // namespace test_support
