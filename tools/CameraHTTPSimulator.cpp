@@ -462,8 +462,15 @@ SimulatedResponse CameraHTTPSimulator::builtIn(const SimulatedRequest& request) 
     return SimulatedResponse::bytes({0});
   }
   if (path == "/zv/zvControl/status") {
+    // A camera with its stream on says its system is ready and streaming is supported, so that the
+    // command gate lets the webcam and the keep-alive through.
+    if (stream_) {
+      return SimulatedResponse::json(
+          R"({"status":{"1":0,"2":4,"8":0,"55":1,"69":1,"82":1,"104":1},"settings":{"2":9,"3":1,"47":7}})");
+    }
     return SimulatedResponse::json(R"({"status":{"1":0,"2":4,"8":0,"69":1,"104":1},"settings":{"2":9,"3":1}})");
   }
+  if (path == "/zv/zvControl") return SimulatedResponse::json(webcamCameraDescription());
   if (path == "/zv/zvControl/info") {
     return SimulatedResponse::json(
         R"({"info":{"model_number":21,"model_name":"SIMCAM","firmware_version":"ZV21.01.01.10.00","ap_mac":"0441690abc0d","ap_ssid":"SIMCAM"}})");
@@ -484,6 +491,21 @@ SimulatedResponse CameraHTTPSimulator::builtIn(const SimulatedRequest& request) 
   if (path.rfind("/zv/zvControl/", 0) == 0) return SimulatedResponse::json("{}");
   if (path == "/zv/zvMediaList") return SimulatedResponse::json(R"({"id":"1","media":[]})");
   return SimulatedResponse::empty(404);
+}
+
+std::string CameraHTTPSimulator::webcamCameraDescription() {
+  // Setting 47 is the webcam's window size: 4 (1280x720), 7 (1920x1080), 12 (3840x1920).
+  return R"({
+  "schema_version": 5,
+  "info": {"model_number": 21, "model_name": "SIMCAM", "firmware_version": "ZV21.01.01.10.00",
+           "serial_number": "SIM0000000001", "required_networks": ["WIFI"]},
+  "modes": [],
+  "commands": [{"key": "ZVCAMERA_WEBCAM", "network_types": ["WIFI"]},
+               {"key": "ZVCAMERA_SET_DATE_AND_TIME_ID", "network_types": ["WIFI"]},
+               {"key": "ZVCAMERA_ANALYTICS_SET_CLIENT_INFO", "network_types": ["WIFI"]}],
+  "settings": [{"id": 47, "options": [{"value": 4}, {"value": 7}, {"value": 12}]}],
+  "filters": [], "display_hints": []
+})";
 }
 
 SimulatedCameraStream& CameraHTTPSimulator::enableStream(SimulatedCameraStream::Settings settings) {

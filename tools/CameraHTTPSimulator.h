@@ -119,6 +119,9 @@ class CameraHTTPSimulator {
   SimulatedCameraStream& enableStream(SimulatedCameraStream::Settings settings);
   // None until enabled.
   SimulatedCameraStream* stream() const { return stream_.get(); }
+  // The description the init command fetches ("/zv/zvControl"): the webcam command and the
+  // webcam's resolution options.
+  static std::string webcamCameraDescription();
 
   // The built-in legacy replies, also handy as fixtures.
   static platform::Bytes defaultCameraSettings();    // "/camera/se", 31 bytes
