@@ -203,7 +203,7 @@ void SimulatedCameraStream::listenForKeepAlives() {
 void SimulatedCameraStream::stream(std::shared_ptr<const Clip> clip, uint64_t session) {
   using clock = std::chrono::steady_clock;
   const auto period = std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(1.0 / settings_.framesPerSecond));
-  auto next = clock::now();
+  auto next = clock::now() + settings_.startDelay;
   uint64_t cpu = threadCPUNanoseconds();
   auto countCPU = [&] {
     const uint64_t now = threadCPUNanoseconds();

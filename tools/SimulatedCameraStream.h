@@ -43,6 +43,8 @@ class SimulatedCameraStream {
     // Picture size for every resolution number, when set (small pictures keep tests quick).
     std::optional<std::pair<int, int>> frameSizeOverride;
     std::chrono::milliseconds keepAliveTimeout{5000};
+    // From the start to the first frame, as the camera's encoder takes a moment to begin.
+    std::chrono::milliseconds startDelay{50};
   };
 
   // The picture size the camera streams for a resolution number: 4 gives 1280×720, 7 gives

@@ -55,12 +55,16 @@ struct DispatchReadSource::State {
     CancelHandler handler;
     {
       std::lock_guard lock(self->mutex);
-      self->done = true;
       handler = std::move(self->cancelHandler);
       self->eventHandler = nullptr;
     }
-    self->exited.notify_all();
+    // Queued before a waiting cancel() returns, so that its caller can wait for it on the queue.
     if (handler) self->queue->async(std::move(handler));
+    {
+      std::lock_guard lock(self->mutex);
+      self->done = true;
+    }
+    self->exited.notify_all();
   }
 };
 

@@ -8,8 +8,9 @@
 //
 // cancel() stops the events: no event handler starts once it has returned, except that when it is
 // called from the queue itself or from the handler, the event running then ends first. The cancel
-// handler then runs once, on the queue; the source never closes the descriptor, the cancel
-// handler does. Releasing the source cancels it. Thread-safe.
+// handler then runs once, on the queue, queued before a waiting cancel() returns (so a sync on
+// the queue afterwards sees it done); the source never closes the descriptor, the cancel handler
+// does. Releasing the source cancels it. Thread-safe.
 
 #include <cstdint>
 #include <functional>
