@@ -69,6 +69,15 @@ std::pair<int, int> SimulatedCameraStream::frameSizeForResolution(uint64_t resol
   }
 }
 
+SimulatedCameraStream::Settings SimulatedCameraStream::small() {
+  Settings settings;
+  settings.frameSizeOverride = std::make_pair(320, 240);
+  settings.clipFrames = 6;
+  settings.gopSize = 3;
+  settings.framesPerSecond = 60;
+  return settings;
+}
+
 bool SimulatedCameraStream::available() { return H264StreamMaker::encoderAvailable(); }
 
 SimulatedCameraStream::SimulatedCameraStream(Settings settings) : settings_(std::move(settings)), hostPort_(settings_.hostPort) {

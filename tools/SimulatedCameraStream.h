@@ -47,6 +47,9 @@ class SimulatedCameraStream {
     std::chrono::milliseconds startDelay{50};
   };
 
+  // A quick stream for tests: 320×240 pictures, a six-frame clip with a key frame every third,
+  // 60 frames a second.
+  static Settings small();
   // The picture size the camera streams for a resolution number: 4 gives 1280×720, 7 gives
   // 1920×1080, 12 gives 3840×1920; any other number 1280×720.
   static std::pair<int, int> frameSizeForResolution(uint64_t resolution);

@@ -73,10 +73,7 @@ namespace {
 TEST_F(WebcamDaemonSimulatorTest, WithACameraTheRunningWebcamDecodesTheCamerasStream) {
   if (!test_support::SimulatedCameraStream::available()) GTEST_SKIP() << "no H.264 encoder";
   test_support::CameraHTTPSimulator camera;
-  test_support::SimulatedCameraStream::Settings stream;
-  stream.frameSizeOverride = std::make_pair(320, 240);
-  stream.clipFrames = 6;
-  stream.gopSize = 3;
+  test_support::SimulatedCameraStream::Settings stream = test_support::SimulatedCameraStream::small();
   // The test's manual clock holds back the keep-alive timer: the camera must not wait for it.
   stream.keepAliveTimeout = std::chrono::minutes(1);
   auto& simulated = camera.enableStream(stream);

@@ -130,11 +130,7 @@ TEST_F(ZVCameraFeatureWebcamTest, StartAsksForTheStreamWithTheResolutionAndLowPo
 
 TEST_F(ZVCameraFeatureWebcamTest, EndToEndFramesOnTheMainQueueThenStopFreesEverything) {
   if (!SimulatedCameraStream::available()) GTEST_SKIP() << "no H.264 encoder";
-  SimulatedCameraStream::Settings settings;
-  settings.frameSizeOverride = std::make_pair(320, 240);
-  settings.clipFrames = 6;
-  settings.gopSize = 3;
-  settings.framesPerSecond = 60;
+  SimulatedCameraStream::Settings settings = test_support::SimulatedCameraStream::small();
   auto& stream = simulator.enableStream(settings);
   ASSERT_TRUE(stream.prepare(7));
   auto camera = webcamtest::makeCamera(simulator, client);

@@ -20,11 +20,7 @@ using test_support::SimulatedCameraStream;
 
 TEST(LiveStreamLoopbackTest, CameraDatagramsBecomeConsecutiveFramesAndTheCameraStopsWithoutKeepAlives) {
   if (!SimulatedCameraStream::available()) GTEST_SKIP() << "no H.264 encoder";
-  SimulatedCameraStream::Settings settings;
-  settings.frameSizeOverride = std::make_pair(320, 240);
-  settings.clipFrames = 6;
-  settings.gopSize = 3;
-  settings.framesPerSecond = 60;
+  SimulatedCameraStream::Settings settings = test_support::SimulatedCameraStream::small();
   settings.keepAliveTimeout = std::chrono::milliseconds(400);
   SimulatedCameraStream camera(settings);
   ASSERT_TRUE(camera.prepare(7));

@@ -92,16 +92,10 @@ uint64_t ZVCameraPlayer::status() const {
 }
 
 void ZVCameraPlayer::setStatus(uint64_t status) {
-  std::shared_ptr<ZVCameraPlayerDelegate> delegate;
-  {
-    std::lock_guard lock(mutex_);
-    if (status_ == status) return;
-    status_ = status;
-    delegate = delegate_.lock();
-  }
-  if (!delegate) return;
-  auto self = shared_from_this();
-  platform::DispatchQueue::main()->async([self, delegate, status] { delegate->cameraPlayerDidUpdateStatus(*self, status); });
+  if (!store(&ZVCameraPlayer::status_, status)) return;
+  report([status](ZVCameraPlayerDelegate& delegate, ZVCameraPlayer& player) {
+    delegate.cameraPlayerDidUpdateStatus(player, status);
+  });
 }
 
 ZVCameraPlayerVideoSize ZVCameraPlayer::naturalVideoSize() const {
@@ -110,17 +104,10 @@ ZVCameraPlayerVideoSize ZVCameraPlayer::naturalVideoSize() const {
 }
 
 void ZVCameraPlayer::setNaturalVideoSize(ZVCameraPlayerVideoSize size) {
-  std::shared_ptr<ZVCameraPlayerDelegate> delegate;
-  {
-    std::lock_guard lock(mutex_);
-    if (naturalVideoSize_ == size) return;
-    naturalVideoSize_ = size;
-    delegate = delegate_.lock();
-  }
-  if (!delegate) return;
-  auto self = shared_from_this();
-  platform::DispatchQueue::main()->async(
-      [self, delegate, size] { delegate->cameraPlayerDidUpdateNaturalVideoSize(*self, size); });
+  if (!store(&ZVCameraPlayer::naturalVideoSize_, size)) return;
+  report([size](ZVCameraPlayerDelegate& delegate, ZVCameraPlayer& player) {
+    delegate.cameraPlayerDidUpdateNaturalVideoSize(player, size);
+  });
 }
 
 uint64_t ZVCameraPlayer::videoRotation() const {
@@ -129,17 +116,17 @@ uint64_t ZVCameraPlayer::videoRotation() const {
 }
 
 void ZVCameraPlayer::setVideoRotation(uint64_t rotation) {
-  std::shared_ptr<ZVCameraPlayerDelegate> delegate;
-  {
-    std::lock_guard lock(mutex_);
-    if (videoRotation_ == rotation) return;
-    videoRotation_ = rotation;
-    delegate = delegate_.lock();
-  }
+  if (!store(&ZVCameraPlayer::videoRotation_, rotation)) return;
+  report([rotation](ZVCameraPlayerDelegate& delegate, ZVCameraPlayer& player) {
+    delegate.cameraPlayerDidUpdateVideoRotation(player, rotation);
+  });
+}
+
+void ZVCameraPlayer::report(std::function<void(ZVCameraPlayerDelegate&, ZVCameraPlayer&)> call) {
+  auto delegate = this->delegate();
   if (!delegate) return;
   auto self = shared_from_this();
-  platform::DispatchQueue::main()->async(
-      [self, delegate, rotation] { delegate->cameraPlayerDidUpdateVideoRotation(*self, rotation); });
+  platform::DispatchQueue::main()->async([self, delegate, call = std::move(call)] { call(*delegate, *self); });
 }
 
 platform::ErrorPtr ZVCameraPlayer::error() const {

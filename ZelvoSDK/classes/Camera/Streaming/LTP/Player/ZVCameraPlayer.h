@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string_view>
@@ -63,6 +64,16 @@ class ZVCameraPlayer : public ZVCameraPlayerPipeline, public std::enable_shared_
  private:
   explicit ZVCameraPlayer(const std::shared_ptr<ZVCamera>& camera) : camera_(camera) {}
   void observe(const std::shared_ptr<ZVCamera>& camera);
+  // Stores a changed value; false when it was equal.
+  template <class T>
+  bool store(T ZVCameraPlayer::*field, const T& value) {
+    std::lock_guard lock(mutex_);
+    if (this->*field == value) return false;
+    this->*field = value;
+    return true;
+  }
+  // Queues the delegate's operation on the main queue, when there is a delegate.
+  void report(std::function<void(ZVCameraPlayerDelegate&, ZVCameraPlayer&)> call);
 
   std::weak_ptr<ZVCamera> camera_;
   std::atomic<bool> applicationWantsStreaming_{false};
