@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <optional>
 
 #include "ZelvoMetadata/QuickTime/AtomStatus.h"
 #include "zelvo-lib-quicktime64/CGIBinWriter.h"
@@ -17,11 +18,11 @@
 #include "zelvo-lib-quicktime64/QuickTimeAudioTrackInfo.h"
 #include "zelvo-lib-quicktime64/QuickTimeOutputFile.h"
 #include "zelvo-lib-quicktime64/QuickTimeReader.h"
+#include "zelvo-lib-quicktime64/QuickTimeSampleInterleaver.h"
 #include "zelvo-lib-quicktime64/QuickTimeVideoTrackInfo.h"
 
 using namespace MovaraQuickTime64Atom;
 using EditSegment = QuickTime64FileUtilities::EditSegment;
-using WriteSessionValues = QuickTime64FileUtilities::WriteSessionValues;
 using Writer = CGIBinWriter<StdOutFileWriter>;
 
 uint32_t QuickTime64FileUtilities::findIndexClosestToTime(const std::vector<TimeToSampleEntry>& table, double time,
@@ -102,10 +103,7 @@ class Trim {
         if (uint32_t status = info.read(&reader_, k)) return status;
         if ((!info.avcC && !info.hvcC) || info.timeToSample.empty() || info.timeScale == 0) return kAtomUnsupported;
         if (uint32_t status = reader_.IsSupportedZelvoSourceFile(&supported)) return status;
-        if (supported && info.handlerName.find(kZelvoString) == std::string::npos) {
-          if (info.avcC) info.codecName = "Zelvo AVC encoder", info.handlerName = "Zelvo AVC";
-          if (info.hvcC) info.codecName = "Zelvo H.265 encoder", info.handlerName = "Zelvo H.265";
-        }
+        if (supported) info.RestoreZelvoNames();
         video_.push_back(std::move(info));
       }
       const auto& v0 = video_.front();
@@ -436,74 +434,23 @@ class Trim {
   }
 
   uint32_t PlanSessions() {
-    MovieAtom& source = Source();
-    uint64_t offset = prefix_ + (timeCodeKept_ ? 4 : 0);
-    std::vector<uint64_t> videoNext, audioNext;
-    for (const auto& seg : videoSegments_) videoNext.push_back(seg.startIndex);
-    for (const auto& seg : audioSegments_) audioNext.push_back(seg.startIndex);
-    uint64_t telemetryNext = telemetry_.startIndex;
-    double videoClock = videoMediaStart_, telemetryClock = 0;
-    auto pending = [&] {
-      for (size_t k = 0; k < video_.size(); ++k) {
-        if (videoNext[k] < videoSegments_[k].endIndex) return true;
-      }
-      for (size_t k = 0; k < audio_.size(); ++k) {
-        if (audioNext[k] < audioSegments_[k].endIndex) return true;
-      }
-      return telemetryKept_ && telemetryNext < telemetry_.endIndex;
-    };
-    while (pending()) {
-      WriteSessionValues session;
-      session.videoSampleLists.resize(video_.size());
-      session.audioSampleLists.resize(audio_.size());
-      for (size_t k = 0; k < video_.size(); ++k) {
-        uint32_t n = static_cast<uint32_t>(k);
-        for (uint64_t taken = 0; videoNext[k] < videoSegments_[k].endIndex && taken * frameDuration_ < 0.1; ++taken) {
-          uint64_t at = 0;
-          uint32_t size = 0;
-          if (uint32_t status = source.GetVideoSampleRetrievalInformationFromSampleIndex(videoNext[k], n, &at, &size)) {
-            return ReadSide(status);
-          }
-          if (uint32_t status = writer_.SetVideoSampleRetrievalInformation(offset, size, 0, n)) return status;
-          session.videoSampleLists[k].push_back(videoNext[k]++);
-          offset += size;
-          if (k == 0) videoClock += frameDuration_;
-        }
-      }
-      for (size_t k = 0; k < audio_.size(); ++k) {
-        uint32_t n = static_cast<uint32_t>(k);
-        double d = static_cast<double>(audio_[k].sampleDuration) / audio_[k].sampleRate;
-        for (uint64_t taken = 0; audioNext[k] < audioSegments_[k].endIndex && taken * d < 0.1; ++taken) {
-          uint64_t at = 0;
-          uint32_t size = 0;
-          if (uint32_t status = source.GetAudioSampleRetrievalInformationFromSampleIndex(n, audioNext[k], &at, &size)) {
-            return ReadSide(status);
-          }
-          if (uint32_t status = writer_.SetCompressedAudioChunkRetrievalInformation(n, offset, size, audio_[k].sampleDuration)) {
-            return status;
-          }
-          session.audioSampleLists[k].push_back(audioNext[k]++);
-          offset += size;
-        }
-      }
-      while (telemetryKept_ && telemetryNext < telemetry_.endIndex &&
-             (videoClock - telemetryClock > 1.0 || video_.empty() || videoNext[0] >= videoSegments_[0].endIndex)) {
-        uint64_t at = 0;
-        uint32_t size = 0;
-        if (uint32_t status = source.GetZelvoMetadataSampleRetrievalInformationFromSampleIndex(0, telemetryNext, &at, &size)) {
-          return ReadSide(status);
-        }
-        if (uint32_t status = writer_.SetZelvoMetadataTelemetrySampleRetrievalInformation(offset, size, 0)) return status;
-        session.telemetrySampleList.push_back(telemetryNext++);
-        offset += size;
-        telemetryClock += telemetrySampleSeconds_;
-      }
-      for (const auto& list : session.videoSampleLists) totalSamples_ += list.size();
-      for (const auto& list : session.audioSampleLists) totalSamples_ += list.size();
-      totalSamples_ += session.telemetrySampleList.size();
-      sessions_.push_back(std::move(session));
+    QuickTimeSampleInterleaver::Layout layout;
+    layout.videoSource = layout.audioSource = layout.telemetrySource = &reader_;
+    for (size_t k = 0; k < video_.size(); ++k) {
+      layout.video.push_back({{videoSegments_[k].startIndex, videoSegments_[k].endIndex}, video_[k].timeToSample, frameDuration_});
     }
-    payloadSize_ = offset - prefix_;
+    for (size_t k = 0; k < audio_.size(); ++k) {
+      layout.audio.push_back({{audioSegments_[k].startIndex, audioSegments_[k].endIndex}, audio_[k].sampleDuration,
+                              static_cast<double>(audio_[k].sampleDuration) / audio_[k].sampleRate});
+    }
+    layout.telemetry = telemetryKept_;
+    layout.telemetryRange = {telemetry_.startIndex, telemetry_.endIndex};
+    layout.telemetrySampleSeconds = telemetrySampleSeconds_;
+    layout.chunkSeconds = 0.1;
+    layout.videoClockStart = videoMediaStart_;
+    interleaver_.emplace(std::move(layout));
+    if (uint32_t status = interleaver_->Plan(writer_, prefix_ + (timeCodeKept_ ? 4 : 0))) return status;
+    payloadSize_ = interleaver_->PlannedEnd() - prefix_;
     return kAtomOK;
   }
 
@@ -531,23 +478,9 @@ class Trim {
                           timeCode_.reelName, timeCode_.flags, timeCodeFramesPerSecond_);
       if (uint32_t status = writer_.SetVideoTimeCode(prefix_, &outputTimeCode_)) return status;
     }
-    uint64_t created = Source().MovieHeader()->creationTime + static_cast<uint64_t>(std::max(0.0, std::trunc(lo_ + 0.5)));
-    movie.MovieHeader()->creationTime = movie.MovieHeader()->modificationTime = created;
-    for (TrackAtom* track : movie.Tracks()) {
-      if (auto* header = track->TrackHeader()) header->creationTime = header->modificationTime = created;
-      if (track->Media() && track->Media()->MediaHeader()) {
-        track->Media()->MediaHeader()->creationTime = track->Media()->MediaHeader()->modificationTime = created;
-      }
-    }
-    auto sourceTracks = Source().Tracks();
-    for (size_t k = 0; k < video_.size(); ++k) {
-      uint32_t global = Source().FindGlobalTrackIndexOfTypeAtIndex(MakeFourCC("vide"), static_cast<uint32_t>(k));
-      if (global < sourceTracks.size() && sourceTracks[global]->TrackHeader()) {
-        if (uint32_t status = writer_.SetVideoTransformationMatrix(sourceTracks[global]->TrackHeader()->matrix, static_cast<uint32_t>(k))) {
-          return status;
-        }
-      }
-    }
+    writer_.SetCreationAndModificationTimes(Source().MovieHeader()->creationTime +
+                                            static_cast<uint64_t>(std::max(0.0, std::trunc(lo_ + 0.5))));
+    if (uint32_t status = writer_.CopyVideoTransformationMatrices(Source(), static_cast<uint32_t>(video_.size()))) return status;
     if (uint32_t status = writer_.FinalizeMoovAtom(videoSegments_[0].editOffsetSeconds, audioSegments_[0].editOffsetSeconds,
                                                    telemetry_.editOffsetSeconds, outputDuration_)) {
       return status;
@@ -561,73 +494,9 @@ class Trim {
   }
 
   uint32_t Copy() {
-    uint64_t written = timeCodeKept_ ? 4 : 0;
-    uint64_t samples = 0;
-    QuickTimeMediaSampleBuffer sample;
-    MovieAtom& source = Source();
-    for (size_t i = 0; i < sessions_.size(); ++i) {
-      const auto& session = sessions_[i];
-      uint64_t first = UINT64_MAX, last = 0;
-      auto cover = [&](uint32_t status, uint64_t at, uint32_t size) {
-        if (status != 0) return;
-        first = std::min(first, at);
-        last = std::max(last, at + size);
-      };
-      for (size_t k = 0; k < session.videoSampleLists.size(); ++k) {
-        for (uint64_t index : session.videoSampleLists[k]) {
-          uint64_t at = 0;
-          uint32_t size = 0;
-          cover(source.GetVideoSampleRetrievalInformationFromSampleIndex(index, static_cast<uint32_t>(k), &at, &size), at, size);
-        }
-      }
-      for (size_t k = 0; k < session.audioSampleLists.size(); ++k) {
-        for (uint64_t index : session.audioSampleLists[k]) {
-          uint64_t at = 0;
-          uint32_t size = 0;
-          cover(source.GetAudioSampleRetrievalInformationFromSampleIndex(static_cast<uint32_t>(k), index, &at, &size), at, size);
-        }
-      }
-      for (uint64_t index : session.telemetrySampleList) {
-        uint64_t at = 0;
-        uint32_t size = 0;
-        cover(source.GetZelvoMetadataSampleRetrievalInformationFromSampleIndex(0, index, &at, &size), at, size);
-      }
-      if (first < last) reader_.GetFileReader().Cache(first, last);
-      for (size_t k = 0; k < session.videoSampleLists.size(); ++k) {
-        for (uint64_t index : session.videoSampleLists[k]) {
-          if (uint32_t status = reader_.ReadVideoSampleAtSampleIndex(index, sample, static_cast<uint32_t>(k))) return status;
-          if (uint32_t status = writer_.WriteVideoSample(sample, 0)) return status;
-          written += sample.availableLength();
-          ++samples;
-        }
-      }
-      for (size_t k = 0; k < session.audioSampleLists.size(); ++k) {
-        for (uint64_t index : session.audioSampleLists[k]) {
-          if (uint32_t status = reader_.ReadAudioSampleAtSampleIndex(static_cast<uint32_t>(k), index, sample)) return status;
-          if (uint32_t status = writer_.WriteCompressedAudioFrames(sample, static_cast<uint32_t>(k), audio_[k].sampleDuration)) {
-            return status;
-          }
-          written += sample.availableLength();
-          ++samples;
-        }
-      }
-      for (uint64_t index : session.telemetrySampleList) {
-        if (uint32_t status = reader_.ReadZelvoMetadataSampleAtSampleIndex(0, index, sample)) return status;
-        if (uint32_t status = writer_.WriteZelvoMetadataTelemetrySample(sample, 0)) return status;
-        written += sample.availableLength();
-        ++samples;
-      }
-      // The last report says the trim is complete: it waits until the payload is checked.
-      if (progress_ && i + 1 < sessions_.size()) progress_(userData_, static_cast<double>(samples), static_cast<double>(totalSamples_));
-    }
-    if (written != payloadSize_) {
-      std::printf("ERROR - mdatBytesWritten != mdatPayloadSize (%llu != %llu) difference is %lld\n",
-                  static_cast<unsigned long long>(written), static_cast<unsigned long long>(payloadSize_),
-                  static_cast<long long>(written) - static_cast<long long>(payloadSize_));
-      return kWriteSide | kAtomWrongState;
-    }
-    if (progress_) progress_(userData_, static_cast<double>(samples), static_cast<double>(totalSamples_));
-    return kAtomOK;
+    QuickTimeSampleInterleaver::Progress report;
+    if (progress_) report = [this](double done, double total) { progress_(userData_, done, total); };
+    return interleaver_->Copy(writer_, timeCodeKept_ ? 4 : 0, payloadSize_, report);
   }
 
   FileIO* input_;
@@ -656,8 +525,8 @@ class Trim {
   std::vector<EditSegment> videoSegments_, audioSegments_;
   EditSegment telemetry_;
   UserDataAtom outputUserData_;
-  uint64_t prefix_ = 0, payloadSize_ = 0, totalSamples_ = 0;
-  std::vector<WriteSessionValues> sessions_;
+  uint64_t prefix_ = 0, payloadSize_ = 0;
+  std::optional<QuickTimeSampleInterleaver> interleaver_;
 };
 
 }  // namespace

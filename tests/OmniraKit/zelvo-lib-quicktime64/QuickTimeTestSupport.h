@@ -24,6 +24,12 @@ std::vector<std::string> TopLevelAtomTypes(const std::filesystem::path& path);
 // The path of a resource of the 360° SDK's bundle in the source tree.
 std::filesystem::path OmniraKitResource(const std::string& name);
 
+// The movie at `source` (made by ffmpeg, its movie atom last) as a camera records it, at `donor`:
+// the same media followed by `payloads` as its telemetry track, one sample of `sampleDuration`
+// units of `timeScale` each, registered and finalised by the movie writer.
+bool MakeDonorMovie(const std::filesystem::path& source, const std::filesystem::path& donor,
+                    const std::vector<std::vector<uint8_t>>& payloads, uint32_t sampleDuration, uint32_t timeScale);
+
 // Opens `path` in `reader` and reads its first video and audio tracks; false when any step fails.
 bool OpenMovieTracks(const std::filesystem::path& path, QuickTimeReader<SyncFileReader>& reader,
                      QuickTimeVideoTrackInfo& video, QuickTimeAudioTrackInfo& audio);
