@@ -238,6 +238,41 @@ TEST_F(MergeFilesTest, TrimmedMergeShowsTheWindowsFrames) {
   EXPECT_EQ(telemetry.front(), payloads_[15]);
 }
 
+// Recordings of two firmware lines keep every edit offset at 0; others skip the input's
+// composition delay, the telemetry with the video.
+TEST_F(MergeFilesTest, FirmwareLinesKeepZeroOffsets) {
+  Reader edit;
+  QuickTimeVideoTrackInfo editVideo;
+  QuickTimeAudioTrackInfo editAudio;
+  ASSERT_TRUE(OpenMovieTracks(audioVideo_, edit, editVideo, editAudio));
+  ASSERT_GT(editVideo.mediaStart, 0u) << "the fixture's B-frames delay its first shown frame";
+  const auto base = ReadFileBytes(donor_);
+  for (const auto& [firmware, zero] : std::vector<std::pair<std::string, bool>>{
+           {"JX5.04.1", true}, {"J62.07", true}, {"JX5.05.1", false}, {"JX5.0", false}}) {
+    WriteFileBytes(donor_, base);
+    ASSERT_TRUE(RewriteMovieAtom(donor_, [&](MovieAtom& movie) {
+      if (movie.UserData() == nullptr) {
+        UserDataAtom empty;
+        movie.SetUserDataAtom(&empty);
+      }
+      std::vector<uint8_t> text(firmware.begin(), firmware.end());
+      text.push_back(0);
+      movie.UserData()->AppendChild(std::make_unique<ZelvoFirmwareAtom>(text));
+    }));
+    std::filesystem::remove(output_);
+    ASSERT_EQ(Utilities::MergeFiles(audioVideo_.string(), donor_.string(), output_.string(), {Utilities::kMetadataDonationTelemetry}, 0,
+                                    Utilities::kMergeToTheEnd, nullptr, 0, 4), 0);
+    Reader merged;
+    ASSERT_EQ(merged.Open(output_.string()), 0u);
+    auto tracks = merged.GetMovieAtom().Tracks();
+    auto mediaTime = [&](FourCC type) {
+      return tracks[merged.GetMovieAtom().FindGlobalTrackIndexOfTypeAtIndex(type, 0)]->Edit()->EditList()->Entries().at(0).mediaTime;
+    };
+    EXPECT_EQ(mediaTime(kVide), zero ? 0 : static_cast<int64_t>(editVideo.mediaStart)) << firmware;
+    EXPECT_EQ(mediaTime(kMeta) == 0, zero) << firmware;
+  }
+}
+
 // Samples of different durations keep them.
 TEST_F(MergeFilesTest, VariableFrameRateKeepsEverySamplesDuration) {
   auto variable = folder_ / "variable.mp4";
