@@ -28,20 +28,7 @@ std::vector<uint8_t> TelemetryPayload(int i) {
   return device({item("DVID", 'L', 4, 1, be32(1)), stream({samples("ACCL", 's', 6, be16s({i, i + 1, i + 2, i + 3, i + 4, i + 5}))})});
 }
 
-std::vector<std::string> FrameHashes(const std::filesystem::path& path) {
-  std::string out = RunCommand("ffmpeg -nostdin -v error -i '" + path.string() + "' -map 0:v -f framemd5 - 2>&1 | grep -v '^#'");
-  std::vector<std::string> hashes;
-  std::istringstream lines(out);
-  for (std::string line; std::getline(lines, line);) hashes.push_back(line.substr(line.rfind(',') + 2));
-  return hashes;
-}
 
-std::vector<std::string> FolderEntries(const std::filesystem::path& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 struct ProgressLog {
   static inline std::vector<std::tuple<std::string, double, double>> calls;

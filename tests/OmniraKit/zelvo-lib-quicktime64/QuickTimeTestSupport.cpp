@@ -2,6 +2,9 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <sstream>
+
 #include "ZelvoMetadata/support/MovieFixtures.h"
 #include "zelvo-lib-quicktime64/CGIBinWriter.h"
 #include "zelvo-lib-quicktime64/QuickTimeReader.h"
@@ -35,6 +38,21 @@ std::vector<std::string> TopLevelAtomTypes(const std::filesystem::path& path) {
     at = next;
   }
   return types;
+}
+
+std::vector<std::string> FrameHashes(const std::filesystem::path& path) {
+  std::string out = RunCommand("ffmpeg -nostdin -v error -i '" + path.string() + "' -map 0:v -f framemd5 - 2>&1 | grep -v '^#'");
+  std::vector<std::string> hashes;
+  std::istringstream lines(out);
+  for (std::string line; std::getline(lines, line);) hashes.push_back(line.substr(line.rfind(',') + 2));
+  return hashes;
+}
+
+std::vector<std::string> FolderEntries(const std::filesystem::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 std::filesystem::path OmniraKitResource(const std::string& name) {

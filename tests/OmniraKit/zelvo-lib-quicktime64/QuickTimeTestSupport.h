@@ -21,6 +21,12 @@ bool RewriteMovieAtom(const std::filesystem::path& path, const std::function<voi
 // The types of the file's top-level atoms, in order.
 std::vector<std::string> TopLevelAtomTypes(const std::filesystem::path& path);
 
+// The framemd5 hash of every decoded frame of the movie's video, by ffmpeg.
+std::vector<std::string> FrameHashes(const std::filesystem::path& path);
+
+// The names in a folder, sorted.
+std::vector<std::string> FolderEntries(const std::filesystem::path& folder);
+
 // The path of a resource of the 360° SDK's bundle in the source tree.
 std::filesystem::path OmniraKitResource(const std::string& name);
 

@@ -13,25 +13,12 @@ using namespace testsupport;
 
 namespace {
 
-std::vector<std::string> FrameHashes(const std::filesystem::path& path) {
-  std::string out = RunCommand("ffmpeg -nostdin -v error -i '" + path.string() + "' -map 0:v -f framemd5 - 2>&1 | grep -v '^#'");
-  std::vector<std::string> hashes;
-  std::istringstream lines(out);
-  for (std::string line; std::getline(lines, line);) hashes.push_back(line.substr(line.rfind(',') + 2));
-  return hashes;
-}
 
 struct Progress {
   std::vector<std::pair<double, double>> calls;
   static void Callback(void* user, double done, double total) { static_cast<Progress*>(user)->calls.emplace_back(done, total); }
 };
 
-std::vector<std::string> FolderEntries(const std::filesystem::path& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 class TrimFileTest : public ::testing::Test {
  protected:
