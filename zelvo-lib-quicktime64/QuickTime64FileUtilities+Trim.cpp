@@ -529,11 +529,32 @@ class Trim {
   std::optional<QuickTimeSampleInterleaver> interleaver_;
 };
 
+// Passes on every progress report but the one saying the trim is complete, which waits until the
+// output is in place.
+struct DeferredCompletion {
+  QuickTime64FileUtilities::TrimProgress progress;
+  void* userData;
+  double total = -1;
+
+  static void Report(void* self, double done, double total) {
+    auto* deferred = static_cast<DeferredCompletion*>(self);
+    if (done == total) {
+      deferred->total = total;
+    } else {
+      deferred->progress(deferred->userData, done, total);
+    }
+  }
+  void Complete() const {
+    if (progress && total >= 0) progress(userData, total, total);
+  }
+};
+
 }  // namespace
 
 uint32_t QuickTime64FileUtilities::TrimFile(FileIO* input, FileIO* output, double start, double end, bool frameAccurate,
                                             unsigned flags, TrimProgress progress, void* userData) {
   if (input == nullptr || output == nullptr || input == output || start == end) return kAtomBadArgument;
+  if (QuickTimeOutputFile::SameFile(*input, *output)) return kAtomBadArgument;
   auto trim = std::make_unique<Trim>(input, output, start, end, frameAccurate, flags, progress, userData);
   return trim->Run();
 }
@@ -546,8 +567,11 @@ uint32_t QuickTime64FileUtilities::TrimFile(const std::string& input, const std:
   if (source.openRead(input) != FileIO::kOK) return kReadSide;
   QuickTimeOutputFile target;
   if (!target.Open(output)) return kWriteSide;
-  uint32_t status = TrimFile(&source, &target.File(), start, end, frameAccurate, flags, progress, userData);
+  DeferredCompletion deferred{progress, userData};
+  uint32_t status = TrimFile(&source, &target.File(), start, end, frameAccurate, flags, progress ? &DeferredCompletion::Report : nullptr,
+                             &deferred);
   source.close();
   if (status == 0 && !target.Commit()) status = kWriteSide;
+  if (status == 0) deferred.Complete();
   return status;
 }

@@ -29,6 +29,11 @@ bool QuickTimeOutputFile::SameFile(const FileIO& file, const std::string& path) 
   return file.identity(deviceA, inodeA) == FileIO::kOK && PathIdentity(path, deviceB, inodeB) && deviceA == deviceB && inodeA == inodeB;
 }
 
+bool QuickTimeOutputFile::SameFile(const FileIO& a, const FileIO& b) {
+  uint64_t deviceA = 0, inodeA = 0, deviceB = 0, inodeB = 0;
+  return a.identity(deviceA, inodeA) == FileIO::kOK && b.identity(deviceB, inodeB) == FileIO::kOK && deviceA == deviceB && inodeA == inodeB;
+}
+
 bool QuickTimeOutputFile::Open(const std::string& target) {
   Discard();
   std::filesystem::path path(target);

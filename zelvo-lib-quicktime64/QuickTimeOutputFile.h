@@ -14,6 +14,7 @@ class QuickTimeOutputFile {
   static bool SameFile(const std::string& a, const std::string& b);
   // True when `path` exists and is the open `file`.
   static bool SameFile(const FileIO& file, const std::string& path);
+  static bool SameFile(const FileIO& a, const FileIO& b);
 
   QuickTimeOutputFile() = default;
   QuickTimeOutputFile(const QuickTimeOutputFile&) = delete;

@@ -38,7 +38,7 @@ void MeasureAgainstCopy(benchmark::State& state, const std::string& name,
   const fs::path source = folder / "source.mp4";
   const bool large = std::getenv("ZELVO_BENCH_LARGE") != nullptr;
   const std::string size = large ? "1920x1080" : "1280x720";
-  const std::string seconds = large ? "20" : "3";
+  const std::string seconds = large ? "60" : "3";
   const std::string make = "ffmpeg -nostdin -v error -f lavfi -i testsrc2=size=" + size + ":rate=30 -f lavfi -i sine=frequency=440 -t " +
                            seconds + " -c:v libx264 -preset ultrafast -qp 0 -g 30 -c:a aac -shortest -timecode 01:00:00:00 '" +
                            source.string() + "'";

@@ -97,6 +97,13 @@ TEST_F(TrimFileTest, RefusesItsOwnSourceAndLeavesNothingOnFailure) {
               4u)
         << spelling;
   }
+  {
+    // The same file behind two streams.
+    FileIO input, output;
+    ASSERT_EQ(input.openRead(source_.string()), 0u);
+    ASSERT_EQ(output.openWrite((folder_ / "link.mp4").string(), FileIO::kWriteExisting), 0u);
+    EXPECT_EQ(QuickTime64FileUtilities::TrimFile(&input, &output, 0.1, 0.5, true, 0xffff, nullptr, nullptr), 4u);
+  }
   EXPECT_EQ(ReadFileBytes(source_), before);
 
   // Not a movie: an error, no output and no temporary file.
