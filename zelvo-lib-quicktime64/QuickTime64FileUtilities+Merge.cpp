@@ -60,9 +60,9 @@ uint64_t KeptRuns(const std::vector<Run>& runs, uint64_t first, uint64_t last, K
 
 class Merge {
  public:
-  Merge(FileIO* audioVideo, FileIO* metadata, const std::string& output, const std::set<QuickTime64FileUtilities::MetadataDonationType>& donations,
-        double start, double duration, double telemetryStart, unsigned flags)
-      : audioVideo_(audioVideo), metadata_(metadata), output_(output), donations_(donations), start_(start), duration_(duration),
+  Merge(FileIO* audioVideo, FileIO* metadata, const std::set<QuickTime64FileUtilities::MetadataDonationType>& donations, double start,
+        double duration, double telemetryStart, unsigned flags)
+      : audioVideo_(audioVideo), metadata_(metadata), donations_(donations), start_(start), duration_(duration),
         telemetryStart_(telemetryStart), flags_(flags) {}
 
   // Writes the merged movie to `out`; `progress` hears after every write session but the last.
@@ -528,7 +528,6 @@ class Merge {
 
   FileIO* audioVideo_;
   FileIO* metadata_;
-  std::string output_;
   std::set<QuickTime64FileUtilities::MetadataDonationType> donations_;
   double start_, duration_, telemetryStart_;
   unsigned flags_;
@@ -579,7 +578,7 @@ int QuickTime64FileUtilities::MergeFiles(FileIO* audioVideoInput, FileIO* metada
       if (done < total) progress(output, done, total);
     };
   }
-  auto merge = std::make_unique<Merge>(audioVideoInput, metadataInput, output, donations, start, duration, telemetryStart, flags);
+  auto merge = std::make_unique<Merge>(audioVideoInput, metadataInput, donations, start, duration, telemetryStart, flags);
   int status = merge->Run(&target.File(), report);
   if (status == 0 && !target.Commit()) status = static_cast<int>(kWriteSide);
   if (status == 0 && progress) {
