@@ -109,6 +109,12 @@ class MergeFilesTest : public ::testing::Test {
 // packet (the last one too), the telemetry interleaved about a second behind the picture and
 // readable by the telemetry reader, the donor's time code, half-second write sessions.
 TEST_F(MergeFilesTest, UntrimmedMergeWithEveryDonation) {
+  const std::vector<uint8_t> firmware = {'J', 'X', '5', '.', '0', '5', '.', '1', 0};
+  ASSERT_TRUE(RewriteMovieAtom(donor_, [&](MovieAtom& movie) {
+    UserDataAtom userData;
+    userData.AppendChild(std::make_unique<ZelvoFirmwareAtom>(firmware));
+    movie.SetUserDataAtom(&userData);
+  }));
   const std::set<Utilities::MetadataDonationType> all = {Utilities::kMetadataDonationTelemetry, Utilities::kMetadataDonationUserData,
                                                          Utilities::kMetadataDonationTimeCode};
   ASSERT_EQ(Utilities::MergeFiles(audioVideo_.string(), donor_.string(), output_.string(), all, 0, Utilities::kMergeToTheEnd,
@@ -160,6 +166,10 @@ TEST_F(MergeFilesTest, UntrimmedMergeWithEveryDonation) {
   }
   EXPECT_EQ(sessions.front()[2], 0);
   EXPECT_EQ(telemetrySamples, 30);
+
+  ASSERT_NE(merged.GetMovieAtom().UserData(), nullptr);
+  ASSERT_NE(merged.GetMovieAtom().UserData()->FirmwareAtom(), nullptr);
+  EXPECT_EQ(merged.GetMovieAtom().UserData()->FirmwareAtom()->Payload(), firmware);
 
   QuickTime64TimeCodeRecord timeCode;
   ASSERT_EQ(merged.GetVideoTimeCode(&timeCode, true), 0u);
@@ -257,7 +267,40 @@ TEST_F(MergeFilesTest, FirmwareLinesKeepZeroOffsets) {
     };
     EXPECT_EQ(mediaTime(kVide), zero ? 0 : static_cast<int64_t>(editVideo.mediaStart)) << firmware;
     EXPECT_EQ(mediaTime(kMeta) == 0, zero) << firmware;
+    EXPECT_EQ(merged.GetMovieAtom().UserData(), nullptr) << "user data was not asked for";
   }
+}
+
+// The sound may come from the camera's recording; an edit without sound merges its picture alone;
+// one without picture is refused.
+TEST_F(MergeFilesTest, SoundSourcesAndMissingTracks) {
+  ASSERT_EQ(Utilities::MergeFiles(audioVideo_.string(), donor_.string(), output_.string(), {Utilities::kMetadataDonationTelemetry}, 0,
+                                  Utilities::kMergeToTheEnd, nullptr, 0, Utilities::kMergeAudioFromMetadataInput), 0);
+  Reader merged, camera;
+  QuickTimeVideoTrackInfo video, cameraVideo;
+  QuickTimeAudioTrackInfo audio, cameraAudio;
+  ASSERT_TRUE(OpenMovieTracks(output_, merged, video, audio));
+  ASSERT_TRUE(OpenMovieTracks(donor_, camera, cameraVideo, cameraAudio));
+  ASSERT_EQ(audio.numberOfSamples, cameraAudio.numberOfSamples);
+  for (uint64_t i : {uint64_t{0}, uint64_t{audio.numberOfSamples / 2}, uint64_t{audio.numberOfSamples - 1}}) {
+    EXPECT_EQ(AudioPacket(merged, i), AudioPacket(camera, i)) << i;
+  }
+
+  auto silent = folder_ / "silent.mp4";
+  ASSERT_TRUE(MakeTestMovie(silent, false, "-t 3 -g 30"));
+  std::filesystem::remove(output_);
+  ASSERT_EQ(Utilities::MergeFiles(silent.string(), donor_.string(), output_.string(), {Utilities::kMetadataDonationTelemetry}, 0,
+                                  Utilities::kMergeToTheEnd, nullptr, 0, 4), 0);
+  EXPECT_EQ(FrameHashes(output_), FrameHashes(silent));
+  EXPECT_EQ(TelemetryPayloads(output_), payloads_);
+
+  auto sound = folder_ / "sound.m4a";
+  int status = 0;
+  RunCommand("ffmpeg -nostdin -v error -f lavfi -i sine=sample_rate=48000 -t 1 -c:a aac '" + sound.string() + "'", &status);
+  ASSERT_EQ(status, 0);
+  EXPECT_EQ(Utilities::MergeFiles(sound.string(), donor_.string(), (folder_ / "none.mp4").string(), {Utilities::kMetadataDonationTelemetry},
+                                  0, Utilities::kMergeToTheEnd, nullptr, 0, 4), 0x60002);
+  EXPECT_FALSE(std::filesystem::exists(folder_ / "none.mp4"));
 }
 
 // Samples of different durations keep them.
