@@ -51,9 +51,13 @@ double QuickTime64FileUtilities::findTimeAtIndex(const std::vector<TimeToSampleE
 
 namespace {
 
-std::vector<uint32_t> SampleDurations(const std::vector<TimeToSampleEntry>& table) {
+// The durations of the first `count` samples (a table may claim more samples than the track has).
+std::vector<uint32_t> SampleDurations(const std::vector<TimeToSampleEntry>& table, uint64_t count) {
   std::vector<uint32_t> durations;
-  for (const auto& entry : table) durations.insert(durations.end(), entry.count, entry.duration);
+  for (const auto& entry : table) {
+    if (durations.size() >= count) break;
+    durations.insert(durations.end(), std::min<uint64_t>(entry.count, count - durations.size()), entry.duration);
+  }
   return durations;
 }
 
@@ -293,13 +297,17 @@ class Trim {
       std::vector<CompositionOffsetEntry> offsets = info.compositionOffsets;
       bool singleZero = offsets.size() == 1 && offsets.front().offset == 0;
       if (!offsets.empty() && !singleZero && offsets.size() != info.numberOfFrames) {
+        // Counted first: runs that claim other than one offset per sample are refused unexpanded.
+        uint64_t described = 0;
+        for (const auto& run : offsets) described += run.count;
+        if (described != info.numberOfFrames) return kReadSide;
         std::vector<CompositionOffsetEntry> expanded;
         if (uint32_t status = QuickTimeFile::ExpandCompositionOffsetsTable(offsets, &expanded)) return status;
         if (expanded.size() != info.numberOfFrames) return kReadSide;
         offsets = std::move(expanded);
       }
       // Per-sample durations kept as they are (variable frame rates included).
-      auto durations = SampleDurations(info.timeToSample);
+      auto durations = SampleDurations(info.timeToSample, info.numberOfFrames);
       for (uint64_t i = seg.startIndex; i < seg.endIndex && i < durations.size(); ++i) {
         if (!seg.timeToSamples.empty() && seg.timeToSamples.back().duration == durations[i]) {
           ++seg.timeToSamples.back().count;

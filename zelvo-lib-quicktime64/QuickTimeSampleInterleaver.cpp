@@ -9,7 +9,11 @@ using namespace MovaraQuickTime64Atom;
 QuickTimeSampleInterleaver::QuickTimeSampleInterleaver(Layout layout) : layout_(std::move(layout)) {
   for (const auto& track : layout_.video) {
     std::vector<uint32_t> durations;
-    for (const auto& entry : track.timeToSample) durations.insert(durations.end(), entry.count, entry.duration);
+    // Only as many as are kept: a table may claim more samples than the track has.
+    for (const auto& entry : track.timeToSample) {
+      if (durations.size() >= track.range.end) break;
+      durations.insert(durations.end(), std::min<uint64_t>(entry.count, track.range.end - durations.size()), entry.duration);
+    }
     videoDurations_.push_back(std::move(durations));
   }
 }

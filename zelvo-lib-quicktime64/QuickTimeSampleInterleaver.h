@@ -65,8 +65,6 @@ class QuickTimeSampleInterleaver {
   uint64_t PlannedEnd() const { return plannedEnd_; }
   uint64_t PlannedSamples() const { return plannedSamples_; }
   const std::vector<QuickTime64FileUtilities::WriteSessionValues>& Sessions() const { return sessions_; }
-  // The duration of sample `index` of video track `track` (0 past the table's end).
-  uint32_t VideoSampleDuration(size_t track, uint64_t index) const;
 
   // Writes the planned samples through `writer`, whose prefix and `alreadyWritten` payload bytes
   // (the time-code sample) are out. `progress` hears after every session; the report that says
@@ -75,6 +73,9 @@ class QuickTimeSampleInterleaver {
   uint32_t Copy(Writer& writer, uint64_t alreadyWritten, uint64_t payloadSize, const Progress& progress);
 
  private:
+  // The duration of sample `index` of video track `track` (0 past the table's end).
+  uint32_t VideoSampleDuration(size_t track, uint64_t index) const;
+
   Layout layout_;
   std::vector<std::vector<uint32_t>> videoDurations_;
   std::vector<QuickTime64FileUtilities::WriteSessionValues> sessions_;

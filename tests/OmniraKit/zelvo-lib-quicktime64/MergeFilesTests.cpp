@@ -425,6 +425,23 @@ TEST_F(MergeFilesTest, TrimKeepsTheTelemetryOfTheWindow) {
   parsed.find("ACCL");
 }
 
+// Tables of a damaged file that claim billions of samples cost no more than the samples there are.
+TEST_F(MergeFilesTest, TablesClaimingMoreSamplesThanThereAre) {
+  auto damaged = folder_ / "damaged.mp4";
+  std::filesystem::copy_file(audioVideo_, damaged);
+  ASSERT_TRUE(RewriteMovieAtom(damaged, [&](MovieAtom& movie) {
+    std::vector<TimeToSampleEntry> table;
+    ASSERT_EQ(movie.GetContentsOfTimeToSampleTable(&table, 0), 0u);
+    const uint32_t d = table.front().duration;
+    ASSERT_EQ(movie.SetContentsOfTimeToSampleTable({{45, d}, {UINT32_MAX, 2 * d}}, 0), 0u);
+    ASSERT_EQ(movie.SetContentsOfCompositionOffsetTable({{3, 2 * static_cast<int32_t>(d)}, {UINT32_MAX, 0}}, 0), 0u);
+  }));
+  EXPECT_EQ(Utilities::MergeFiles(damaged.string(), donor_.string(), output_.string(), {Utilities::kMetadataDonationTelemetry}, 0,
+                                  Utilities::kMergeToTheEnd, nullptr, 0, 4), 0);
+  EXPECT_EQ(Utilities::TrimFile(damaged.string(), (folder_ / "trim.mp4").string(), 0.5, 2.5, true, 0xffff, nullptr, nullptr),
+            kReadSide);
+}
+
 // The facade: with or without the telemetry, and its errors.
 TEST_F(MergeFilesTest, MediaMergeFacade) {
   using platform::media::Time;
