@@ -394,7 +394,7 @@ TEST_F(MergeFilesTest, RefusalsAndFailuresLeaveNothing) {
 }
 
 // Sample bytes that fall short of the plan (a truncated input) are an error, and the output
-// does not appear.
+// does not appear; nothing says the copy is complete.
 TEST_F(MergeFilesTest, PayloadShortOfThePlanIsAnError) {
   auto faststart = folder_ / "faststart.mp4";
   ASSERT_TRUE(MakeTestMovie(faststart, true, "-t 3 -g 30 -movflags +faststart"));
@@ -406,6 +406,12 @@ TEST_F(MergeFilesTest, PayloadShortOfThePlanIsAnError) {
             static_cast<int>(kWriteSide | kAtomWrongState));
   EXPECT_FALSE(std::filesystem::exists(output_));
   for (const auto& [path, done, total] : ProgressLog::calls) EXPECT_LT(done, total);
+  // The trim copies through the same plan.
+  std::vector<std::pair<double, double>> trimCalls;
+  auto record = [](void* user, double done, double total) { static_cast<decltype(trimCalls)*>(user)->emplace_back(done, total); };
+  EXPECT_EQ(Utilities::TrimFile(faststart.string(), output_.string(), 0, 10, true, 0xffff, record, &trimCalls), kWriteSide | kAtomWrongState);
+  EXPECT_FALSE(std::filesystem::exists(output_));
+  for (const auto& [done, total] : trimCalls) EXPECT_LT(done, total);
 }
 
 // Telemetry kept by a trim: a run of the camera's samples around the window, still readable.
