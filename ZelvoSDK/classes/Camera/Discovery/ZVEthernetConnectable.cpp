@@ -2,8 +2,10 @@
 
 #include <cstdio>
 
+#include "ZelvoSDK/classes/Camera/Discovery/ZVNetworkMonitorProvider.h"
 #include "ZelvoSDK/classes/Camera/HTTP/ZVControlCommandSender.h"
 #include "ZelvoSDK/classes/Camera/HTTP/ZVHTTPCameraClient.h"
+#include "ZelvoSDK/classes/Camera/Status/ZVControlStatusUpdater.h"
 
 ZVEthernetConnectable::ZVEthernetConnectable(std::string localAddress, std::string remoteAddress,
                                              std::optional<int64_t> port, std::string macAddress)
@@ -50,5 +52,11 @@ std::string ZVEthernetConnectable::description() const {
 std::shared_ptr<ZVStatusUpdater> ZVEthernetConnectable::statusUpdater() {
   if (!commandSender()) return nullptr;
   std::lock_guard lock(mutex_);
+  if (!statusUpdater_) {
+    // The updater watches the address pair and ends the link when the USB cable goes.
+    statusUpdater_ = ZVControlStatusUpdater::statusUpdaterForEthernetWithHTTPClient(
+        httpStatusClient_, remoteAddress_, port_,
+        ZVNetworkMonitorProvider::networkMonitorWithLocalAddress(localAddress_, remoteAddress_));
+  }
   return statusUpdater_;
 }

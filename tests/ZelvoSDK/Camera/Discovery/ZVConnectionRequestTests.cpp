@@ -5,6 +5,7 @@
 #include "ZelvoSDK/classes/Camera/Control/ZVCommandSender.h"
 #include "ZelvoSDK/classes/Camera/Discovery/ZVConnectableProvider.h"
 #include "ZelvoSDK/classes/Camera/Discovery/ZVEthernetConnectable.h"
+#include "ZelvoSDK/classes/Camera/Status/ZVStatusUpdater.h"
 
 namespace {
 
@@ -86,7 +87,13 @@ TEST(ZVEthernetConnectableTest, OpensAtOnceAndMakesItsSenderOnlyWithAddressAndPo
     EXPECT_TRUE(connectable.properties().isNull()) << c.name;
     auto sender = connectable.commandSender();
     EXPECT_EQ(sender != nullptr, c.sender) << c.name;
-    if (sender) EXPECT_EQ(connectable.commandSender(), sender) << "kept";
+    if (sender) {
+      EXPECT_EQ(connectable.commandSender(), sender) << "kept";
+      auto updater = connectable.statusUpdater();
+      ASSERT_TRUE(updater) << c.name;
+      EXPECT_EQ(updater->networkType(), ZVNetworkTypeWiFi);
+      EXPECT_EQ(connectable.statusUpdater(), updater) << "kept";
+    }
     if (!c.sender) EXPECT_FALSE(connectable.statusUpdater()) << c.name;
     EXPECT_NE(connectable.httpCommandClient(), connectable.httpStatusClient()) << c.name;
   }
