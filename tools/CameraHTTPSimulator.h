@@ -6,8 +6,9 @@
 // connection without an answer, to fail with any status, or to answer slowly in small pieces.
 //
 // The server is a small HTTP/1.1 implementation of its own (keep-alive, Content-Length and chunked
-// request bodies, "Expect: 100-continue"), one thread per connection. Every method is thread-safe;
-// handlers run on the connection's thread.
+// request bodies, "Expect: 100-continue"), one thread per connection, in the clear or, like a
+// camera's secure endpoint, over TLS with a certificate the test gives. Every method is
+// thread-safe; handlers run on the connection's thread.
 
 #include <atomic>
 #include <chrono>
@@ -85,6 +86,10 @@ class CameraHTTPSimulator {
   CameraHTTPSimulator(const CameraHTTPSimulator&) = delete;
   CameraHTTPSimulator& operator=(const CameraHTTPSimulator&) = delete;
 
+  // Serves the connections accepted from now on over TLS, with this certificate and its private
+  // key (PEM files); false when OpenSSL refuses them.
+  bool useTLS(const std::string& certificateFile, const std::string& privateKeyFile);
+
   uint16_t port() const { return port_; }
   static constexpr std::string_view host() { return "127.0.0.1"; }
   const std::string& address() const { return address_; }
@@ -124,6 +129,7 @@ class CameraHTTPSimulator {
  private:
   void acceptLoop();
   void serve(int fd);
+  void serveRequests(int fd);
   SimulatedResponse answer(const SimulatedRequest& request);
   SimulatedResponse builtIn(const SimulatedRequest& request) const;
   bool deliver(int fd, SimulatedResponse response);
@@ -144,6 +150,7 @@ class CameraHTTPSimulator {
   uint64_t releaseGeneration_ = 0;
   bool stopping_ = false;
   std::set<int> clients_;
+  void* tlsContext_ = nullptr;  // SSL_CTX*, under mutex_
   std::vector<std::thread> clientThreads_;
 
   std::atomic<size_t> inFlight_{0};
