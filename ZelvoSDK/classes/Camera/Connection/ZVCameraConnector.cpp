@@ -7,7 +7,9 @@
 #include "ZelvoSDK/classes/Camera/Connection/ZVCameraModelNumberValidator.h"
 #include "ZelvoSDK/classes/Camera/Connection/ZVCameraNetworkValidator.h"
 #include "ZelvoSDK/classes/Camera/Connection/ZVWiFiHotspotHelperProvider.h"
+#include "ZelvoSDK/classes/Camera/Control/Commands/CrossClient/ZVAnalyticsSetClientInfoCommand.h"
 #include "ZelvoSDK/classes/Camera/Control/Commands/Init/ZVInitCommand.h"
+#include "ZelvoSDK/classes/Camera/Control/Commands/WiFi/ZVWiFiAPEnableCommand.h"
 #include "ZelvoSDK/classes/Camera/Control/ZVCommandSenderManager.h"
 #include "ZelvoSDK/classes/Camera/Status/ZVStatusUpdaterManager.h"
 #include "ZelvoSDK/classes/Camera/ZVCamera.h"
@@ -35,12 +37,8 @@ struct AttemptOutcome {
 
 }  // namespace
 
-ZVCameraConnector::ZVCameraConnector(Commands commands) : commands_(std::move(commands)) {}
-
-std::shared_ptr<ZVCameraConnector> ZVCameraConnector::create() { return create(Commands{}); }
-
-std::shared_ptr<ZVCameraConnector> ZVCameraConnector::create(Commands commands) {
-  return std::shared_ptr<ZVCameraConnector>(new ZVCameraConnector(std::move(commands)));
+std::shared_ptr<ZVCameraConnector> ZVCameraConnector::create() {
+  return std::shared_ptr<ZVCameraConnector>(new ZVCameraConnector());
 }
 
 std::shared_ptr<ZVCameraConnectorDelegate> ZVCameraConnector::delegate() const {
@@ -252,12 +250,11 @@ void ZVCameraConnector::attemptDidEnd(uint64_t attempt, const platform::ErrorPtr
 
 void ZVCameraConnector::enableWiFiAPWithCommandSender(const std::shared_ptr<ZVCommandSender>& commandSender,
                                                       std::function<void(platform::ErrorPtr)> completionBlock) {
-  auto command = commands_.wifiAPEnable ? commands_.wifiAPEnable() : nullptr;
-  if (!commandSender || !command) {
+  if (!commandSender) {
     completionBlock(ZVSDKError::unsupportedErrorWithMessage(std::string("Command is not supported in this configuration")));
     return;
   }
-  commandSender->processCommand(command, [completionBlock](ZVCommandResponsePtr response) {
+  commandSender->processCommand(std::make_shared<ZVWiFiAPEnableCommand>(), [completionBlock](ZVCommandResponsePtr response) {
     completionBlock(response ? response->error() : nullptr);
   });
 }
@@ -341,9 +338,7 @@ bool ZVCameraConnector::shouldSetAnalyticsClientInfo() const {
 
 void ZVCameraConnector::finishInitializationForCamera(const std::shared_ptr<ZVCamera>& camera) {
   camera->setDateTime(std::chrono::system_clock::now(), nullptr);
-  if (shouldSetAnalyticsClientInfo() && commands_.analyticsSetClientInfo) {
-    if (auto command = commands_.analyticsSetClientInfo()) camera->processCommand(command, nullptr);
-  }
+  if (shouldSetAnalyticsClientInfo()) camera->processCommand(std::make_shared<ZVAnalyticsSetClientInfoCommand>(), nullptr);
   camera->startStatusUpdates();
 }
 

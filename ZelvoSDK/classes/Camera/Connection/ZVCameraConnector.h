@@ -38,14 +38,7 @@ class ZVCameraConnector : public std::enable_shared_from_this<ZVCameraConnector>
   // Host applications whose bundle identifier holds this prefix (and a dot) send no client info.
   static constexpr std::string_view kMakerBundlePrefix = "com.zelvo";
 
-  // Where the connector gets the commands of the catalogue it sends on its own.
-  struct Commands {
-    std::function<std::shared_ptr<ZVCommand>()> wifiAPEnable;
-    std::function<std::shared_ptr<ZVCommand>()> analyticsSetClientInfo;
-  };
-
   static std::shared_ptr<ZVCameraConnector> create();
-  static std::shared_ptr<ZVCameraConnector> create(Commands commands);
 
   void connect(std::shared_ptr<ZVConnectionRequest> request);
   void cancel();
@@ -65,7 +58,7 @@ class ZVCameraConnector : public std::enable_shared_from_this<ZVCameraConnector>
   using AttemptCompletion = std::function<void(platform::ErrorPtr error, Connectables connected)>;
   using CameraCompletion = std::function<void(platform::ErrorPtr error, std::shared_ptr<ZVCamera> camera)>;
 
-  explicit ZVCameraConnector(Commands commands);
+  ZVCameraConnector() = default;
 
   // Whether the request numbered `attempt` is the one running.
   bool isCurrent(uint64_t attempt) const;
@@ -89,7 +82,6 @@ class ZVCameraConnector : public std::enable_shared_from_this<ZVCameraConnector>
   void connectionDidSucceedWithCamera(uint64_t attempt, const std::shared_ptr<ZVCamera>& camera);
   void connectionDidFailWithError(uint64_t attempt, const platform::ErrorPtr& error);
 
-  const Commands commands_;
   std::atomic<int64_t> connectionState_{ConnectionStateIdle};
   // Numbers the requests connect() starts; a step of an older one is never current.
   std::atomic<uint64_t> attempt_{0};

@@ -136,8 +136,7 @@ class ConnectorTest : public http_test::HTTPTest {
  protected:
   void SetUp() override {
     HTTPTest::SetUp();
-    connector = ZVCameraConnector::create(ZVCameraConnector::Commands{
-        [this] { return apEnable; }, nullptr});
+    connector = ZVCameraConnector::create();
     connector->setDelegate(delegate);
   }
   void TearDown() override {
@@ -168,7 +167,6 @@ class ConnectorTest : public http_test::HTTPTest {
   }
 
   cameratest::StatusCommandClasses statusCommands;
-  std::shared_ptr<ZVCommand> apEnable;
   std::shared_ptr<RecordingConnectorDelegate> delegate = std::make_shared<RecordingConnectorDelegate>();
   std::shared_ptr<ZVCameraConnector> connector;
 };
@@ -188,6 +186,8 @@ TEST_F(ConnectorTest, AnEthernetCameraThatAnswersIsConnectedWithItsClockSetAndPo
     platform::DispatchQueue::drainMain();
   }
   EXPECT_EQ(link->sender->count(kZVCameraCommand_SetDateAndTimeId), 1u);
+  EXPECT_TRUE(connector->shouldSetAnalyticsClientInfo());  // the test program is not the maker's
+  EXPECT_EQ(link->sender->count(kZVCameraCommand_AnalyticsSetClientInfo), 1u);
   const auto events = link->updater->takeEvents();
   EXPECT_NE(std::find_if(events.begin(), events.end(), [](const std::string& e) { return e.rfind("register", 0) == 0; }),
             events.end());
@@ -228,7 +228,6 @@ TEST_F(ConnectorTest, OfTwoLinksTheOneThatOpensIsUsedWithoutRetry) {
 }
 
 TEST_F(ConnectorTest, ABLEOnlyCameraWithoutBLEControlNeedsTheNetworkChangedAndSaysSoWithCode12) {
-  apEnable = std::make_shared<ZVInitCommand>();  // any command: the fake answers it with success
   auto link = std::make_shared<FakeConnectable>(ZVNetworkTypeBLE);
   connector->connect(request({link}));
   ASSERT_TRUE(waitForOutcome());
@@ -237,12 +236,13 @@ TEST_F(ConnectorTest, ABLEOnlyCameraWithoutBLEControlNeedsTheNetworkChangedAndSa
   EXPECT_EQ(delegate->errors[0]->code(), ZVSDKErrorCodeRequestRequiresNetworkInterfaceChange);
   EXPECT_FALSE(underlying(delegate->errors[0]));
   EXPECT_EQ(link->disconnects, 1);
+  EXPECT_EQ(link->sender->count(kZVCameraCommand_WiFiEnable), 1u);
+  EXPECT_EQ(link->sender->count(kZVCameraCommand_Init), 0u);
 }
 
 TEST_F(ConnectorTest, ABLEOnlyCameraWhoseAccessPointCommandFailsGetsCode11OverThatError) {
-  apEnable = std::make_shared<ZVInitCommand>();
   auto link = std::make_shared<FakeConnectable>(ZVNetworkTypeBLE);
-  link->sender->initFailures.push_back(linkError(44));
+  link->sender->errors[std::string(kZVCameraCommand_WiFiEnable)] = linkError(44);
   connector->connect(request({link}));
   ASSERT_TRUE(waitForOutcome());
   ASSERT_EQ(delegate->errors.size(), 1u);
