@@ -184,37 +184,31 @@ TEST_F(ReachabilityTest, AnAccessPointThatBecomesReachableEndsTheWaitWithoutErro
   EXPECT_EQ(outcome.calls, 1);
 }
 
-TEST_F(ReachabilityTest, AnAccessPointWaitTimesOutWithError3) {
-  setLink(false);
-  auto wait = ZVWiFiAccessPointReachability::create("172.20.10.51");
-  Outcome outcome;
-  wait->startMonitoringWithTimeout(5, outcome.block());
-  clock->advance(std::chrono::milliseconds(4999));
-  platform::DispatchQueue::drainMain();
-  EXPECT_EQ(outcome.calls, 0);
-  clock->advance(std::chrono::milliseconds(1));
-  platform::DispatchQueue::drainMain();
-  ASSERT_EQ(outcome.calls, 1);
-  ASSERT_TRUE(outcome.error);
-  EXPECT_EQ(outcome.error->domain(), ZVSDKErrorDomain);
-  EXPECT_EQ(outcome.error->code(), ZVSDKErrorCodeTimeout);
-  wait->stopMonitoring();
-  EXPECT_EQ(outcome.calls, 1);
-}
-
-TEST_F(ReachabilityTest, WithoutTimeOutOnlyTheCallerEndsTheWait) {
-  setLink(false);
-  auto wait = ZVWiFiAccessPointReachability::create("172.20.10.51");
-  Outcome outcome;
-  wait->startMonitoringWithTimeout(0, outcome.block());
-  EXPECT_EQ(clock->pendingCount(), 0u);
-  clock->advance(std::chrono::hours(1));
-  platform::DispatchQueue::drainMain();
-  EXPECT_EQ(outcome.calls, 0);
-  wait->stopMonitoring();
-  ASSERT_EQ(outcome.calls, 1);
-  ASSERT_TRUE(outcome.error);
-  EXPECT_EQ(outcome.error->code(), ZVSDKErrorCodeTimeout);
+TEST_F(ReachabilityTest, AnUnreachableAccessPointEndsWithError3AtItsTimeOutOrWhenTheCallerStops) {
+  struct Case {
+    double timeout;
+    bool endsByItself;  // within the first hour
+  };
+  for (const Case c : {Case{5, true}, Case{0, false}}) {
+    setLink(false);
+    auto wait = ZVWiFiAccessPointReachability::create("172.20.10.51");
+    Outcome outcome;
+    wait->startMonitoringWithTimeout(c.timeout, outcome.block());
+    EXPECT_EQ(clock->pendingCount(), c.endsByItself ? 1u : 0u) << c.timeout;
+    if (c.endsByItself) {
+      clock->advance(std::chrono::milliseconds(4999));
+      platform::DispatchQueue::drainMain();
+      EXPECT_EQ(outcome.calls, 0);
+    }
+    clock->advance(std::chrono::hours(1));
+    platform::DispatchQueue::drainMain();
+    EXPECT_EQ(outcome.calls, c.endsByItself ? 1 : 0) << c.timeout;
+    wait->stopMonitoring();
+    ASSERT_EQ(outcome.calls, 1) << c.timeout;  // once, whoever ends it
+    ASSERT_TRUE(outcome.error);
+    EXPECT_EQ(outcome.error->domain(), ZVSDKErrorDomain);
+    EXPECT_EQ(outcome.error->code(), ZVSDKErrorCodeTimeout);
+  }
 }
 
 }  // namespace
