@@ -526,7 +526,8 @@ SimulatedResponse CameraHTTPSimulator::builtIn(const SimulatedRequest& request) 
     return SimulatedResponse::json(
         R"({"schema_version":5,"info":{"model_number":21,"model_name":"SIMCAM","firmware_version":"ZV21.01.01.10.00",)"
         R"("serial_number":"C3461324698765","ap_mac":"0441690abc0d","ap_ssid":"SIMCAM"},)"
-        R"("modes":[],"commands":[],"settings":[],"filters":[],"display_hints":[]})");
+        R"("modes":[],"commands":[{"key":"ZVCAMERA_SET_DATE_AND_TIME_ID","network_types":["WiFi"]}],)"
+        R"("settings":[],"filters":[],"display_hints":[]})");
   }
   if (path.rfind("/zv/zvWebcam/", 0) == 0) return SimulatedResponse::json(R"({"status":2,"error":0})");
   if (path.rfind("/zv/zvControl/", 0) == 0) return SimulatedResponse::json("{}");

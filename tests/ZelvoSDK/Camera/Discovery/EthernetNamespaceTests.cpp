@@ -20,7 +20,9 @@
 #include <string>
 #include <thread>
 
+#include "ZelvoSDK/classes/Camera/Connection/ZVCameraConnector.h"
 #include "ZelvoSDK/classes/Camera/Discovery/OSX/ZVEthernetNetworkScanner.h"
+#include "ZelvoSDK/classes/Camera/ZVCamera.h"
 #include "ZelvoSDK/classes/Camera/Discovery/ZVNetworkMonitorProvider.h"
 #include "ZelvoSDK/classes/Camera/Status/ZVNetworkMonitorDelegate.h"
 #include "ZelvoSDK/classes/Utilities/WOL/ZVWOLBroadcaster_iOS.h"
@@ -104,7 +106,7 @@ class Namespaces {
   bool made_ = false;
 };
 
-TEST(EthernetNamespaceTest, TheSDKFindsWatchesAndWakesACameraOnItsOwnLink) {
+TEST(EthernetNamespaceTest, TheSDKFindsConnectsWatchesAndWakesACameraOnItsOwnLink) {
   Namespaces namespaces;
   std::string why;
   if (!namespaces.make(&why)) GTEST_SKIP() << "network namespaces are not available here: " << why;
@@ -130,6 +132,18 @@ class ScannerDelegate : public ZVNetworkScannerDelegate {
   }
   std::vector<std::shared_ptr<ZVEthernetScanResult>> added;
   int removed = 0;
+};
+
+class ConnectorDelegate : public ZVCameraConnectorDelegate {
+ public:
+  void connectorDidConnectToCamera(const std::shared_ptr<ZVCameraConnector>&, const std::shared_ptr<ZVCamera>& c) override {
+    camera = c;
+  }
+  void connectorDidFailToConnectWithError(const std::shared_ptr<ZVCameraConnector>&, const platform::ErrorPtr& e) override {
+    error = e ? e : platform::Error::make("test", 1);
+  }
+  std::shared_ptr<ZVCamera> camera;
+  platform::ErrorPtr error;
 };
 
 class MonitorDelegate : public ZVNetworkMonitorDelegate {
@@ -199,6 +213,33 @@ TEST(EthernetNamespaceSDKSide, DISABLED_Road) {
   ASSERT_TRUE(result->ethernetConnectable());
   EXPECT_EQ(result->ethernetConnectable()->localAddress(), "172.20.10.5");
   EXPECT_EQ(result->ethernetConnectable()->remoteAddress(), "172.20.10.51");
+
+  // Connection: a validated camera, its clock set and its status polled.
+  auto connector = ZVCameraConnector::create();
+  auto connectorDelegate = std::make_shared<ConnectorDelegate>();
+  connector->setDelegate(connectorDelegate);
+  connector->connect(ZVConnectionRequest::create(result->identifier(), ZVConnectionRequest::Connectables{result->connectable()}));
+  ASSERT_TRUE(waitMain([&] { return connectorDelegate->camera || connectorDelegate->error; }));
+  ASSERT_TRUE(connectorDelegate->camera) << connectorDelegate->error->localizedDescription() << ": "
+                                         << (connectorDelegate->error->underlyingError()
+                                                 ? connectorDelegate->error->underlyingError()->localizedDescription()
+                                                 : std::string());
+  EXPECT_EQ(connectorDelegate->camera->model(), 21u);
+  auto seen = [&](const std::string& prefix) {
+    for (const auto& r : camera->requests()) {
+      if (r.path.rfind(prefix, 0) == 0) return true;
+    }
+    return false;
+  };
+  EXPECT_TRUE(seen("/zv/zvControl"));
+  ASSERT_TRUE(waitMain([&] { return seen("/zv/zvControl/command/setup/date_time"); }))
+      << "no clock setting among the camera's requests";
+  // Polling runs: the snapshot's status request, then the poller's.
+  ASSERT_TRUE(waitMain([&] {
+    size_t polls = 0;
+    for (const auto& r : camera->requests()) polls += r.path == "/zv/zvControl/status";
+    return polls >= 2;
+  }));
 
   // The link goes down and comes back: the monitor hears both, on the main queue.
   auto monitor = ZVNetworkMonitorProvider::networkMonitorWithLocalAddress("172.20.10.5", "172.20.10.51");
