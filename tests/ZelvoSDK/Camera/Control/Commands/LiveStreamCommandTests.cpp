@@ -6,7 +6,6 @@
 #include "CommandTestSupport.h"
 #include "ZelvoSDK/classes/Camera/Control/Commands/LiveStream/ZVLiveStreamSetupCommand.h"
 #include "ZelvoSDK/classes/Camera/Control/Commands/LiveStream/ZVSecureLiveStreamSetupCommand.h"
-#include "ZelvoSDK/classes/Utilities/ZVSDKLog.h"
 #include "tests/ZelvoSDK/Camera/HTTP/HTTPTestSupport.h"
 
 using platform::Bytes;
@@ -65,23 +64,7 @@ TEST_F(LiveStreamCommandTest, TheSetUpGoesOutWithoutACompletionToo) {
 // Run with the log at its most verbose: the address, which holds the stream key, is in no line.
 class LiveStreamLogTest : public LiveStreamCommandTest {
  protected:
-  void SetUp() override {
-    ZVSDKLog::loggingQueue()->syncBarrier([] {});
-    ZVSDKLog::setEnable(true);
-    ZVSDKLog::setLevel(ZVSDKLogLevelTrace, ZVSDKLog::numberOfComponents());
-    {
-      std::lock_guard lock(http_test::logMutex());
-      http_test::logLines().clear();
-    }
-    ZVSDKLog::setLogHandler(&http_test::recordLogLine);
-    LiveStreamCommandTest::SetUp();
-  }
-  void TearDown() override {
-    LiveStreamCommandTest::TearDown();
-    ZVSDKLog::loggingQueue()->syncBarrier([] {});
-    ZVSDKLog::setLogHandler(nullptr);
-    ZVSDKLog::setEnable(false);
-  }
+  http_test::VerboseLog log_;
 };
 
 TEST_F(LiveStreamLogTest, NoStreamKeyReachesALogLine) {
@@ -97,11 +80,10 @@ TEST_F(LiveStreamLogTest, NoStreamKeyReachesALogLine) {
   secure(("rtmps://a.example/app/" + key).c_str(), {"A", "B"})->executeWithBLECommandSender(ble, nullptr);
   runUntil([&] { return writtenTo(ZVBLECommandSender::commandUUID()).size() >= 3; });
   settle();
-  ZVSDKLog::loggingQueue()->syncBarrier([] {});
 
-  std::lock_guard lock(http_test::logMutex());
-  EXPECT_FALSE(http_test::logLines().empty());
-  for (const std::string& line : http_test::logLines()) {
+  const std::vector<std::string> logged = http_test::VerboseLog::lines();
+  EXPECT_FALSE(logged.empty());
+  for (const std::string& line : logged) {
     EXPECT_EQ(line.find(key), std::string::npos) << line;
     EXPECT_EQ(line.find("a.example"), std::string::npos) << line;
   }
