@@ -25,6 +25,16 @@ std::shared_ptr<const ZVCameraPreset> merged(const ZVCameraPresetGroup::Presets*
   return converted;
 }
 
+// The remembered group equal to `group`, if any: handing it out again keeps the object, so a
+// store that compares objects by identity sees no change where there is none.
+std::shared_ptr<const ZVCameraPresetGroup> unchangedGroup(const ZVCameraPresetGroups& previous,
+                                                          const ZVCameraPresetGroup& group) {
+  for (const auto& candidate : previous) {
+    if (candidate && *candidate == group && candidate->canAddPreset() == group.canAddPreset()) return candidate;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 std::optional<ZVCameraPresetGroups> ZVCameraPresetDataParser::presetGroupsWithData(
@@ -47,7 +57,8 @@ std::optional<ZVCameraPresetGroups> ZVCameraPresetDataParser::presetGroupsWithDa
     }
     auto group = std::make_shared<ZVCameraPresetGroup>(identifier, std::move(presets));
     group->setCanAddPreset(reported.can_add_preset());
-    groups.push_back(std::move(group));
+    auto unchanged = unchangedGroup(presetGroups_, *group);
+    groups.push_back(unchanged ? std::move(unchanged) : std::move(group));
   }
   presetGroups_ = groups;
   return groups;

@@ -2,8 +2,9 @@
 // Turns the camera's preset reports (the bytes of one preset-status message) into its preset
 // groups, merged with the report before: the camera may report only what changed of a preset,
 // so a reported preset keeps what the report leaves out of it, while a group or preset the report
-// leaves out is gone. A report that does not parse changes nothing: it is
-// logged, the previous groups stay the remembered ones and the caller gets none.
+// leaves out is gone. A group equal to one of the report before is handed out as that same
+// object. A report that does not parse changes nothing: it is logged, the previous groups stay
+// the remembered ones and the caller gets none.
 // Not thread-safe: a camera delivers its preset reports over one network at a time.
 
 #include <optional>

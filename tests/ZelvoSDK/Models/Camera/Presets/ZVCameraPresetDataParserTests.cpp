@@ -118,6 +118,19 @@ TEST_F(ZVCameraPresetDataParserTest, AReportThatDoesNotParseKeepsThePreviousGrou
   EXPECT_EQ(parse(update)[0]->presets()[0]->title().identifier(), 18);
 }
 
+TEST_F(ZVCameraPresetDataParserTest, AnUnchangedGroupIsTheSameObjectAgain) {
+  VORP_NotifyPresetStatus report;
+  *addGroup(report, 1000)->add_preset_array() = fullPreset(3, 18, 1, 25);
+  *addGroup(report, 1001)->add_preset_array() = fullPreset(4, 3, 3, 17);
+  const auto first = parse(report);
+  report.mutable_preset_group_array(1)->mutable_preset_array(0)->set_title_id(VORP_EnumPresetTitleVorpPresetTitleNight);
+  const auto second = parse(report);
+  EXPECT_EQ(second[0], first[0]);
+  EXPECT_NE(second[1], first[1]);
+  report.mutable_preset_group_array(0)->set_can_add_preset(true);
+  EXPECT_NE(parse(report)[0], first[0]);
+}
+
 TEST_F(ZVCameraPresetDataParserTest, AnEmptyReportHasNoGroups) {
   parse([] {
     VORP_NotifyPresetStatus report;
