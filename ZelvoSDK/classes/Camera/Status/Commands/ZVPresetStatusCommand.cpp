@@ -4,12 +4,7 @@
 #include <mutex>
 #include <utility>
 
-#include "ZelvoSDK/classes/Camera/BLE/Serialization/ZVBLECameraProtoBufRequestSerializer.h"
 #include "ZelvoSDK/classes/Camera/BLE/Serialization/ZVBLECameraProtoBufResponseSerializer.h"
-#include "ZelvoSDK/classes/Camera/BLE/Serialization/ZVBLECameraResponse.h"
-#include "ZelvoSDK/classes/Camera/BLE/ZVBLECameraResponseReceiver.h"
-#include "ZelvoSDK/classes/Camera/BLE/ZVBLECommandSender.h"
-#include "ZelvoSDK/classes/Camera/Control/Commands/ZVBLECommandExecutor.h"
 #include "ZelvoSDK/classes/Camera/HTTP/ZVURLHTTPResponseSerializer.h"
 #include "ZelvoSDK/classes/Camera/Status/ZVBLEStatusUpdater.h"
 #include "ZelvoSDK/classes/Camera/Status/ZVControlStatusUpdater.h"
@@ -29,14 +24,6 @@ constexpr VORP_EnumRegisterPresetStatus kRegisteredValues[] = {static_cast<VORP_
                                                                static_cast<VORP_EnumRegisterPresetStatus>(2)};
 constexpr double kRequestTimeout = 5;
 
-// The message bytes of a decoded reply or event: the data itself, or the data of the response in
-// its object slot.
-const platform::Bytes* messageBytes(const platform::Value& value) {
-  if (const auto* bytes = value.bytesPtr()) return bytes;
-  if (const auto response = value.objectAs<ZVBLECameraResponse>()) return response->data().bytesPtr();
-  return nullptr;
-}
-
 // Registers the class with the camera when the library loads.
 [[maybe_unused]] const bool kRegistered = [] {
   ZVPresetStatusCommand::registerWithCamera();
@@ -49,9 +36,10 @@ std::shared_ptr<ZVPresetStatusCommand> ZVPresetStatusCommand::create(const std::
   return std::shared_ptr<ZVPresetStatusCommand>(new ZVPresetStatusCommand(camera));
 }
 
-ZVPresetStatusCommand::~ZVPresetStatusCommand() {
-  if (eventReceiver_) eventReceiver_->stopListeningForEvents();
-}
+ZVPresetStatusCommand::ZVPresetStatusCommand(const std::shared_ptr<ZVCamera>& camera)
+    : camera_(camera), registration_(kRegistration, ZVBLEReply<ZVBLECameraProtoBufResponseSerializer>) {}
+
+ZVPresetStatusCommand::~ZVPresetStatusCommand() = default;
 
 void ZVPresetStatusCommand::registerWithCamera() {
   ZVCamera::registerStatusCommandClass(kZVCameraCommand_PresetStatus, [](const std::shared_ptr<ZVCamera>& camera) {
@@ -169,22 +157,9 @@ bool ZVPresetStatusCommand::executeWithZVControlStatusUpdater(
 
 // ---- BLE ------------------------------------------------------------------------------------
 
-std::shared_ptr<ZVBLERequestOperationManager> ZVPresetStatusCommand::bleOperationManager() {
-  std::lock_guard lock(mutex_);
-  if (!bleOperationManager_) {
-    bleOperationManager_ = ZVBLERequestOperationManager::manager();
-    bleOperationManager_->operationQueue()->setMaxConcurrentOperationCount(1);
-  }
-  return bleOperationManager_;
-}
-
 std::shared_ptr<ZVBLECameraMutableRequest> ZVPresetStatusCommand::queryRequestWithParameters(
     const std::vector<platform::Bytes>& parameters, const std::shared_ptr<ZVBLEPeripheral>& peripheral) {
-  const ZVBLECameraRequest target(peripheral, {ZVBLECommandSender::queryUUID()},
-                                  ZVBLECommandSender::queryResponseUUID(), ZVBLECommandSender::controlServiceUUID());
-  ZVBLECameraProtoBufRequestSerializer serializer;
-  return serializer.mutableRequestWithCameraRequest(target, kRegistration.featureId, kRegistration.actionId,
-                                                    kRegistration.responseId, parameters);
+  return ZVBLEStatusRegistration(kRegistration, nullptr).queryRequestWithParameters(parameters, peripheral);
 }
 
 void ZVPresetStatusCommand::sendRegistrationRequestWithPeripheral(const std::shared_ptr<ZVBLEPeripheral>& peripheral,
@@ -197,46 +172,27 @@ void ZVPresetStatusCommand::sendRegistrationRequestWithPeripheral(const std::sha
       builder->add_unregister_preset_status(value);
     }
   }
-  auto request = queryRequestWithParameters(ZVBLECommandExecutor::messageParameters(builder.result()), peripheral);
-  if (!request) {
-    if (completion)
-      completion(std::nullopt, ZVSDKError::errorWithCode(ZVSDKErrorCodeInvalidParameter, "request not built"));
-    return;
-  }
   std::weak_ptr<ZVPresetStatusCommand> weak = shared_from_this();
-  bleOperationManager()->WRITE_NOTIFY(
-      std::move(request), std::make_shared<ZVBLECameraProtoBufResponseSerializer>(),
-      [weak, completion](const std::shared_ptr<ZVBLECameraRequestOperation>&, const platform::Value& answer) {
-        const auto self = weak.lock();
-        const platform::Bytes* bytes = messageBytes(answer);
-        const auto status = self && bytes ? self->presetStatusWithData(*bytes) : std::nullopt;
-        if (completion) completion(status, nullptr);
-      },
-      [completion](const std::shared_ptr<ZVBLECameraRequestOperation>&, const platform::ErrorPtr& error) {
-        if (completion) completion(std::nullopt, error);
-      });
+  registration_.send(peripheral, builder.result(),
+                     [weak, completion](const platform::Value& answer, const platform::ErrorPtr& error) {
+                       if (!completion) return;
+                       const auto self = weak.lock();
+                       const platform::Bytes* bytes = answer.bytesPtr();
+                       completion(!error && self && bytes ? self->presetStatusWithData(*bytes) : std::nullopt, error);
+                     });
 }
 
 void ZVPresetStatusCommand::enableNotificationsWithUpdater(const std::shared_ptr<ZVBLEStatusUpdater>& statusUpdater) {
   if (!statusUpdater) return;
-  auto receiver = ZVBLEEventReceiver::create(
-      statusUpdater->peripheral(), ZVBLECommandSender::controlServiceUUID(), ZVBLECommandSender::queryResponseUUID(),
-      ZVBLECameraResponseReceiver::create(kRegistration.featureId, kRegistration.notificationId),
-      std::make_shared<ZVBLECameraProtoBufResponseSerializer>());
-  std::shared_ptr<ZVBLEEventReceiver> previous;
-  {
-    std::lock_guard lock(mutex_);
-    previous = std::exchange(eventReceiver_, receiver);
-  }
-  if (previous) previous->stopListeningForEvents();
   std::weak_ptr<ZVPresetStatusCommand> weak = shared_from_this();
-  receiver->listenForEventsWithCompletionBlock([weak](const platform::Value& event, const platform::ErrorPtr& error) {
+  registration_.listen(statusUpdater->peripheral(), [weak](const platform::Value& event,
+                                                           const platform::ErrorPtr& error) {
     if (error) {
       ZVLOG(ZVLOG_ZelvoSDK_BLE_Status_Updater, ZVSDKLogLevelError, "error: %s", platform::describeError(error).c_str());
       return;
     }
     const auto self = weak.lock();
-    const platform::Bytes* bytes = messageBytes(event);
+    const platform::Bytes* bytes = event.bytesPtr();
     if (!self || !bytes) return;
     if (const auto status = self->presetStatusWithData(*bytes)) self->updateCameraStatus(*status);
   });
@@ -250,12 +206,7 @@ void ZVPresetStatusCommand::enableNotificationsWithUpdater(const std::shared_ptr
 }
 
 void ZVPresetStatusCommand::disableNotificationsForPeripheral(const std::shared_ptr<ZVBLEPeripheral>& peripheral) {
-  std::shared_ptr<ZVBLEEventReceiver> receiver;
-  {
-    std::lock_guard lock(mutex_);
-    receiver = std::move(eventReceiver_);
-  }
-  if (receiver) receiver->stopListeningForEvents();
+  registration_.stopListening();
   sendRegistrationRequestWithPeripheral(peripheral, false, nullptr);
 }
 

@@ -20,10 +20,8 @@
 #include <string>
 #include <string_view>
 
-#include "ZelvoSDK/classes/Camera/BLE/Operations/ZVBLERequestOperationManager.h"
-#include "ZelvoSDK/classes/Camera/BLE/ZVBLECameraMutableRequest.h"
-#include "ZelvoSDK/classes/Camera/BLE/ZVBLEEventReceiver.h"
 #include "ZelvoSDK/classes/Camera/Control/ZVCommandIdentifiers.h"
+#include "ZelvoSDK/classes/Camera/Status/Commands/ZVBLEStatusRegistration.h"
 #include "ZelvoSDK/classes/Camera/Status/ZVStatusCommandBase.h"
 #include "ZelvoSDK/classes/Models/Camera/Presets/ZVCameraPresetDataParser.h"
 #include "platform/net/URLRequest.h"
@@ -85,13 +83,10 @@ class ZVPresetStatusCommand final : public ZVStatusCommandBase,
   ZVCameraPresetGroups presetGroups() const;
 
  private:
-  explicit ZVPresetStatusCommand(const std::shared_ptr<ZVCamera>& camera) : camera_(camera) {}
-
-  std::shared_ptr<ZVBLERequestOperationManager> bleOperationManager();
+  explicit ZVPresetStatusCommand(const std::shared_ptr<ZVCamera>& camera);
 
   const std::weak_ptr<ZVCamera> camera_;
+  ZVBLEStatusRegistration registration_;
   mutable std::mutex mutex_;
-  ZVCameraPresetDataParser presetDataParser_;                          // guarded by mutex_
-  std::shared_ptr<ZVBLEEventReceiver> eventReceiver_;                  // guarded by mutex_
-  std::shared_ptr<ZVBLERequestOperationManager> bleOperationManager_;  // guarded by mutex_
+  ZVCameraPresetDataParser presetDataParser_;  // guarded by mutex_
 };
