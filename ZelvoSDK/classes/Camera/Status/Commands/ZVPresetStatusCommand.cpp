@@ -1,6 +1,5 @@
 #include "ZelvoSDK/classes/Camera/Status/Commands/ZVPresetStatusCommand.h"
 
-#include <future>
 #include <mutex>
 #include <utility>
 
@@ -8,6 +7,7 @@
 #include "ZelvoSDK/classes/Camera/HTTP/ZVURLHTTPResponseSerializer.h"
 #include "ZelvoSDK/classes/Camera/Status/ZVBLEStatusUpdater.h"
 #include "ZelvoSDK/classes/Camera/Status/ZVControlStatusUpdater.h"
+#include "ZelvoSDK/classes/Camera/Status/ZVStatusSnapshotWaiter.h"
 #include "ZelvoSDK/classes/Camera/ZVCamera.h"
 #include "ZelvoSDK/classes/Models/Values/ZVCameraStatusKeys.h"
 #include "ZelvoSDK/classes/Utilities/Protobuf/Builder.h"
@@ -23,6 +23,9 @@ constexpr ZVProtoBufStatusRegistration kRegistration = ZVProtoBufIdentifiers::kP
 constexpr VORP_EnumRegisterPresetStatus kRegisteredValues[] = {static_cast<VORP_EnumRegisterPresetStatus>(1),
                                                                static_cast<VORP_EnumRegisterPresetStatus>(2)};
 constexpr double kRequestTimeout = 5;
+// How long an execution waits for its one request, on the clock: well past the request's own
+// time-out, so that only an answer that never comes ends it.
+constexpr double kExecutionTimeout = 15;
 
 // Registers the class with the camera when the library loads.
 [[maybe_unused]] const bool kRegistered = [] {
@@ -127,19 +130,16 @@ bool ZVPresetStatusCommand::executeWithZVControlStatusUpdater(
     if (error) *error = ZVSDKError::errorWithCode(ZVSDKErrorCodeInvalidRequest, "no camera address");
     return false;
   }
-  // The task blocks the timer queue until the client has answered, as the poll expects.
-  auto done = std::make_shared<std::promise<std::pair<platform::Value, platform::ErrorPtr>>>();
-  auto answer = done->get_future();
-  auto once = std::make_shared<std::once_flag>();
+  // The task blocks the timer queue until the client has answered, as the poll expects; the
+  // bound only guards against a client that never answers.
+  auto waiter = ZVStatusSnapshotWaiter::create();
   statusUpdater->httpClient()->sendRequest(
       std::move(request), ZVURLHTTPResponseSerializer::serializer(),
-      [done, once](const std::shared_ptr<ZVHTTPClient>&, const platform::Value& body) {
-        std::call_once(*once, [&] { done->set_value({body, nullptr}); });
-      },
-      [done, once](const std::shared_ptr<ZVHTTPClient>&, const platform::ErrorPtr& failure) {
-        std::call_once(*once, [&] { done->set_value({platform::Value(), failure}); });
+      [waiter](const std::shared_ptr<ZVHTTPClient>&, const platform::Value& body) { waiter->complete(nullptr, body); },
+      [waiter](const std::shared_ptr<ZVHTTPClient>&, const platform::ErrorPtr& failure) {
+        waiter->complete(failure, {});
       });
-  auto [body, failure] = answer.get();
+  auto [failure, body] = waiter->wait(platform::secondsToDuration(kExecutionTimeout), "Preset status request");
   platform::Value result;
   if (!failure) {
     const platform::Bytes* bytes = body.bytesPtr();
@@ -225,14 +225,15 @@ bool ZVPresetStatusCommand::executeWithBLEStatusUpdater(const std::shared_ptr<ZV
     if (error) *error = ZVSDKError::errorWithCode(ZVSDKErrorCodeNetwork, "no BLE link");
     return false;
   }
-  auto done = std::make_shared<std::promise<std::pair<std::optional<platform::Value>, platform::ErrorPtr>>>();
-  auto answer = done->get_future();
+  auto waiter = ZVStatusSnapshotWaiter::create();
   sendRegistrationRequestWithPeripheral(
       statusUpdater->peripheral(), true,
-      [done](const std::optional<platform::Value>& presets, const platform::ErrorPtr& failure) {
-        done->set_value({presets, failure});
+      [waiter](const std::optional<platform::Value>& presets, const platform::ErrorPtr& failure) {
+        waiter->complete(failure, presets.value_or(platform::Value()));
       });
-  auto [presets, failure] = answer.get();
+  const auto [failure, answer] = waiter->wait(platform::secondsToDuration(kExecutionTimeout), "Preset status request");
+  const std::optional<platform::Value> presets =
+      answer.isNull() ? std::nullopt : std::optional<platform::Value>(answer);
   if (error) *error = failure;
   if (failure || !presets) {
     ZVLOG(ZVLOG_ZelvoSDK_BLE_Status_Updater, ZVSDKLogLevelError, "Failed to retrieve Preset initial status. Error: %s",
