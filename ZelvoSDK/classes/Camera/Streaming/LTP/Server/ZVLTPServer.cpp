@@ -71,6 +71,11 @@ bool ZVLTPServer::isKeepAliveRunning() const {
   return keepAliveTimer_ != nullptr;
 }
 
+std::shared_ptr<ZVLTPStreamKeepAliveCommand> ZVLTPServer::keepAliveCommand() const {
+  std::lock_guard lock(mutex_);
+  return keepAliveCommand_;
+}
+
 void ZVLTPServer::startWithCompletion(Completion completion) {
   uint64_t generation = 0;
   {

@@ -60,6 +60,8 @@ class ZVLTPServer : public ZVLTPServerControl,
   void setLocalPort(uint16_t port) { localPort_.store(port); }
   std::shared_ptr<ZVCamera> camera() const { return camera_.lock(); }
   bool isKeepAliveRunning() const;
+  // The running keep-alive's command; none while no keep-alive runs.
+  std::shared_ptr<ZVLTPStreamKeepAliveCommand> keepAliveCommand() const;
   // The processor; the server itself when it is its own.
   std::shared_ptr<ZVLTPServerCommandProcessor> processor();
 

@@ -161,10 +161,16 @@ TEST_F(ZVLTPServerTest, KeepAliveEveryTwoAndAHalfSecondsAndNothingAfterTheStop) 
   EXPECT_EQ(keepAlive(), std::optional<std::string>("_ZVHD_:1:0:2:0"));
   advance(std::chrono::milliseconds(2500));
   EXPECT_EQ(keepAlive(), std::optional<std::string>("_ZVHD_:1:0:2:0"));
+  const auto command = server->keepAliveCommand();
+  ASSERT_TRUE(command);
+  EXPECT_EQ(command->port(), *listener->localPort());
+  EXPECT_GE(command->socketDescriptor(), 0);
 
   Result stop;
   server->stopWithCompletion(stop.block());
   EXPECT_EQ(stop.calls, 1);
+  EXPECT_EQ(command->socketDescriptor(), -1);  // closed by the cancel
+  EXPECT_EQ(server->keepAliveCommand(), nullptr);
   EXPECT_EQ(processor->stops, 1);
   EXPECT_FALSE(server->isKeepAliveRunning());
   advance(std::chrono::seconds(10));
@@ -176,6 +182,7 @@ TEST_F(ZVLTPServerTest, StopClosesTheKeepAliveAlsoWhenTheGateRefusesOrTheCameraI
   server->startWithCompletion(start.block());
   advance(std::chrono::seconds(0));
   ASSERT_TRUE(keepAlive());
+  const auto command = server->keepAliveCommand();
   // The camera no longer streams: the gate would refuse the keep-alive command.
   camera->updateStatus(json(R"({"55": 0})"));
   processor->stopError = ZVSDKError::errorWithCode(ZVSDKErrorCodeRequestFailed, std::string("refused"));
@@ -184,6 +191,7 @@ TEST_F(ZVLTPServerTest, StopClosesTheKeepAliveAlsoWhenTheGateRefusesOrTheCameraI
   ASSERT_NE(stop.error, nullptr);
   EXPECT_EQ(stop.error->code(), ZVSDKErrorCodeRequestFailed);
   EXPECT_FALSE(server->isKeepAliveRunning());
+  EXPECT_EQ(command->socketDescriptor(), -1);
 
   // Started again, then the camera goes away before the stop.
   processor->stopError = nullptr;
@@ -191,6 +199,7 @@ TEST_F(ZVLTPServerTest, StopClosesTheKeepAliveAlsoWhenTheGateRefusesOrTheCameraI
   server->startWithCompletion(start.block());
   advance(std::chrono::seconds(0));
   ASSERT_TRUE(keepAlive());
+  const auto second = server->keepAliveCommand();
   std::weak_ptr<ZVCamera> gone = camera;
   camera.reset();
   // A keep-alive still being sent holds the camera until it is out.
@@ -200,6 +209,7 @@ TEST_F(ZVLTPServerTest, StopClosesTheKeepAliveAlsoWhenTheGateRefusesOrTheCameraI
   EXPECT_EQ(stop.error->code(), ZVSDKErrorCodeInvalidState);
   EXPECT_EQ(stop.error->userInfo().find(kZVSDKErrorDeveloperMessageKey)->string(), "can not stop live stream");
   EXPECT_FALSE(server->isKeepAliveRunning());
+  EXPECT_EQ(second->socketDescriptor(), -1);
   advance(std::chrono::seconds(10));
   EXPECT_EQ(keepAlive(std::chrono::milliseconds(100)), std::nullopt);
 }
