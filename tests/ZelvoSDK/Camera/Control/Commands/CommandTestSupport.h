@@ -5,8 +5,8 @@
 //   the sender made it (URL, time-out, JSON or raw reply) and answers at once, on the calling
 //   thread, with what the test scripted (by default an empty JSON object, or empty bytes).
 // - The BLE sender runs over the simulated camera peripheral, which answers every write on the
-//   command, settings and network-management characteristics with success; payload() unframes
-//   what was written.
+//   command, settings, query and network-management characteristics with success; payload()
+//   unframes what was written.
 // The manual clock of the BLE test bed is in force; the user defaults are in memory.
 
 #include <gtest/gtest.h>
@@ -120,8 +120,9 @@ class CommandTest : public bletest::BLECameraTest {
     bletest::BLECameraTest::TearDown();
   }
 
-  // The camera answers a write on the command, settings or network-management characteristic on
-  // its response characteristic: success for a TLV payload, a success result for a protobuf one
+  // The camera answers a write on the command, settings, query or network-management
+  // characteristic on its response characteristic: success for a TLV payload, a success result
+  // for a protobuf one
   // (the network-management characteristic's, and on the others a payload that begins with a
   // control feature id); `bleReplies` replaces the answer while set.
   void answerWrites() {
@@ -132,6 +133,7 @@ class CommandTest : public bletest::BLECameraTest {
       std::optional<platform::BluetoothUUID> response;
       if (uuid == ZVBLECommandSender::commandUUID()) response = ZVBLECommandSender::commandResponseUUID();
       if (uuid == ZVBLECommandSender::settingsUUID()) response = ZVBLECommandSender::settingsResponseUUID();
+      if (uuid == ZVBLECommandSender::queryUUID()) response = ZVBLECommandSender::queryResponseUUID();
       if (uuid == ZVBLECommandSender::networkManagementUUID()) {
         response = ZVBLECommandSender::networkManagementResponseUUID();
       }
@@ -163,7 +165,7 @@ class CommandTest : public bletest::BLECameraTest {
   }
 
   static std::vector<platform::BluetoothUUID> writtenCharacteristics() {
-    return {ZVBLECommandSender::commandUUID(), ZVBLECommandSender::settingsUUID(),
+    return {ZVBLECommandSender::commandUUID(), ZVBLECommandSender::settingsUUID(), ZVBLECommandSender::queryUUID(),
             ZVBLECommandSender::networkManagementUUID()};
   }
   // How many values each of the three characteristics has been written so far.

@@ -8,8 +8,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <cstdlib>
-
 #include "../CommandTestDoubles.h"
 #include "../../HTTP/HTTPTestSupport.h"
 #include "ZelvoSDK/classes/Camera/Control/Commands/Pairing/ZVPairToCameraCommand.h"
@@ -50,12 +48,10 @@ class PairToCameraTest : public http_test::HTTPTest {
     http_test::HTTPTest::TearDown();
   }
 
-  // A self-signed certificate and its key, made by openssl; false when openssl can't.
+  // A self-signed certificate and its key; false when openssl can't make them.
   bool makeCertificate(const std::string& name) {
-    const std::string command = "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2 "
-                                "-subj /CN=camera -keyout '" + (folder / (name + ".key")).string() + "' -out '" +
-                                (folder / (name + ".pem")).string() + "' >/dev/null 2>&1";
-    return std::system(command.c_str()) == 0;
+    return CameraHTTPSimulator::makeSelfSignedCertificate((folder / (name + ".pem")).string(),
+                                                          (folder / (name + ".key")).string());
   }
   // A camera's secure endpoint showing the named certificate.
   std::unique_ptr<CameraHTTPSimulator> secureCamera(const std::string& certificate) {

@@ -18,16 +18,17 @@ constexpr ZVCommandDescription kDescription{
 
 const ZVCommandDescription& ZVBLESensorGetScanResultsCommand::description() const { return kDescription; }
 
-ZVRequestArguments ZVBLESensorGetScanResultsCommand::controlArguments() const { return {.query = {index_ ? std::optional(std::to_string(*index_)) : std::nullopt}}; }
+ZVRequestArguments ZVBLESensorGetScanResultsCommand::controlArguments() const {
+  return {.query = {index_ ? std::optional(std::to_string(*index_)) : std::nullopt}};
+}
 
-void ZVBLESensorGetScanResultsCommand::executeWithZVControlCommandSender(const std::shared_ptr<ZVControlCommandSender>& sender,
-                                               ZVCommandCompletionBlock completionBlock) {
+void ZVBLESensorGetScanResultsCommand::executeWithZVControlCommandSender(
+    const std::shared_ptr<ZVControlCommandSender>& sender, ZVCommandCompletionBlock completionBlock) {
   ZVControlCommandExecutor::execute(
       kDescription, controlArguments(), sender,
-      ZVBLESensorReplyReader::completion(std::move(completionBlock),
-          [](const platform::Value& dictionary) {
-            platform::ErrorPtr error;
-            auto page = ZVBLESensorParser::parseScanResponseWithDictionary(dictionary, &error);
-            return ZVBLESensorReplyReader::parsed(page ? platform::Value::object(page) : platform::Value(), error);
-          }));
+      ZVBLESensorReplyReader::completion(std::move(completionBlock), [](const platform::Value& dictionary) {
+        platform::ErrorPtr error;
+        auto page = ZVBLESensorParser::parseScanResponseWithDictionary(dictionary, &error);
+        return ZVBLESensorReplyReader::parsed(page ? platform::Value::object(page) : platform::Value(), error);
+      }));
 }

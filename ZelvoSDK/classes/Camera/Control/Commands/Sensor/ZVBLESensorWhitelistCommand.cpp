@@ -18,16 +18,17 @@ constexpr ZVCommandDescription kDescription{
 
 const ZVCommandDescription& ZVBLESensorWhitelistCommand::description() const { return kDescription; }
 
-ZVRequestArguments ZVBLESensorWhitelistCommand::controlArguments() const { return {.query = {index_ ? std::optional(std::to_string(*index_)) : std::nullopt}}; }
+ZVRequestArguments ZVBLESensorWhitelistCommand::controlArguments() const {
+  return {.query = {index_ ? std::optional(std::to_string(*index_)) : std::nullopt}};
+}
 
-void ZVBLESensorWhitelistCommand::executeWithZVControlCommandSender(const std::shared_ptr<ZVControlCommandSender>& sender,
-                                               ZVCommandCompletionBlock completionBlock) {
+void ZVBLESensorWhitelistCommand::executeWithZVControlCommandSender(
+    const std::shared_ptr<ZVControlCommandSender>& sender, ZVCommandCompletionBlock completionBlock) {
   ZVControlCommandExecutor::execute(
       kDescription, controlArguments(), sender,
-      ZVBLESensorReplyReader::completion(std::move(completionBlock),
-          [](const platform::Value& dictionary) {
-            platform::ErrorPtr error;
-            auto page = ZVBLESensorParser::parseWhitelistResponseWithDictionary(dictionary, &error);
-            return ZVBLESensorReplyReader::parsed(page ? platform::Value::object(page) : platform::Value(), error);
-          }));
+      ZVBLESensorReplyReader::completion(std::move(completionBlock), [](const platform::Value& dictionary) {
+        platform::ErrorPtr error;
+        auto page = ZVBLESensorParser::parseWhitelistResponseWithDictionary(dictionary, &error);
+        return ZVBLESensorReplyReader::parsed(page ? platform::Value::object(page) : platform::Value(), error);
+      }));
 }
