@@ -16,7 +16,6 @@
 #include "ZelvoSDK/classes/Camera/HTTP/ZVControlCommandSender.h"
 #include "ZelvoSDK/classes/Camera/HTTP/ZVHTTPCameraClient.h"
 #include "ZelvoSDK/classes/Camera/HTTP/ZVLegacyCommandSender.h"
-#include "ZelvoSDK/classes/Utilities/HexString.h"
 #include "ZelvoSDK/classes/Utilities/ZVSDKError.h"
 #include "ZelvoSDK/classes/Utilities/ZelvoSDKConfiguration.h"
 #include "platform/net/URLError.h"
@@ -189,15 +188,9 @@ TEST_F(PairToCameraTest, SecretsNeverReachALogLine) {
   ASSERT_EQ(plain.requestCount(), 1u);
   EXPECT_EQ(plain.requests()[0].queryValue("pw"), apPassword);
 
-  const auto lines = loggedLines();
-  ASSERT_FALSE(lines.empty());
-  const std::vector<std::string> secrets = {std::to_string(pin), kCameraPassword, apPassword};
-  for (const std::string& secret : secrets) {
-    const std::string hex = hexadecimalString(platform::ByteView(reinterpret_cast<const uint8_t*>(secret.data()), secret.size()));
-    for (const std::string& line : lines) {
-      EXPECT_EQ(line.find(secret), std::string::npos) << line;
-      EXPECT_EQ(line.find(hex), std::string::npos) << line;
-    }
+  for (const std::string& secret : {std::to_string(pin), std::string(kCameraPassword), apPassword}) {
+    SCOPED_TRACE(secret);
+    http_test::expectNoLogLineHolds(secret);
   }
 }
 
