@@ -210,14 +210,19 @@ SimulatedResponse SimulatedResponse::empty(int status) {
   return r;
 }
 
-CameraHTTPSimulator::CameraHTTPSimulator(uint16_t port) {
+CameraHTTPSimulator::CameraHTTPSimulator(uint16_t port) : CameraHTTPSimulator(std::string(host()), port) {}
+
+CameraHTTPSimulator::CameraHTTPSimulator(const std::string& bindAddress, uint16_t port) : address_(bindAddress) {
   listenFd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (listenFd_ < 0) throw std::runtime_error("simulator: socket failed");
   const int yes = 1;
   ::setsockopt(listenFd_, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
   sockaddr_in address{};
   address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::inet_pton(AF_INET, address_.c_str(), &address.sin_addr) != 1) {
+    ::close(listenFd_);
+    throw std::runtime_error("simulator: not an IPv4 address");
+  }
   address.sin_port = htons(port);
   if (::bind(listenFd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(listenFd_, 64) != 0) {
     ::close(listenFd_);
@@ -252,7 +257,7 @@ CameraHTTPSimulator::~CameraHTTPSimulator() {
   SSL_CTX_free(static_cast<SSL_CTX*>(tlsContext_));
 }
 
-std::string CameraHTTPSimulator::baseURL() const { return "http://127.0.0.1:" + std::to_string(port_); }
+std::string CameraHTTPSimulator::baseURL() const { return "http://" + address_ + ":" + std::to_string(port_); }
 
 void CameraHTTPSimulator::route(std::string path, Handler handler) {
   std::lock_guard lock(mutex_);
@@ -528,7 +533,15 @@ SimulatedResponse CameraHTTPSimulator::builtIn(const SimulatedRequest& request) 
   }
   if (path == "/zv/zvControl/info") {
     return SimulatedResponse::json(
-        R"({"info":{"model_number":21,"model_name":"SIMCAM","firmware_version":"ZV21.01.01.10.00","ap_mac":"0441690abc0d","ap_ssid":"SIMCAM"}})");
+        R"({"info":{"model_number":21,"model_name":"SIMCAM","firmware_version":"ZV21.01.01.10.00","serial_number":"C3461324698765","ap_mac":"0441690abc0d","ap_ssid":"SIMCAM"}})");
+  }
+  // The camera's description, what the init handshake asks for: the same camera as its info.
+  if (path == "/zv/zvControl") {
+    return SimulatedResponse::json(
+        R"({"schema_version":5,"info":{"model_number":21,"model_name":"SIMCAM","firmware_version":"ZV21.01.01.10.00",)"
+        R"("serial_number":"C3461324698765","ap_mac":"0441690abc0d","ap_ssid":"SIMCAM"},)"
+        R"("modes":[],"commands":[{"key":"ZVCAMERA_SET_DATE_AND_TIME_ID","network_types":["WiFi"]}],)"
+        R"("settings":[],"filters":[],"display_hints":[]})");
   }
   if (path.rfind("/zv/zvWebcam/", 0) == 0) return SimulatedResponse::json(R"({"status":2,"error":0})");
   if (path.rfind("/zv/zvControl/", 0) == 0) return SimulatedResponse::json("{}");

@@ -1,5 +1,5 @@
 #pragma once
-// A camera's HTTP side on 127.0.0.1, for tests and the demo: the control API ("/zv/...") and the legacy
+// A camera's HTTP side on 127.0.0.1 (or another address of this host), for tests and the demo: the control API ("/zv/...") and the legacy
 // two-letter protocol ("/camera/xx", "/morvek/xx"), each with a built-in answer that a test may
 // replace per path. Every request is recorded exactly as it arrived (raw target and query, headers
 // in order with empty values kept, body). A path can be made to stall until released, to drop the
@@ -80,6 +80,8 @@ class CameraHTTPSimulator {
 
   // Listens on 127.0.0.1 at `port`, or at one the system picks (0). Throws when it can't.
   explicit CameraHTTPSimulator(uint16_t port = 0);
+  // Listens on `address` (dotted IPv4) instead: a camera on its own link, in a network namespace.
+  CameraHTTPSimulator(const std::string& address, uint16_t port);
   ~CameraHTTPSimulator();
   CameraHTTPSimulator(const CameraHTTPSimulator&) = delete;
   CameraHTTPSimulator& operator=(const CameraHTTPSimulator&) = delete;
@@ -93,7 +95,8 @@ class CameraHTTPSimulator {
 
   uint16_t port() const { return port_; }
   static constexpr std::string_view host() { return "127.0.0.1"; }
-  // "http://127.0.0.1:<port>"
+  const std::string& address() const { return address_; }
+  // "http://<address>:<port>"
   std::string baseURL() const;
 
   // Answers requests for exactly `path` (percent-encoded, without the query); replaces the
@@ -134,6 +137,7 @@ class CameraHTTPSimulator {
   SimulatedResponse builtIn(const SimulatedRequest& request) const;
   bool deliver(int fd, SimulatedResponse response);
 
+  std::string address_;
   int listenFd_ = -1;
   int wakeFd_[2] = {-1, -1};
   uint16_t port_ = 0;

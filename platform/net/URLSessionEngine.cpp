@@ -78,6 +78,7 @@ struct URLSessionEngine::Transfer {
   URLSessionTaskPtr task;
   CURL* easy = nullptr;
   curl_slist* headers = nullptr;
+  curl_slist* connectTo = nullptr;
   char errorBuffer[CURL_ERROR_SIZE] = {};
 
   Bytes received;
@@ -106,6 +107,7 @@ struct URLSessionEngine::Transfer {
   ~Transfer() {
     if (easy) curl_easy_cleanup(easy);
     if (headers) curl_slist_free_all(headers);
+    if (connectTo) curl_slist_free_all(connectTo);
     if (downloadFile) std::fclose(downloadFile);
     if (uploadFile) std::fclose(uploadFile);
   }
@@ -361,6 +363,8 @@ void URLSessionEngine::begin(const URLSessionTaskPtr& task, bool trustServer) {
 
   transfer->headers = headerList(request, configuration_.httpAdditionalHeaders);
   curl_easy_setopt(easy, CURLOPT_HTTPHEADER, transfer->headers);
+  for (const auto& entry : configuration_.connectTo) transfer->connectTo = curl_slist_append(transfer->connectTo, entry.c_str());
+  if (transfer->connectTo) curl_easy_setopt(easy, CURLOPT_CONNECT_TO, transfer->connectTo);
 
   // Time-out: seconds without a byte moving.
   const double seconds =

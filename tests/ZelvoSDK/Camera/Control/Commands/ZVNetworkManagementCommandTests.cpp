@@ -277,23 +277,8 @@ TEST_F(ZVNetworkManagementCommandTest, ReleaseSendsTheTwoIdBytesAndRefusalsSendN
 // the secret, as text or as hex.
 class NetworkSecretsLogTest : public ZVNetworkManagementCommandTest {
  protected:
-  void SetUp() override {
-    ZVSDKLog::loggingQueue()->syncBarrier([] {});
-    ZVSDKLog::setEnable(true);
-    ZVSDKLog::setLevel(ZVSDKLogLevelTrace, ZVSDKLog::numberOfComponents());
-    {
-      std::lock_guard lock(http_test::logMutex());
-      http_test::logLines().clear();
-    }
-    ZVSDKLog::setLogHandler(&http_test::recordLogLine);
-    ZVNetworkManagementCommandTest::SetUp();
-  }
-  void TearDown() override {
-    ZVNetworkManagementCommandTest::TearDown();
-    ZVSDKLog::loggingQueue()->syncBarrier([] {});
-    ZVSDKLog::setLogHandler(nullptr);
-    ZVSDKLog::setEnable(false);
-  }
+  // Before the fixture's own set-up, whose BLE link logs too.
+  http_test::VerboseLog log_;
 };
 
 TEST_F(NetworkSecretsLogTest, NoPasswordReachesALogLine) {
@@ -319,7 +304,6 @@ TEST_F(NetworkSecretsLogTest, NoPasswordReachesALogLine) {
   ASSERT_EQ(read.calls(), 1);
   EXPECT_EQ(read.last()->data(), platform::Value(secret));
   settle();
-  ZVSDKLog::loggingQueue()->syncBarrier([] {});
 
   http_test::expectNoLogLineHolds(secret);
 }
@@ -348,7 +332,6 @@ TEST_F(NetworkSecretsLogTest, NoAccessPointOrAccountSecretReachesALogLine) {
   ZVWifiConfigureV1Command("My_Camera1", legacyPassword)
       .finishExecuteWithLegacyCommandSender(legacy, legacyConfigured.block());
   runUntil([&] { return legacyConfigured.calls() == 1; });
-  ZVSDKLog::loggingQueue()->syncBarrier([] {});
   for (const std::string& secret : {written, read, authCode, legacyPassword}) {
     SCOPED_TRACE(secret);
     http_test::expectNoLogLineHolds(secret);
