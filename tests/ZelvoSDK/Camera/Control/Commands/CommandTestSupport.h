@@ -132,7 +132,6 @@ class CommandTest : public bletest::BLECameraTest {
       std::optional<platform::BluetoothUUID> response;
       if (uuid == ZVBLECommandSender::commandUUID()) response = ZVBLECommandSender::commandResponseUUID();
       if (uuid == ZVBLECommandSender::settingsUUID()) response = ZVBLECommandSender::settingsResponseUUID();
-      if (uuid == ZVBLECommandSender::queryUUID()) response = ZVBLECommandSender::queryResponseUUID();
       if (uuid == ZVBLECommandSender::networkManagementUUID()) {
         response = ZVBLECommandSender::networkManagementResponseUUID();
       }
