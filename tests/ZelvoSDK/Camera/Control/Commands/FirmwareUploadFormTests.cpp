@@ -21,8 +21,12 @@ namespace {
 
 constexpr const char* kBoundary = "Boundary+0123ABCD4567EF89";
 
+// The body as sent: the forms stream it, so it is read through the stream's own reader.
 std::string text(const platform::URLRequest& request) {
-  const auto& body = request.httpBody();
+  EXPECT_FALSE(request.httpBody());
+  if (!request.httpBodyStream()) return {};
+  const auto body = request.httpBodyStream()->readAll();
+  EXPECT_TRUE(body);
   return body ? std::string(body->begin(), body->end()) : std::string();
 }
 
