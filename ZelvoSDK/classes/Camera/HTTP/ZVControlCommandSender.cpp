@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "ZelvoSDK/classes/Camera/Control/ZVCommand.h"
+#include "ZelvoSDK/classes/Camera/HTTP/ZVCameraAccessPointChange.h"
 #include "ZelvoSDK/classes/Camera/HTTP/ZVHTTPCommandTransport.h"
 #include "ZelvoSDK/classes/Camera/HTTP/ZVURLHTTPResponseSerializer.h"
 #include "ZelvoSDK/classes/Camera/HTTP/ZVURLJSONResponseSerializer.h"
@@ -11,19 +12,6 @@
 #include "ZelvoSDK/classes/Utilities/ZVSDKError.h"
 #include "ZelvoSDK/classes/Utilities/ZVSDKLog.h"
 
-namespace {
-
-bool changedKeysContain(const platform::Value& userInfo, std::string_view key) {
-  const platform::Value* changed = userInfo.find(kZVKeyValueChangeNewKey);
-  if (!changed) return false;
-  if (const auto* set = changed->setPtr()) return set->contains(platform::Value(key));
-  if (const auto* array = changed->arrayPtr()) {
-    return std::find(array->begin(), array->end(), platform::Value(key)) != array->end();
-  }
-  return false;
-}
-
-}  // namespace
 
 std::shared_ptr<ZVControlCommandSender> ZVControlCommandSender::create(std::shared_ptr<ZVHTTPClient> httpClient,
                                                                        std::string ipAddress,
@@ -158,26 +146,14 @@ void ZVControlCommandSender::processCommand(const std::shared_ptr<ZVCommand>& co
 }
 
 void ZVControlCommandSender::cameraStatusChanged(const platform::Notification& notification) {
-  std::shared_ptr<const ZVCameraAccessPointState> camera;
+  std::weak_ptr<const ZVCameraAccessPointState> camera;
   {
     std::lock_guard lock(cameraMutex_);
-    // Only this sender's camera counts, whatever other cameras report.
-    const bool ours = notification.object && !camera_.owner_before(notification.object) &&
-                      !notification.object.owner_before(camera_);
-    if (!ours) return;
-    camera = camera_.lock();
+    camera = camera_;
   }
-  if (!camera) return;
-  auto report = [this](const char* what) {
-    ZVLOG(ZVLOG_ZelvoSDK_WiFi_Command_Sender, ZVSDKLogLevelDebug, "%s change detected. WiFi command sender is %s", what,
-          isEnabled() ? "enabled" : "disabled");
-  };
-  if (changedKeysContain(notification.userInfo, kZVCameraStatus_WirelessApState)) {
-    apAvailable_.store(camera->wifiPowerStatus() != 0);
-    report("WiFi AP state");
-  }
-  if (changedKeysContain(notification.userInfo, kZVCameraStatus_SystemLinuxCoreActive)) {
-    apAvailable_.store(camera->isLinuxActive());
-    report("Linux Core active");
+  for (const auto& change : ZVCameraAccessPointChange::changesIn(notification, camera)) {
+    apAvailable_.store(change.apAvailable);
+    ZVLOG(ZVLOG_ZelvoSDK_WiFi_Command_Sender, ZVSDKLogLevelDebug, "%s change detected. WiFi command sender is %s",
+          change.what, isEnabled() ? "enabled" : "disabled");
   }
 }

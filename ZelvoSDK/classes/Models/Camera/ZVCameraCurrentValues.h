@@ -35,4 +35,7 @@ class ZVCameraCurrentValues {
   virtual bool isActivePresetModified() const { return false; }
   // The user-defined presets of every supported preset group, group by group in order.
   virtual std::vector<UserDefinedPreset> userDefinedPresets() const { return {}; }
+  // The identifiers of the preset feature's supported preset groups, in order; none without the
+  // feature or before the camera reported its presets.
+  virtual std::optional<std::vector<uint64_t>> supportedPresetGroupIdentifiers() const { return std::nullopt; }
 };

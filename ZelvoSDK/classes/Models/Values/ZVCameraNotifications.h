@@ -3,7 +3,16 @@
 
 #include <string_view>
 
-// Status keys changed; the user info holds the set of changed keys under kZVKeyValueChangeNewKey.
+// Status keys changed; the user info holds the array of changed keys under kZVKeyValueChangeNewKey
+// (never the clock keys).
 inline constexpr std::string_view kZVCameraStatusChangedNotification = "ZVCameraStatusChangedNotification";
+// Status or settings changed; the user info holds the set of changed keys under
+// kZVKeyValueChangeNewKey, with the clock keys and the mode keys when the mode moved.
+inline constexpr std::string_view kZVCameraStateChangedNotification = "ZVCameraStateChangedNotification";
+// The camera lost a network it needs and counts as disconnected; the user info holds the error
+// under kZVCameraConnectionLostNotificationUserInfoErrorKey (an Error object).
+inline constexpr std::string_view kZVCameraConnectionLostNotification = "ZVCameraConnectionLostNotification";
+inline constexpr std::string_view kZVCameraConnectionLostNotificationUserInfoErrorKey =
+    "kZVCameraConnectionLostNotificationUserInfoErrorKey";
 // The key-value "new" key of a change dictionary.
 inline constexpr std::string_view kZVKeyValueChangeNewKey = "new";

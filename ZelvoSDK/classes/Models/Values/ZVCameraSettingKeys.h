@@ -176,3 +176,13 @@ inline constexpr std::string_view kZVCameraSetting_PhotoHorizonLock = "photo/hor
 inline constexpr std::string_view kZVCameraSetting_VideoQuorvanceLength = "video/quorvance_length";
 inline constexpr std::string_view kZVCameraSetting_GeneralScheduledCapture = "general/scheduled_capture";
 inline constexpr std::string_view kZVCameraSetting_ModsSonvelaMode = "mods/sonvela_mode";
+
+// Option keys (setting key path and option value) that the camera's flags test for.
+inline constexpr std::string_view kZVCameraSettingOption_SphericalLens_Front = "spherical/lens/0";
+inline constexpr std::string_view kZVCameraSettingOption_SphericalLensMode_Single = "spherical/lens_mode/0";
+inline constexpr std::string_view kZVCameraSettingOption_PhotoOutput_Raw = "photo/output/1";
+inline constexpr std::string_view kZVCameraSettingOption_MultiShotOutput_Raw = "multi_shot/output/1";
+inline constexpr std::string_view kZVCameraSettingOption_PhotoSingleRaw_On = "photo/single_raw/1";
+inline constexpr std::string_view kZVCameraSettingOption_PhotoNightRaw_On = "photo/night_raw/1";
+inline constexpr std::string_view kZVCameraSettingOption_MultiShotTimelapseRaw_On = "multi_shot/timelapse_raw/1";
+inline constexpr std::string_view kZVCameraSettingOption_MultiShotNightlapseRaw_On = "multi_shot/nightlapse_raw/1";

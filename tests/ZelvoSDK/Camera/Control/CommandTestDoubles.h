@@ -49,12 +49,22 @@ class FakeSender : public ZVCommandSender {
   }
   void processCommand(const std::shared_ptr<ZVCommand>& command, ZVCommandCompletionBlock completionBlock) override {
     processed.fetch_add(1);
+    {
+      std::lock_guard lock(mutex_);
+      identifiers_.emplace_back(command->identifier());
+    }
     if (completionBlock)
       completionBlock(ZVCommandResponse::commandResponseWithData(static_cast<int64_t>(type_), nullptr));
   }
   void cancelPendingOperations() override {
     cancelled.fetch_add(1);
     if (onCancel) onCancel();
+  }
+
+  // The identifiers of the commands processed, in order.
+  std::vector<std::string> identifiers() const {
+    std::lock_guard lock(mutex_);
+    return identifiers_;
   }
 
   std::atomic<int> processed{0};
@@ -65,6 +75,8 @@ class FakeSender : public ZVCommandSender {
 
  private:
   ZVNetworkType type_;
+  mutable std::mutex mutex_;
+  std::vector<std::string> identifiers_;
   std::set<std::string, std::less<>> publicTable_;
   std::set<std::string, std::less<>> internalTable_;
 };

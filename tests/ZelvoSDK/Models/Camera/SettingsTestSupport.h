@@ -30,10 +30,12 @@ class FakeCameraValues : public ZVCameraCurrentValues {
   bool isActivePresetUserDefined() const override { return presetUserDefined; }
   bool isActivePresetModified() const override { return presetModified; }
   std::vector<UserDefinedPreset> userDefinedPresets() const override { return presets; }
+  std::optional<std::vector<uint64_t>> supportedPresetGroupIdentifiers() const override { return presetGroups; }
 
   std::map<std::string, platform::Value, std::less<>> values;
   std::weak_ptr<ZVCameraDescriptor> descriptor;
   bool presetUserDefined = false;
   bool presetModified = false;
   std::vector<UserDefinedPreset> presets;
+  std::optional<std::vector<uint64_t>> presetGroups;
 };
