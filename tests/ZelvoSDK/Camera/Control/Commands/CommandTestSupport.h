@@ -5,7 +5,7 @@
 //   the sender made it (URL, time-out, JSON or raw reply) and answers at once, on the calling
 //   thread, with what the test scripted (by default an empty JSON object, or empty bytes).
 // - The BLE sender runs over the simulated camera peripheral, which answers every write on the
-//   command, settings and network-management characteristics with success; payload() unframes
+//   command, settings, query and network-management characteristics with success; payload() unframes
 //   what was written.
 // The manual clock of the BLE test bed is in force; the user defaults are in memory.
 
@@ -119,8 +119,8 @@ class CommandTest : public bletest::BLECameraTest {
     bletest::BLECameraTest::TearDown();
   }
 
-  // The camera answers a write on the command, settings or network-management characteristic on
-  // its response characteristic: success for a TLV payload, a success result for a protobuf one
+  // The camera answers a write on the command, settings, query or network-management
+  // characteristic on its response characteristic: success for a TLV payload, a success result for a protobuf one
   // (the network-management characteristic's, and on the others a payload that begins with a
   // control feature id); `bleReplies` replaces the answer while set.
   void answerWrites() {
@@ -134,6 +134,7 @@ class CommandTest : public bletest::BLECameraTest {
       if (uuid == ZVBLECommandSender::networkManagementUUID()) {
         response = ZVBLECommandSender::networkManagementResponseUUID();
       }
+      if (uuid == ZVBLECommandSender::queryUUID()) response = ZVBLECommandSender::queryResponseUUID();
       if (!response) return;
       const platform::Bytes written(value.begin() + 1, value.end());
       platform::Bytes reply;
@@ -163,9 +164,9 @@ class CommandTest : public bletest::BLECameraTest {
 
   static std::vector<platform::BluetoothUUID> writtenCharacteristics() {
     return {ZVBLECommandSender::commandUUID(), ZVBLECommandSender::settingsUUID(),
-            ZVBLECommandSender::networkManagementUUID()};
+            ZVBLECommandSender::networkManagementUUID(), ZVBLECommandSender::queryUUID()};
   }
-  // How many values each of the three characteristics has been written so far.
+  // How many values each of the written characteristics has been written so far.
   std::vector<size_t> writeCounts() const {
     std::vector<size_t> counts;
     for (const auto& uuid : writtenCharacteristics()) counts.push_back(camera_->writtenValues(uuid).size());
