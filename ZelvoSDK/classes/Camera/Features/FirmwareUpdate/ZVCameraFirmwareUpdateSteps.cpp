@@ -30,6 +30,14 @@ std::optional<ZVCameraFirmwareUpdateSteps::Firmware> ZVCameraFirmwareUpdateSteps
   return firmware;
 }
 
+std::optional<ZVCameraFirmwareUpdateSteps::Firmware> ZVCameraFirmwareUpdateSteps::firmwareAtURL(
+    const platform::URL& fileURL, const std::function<void(platform::ErrorPtr)>& completion) {
+  platform::ErrorPtr error;
+  auto firmware = firmwareAtURL(fileURL, &error);
+  if (!firmware && completion) completion(error);
+  return firmware;
+}
+
 bool ZVCameraFirmwareUpdateSteps::isCanceled(const std::shared_ptr<ZVCamera>& camera) {
   if (!camera) return false;
   const auto value = camera->valueForSettingsKey(kZVCameraStatus_FwupdateDownloadCancelRequestPending);

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -27,6 +28,9 @@ class ZVCameraFirmwareUpdateSteps {
   // The file a file URL names, when it is a regular file that reads; otherwise SDK error 4 in
   // `error` and none, so that an update never starts with a file it could not send.
   static std::optional<Firmware> firmwareAtURL(const platform::URL& fileURL, platform::ErrorPtr* error);
+  // The same; without a file, `completion` gets the error at once.
+  static std::optional<Firmware> firmwareAtURL(const platform::URL& fileURL,
+                                               const std::function<void(platform::ErrorPtr)>& completion);
   // The camera reports that its user cancelled the update on the camera.
   static bool isCanceled(const std::shared_ptr<ZVCamera>& camera);
 };

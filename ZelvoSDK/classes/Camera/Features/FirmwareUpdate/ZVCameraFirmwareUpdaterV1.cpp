@@ -9,12 +9,8 @@
 
 void ZVCameraFirmwareUpdaterV1::updateWithURL(const platform::URL& fileURL, ProgressBlock progress,
                                               Completion completion) {
-  platform::ErrorPtr error;
-  const auto firmware = ZVCameraFirmwareUpdateSteps::firmwareAtURL(fileURL, &error);
-  if (!firmware) {
-    if (completion) completion(error);
-    return;
-  }
+  const auto firmware = ZVCameraFirmwareUpdateSteps::firmwareAtURL(fileURL, completion);
+  if (!firmware) return;
   const auto camera = camera_.lock();
   if (!camera) return;
   const auto self = shared_from_this();

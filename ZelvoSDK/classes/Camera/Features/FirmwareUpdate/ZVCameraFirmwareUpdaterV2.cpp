@@ -85,12 +85,8 @@ void ZVCameraFirmwareUpdaterV2::cancelWithCompletion(Completion completion) {
 
 void ZVCameraFirmwareUpdaterV2::updateWithURL(const platform::URL& fileURL, ProgressBlock progress,
                                               Completion completion) {
-  platform::ErrorPtr error;
-  const auto firmware = ZVCameraFirmwareUpdateSteps::firmwareAtURL(fileURL, &error);
-  if (!firmware) {
-    if (completion) completion(error);
-    return;
-  }
+  const auto firmware = ZVCameraFirmwareUpdateSteps::firmwareAtURL(fileURL, completion);
+  if (!firmware) return;
   const auto self = shared_from_this();
   enableSilentUpload(false, [self, firmware = *firmware, progress, completion](Reply, platform::ErrorPtr error) {
     if (error) {

@@ -379,3 +379,58 @@ TEST_F(ZVCameraFirmwareUpdateTest, StorageAndBatteryRulesPerModel) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ZVCameraFirmwareUpdateNetworkTest, ANetworkUpdateStartsOverBLEAndItsStatusCommandFollowsItToTheEnd) {
+  cameratest::WiredCamera wired(
+      R"({"info": {"model_number": 21}, "commands": [{"key": "ZVCAMERA_NETWORK_FW_UPDATE", "network_types": ["BLE"]}]})",
+      {std::string(kZVCameraCommand_NetworkFwUpdate)});
+  wired.camera->updateStatus(Value::dictionary({{Value(kZVCameraCustomStatus_PoweredOn), Value(true)}}));
+  const auto update = wired.camera->featureByClass<ZVCameraFirmwareUpdate>();
+  ASSERT_TRUE(update);
+  EXPECT_FALSE(update->firmwareUpdater());
+
+  std::optional<platform::ErrorPtr> withoutFollower;
+  update->updateWithProgress(nullptr, [&](platform::ErrorPtr error) { withoutFollower = error; });
+  ASSERT_TRUE(withoutFollower.has_value());
+  EXPECT_TRUE(*withoutFollower && (*withoutFollower)->is(ZVSDKErrorDomain, ZVSDKErrorCodeUnsupported));
+
+  std::function<void(uint64_t)> report;
+  std::function<void(const ZVStatusCommandPtr&, platform::ErrorPtr)> finish;
+  const auto statusCommand = std::make_shared<cameratest::FakeStatusCommand>(std::string(kZVCameraCommand_NetworkFirmwareUpdateStatus));
+  ZVCameraFirmwareUpdate::registerNetworkUpdateStatusCommandClass([&](auto progress, auto completion) {
+    report = progress;
+    finish = completion;
+    return statusCommand;
+  });
+  std::vector<std::pair<int64_t, int64_t>> progress;
+  std::optional<platform::ErrorPtr> outcome;
+  update->setIgnoreFirmwareCatalog(true);
+  update->updateWithProgress(
+      [&](const std::shared_ptr<platform::Progress>& p) { progress.emplace_back(p->completedUnitCount(), p->totalUnitCount()); },
+      [&](platform::ErrorPtr error) { outcome = error; });
+  EXPECT_EQ(wired.bleSender->identifiers(),
+            (std::vector<std::string>{std::string(kZVCameraCommand_NetworkFwUpdate), std::string(kZVCameraCommand_NetworkFwUpdate)}));
+  ASSERT_TRUE(report && finish);
+  platform::DispatchQueue::drainMain();
+  {
+    std::lock_guard lock(wired.bleUpdater->mutex);
+    EXPECT_EQ(wired.bleUpdater->registered, std::vector<std::string>{std::string(kZVCameraCommand_NetworkFirmwareUpdateStatus)});
+  }
+  report(40);
+  report(100);
+  EXPECT_EQ(progress, (std::vector<std::pair<int64_t, int64_t>>{{40, 100}, {100, 100}}));
+  EXPECT_FALSE(outcome.has_value());
+  finish(statusCommand, nullptr);
+  ASSERT_TRUE(outcome.has_value());
+  EXPECT_FALSE(*outcome);
+  platform::DispatchQueue::drainMain();
+  {
+    std::lock_guard lock(wired.bleUpdater->mutex);
+    EXPECT_EQ(wired.bleUpdater->unregistered, std::vector<std::string>{std::string(kZVCameraCommand_NetworkFirmwareUpdateStatus)});
+  }
+  ZVCameraFirmwareUpdate::registerNetworkUpdateStatusCommandClass(nullptr);
+}
+
+}  // namespace
