@@ -298,25 +298,31 @@ bool ZVCamera::isDisconnected() const {
 
 void ZVCamera::handleDisconnectWithError(platform::ErrorPtr error) {
   std::weak_ptr<ZVCamera> weak = weak_from_this();
-  handleDisconnectWithError(error, [weak, error] {
-    const auto self = weak.lock();
-    if (!self) return;
-    if (const auto delegate = self->delegate()) delegate->cameraDidDisconnectWithError(self, error);
-    if (error) {
-      platform::Dictionary userInfo;
-      userInfo.set(platform::Value(kZVCameraConnectionLostNotificationUserInfoErrorKey),
-                   platform::Value::object(std::const_pointer_cast<platform::Error>(error)));
-      self->post(kZVCameraConnectionLostNotification, platform::Value(std::move(userInfo)));
-    }
-  });
+  startDisconnection(
+      [weak, error] {
+        const auto self = weak.lock();
+        if (!self) return;
+        if (const auto delegate = self->delegate()) delegate->cameraDidDisconnectWithError(self, error);
+        if (error) {
+          platform::Dictionary userInfo;
+          userInfo.set(platform::Value(kZVCameraConnectionLostNotificationUserInfoErrorKey),
+                       platform::Value::object(std::const_pointer_cast<platform::Error>(error)));
+          self->post(kZVCameraConnectionLostNotification, platform::Value(std::move(userInfo)));
+        }
+      },
+      false);
 }
 
 void ZVCamera::handleDisconnectWithError(platform::ErrorPtr, std::function<void()> completion) {
+  startDisconnection(std::move(completion), true);
+}
+
+void ZVCamera::startDisconnection(std::function<void()> completion, bool queueWhenRunning) {
   // The flag is taken before anything else, so that a second request, from any thread, starts
-  // nothing; its completion waits for the running disconnection.
+  // nothing.
   if (disconnecting_.exchange(true)) {
     ZVLOG(ZVLOG_ZelvoSDK_Camera, ZVSDKLogLevelError, "Attempt to disconnect when already disconnecting");
-    if (completion) {
+    if (completion && queueWhenRunning) {
       std::lock_guard lock(mutex_);
       pendingDisconnectCompletions_.push_back(std::move(completion));
     }
@@ -328,7 +334,7 @@ void ZVCamera::handleDisconnectWithError(platform::ErrorPtr, std::function<void(
     const auto playerProvider = registered(&Registrations::playerProvider);
     std::shared_ptr<ZVCameraPlayer> player;
     {
-      std::lock_guard lock(self->mutex_);
+      std::lock_guard lock(self->lazyMutex_);
       player = self->player_;
     }
     if (player && playerProvider.stop) playerProvider.stop(player);
@@ -356,21 +362,21 @@ void ZVCamera::handleDisconnectWithError(platform::ErrorPtr, std::function<void(
 
 std::shared_ptr<ZVBLESensorManager> ZVCamera::sensorManager() {
   const auto create = registered(&Registrations::sensorManagerClass).create;
-  std::lock_guard lock(mutex_);
+  std::lock_guard lock(lazyMutex_);
   if (!sensorManager_ && create) sensorManager_ = create(shared_from_this());
   return sensorManager_;
 }
 
 std::shared_ptr<ZVNetworkManagementProvisioner> ZVCamera::networkManagementProvisioner() {
   const auto create = registered(&Registrations::provisionerFactory);
-  std::lock_guard lock(mutex_);
+  std::lock_guard lock(lazyMutex_);
   if (!networkManagementProvisioner_ && create) networkManagementProvisioner_ = create(shared_from_this());
   return networkManagementProvisioner_;
 }
 
 std::shared_ptr<ZVCameraPlayer> ZVCamera::player() {
   const auto provide = registered(&Registrations::playerProvider).cameraPlayerWithCamera;
-  std::lock_guard lock(mutex_);
+  std::lock_guard lock(lazyMutex_);
   if (!player_ && provide) player_ = provide(shared_from_this());
   return player_;
 }

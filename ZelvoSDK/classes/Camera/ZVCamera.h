@@ -384,6 +384,9 @@ class ZVCamera : public ZVCommandProcessor,
   // RAW flag: the combined output setting when the camera has it, else the per-mode one.
   bool rawEnabled(std::string_view outputKey, std::string_view outputRawOption, std::string_view rawKey,
                   std::string_view rawOption) const;
+  // The disconnection; a request while one runs starts nothing. `queueWhenRunning`: its completion
+  // then runs when the running one ends (the report of a link loss is not repeated).
+  void startDisconnection(std::function<void()> completion, bool queueWhenRunning);
   // Runs a fresh command; the completion gets the response's error.
   void send(std::shared_ptr<ZVCommand> command, ErrorCompletion completion);
 
@@ -416,7 +419,7 @@ class ZVCamera : public ZVCommandProcessor,
   std::shared_ptr<ZVCameraFeatureManager> featureManager_;
   ZVStatusCommandPtr mediaOffloadStatusCommand_;
 
-  // Guards the managers, the delegates and the lazily made members.
+  // Guards the managers and the delegates.
   mutable std::mutex mutex_;
   std::shared_ptr<ZVCommandSenderManager> commandSenderManager_;
   std::shared_ptr<ZVStatusUpdaterManager> statusUpdateManager_;
@@ -426,11 +429,14 @@ class ZVCamera : public ZVCommandProcessor,
   std::weak_ptr<ZVAnalyticsFetcherDelegate> analyticsFetcherDelegate_;
   std::shared_ptr<ZVCameraAnalyticsFetcher> analyticsFetcher_;
   std::optional<StatusCommands> statusCommands_;
+  // Completions of disconnections asked for while one ran.
+  std::vector<std::function<void()>> pendingDisconnectCompletions_;
+
+  // Guards the lazily made members, apart from mutex_ so that their makers may use the camera.
+  mutable std::mutex lazyMutex_;
   std::shared_ptr<ZVBLESensorManager> sensorManager_;
   std::shared_ptr<ZVNetworkManagementProvisioner> networkManagementProvisioner_;
   std::shared_ptr<ZVCameraPlayer> player_;
-  // Completions of disconnections asked for while one ran.
-  std::vector<std::function<void()>> pendingDisconnectCompletions_;
 
   // The store, replaced as a whole.
   mutable std::mutex settingsMutex_;
