@@ -179,6 +179,18 @@ void ZVCamera::processCommand(const std::shared_ptr<ZVCommand>& command, ZVComma
   commandSenderManager()->processCommand(command, std::move(completionBlock));
 }
 
+ZVCamera::CommandRunner ZVCamera::weakCommandRunner() {
+  std::weak_ptr<ZVCamera> weak = weak_from_this();
+  return [weak](std::shared_ptr<ZVCommand> command, ZVCommandCompletionBlock completion) {
+    if (const auto self = weak.lock()) {
+      self->processCommand(command, std::move(completion));
+    } else {
+      ZVCommandResponse::completeWithError(
+          completion, ZVSDKError::errorWithCode(ZVSDKErrorCodeCancelled, std::string("camera is gone")));
+    }
+  };
+}
+
 void ZVCamera::send(std::shared_ptr<ZVCommand> command, ErrorCompletion completion) {
   processCommand(command, [completion = std::move(completion)](ZVCommandResponsePtr response) {
     if (completion) completion(response ? response->error() : nullptr);
@@ -445,14 +457,7 @@ void ZVCamera::fetchCameraAnalytics() {
     if (!analyticsFetcher_) {
       std::weak_ptr<ZVCamera> weak = weak_from_this();
       analyticsFetcher_ = ZVCameraAnalyticsFetcher::create(
-          [weak](std::shared_ptr<ZVCommand> command, ZVCommandCompletionBlock completion) {
-            if (const auto self = weak.lock()) {
-              self->processCommand(command, std::move(completion));
-            } else {
-              ZVCommandResponse::completeWithError(
-                  completion, ZVSDKError::errorWithCode(ZVSDKErrorCodeCancelled, std::string("camera is gone")));
-            }
-          },
+          weakCommandRunner(),
           [weak] {
             const auto self = weak.lock();
             const auto value = self ? self->valueForSettingsKey(kZVCameraStatus_SystemAnalyticsReady) : std::nullopt;

@@ -129,6 +129,10 @@ class ZVCamera : public ZVCommandProcessor,
   // data; without a completion it is dropped. Otherwise the sender manager carries it and the
   // response reaches the completion untouched, where it arrives.
   void processCommand(const std::shared_ptr<ZVCommand>& command, ZVCommandCompletionBlock completionBlock) override;
+  // processCommand for those that hold the camera weakly (features, fetchers): once the camera is
+  // gone, a command completes at once with SDK error 6.
+  using CommandRunner = std::function<void(std::shared_ptr<ZVCommand>, ZVCommandCompletionBlock)>;
+  CommandRunner weakCommandRunner();
 
   // ---- Status updating --------------------------------------------------------------------
   // Standard status always; live stream when the camera advertises a live-stream setup command;

@@ -31,17 +31,10 @@ std::shared_ptr<ZVCameraFeatureLog> ZVCameraFeatureLog::create(CommandProcessor 
 
 std::shared_ptr<ZVCameraFeatureLog> ZVCameraFeatureLog::createWithCamera(const std::shared_ptr<ZVCamera>& camera) {
   (void)kRegistered;
+  if (!camera) return nullptr;
   std::weak_ptr<ZVCamera> weak = camera;
   auto feature = std::shared_ptr<ZVCameraFeatureLog>(new ZVCameraFeatureLog(
-      camera,
-      [weak](std::shared_ptr<ZVCommand> command, ZVCommandCompletionBlock completion) {
-        if (const auto camera = weak.lock()) {
-          camera->processCommand(command, std::move(completion));
-        } else {
-          ZVCommandResponse::completeWithError(
-              completion, ZVSDKError::errorWithCode(ZVSDKErrorCodeCancelled, std::string("camera is gone")));
-        }
-      },
+      camera, camera->weakCommandRunner(),
       [weak] {
         const auto camera = weak.lock();
         const auto value = camera ? camera->valueForSettingsKey(kZVCameraStatus_SystemLogsReady) : std::nullopt;
