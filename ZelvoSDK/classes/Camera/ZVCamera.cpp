@@ -197,6 +197,12 @@ void ZVCamera::send(std::shared_ptr<ZVCommand> command, ErrorCompletion completi
   });
 }
 
+void ZVCamera::sendForData(std::shared_ptr<ZVCommand> command, DataCompletion completion) {
+  processCommand(command, [completion = std::move(completion)](ZVCommandResponsePtr response) {
+    if (completion) completion(response ? response->data() : platform::Value(), response ? response->error() : nullptr);
+  });
+}
+
 // ---- Status updating ------------------------------------------------------------------------
 
 ZVCamera::StatusCommands ZVCamera::statusCommands() {

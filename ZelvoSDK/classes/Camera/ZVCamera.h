@@ -393,6 +393,8 @@ class ZVCamera : public ZVCommandProcessor,
   void startDisconnection(std::function<void()> completion, bool queueWhenRunning);
   // Runs a fresh command; the completion gets the response's error.
   void send(std::shared_ptr<ZVCommand> command, ErrorCompletion completion);
+  // The same with the response's data and error.
+  void sendForData(std::shared_ptr<ZVCommand> command, DataCompletion completion);
 
   void updateSettingOptionsProviders();
   // Under intakeMutex_.
