@@ -240,27 +240,10 @@ TEST_F(BLECommandSenderTest, PublicCommandsNeedTheCapabilityInternalOnesDoNot) {
 // Secrets of the network-management and authentication requests and their answers.
 class BLECommandSenderLogTest : public BLECommandSenderTest {
  protected:
-  void SetUp() override {
-    ZVSDKLog::loggingQueue()->syncBarrier([] {});
-    platform::UserDefaults::useInMemoryStandard();
-    ZVSDKLog::setEnable(true);
-    ZVSDKLog::setLevel(ZVSDKLogLevelTrace, ZVSDKLog::numberOfComponents());
-    {
-      std::lock_guard lock(http_test::logMutex());
-      http_test::logLines().clear();
-    }
-    ZVSDKLog::setLogHandler(&http_test::recordLogLine);
-    BLECommandSenderTest::SetUp();
-  }
-  void TearDown() override {
-    BLECommandSenderTest::TearDown();
-    ZVSDKLog::setLogHandler(nullptr);
-    ZVSDKLog::setEnable(false);
-  }
-  static std::vector<std::string> lines() {
-    std::lock_guard lock(http_test::logMutex());
-    return http_test::logLines();
-  }
+  static std::vector<std::string> lines() { return http_test::VerboseLog::lines(); }
+
+  // Before the fixture's own set-up, whose BLE link logs too.
+  http_test::VerboseLog log_;
 };
 
 TEST_F(BLECommandSenderLogTest, PasswordsAndCodesNeverReachALogLine) {

@@ -31,6 +31,38 @@ inline void recordLogLine(const char* component, int32_t, const char*, int32_t, 
   logLines().push_back(std::string(component ? component : "") + ": " + message);
 }
 
+// While it lives, the SDK's log is on at Trace for every component and each line is recorded;
+// then the default writer is back and the log off. Made before the test's own set-up, so that
+// what the set-up logs is recorded too.
+class VerboseLog {
+ public:
+  VerboseLog() {
+    ZVSDKLog::loggingQueue()->syncBarrier([] {});
+    platform::UserDefaults::useInMemoryStandard();
+    ZVSDKLog::setEnable(true);
+    ZVSDKLog::setLevel(ZVSDKLogLevelTrace, ZVSDKLog::numberOfComponents());
+    {
+      std::lock_guard lock(logMutex());
+      logLines().clear();
+    }
+    ZVSDKLog::setLogHandler(&recordLogLine);
+  }
+  ~VerboseLog() {
+    ZVSDKLog::loggingQueue()->syncBarrier([] {});
+    ZVSDKLog::setLogHandler(nullptr);
+    ZVSDKLog::setEnable(false);
+  }
+  VerboseLog(const VerboseLog&) = delete;
+  VerboseLog& operator=(const VerboseLog&) = delete;
+
+  // The lines so far, once the log's queue has written what it holds.
+  static std::vector<std::string> lines() {
+    ZVSDKLog::loggingQueue()->syncBarrier([] {});
+    std::lock_guard lock(logMutex());
+    return logLines();
+  }
+};
+
 class HTTPTest : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -5,13 +5,14 @@
 //   the sender made it (URL, time-out, JSON or raw reply) and answers at once, on the calling
 //   thread, with what the test scripted (by default an empty JSON object, or empty bytes).
 // - The BLE sender runs over the simulated camera peripheral, which answers every write on the
-//   command, settings and network-management characteristics with success; payload() unframes
+//   command, settings, query and network-management characteristics with success; payload() unframes
 //   what was written.
 // The manual clock of the BLE test bed is in force; the user defaults are in memory.
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <algorithm>
 #include <deque>
 #include <functional>
 #include <mutex>
@@ -119,8 +120,8 @@ class CommandTest : public bletest::BLECameraTest {
     bletest::BLECameraTest::TearDown();
   }
 
-  // The camera answers a write on the command, settings or network-management characteristic on
-  // its response characteristic: success for a TLV payload, a success result for a protobuf one
+  // The camera answers a write on the command, settings, query or network-management
+  // characteristic on its response characteristic: success for a TLV payload, a success result for a protobuf one
   // (the network-management characteristic's, and on the others a payload that begins with a
   // control feature id); `bleReplies` replaces the answer while set.
   void answerWrites() {
@@ -134,6 +135,7 @@ class CommandTest : public bletest::BLECameraTest {
       if (uuid == ZVBLECommandSender::networkManagementUUID()) {
         response = ZVBLECommandSender::networkManagementResponseUUID();
       }
+      if (uuid == ZVBLECommandSender::queryUUID()) response = ZVBLECommandSender::queryResponseUUID();
       if (!response) return;
       const platform::Bytes written(value.begin() + 1, value.end());
       platform::Bytes reply;
@@ -163,9 +165,9 @@ class CommandTest : public bletest::BLECameraTest {
 
   static std::vector<platform::BluetoothUUID> writtenCharacteristics() {
     return {ZVBLECommandSender::commandUUID(), ZVBLECommandSender::settingsUUID(),
-            ZVBLECommandSender::networkManagementUUID()};
+            ZVBLECommandSender::networkManagementUUID(), ZVBLECommandSender::queryUUID()};
   }
-  // How many values each of the three characteristics has been written so far.
+  // How many values each of the written characteristics has been written so far.
   std::vector<size_t> writeCounts() const {
     std::vector<size_t> counts;
     for (const auto& uuid : writtenCharacteristics()) counts.push_back(camera_->writtenValues(uuid).size());
@@ -206,6 +208,37 @@ class CommandTest : public bletest::BLECameraTest {
  private:
   std::deque<zvtest::CompletionRecorder> recorders_;
 };
+
+// Text fields each behind a one-byte length, as the legacy and BLE replies carry them.
+inline platform::Bytes lengthPrefixed(const std::vector<std::string>& fields) {
+  platform::Bytes out;
+  for (const auto& field : fields) {
+    out.push_back(static_cast<uint8_t>(field.size()));
+    out.insert(out.end(), field.begin(), field.end());
+  }
+  return out;
+}
+
+// The legacy handshake's replies. "/morvek/cv": protocol 4, model 7, serial, versions, MAC,
+// network name.
+inline platform::Bytes morvekInformation(const std::string& ssid = "MORVEK-1") {
+  platform::Bytes reply(18, 0);
+  const platform::Bytes head{4, 7, 0xAB, 0x0C, 1, 0, 9, 4, 1, 2, 3};
+  std::copy(head.begin(), head.end(), reply.begin() + 1);
+  const platform::Bytes mac{0x04, 0x41, 0x69, 0x0A, 0xBC, 0x0D};
+  std::copy(mac.begin(), mac.end(), reply.begin() + 12);
+  const platform::Bytes name = lengthPrefixed({ssid});
+  reply.insert(reply.end(), name.begin(), name.end());
+  return reply;
+}
+
+// "/camera/cv": result, protocol, model, firmware and name.
+inline platform::Bytes cameraInformation(uint8_t protocol, uint8_t model, const std::string& firmware) {
+  platform::Bytes reply{0x00, protocol, model};
+  const platform::Bytes texts = lengthPrefixed({firmware, "Legacy camera"});
+  reply.insert(reply.end(), texts.begin(), texts.end());
+  return reply;
+}
 
 // Waits in real time (a guard only) for work the manual clock or a command handed to a queue
 // that runs on a worker thread.

@@ -275,23 +275,8 @@ TEST_F(ZVNetworkManagementCommandTest, ReleaseSendsTheTwoIdBytesAndRefusalsSendN
 // the secret, as text or as hex.
 class NetworkSecretsLogTest : public ZVNetworkManagementCommandTest {
  protected:
-  void SetUp() override {
-    ZVSDKLog::loggingQueue()->syncBarrier([] {});
-    ZVSDKLog::setEnable(true);
-    ZVSDKLog::setLevel(ZVSDKLogLevelTrace, ZVSDKLog::numberOfComponents());
-    {
-      std::lock_guard lock(http_test::logMutex());
-      http_test::logLines().clear();
-    }
-    ZVSDKLog::setLogHandler(&http_test::recordLogLine);
-    ZVNetworkManagementCommandTest::SetUp();
-  }
-  void TearDown() override {
-    ZVNetworkManagementCommandTest::TearDown();
-    ZVSDKLog::loggingQueue()->syncBarrier([] {});
-    ZVSDKLog::setLogHandler(nullptr);
-    ZVSDKLog::setEnable(false);
-  }
+  // Before the fixture's own set-up, whose BLE link logs too.
+  http_test::VerboseLog log_;
 };
 
 TEST_F(NetworkSecretsLogTest, NoPasswordReachesALogLine) {
@@ -317,7 +302,6 @@ TEST_F(NetworkSecretsLogTest, NoPasswordReachesALogLine) {
   ASSERT_EQ(read.calls(), 1);
   EXPECT_EQ(read.last()->data(), platform::Value(secret));
   settle();
-  ZVSDKLog::loggingQueue()->syncBarrier([] {});
 
   std::string hex;
   for (unsigned char c : secret) {
@@ -325,11 +309,7 @@ TEST_F(NetworkSecretsLogTest, NoPasswordReachesALogLine) {
     std::snprintf(two, sizeof two, "%02x", c);
     hex += two;
   }
-  std::vector<std::string> logged;
-  {
-    std::lock_guard lock(http_test::logMutex());
-    logged = http_test::logLines();
-  }
+  const std::vector<std::string> logged = http_test::VerboseLog::lines();
   ASSERT_FALSE(logged.empty());
   for (const auto& line : logged) {
     EXPECT_EQ(line.find(secret), std::string::npos) << line;

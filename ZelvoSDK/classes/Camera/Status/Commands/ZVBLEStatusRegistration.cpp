@@ -1,0 +1,84 @@
+#include "ZelvoSDK/classes/Camera/Status/Commands/ZVBLEStatusRegistration.h"
+
+#include <utility>
+
+#include "ZelvoSDK/classes/Camera/BLE/Serialization/ZVBLECameraProtoBufRequestSerializer.h"
+#include "ZelvoSDK/classes/Camera/BLE/Serialization/ZVBLECameraResponse.h"
+#include "ZelvoSDK/classes/Camera/BLE/ZVBLECameraResponseReceiver.h"
+#include "ZelvoSDK/classes/Camera/BLE/ZVBLECommandSender.h"
+#include "ZelvoSDK/classes/Camera/Control/Commands/ZVBLECommandExecutor.h"
+#include "ZelvoSDK/classes/Utilities/ZVSDKError.h"
+
+namespace {
+
+// What the reply serializer made: the data of a decoded response in the object slot, else the
+// value itself.
+platform::Value decodedData(const platform::Value& value) {
+  if (const auto response = value.objectAs<ZVBLECameraResponse>()) return response->data();
+  return value;
+}
+
+}  // namespace
+
+ZVBLEStatusRegistration::~ZVBLEStatusRegistration() {
+  if (eventReceiver_) eventReceiver_->stopListeningForEvents();
+}
+
+std::shared_ptr<ZVBLECameraMutableRequest> ZVBLEStatusRegistration::queryRequestWithParameters(
+    const std::vector<platform::Bytes>& parameters, const std::shared_ptr<ZVBLEPeripheral>& peripheral) const {
+  const ZVBLECameraRequest target(peripheral, {ZVBLECommandSender::queryUUID()},
+                                  ZVBLECommandSender::queryResponseUUID(), ZVBLECommandSender::controlServiceUUID());
+  ZVBLECameraProtoBufRequestSerializer serializer;
+  return serializer.mutableRequestWithCameraRequest(target, ids_.featureId, ids_.actionId, ids_.responseId, parameters);
+}
+
+void ZVBLEStatusRegistration::listen(const std::shared_ptr<ZVBLEPeripheral>& peripheral, Handler handler) {
+  auto receiver = ZVBLEEventReceiver::create(
+      peripheral, ZVBLECommandSender::controlServiceUUID(), ZVBLECommandSender::queryResponseUUID(),
+      ZVBLECameraResponseReceiver::create(ids_.featureId, ids_.notificationId), reply_());
+  std::shared_ptr<ZVBLEEventReceiver> previous;
+  {
+    std::lock_guard lock(mutex_);
+    previous = std::exchange(eventReceiver_, receiver);
+  }
+  if (previous) previous->stopListeningForEvents();
+  receiver->listenForEventsWithCompletionBlock(
+      [handler = std::move(handler)](const platform::Value& event, const platform::ErrorPtr& error) {
+        if (handler) handler(error ? platform::Value() : decodedData(event), error);
+      });
+}
+
+void ZVBLEStatusRegistration::stopListening() {
+  std::shared_ptr<ZVBLEEventReceiver> receiver;
+  {
+    std::lock_guard lock(mutex_);
+    receiver = std::move(eventReceiver_);
+  }
+  if (receiver) receiver->stopListeningForEvents();
+}
+
+std::shared_ptr<ZVBLERequestOperationManager> ZVBLEStatusRegistration::operationManager() {
+  std::lock_guard lock(mutex_);
+  if (!operationManager_) {
+    operationManager_ = ZVBLERequestOperationManager::manager();
+    operationManager_->operationQueue()->setMaxConcurrentOperationCount(1);
+  }
+  return operationManager_;
+}
+
+void ZVBLEStatusRegistration::send(const std::shared_ptr<ZVBLEPeripheral>& peripheral,
+                                   const google::protobuf::Message& registration, Handler handler) {
+  auto request = queryRequestWithParameters(ZVBLECommandExecutor::messageParameters(registration), peripheral);
+  if (!request) {
+    if (handler) handler({}, ZVSDKError::errorWithCode(ZVSDKErrorCodeInvalidParameter, "request not built"));
+    return;
+  }
+  operationManager()->WRITE_NOTIFY(
+      std::move(request), reply_(),
+      [handler](const std::shared_ptr<ZVBLECameraRequestOperation>&, const platform::Value& answer) {
+        if (handler) handler(decodedData(answer), nullptr);
+      },
+      [handler](const std::shared_ptr<ZVBLECameraRequestOperation>&, const platform::ErrorPtr& error) {
+        if (handler) handler({}, error);
+      });
+}

@@ -1,0 +1,123 @@
+#include "ZelvoSDK/classes/Camera/Status/Commands/ZVLiveStreamStatusCommand.h"
+
+#include "ZelvoSDK/classes/Camera/BLE/Serialization/ZVBLECameraLiveStreamStatusResponseSerializer.h"
+#include "ZelvoSDK/classes/Camera/Status/ZVBLEStatusUpdater.h"
+#include "ZelvoSDK/classes/Camera/Status/ZVStatusSnapshotWaiter.h"
+#include "ZelvoSDK/classes/Camera/ZVCamera.h"
+#include "ZelvoSDK/classes/Utilities/Protobuf/Builder.h"
+#include "ZelvoSDK/classes/Utilities/ZVSDKError.h"
+#include "ZelvoSDK/classes/Utilities/ZVSDKLog.h"
+#include "ZelvoSDK/proto/vorp_request_get_live_stream_status.pb.h"
+
+namespace {
+
+// State, error and bit rate; the mode is not followed.
+constexpr VORP_EnumRegisterLiveStreamStatus kRegisteredValues[] = {
+    VORP_EnumRegisterLiveStreamStatusVorpRegisterLiveStreamStatusStatus,
+    VORP_EnumRegisterLiveStreamStatusVorpRegisterLiveStreamStatusError,
+    VORP_EnumRegisterLiveStreamStatusVorpRegisterLiveStreamStatusBitrate};
+// How long the snapshot waits for the answer, on the clock: past the BLE request's own time-out.
+constexpr double kExecutionTimeout = 15;
+
+[[maybe_unused]] const bool kRegistered = [] {
+  ZVLiveStreamStatusCommand::registerWithCamera();
+  return true;
+}();
+
+}  // namespace
+
+std::shared_ptr<ZVLiveStreamStatusCommand> ZVLiveStreamStatusCommand::create(const std::shared_ptr<ZVCamera>& camera) {
+  return std::shared_ptr<ZVLiveStreamStatusCommand>(new ZVLiveStreamStatusCommand(camera));
+}
+
+ZVLiveStreamStatusCommand::ZVLiveStreamStatusCommand(const std::shared_ptr<ZVCamera>& camera)
+    : camera_(camera),
+      registration_(ZVProtoBufIdentifiers::kLiveStreamStatus,
+                    ZVBLEReply<ZVBLECameraLiveStreamStatusResponseSerializer>) {}
+
+void ZVLiveStreamStatusCommand::registerWithCamera() {
+  ZVCamera::registerStatusCommandClass(kZVCameraCommand_LiveStreamStatus, [](const std::shared_ptr<ZVCamera>& camera) {
+    return std::static_pointer_cast<ZVStatusCommand>(create(camera));
+  });
+}
+
+void ZVLiveStreamStatusCommand::updateCameraStatus(const platform::Value& status) const {
+  if (!status.isDictionary()) return;
+  if (const auto camera = camera_.lock()) camera->updateStatus(status);
+}
+
+void ZVLiveStreamStatusCommand::sendRegistrationRequestWithPeripheral(
+    const std::shared_ptr<ZVBLEPeripheral>& peripheral, bool enable, RegistrationCompletion completion) {
+  Builder<VORP_RequestGetLiveStreamStatus> builder;
+  for (const auto value : kRegisteredValues) {
+    if (enable) {
+      builder->add_register_live_stream_status(value);
+    } else {
+      builder->add_unregister_live_stream_status(value);
+    }
+  }
+  registration_.send(
+      peripheral, builder.result(), [completion](const platform::Value& answer, const platform::ErrorPtr& error) {
+        if (!completion) return;
+        completion(!error && answer.isDictionary() ? std::optional<platform::Value>(answer) : std::nullopt, error);
+      });
+}
+
+void ZVLiveStreamStatusCommand::enableNotificationsWithUpdater(
+    const std::shared_ptr<ZVBLEStatusUpdater>& statusUpdater) {
+  if (!statusUpdater) return;
+  std::weak_ptr<ZVLiveStreamStatusCommand> weak = shared_from_this();
+  registration_.listen(statusUpdater->peripheral(), [weak](const platform::Value& data,
+                                                           const platform::ErrorPtr& error) {
+    if (error) {
+      ZVLOG(ZVLOG_ZelvoSDK_BLE_Status_Updater, ZVSDKLogLevelError, "error: %s", platform::describeError(error).c_str());
+      return;
+    }
+    if (const auto self = weak.lock()) self->updateCameraStatus(data);
+  });
+  sendRegistrationRequestWithPeripheral(
+      statusUpdater->peripheral(), true,
+      [weak](const std::optional<platform::Value>& status, const platform::ErrorPtr& error) {
+        const auto self = weak.lock();
+        if (self && !error && status) self->updateCameraStatus(*status);
+      });
+}
+
+void ZVLiveStreamStatusCommand::disableNotificationsForPeripheral(const std::shared_ptr<ZVBLEPeripheral>& peripheral) {
+  registration_.stopListening();
+  sendRegistrationRequestWithPeripheral(peripheral, false, nullptr);
+}
+
+void ZVLiveStreamStatusCommand::registerBLEStatusUpdater(const std::shared_ptr<ZVBLEStatusUpdater>& statusUpdater) {
+  enableNotificationsWithUpdater(statusUpdater);
+}
+
+void ZVLiveStreamStatusCommand::unregisterBLEStatusUpdater(const std::shared_ptr<ZVBLEStatusUpdater>& statusUpdater) {
+  if (statusUpdater) disableNotificationsForPeripheral(statusUpdater->peripheral());
+}
+
+bool ZVLiveStreamStatusCommand::executeWithBLEStatusUpdater(const std::shared_ptr<ZVBLEStatusUpdater>& statusUpdater,
+                                                            platform::Value* status, platform::ErrorPtr* error) {
+  if (status) *status = {};
+  if (!statusUpdater) {
+    if (error) *error = ZVSDKError::errorWithCode(ZVSDKErrorCodeNetwork, "no BLE link");
+    return false;
+  }
+  auto waiter = ZVStatusSnapshotWaiter::create();
+  sendRegistrationRequestWithPeripheral(
+      statusUpdater->peripheral(), true,
+      [waiter](const std::optional<platform::Value>& answer, const platform::ErrorPtr& failure) {
+        waiter->complete(failure, answer.value_or(platform::Value()));
+      });
+  const auto [failure, answer] =
+      waiter->wait(platform::secondsToDuration(kExecutionTimeout), "Live stream status request");
+  if (error) *error = failure;
+  if (failure || answer.isNull()) {
+    ZVLOG(ZVLOG_ZelvoSDK_BLE_Status_Updater, ZVSDKLogLevelError,
+          "Failed to retrieve Live Stream initial status. Error: %s", platform::describeError(failure).c_str());
+  } else if (status) {
+    *status = platform::Value::dictionary({{platform::Value("status"), answer}});
+  }
+  // A snapshot that failed is no success, whatever the updater does with the status.
+  return failure == nullptr;
+}
