@@ -74,14 +74,18 @@ void ZVCamera::registerNetworkManagementProvisionerClass(ProvisionerFactory fact
   r.provisionerFactory = std::move(factory);
 }
 
-void ZVCamera::registerStatusCommandClass(std::string_view identifier, StatusCommandFactory factory) {
+ZVCamera::StatusCommandFactory ZVCamera::registerStatusCommandClass(std::string_view identifier,
+                                                                   StatusCommandFactory factory) {
   auto& r = registrations();
   std::lock_guard lock(r.mutex);
-  if (factory) {
-    r.statusCommandFactories[std::string(identifier)] = std::move(factory);
-  } else {
-    r.statusCommandFactories.erase(std::string(identifier));
+  StatusCommandFactory previous;
+  const auto found = r.statusCommandFactories.find(identifier);
+  if (found != r.statusCommandFactories.end()) {
+    previous = std::move(found->second);
+    r.statusCommandFactories.erase(found);
   }
+  if (factory) r.statusCommandFactories.emplace(std::string(identifier), std::move(factory));
+  return previous;
 }
 
 // ---- Creation and wiring --------------------------------------------------------------------
