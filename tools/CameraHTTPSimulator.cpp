@@ -8,6 +8,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <openssl/ssl.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cstring>
@@ -59,10 +61,23 @@ std::string_view reason(int status) {
   }
 }
 
+// The TLS session of the connection this thread serves (one thread per connection), if any.
+thread_local SSL* connectionTLS = nullptr;
+
+ssize_t sendSome(int fd, const char* data, size_t size) {
+  if (connectionTLS) return SSL_write(connectionTLS, data, static_cast<int>(std::min<size_t>(size, 1 << 30)));
+  return ::send(fd, data, size, MSG_NOSIGNAL);
+}
+
+ssize_t receiveSome(int fd, char* data, size_t size) {
+  if (connectionTLS) return SSL_read(connectionTLS, data, static_cast<int>(size));
+  return ::recv(fd, data, size, 0);
+}
+
 bool sendAll(int fd, const void* data, size_t size) {
   const auto* p = static_cast<const char*>(data);
   while (size > 0) {
-    const ssize_t n = ::send(fd, p, size, MSG_NOSIGNAL);
+    const ssize_t n = sendSome(fd, p, size);
     if (n <= 0) return false;
     p += n;
     size -= static_cast<size_t>(n);
@@ -112,7 +127,7 @@ class Reader {
  private:
   bool fill() {
     char chunk[16 * 1024];
-    const ssize_t n = ::recv(fd_, chunk, sizeof chunk, 0);
+    const ssize_t n = receiveSome(fd_, chunk, sizeof chunk);
     if (n <= 0) return false;
     buffer_.append(chunk, static_cast<size_t>(n));
     return true;
@@ -194,14 +209,19 @@ SimulatedResponse SimulatedResponse::empty(int status) {
   return r;
 }
 
-CameraHTTPSimulator::CameraHTTPSimulator(uint16_t port) {
+CameraHTTPSimulator::CameraHTTPSimulator(uint16_t port) : CameraHTTPSimulator(std::string(host()), port) {}
+
+CameraHTTPSimulator::CameraHTTPSimulator(const std::string& bindAddress, uint16_t port) : address_(bindAddress) {
   listenFd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (listenFd_ < 0) throw std::runtime_error("simulator: socket failed");
   const int yes = 1;
   ::setsockopt(listenFd_, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
   sockaddr_in address{};
   address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::inet_pton(AF_INET, address_.c_str(), &address.sin_addr) != 1) {
+    ::close(listenFd_);
+    throw std::runtime_error("simulator: not an IPv4 address");
+  }
   address.sin_port = htons(port);
   if (::bind(listenFd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(listenFd_, 64) != 0) {
     ::close(listenFd_);
@@ -233,9 +253,10 @@ CameraHTTPSimulator::~CameraHTTPSimulator() {
   ::close(listenFd_);
   ::close(wakeFd_[0]);
   ::close(wakeFd_[1]);
+  SSL_CTX_free(static_cast<SSL_CTX*>(tlsContext_));
 }
 
-std::string CameraHTTPSimulator::baseURL() const { return "http://127.0.0.1:" + std::to_string(port_); }
+std::string CameraHTTPSimulator::baseURL() const { return "http://" + address_ + ":" + std::to_string(port_); }
 
 void CameraHTTPSimulator::route(std::string path, Handler handler) {
   std::lock_guard lock(mutex_);
@@ -313,7 +334,42 @@ void CameraHTTPSimulator::acceptLoop() {
   }
 }
 
+bool CameraHTTPSimulator::useTLS(const std::string& certificateFile, const std::string& privateKeyFile) {
+  SSL_CTX* context = SSL_CTX_new(TLS_server_method());
+  if (!context || SSL_CTX_use_certificate_file(context, certificateFile.c_str(), SSL_FILETYPE_PEM) != 1 ||
+      SSL_CTX_use_PrivateKey_file(context, privateKeyFile.c_str(), SSL_FILETYPE_PEM) != 1) {
+    SSL_CTX_free(context);
+    return false;
+  }
+  std::lock_guard lock(mutex_);
+  SSL_CTX_free(static_cast<SSL_CTX*>(tlsContext_));
+  tlsContext_ = context;
+  return true;
+}
+
 void CameraHTTPSimulator::serve(int fd) {
+  SSL* tls = nullptr;
+  {
+    std::lock_guard lock(mutex_);
+    if (tlsContext_) tls = SSL_new(static_cast<SSL_CTX*>(tlsContext_));
+  }
+  if (tls) {
+    SSL_set_fd(tls, fd);
+    // A client that refuses the certificate ends the connection here.
+    if (SSL_accept(tls) == 1) connectionTLS = tls;
+  }
+  if (!tls || connectionTLS) serveRequests(fd);
+  if (tls) {
+    if (connectionTLS) SSL_shutdown(tls);
+    SSL_free(tls);
+    connectionTLS = nullptr;
+  }
+  std::lock_guard lock(mutex_);
+  clients_.erase(fd);
+  ::close(fd);
+}
+
+void CameraHTTPSimulator::serveRequests(int fd) {
   Reader reader(fd);
   while (true) {
     auto head = reader.readHead();
@@ -380,9 +436,6 @@ void CameraHTTPSimulator::serve(int fd) {
     auto connection = request.header("Connection");
     if (!keepOpen || (connection && sameName(*connection, "close"))) break;
   }
-  std::lock_guard lock(mutex_);
-  clients_.erase(fd);
-  ::close(fd);
 }
 
 SimulatedResponse CameraHTTPSimulator::answer(const SimulatedRequest& request) {
@@ -466,7 +519,15 @@ SimulatedResponse CameraHTTPSimulator::builtIn(const SimulatedRequest& request) 
   }
   if (path == "/zv/zvControl/info") {
     return SimulatedResponse::json(
-        R"({"info":{"model_number":21,"model_name":"SIMCAM","firmware_version":"ZV21.01.01.10.00","ap_mac":"0441690abc0d","ap_ssid":"SIMCAM"}})");
+        R"({"info":{"model_number":21,"model_name":"SIMCAM","firmware_version":"ZV21.01.01.10.00","serial_number":"C3461324698765","ap_mac":"0441690abc0d","ap_ssid":"SIMCAM"}})");
+  }
+  // The camera's description, what the init handshake asks for: the same camera as its info.
+  if (path == "/zv/zvControl") {
+    return SimulatedResponse::json(
+        R"({"schema_version":5,"info":{"model_number":21,"model_name":"SIMCAM","firmware_version":"ZV21.01.01.10.00",)"
+        R"("serial_number":"C3461324698765","ap_mac":"0441690abc0d","ap_ssid":"SIMCAM"},)"
+        R"("modes":[],"commands":[{"key":"ZVCAMERA_SET_DATE_AND_TIME_ID","network_types":["WiFi"]}],)"
+        R"("settings":[],"filters":[],"display_hints":[]})");
   }
   if (path.rfind("/zv/zvWebcam/", 0) == 0) return SimulatedResponse::json(R"({"status":2,"error":0})");
   if (path.rfind("/zv/zvControl/", 0) == 0) return SimulatedResponse::json("{}");

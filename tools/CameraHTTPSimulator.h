@@ -1,13 +1,14 @@
 #pragma once
-// A camera's HTTP side on 127.0.0.1, for tests and the demo: the control API ("/zv/...") and the legacy
+// A camera's HTTP side on 127.0.0.1 (or another address of this host), for tests and the demo: the control API ("/zv/...") and the legacy
 // two-letter protocol ("/camera/xx", "/morvek/xx"), each with a built-in answer that a test may
 // replace per path. Every request is recorded exactly as it arrived (raw target and query, headers
 // in order with empty values kept, body). A path can be made to stall until released, to drop the
 // connection without an answer, to fail with any status, or to answer slowly in small pieces.
 //
 // The server is a small HTTP/1.1 implementation of its own (keep-alive, Content-Length and chunked
-// request bodies, "Expect: 100-continue"), one thread per connection. Every method is thread-safe;
-// handlers run on the connection's thread.
+// request bodies, "Expect: 100-continue"), one thread per connection, in the clear or, like a
+// camera's secure endpoint, over TLS with a certificate the test gives. Every method is
+// thread-safe; handlers run on the connection's thread.
 
 #include <atomic>
 #include <chrono>
@@ -79,13 +80,20 @@ class CameraHTTPSimulator {
 
   // Listens on 127.0.0.1 at `port`, or at one the system picks (0). Throws when it can't.
   explicit CameraHTTPSimulator(uint16_t port = 0);
+  // Listens on `address` (dotted IPv4) instead: a camera on its own link, in a network namespace.
+  CameraHTTPSimulator(const std::string& address, uint16_t port);
   ~CameraHTTPSimulator();
   CameraHTTPSimulator(const CameraHTTPSimulator&) = delete;
   CameraHTTPSimulator& operator=(const CameraHTTPSimulator&) = delete;
 
+  // Serves the connections accepted from now on over TLS, with this certificate and its private
+  // key (PEM files); false when OpenSSL refuses them.
+  bool useTLS(const std::string& certificateFile, const std::string& privateKeyFile);
+
   uint16_t port() const { return port_; }
   static constexpr std::string_view host() { return "127.0.0.1"; }
-  // "http://127.0.0.1:<port>"
+  const std::string& address() const { return address_; }
+  // "http://<address>:<port>"
   std::string baseURL() const;
 
   // Answers requests for exactly `path` (percent-encoded, without the query); replaces the
@@ -121,10 +129,12 @@ class CameraHTTPSimulator {
  private:
   void acceptLoop();
   void serve(int fd);
+  void serveRequests(int fd);
   SimulatedResponse answer(const SimulatedRequest& request);
   SimulatedResponse builtIn(const SimulatedRequest& request) const;
   bool deliver(int fd, SimulatedResponse response);
 
+  std::string address_;
   int listenFd_ = -1;
   int wakeFd_[2] = {-1, -1};
   uint16_t port_ = 0;
@@ -140,6 +150,7 @@ class CameraHTTPSimulator {
   uint64_t releaseGeneration_ = 0;
   bool stopping_ = false;
   std::set<int> clients_;
+  void* tlsContext_ = nullptr;  // SSL_CTX*, under mutex_
   std::vector<std::thread> clientThreads_;
 
   std::atomic<size_t> inFlight_{0};

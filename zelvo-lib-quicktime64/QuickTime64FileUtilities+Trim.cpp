@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <optional>
 
 #include "ZelvoMetadata/QuickTime/AtomStatus.h"
 #include "zelvo-lib-quicktime64/CGIBinWriter.h"
@@ -17,11 +18,11 @@
 #include "zelvo-lib-quicktime64/QuickTimeAudioTrackInfo.h"
 #include "zelvo-lib-quicktime64/QuickTimeOutputFile.h"
 #include "zelvo-lib-quicktime64/QuickTimeReader.h"
+#include "zelvo-lib-quicktime64/QuickTimeSampleInterleaver.h"
 #include "zelvo-lib-quicktime64/QuickTimeVideoTrackInfo.h"
 
 using namespace MovaraQuickTime64Atom;
 using EditSegment = QuickTime64FileUtilities::EditSegment;
-using WriteSessionValues = QuickTime64FileUtilities::WriteSessionValues;
 using Writer = CGIBinWriter<StdOutFileWriter>;
 
 uint32_t QuickTime64FileUtilities::findIndexClosestToTime(const std::vector<TimeToSampleEntry>& table, double time,
@@ -50,9 +51,13 @@ double QuickTime64FileUtilities::findTimeAtIndex(const std::vector<TimeToSampleE
 
 namespace {
 
-std::vector<uint32_t> SampleDurations(const std::vector<TimeToSampleEntry>& table) {
+// The durations of the first `count` samples (a table may claim more samples than the track has).
+std::vector<uint32_t> SampleDurations(const std::vector<TimeToSampleEntry>& table, uint64_t count) {
   std::vector<uint32_t> durations;
-  for (const auto& entry : table) durations.insert(durations.end(), entry.count, entry.duration);
+  for (const auto& entry : table) {
+    if (durations.size() >= count) break;
+    durations.insert(durations.end(), std::min<uint64_t>(entry.count, count - durations.size()), entry.duration);
+  }
   return durations;
 }
 
@@ -102,10 +107,7 @@ class Trim {
         if (uint32_t status = info.read(&reader_, k)) return status;
         if ((!info.avcC && !info.hvcC) || info.timeToSample.empty() || info.timeScale == 0) return kAtomUnsupported;
         if (uint32_t status = reader_.IsSupportedZelvoSourceFile(&supported)) return status;
-        if (supported && info.handlerName.find(kZelvoString) == std::string::npos) {
-          if (info.avcC) info.codecName = "Zelvo AVC encoder", info.handlerName = "Zelvo AVC";
-          if (info.hvcC) info.codecName = "Zelvo H.265 encoder", info.handlerName = "Zelvo H.265";
-        }
+        if (supported) info.RestoreZelvoNames();
         video_.push_back(std::move(info));
       }
       const auto& v0 = video_.front();
@@ -295,13 +297,17 @@ class Trim {
       std::vector<CompositionOffsetEntry> offsets = info.compositionOffsets;
       bool singleZero = offsets.size() == 1 && offsets.front().offset == 0;
       if (!offsets.empty() && !singleZero && offsets.size() != info.numberOfFrames) {
+        // Counted first: runs that claim other than one offset per sample are refused unexpanded.
+        uint64_t described = 0;
+        for (const auto& run : offsets) described += run.count;
+        if (described != info.numberOfFrames) return kReadSide;
         std::vector<CompositionOffsetEntry> expanded;
         if (uint32_t status = QuickTimeFile::ExpandCompositionOffsetsTable(offsets, &expanded)) return status;
         if (expanded.size() != info.numberOfFrames) return kReadSide;
         offsets = std::move(expanded);
       }
       // Per-sample durations kept as they are (variable frame rates included).
-      auto durations = SampleDurations(info.timeToSample);
+      auto durations = SampleDurations(info.timeToSample, info.numberOfFrames);
       for (uint64_t i = seg.startIndex; i < seg.endIndex && i < durations.size(); ++i) {
         if (!seg.timeToSamples.empty() && seg.timeToSamples.back().duration == durations[i]) {
           ++seg.timeToSamples.back().count;
@@ -436,74 +442,23 @@ class Trim {
   }
 
   uint32_t PlanSessions() {
-    MovieAtom& source = Source();
-    uint64_t offset = prefix_ + (timeCodeKept_ ? 4 : 0);
-    std::vector<uint64_t> videoNext, audioNext;
-    for (const auto& seg : videoSegments_) videoNext.push_back(seg.startIndex);
-    for (const auto& seg : audioSegments_) audioNext.push_back(seg.startIndex);
-    uint64_t telemetryNext = telemetry_.startIndex;
-    double videoClock = videoMediaStart_, telemetryClock = 0;
-    auto pending = [&] {
-      for (size_t k = 0; k < video_.size(); ++k) {
-        if (videoNext[k] < videoSegments_[k].endIndex) return true;
-      }
-      for (size_t k = 0; k < audio_.size(); ++k) {
-        if (audioNext[k] < audioSegments_[k].endIndex) return true;
-      }
-      return telemetryKept_ && telemetryNext < telemetry_.endIndex;
-    };
-    while (pending()) {
-      WriteSessionValues session;
-      session.videoSampleLists.resize(video_.size());
-      session.audioSampleLists.resize(audio_.size());
-      for (size_t k = 0; k < video_.size(); ++k) {
-        uint32_t n = static_cast<uint32_t>(k);
-        for (uint64_t taken = 0; videoNext[k] < videoSegments_[k].endIndex && taken * frameDuration_ < 0.1; ++taken) {
-          uint64_t at = 0;
-          uint32_t size = 0;
-          if (uint32_t status = source.GetVideoSampleRetrievalInformationFromSampleIndex(videoNext[k], n, &at, &size)) {
-            return ReadSide(status);
-          }
-          if (uint32_t status = writer_.SetVideoSampleRetrievalInformation(offset, size, 0, n)) return status;
-          session.videoSampleLists[k].push_back(videoNext[k]++);
-          offset += size;
-          if (k == 0) videoClock += frameDuration_;
-        }
-      }
-      for (size_t k = 0; k < audio_.size(); ++k) {
-        uint32_t n = static_cast<uint32_t>(k);
-        double d = static_cast<double>(audio_[k].sampleDuration) / audio_[k].sampleRate;
-        for (uint64_t taken = 0; audioNext[k] < audioSegments_[k].endIndex && taken * d < 0.1; ++taken) {
-          uint64_t at = 0;
-          uint32_t size = 0;
-          if (uint32_t status = source.GetAudioSampleRetrievalInformationFromSampleIndex(n, audioNext[k], &at, &size)) {
-            return ReadSide(status);
-          }
-          if (uint32_t status = writer_.SetCompressedAudioChunkRetrievalInformation(n, offset, size, audio_[k].sampleDuration)) {
-            return status;
-          }
-          session.audioSampleLists[k].push_back(audioNext[k]++);
-          offset += size;
-        }
-      }
-      while (telemetryKept_ && telemetryNext < telemetry_.endIndex &&
-             (videoClock - telemetryClock > 1.0 || video_.empty() || videoNext[0] >= videoSegments_[0].endIndex)) {
-        uint64_t at = 0;
-        uint32_t size = 0;
-        if (uint32_t status = source.GetZelvoMetadataSampleRetrievalInformationFromSampleIndex(0, telemetryNext, &at, &size)) {
-          return ReadSide(status);
-        }
-        if (uint32_t status = writer_.SetZelvoMetadataTelemetrySampleRetrievalInformation(offset, size, 0)) return status;
-        session.telemetrySampleList.push_back(telemetryNext++);
-        offset += size;
-        telemetryClock += telemetrySampleSeconds_;
-      }
-      for (const auto& list : session.videoSampleLists) totalSamples_ += list.size();
-      for (const auto& list : session.audioSampleLists) totalSamples_ += list.size();
-      totalSamples_ += session.telemetrySampleList.size();
-      sessions_.push_back(std::move(session));
+    QuickTimeSampleInterleaver::Layout layout;
+    layout.videoSource = layout.audioSource = layout.telemetrySource = &reader_;
+    for (size_t k = 0; k < video_.size(); ++k) {
+      layout.video.push_back({{videoSegments_[k].startIndex, videoSegments_[k].endIndex}, video_[k].timeToSample, frameDuration_});
     }
-    payloadSize_ = offset - prefix_;
+    for (size_t k = 0; k < audio_.size(); ++k) {
+      layout.audio.push_back({{audioSegments_[k].startIndex, audioSegments_[k].endIndex}, audio_[k].sampleDuration,
+                              static_cast<double>(audio_[k].sampleDuration) / audio_[k].sampleRate});
+    }
+    layout.telemetry = telemetryKept_;
+    layout.telemetryRange = {telemetry_.startIndex, telemetry_.endIndex};
+    layout.telemetrySampleSeconds = telemetrySampleSeconds_;
+    layout.chunkSeconds = 0.1;
+    layout.videoClockStart = videoMediaStart_;
+    interleaver_.emplace(std::move(layout));
+    if (uint32_t status = interleaver_->Plan(writer_, prefix_ + (timeCodeKept_ ? 4 : 0))) return status;
+    payloadSize_ = interleaver_->PlannedEnd() - prefix_;
     return kAtomOK;
   }
 
@@ -531,23 +486,9 @@ class Trim {
                           timeCode_.reelName, timeCode_.flags, timeCodeFramesPerSecond_);
       if (uint32_t status = writer_.SetVideoTimeCode(prefix_, &outputTimeCode_)) return status;
     }
-    uint64_t created = Source().MovieHeader()->creationTime + static_cast<uint64_t>(std::max(0.0, std::trunc(lo_ + 0.5)));
-    movie.MovieHeader()->creationTime = movie.MovieHeader()->modificationTime = created;
-    for (TrackAtom* track : movie.Tracks()) {
-      if (auto* header = track->TrackHeader()) header->creationTime = header->modificationTime = created;
-      if (track->Media() && track->Media()->MediaHeader()) {
-        track->Media()->MediaHeader()->creationTime = track->Media()->MediaHeader()->modificationTime = created;
-      }
-    }
-    auto sourceTracks = Source().Tracks();
-    for (size_t k = 0; k < video_.size(); ++k) {
-      uint32_t global = Source().FindGlobalTrackIndexOfTypeAtIndex(MakeFourCC("vide"), static_cast<uint32_t>(k));
-      if (global < sourceTracks.size() && sourceTracks[global]->TrackHeader()) {
-        if (uint32_t status = writer_.SetVideoTransformationMatrix(sourceTracks[global]->TrackHeader()->matrix, static_cast<uint32_t>(k))) {
-          return status;
-        }
-      }
-    }
+    writer_.SetCreationAndModificationTimes(Source().MovieHeader()->creationTime +
+                                            static_cast<uint64_t>(std::max(0.0, std::trunc(lo_ + 0.5))));
+    if (uint32_t status = writer_.CopyVideoTransformationMatrices(Source(), static_cast<uint32_t>(video_.size()))) return status;
     if (uint32_t status = writer_.FinalizeMoovAtom(videoSegments_[0].editOffsetSeconds, audioSegments_[0].editOffsetSeconds,
                                                    telemetry_.editOffsetSeconds, outputDuration_)) {
       return status;
@@ -561,73 +502,9 @@ class Trim {
   }
 
   uint32_t Copy() {
-    uint64_t written = timeCodeKept_ ? 4 : 0;
-    uint64_t samples = 0;
-    QuickTimeMediaSampleBuffer sample;
-    MovieAtom& source = Source();
-    for (size_t i = 0; i < sessions_.size(); ++i) {
-      const auto& session = sessions_[i];
-      uint64_t first = UINT64_MAX, last = 0;
-      auto cover = [&](uint32_t status, uint64_t at, uint32_t size) {
-        if (status != 0) return;
-        first = std::min(first, at);
-        last = std::max(last, at + size);
-      };
-      for (size_t k = 0; k < session.videoSampleLists.size(); ++k) {
-        for (uint64_t index : session.videoSampleLists[k]) {
-          uint64_t at = 0;
-          uint32_t size = 0;
-          cover(source.GetVideoSampleRetrievalInformationFromSampleIndex(index, static_cast<uint32_t>(k), &at, &size), at, size);
-        }
-      }
-      for (size_t k = 0; k < session.audioSampleLists.size(); ++k) {
-        for (uint64_t index : session.audioSampleLists[k]) {
-          uint64_t at = 0;
-          uint32_t size = 0;
-          cover(source.GetAudioSampleRetrievalInformationFromSampleIndex(static_cast<uint32_t>(k), index, &at, &size), at, size);
-        }
-      }
-      for (uint64_t index : session.telemetrySampleList) {
-        uint64_t at = 0;
-        uint32_t size = 0;
-        cover(source.GetZelvoMetadataSampleRetrievalInformationFromSampleIndex(0, index, &at, &size), at, size);
-      }
-      if (first < last) reader_.GetFileReader().Cache(first, last);
-      for (size_t k = 0; k < session.videoSampleLists.size(); ++k) {
-        for (uint64_t index : session.videoSampleLists[k]) {
-          if (uint32_t status = reader_.ReadVideoSampleAtSampleIndex(index, sample, static_cast<uint32_t>(k))) return status;
-          if (uint32_t status = writer_.WriteVideoSample(sample, 0)) return status;
-          written += sample.availableLength();
-          ++samples;
-        }
-      }
-      for (size_t k = 0; k < session.audioSampleLists.size(); ++k) {
-        for (uint64_t index : session.audioSampleLists[k]) {
-          if (uint32_t status = reader_.ReadAudioSampleAtSampleIndex(static_cast<uint32_t>(k), index, sample)) return status;
-          if (uint32_t status = writer_.WriteCompressedAudioFrames(sample, static_cast<uint32_t>(k), audio_[k].sampleDuration)) {
-            return status;
-          }
-          written += sample.availableLength();
-          ++samples;
-        }
-      }
-      for (uint64_t index : session.telemetrySampleList) {
-        if (uint32_t status = reader_.ReadZelvoMetadataSampleAtSampleIndex(0, index, sample)) return status;
-        if (uint32_t status = writer_.WriteZelvoMetadataTelemetrySample(sample, 0)) return status;
-        written += sample.availableLength();
-        ++samples;
-      }
-      // The last report says the trim is complete: it waits until the payload is checked.
-      if (progress_ && i + 1 < sessions_.size()) progress_(userData_, static_cast<double>(samples), static_cast<double>(totalSamples_));
-    }
-    if (written != payloadSize_) {
-      std::printf("ERROR - mdatBytesWritten != mdatPayloadSize (%llu != %llu) difference is %lld\n",
-                  static_cast<unsigned long long>(written), static_cast<unsigned long long>(payloadSize_),
-                  static_cast<long long>(written) - static_cast<long long>(payloadSize_));
-      return kWriteSide | kAtomWrongState;
-    }
-    if (progress_) progress_(userData_, static_cast<double>(samples), static_cast<double>(totalSamples_));
-    return kAtomOK;
+    QuickTimeSampleInterleaver::Progress report;
+    if (progress_) report = [this](double done, double total) { progress_(userData_, done, total); };
+    return interleaver_->Copy(writer_, timeCodeKept_ ? 4 : 0, payloadSize_, report);
   }
 
   FileIO* input_;
@@ -656,8 +533,28 @@ class Trim {
   std::vector<EditSegment> videoSegments_, audioSegments_;
   EditSegment telemetry_;
   UserDataAtom outputUserData_;
-  uint64_t prefix_ = 0, payloadSize_ = 0, totalSamples_ = 0;
-  std::vector<WriteSessionValues> sessions_;
+  uint64_t prefix_ = 0, payloadSize_ = 0;
+  std::optional<QuickTimeSampleInterleaver> interleaver_;
+};
+
+// Passes on every progress report but the one saying the trim is complete, which waits until the
+// output is in place.
+struct DeferredCompletion {
+  QuickTime64FileUtilities::TrimProgress progress;
+  void* userData;
+  double total = -1;
+
+  static void Report(void* self, double done, double total) {
+    auto* deferred = static_cast<DeferredCompletion*>(self);
+    if (done == total) {
+      deferred->total = total;
+    } else {
+      deferred->progress(deferred->userData, done, total);
+    }
+  }
+  void Complete() const {
+    if (progress && total >= 0) progress(userData, total, total);
+  }
 };
 
 }  // namespace
@@ -665,6 +562,7 @@ class Trim {
 uint32_t QuickTime64FileUtilities::TrimFile(FileIO* input, FileIO* output, double start, double end, bool frameAccurate,
                                             unsigned flags, TrimProgress progress, void* userData) {
   if (input == nullptr || output == nullptr || input == output || start == end) return kAtomBadArgument;
+  if (QuickTimeOutputFile::SameFile(*input, *output)) return kAtomBadArgument;
   auto trim = std::make_unique<Trim>(input, output, start, end, frameAccurate, flags, progress, userData);
   return trim->Run();
 }
@@ -677,8 +575,11 @@ uint32_t QuickTime64FileUtilities::TrimFile(const std::string& input, const std:
   if (source.openRead(input) != FileIO::kOK) return kReadSide;
   QuickTimeOutputFile target;
   if (!target.Open(output)) return kWriteSide;
-  uint32_t status = TrimFile(&source, &target.File(), start, end, frameAccurate, flags, progress, userData);
+  DeferredCompletion deferred{progress, userData};
+  uint32_t status = TrimFile(&source, &target.File(), start, end, frameAccurate, flags, progress ? &DeferredCompletion::Report : nullptr,
+                             &deferred);
   source.close();
   if (status == 0 && !target.Commit()) status = kWriteSide;
+  if (status == 0) deferred.Complete();
   return status;
 }

@@ -7,6 +7,7 @@
 #include <pthread.h>
 
 #include <cstdint>
+#include <limits>
 #include <set>
 #include <string>
 #include <vector>
@@ -67,6 +68,32 @@ class QuickTime64FileUtilities {
   // The start time of sample `index`.
   static double findTimeAtIndex(const std::vector<MovaraQuickTime64Atom::TimeToSampleEntry>& table, uint32_t index,
                                 double timeScale);
+
+  // What a merge's metadata input gives the output; other values are ignored.
+  enum MetadataDonationType : int {
+    kMetadataDonationTelemetry = 1,  // the telemetry track
+    kMetadataDonationUserData = 2,   // the user data, its highlight tags trimmed to the kept range
+    kMetadataDonationTimeCode = 3,   // the time code
+  };
+  // A merge's flag: the sound tracks come from the metadata input.
+  static constexpr unsigned kMergeAudioFromMetadataInput = 2;
+  // A merge's duration that keeps everything from `start` on.
+  static constexpr double kMergeToTheEnd = std::numeric_limits<double>::max();
+  using MergeProgress = void (*)(const std::string& outputPath, double done, double total);
+
+  // A new movie at `output` with the video and sound of `audioVideoInput` from `start` for
+  // `duration` seconds, and what `donations` take from `metadataInput` (the camera's own
+  // recording), aligned `telemetryStart` seconds into its telemetry (0: at `start`). No
+  // re-encoding; the movie atom comes first. The output never replaces an input (the same file
+  // under any name is refused with 4) and appears only when the merge succeeds. 0 or a status
+  // (3 invalid operation, 4 invalid argument, 6 failed, 9 an input can't be opened, 10 the output
+  // can't be made, reading-side 0x10000 and writing-side 0x20000 failures, 0x60002 no video).
+  static int MergeFiles(const std::string& audioVideoInput, const std::string& metadataInput, const std::string& output,
+                        const std::set<MetadataDonationType>& donations, double start, double duration, MergeProgress progress,
+                        double telemetryStart, unsigned flags);
+  static int MergeFiles(FileIO* audioVideoInput, FileIO* metadataInput, const std::string& output,
+                        const std::set<MetadataDonationType>& donations, double start, double duration, MergeProgress progress,
+                        double telemetryStart, unsigned flags);
 
   // The only concern there is: can the two files be joined as one recording.
   static constexpr int kConcernJoin = 1;

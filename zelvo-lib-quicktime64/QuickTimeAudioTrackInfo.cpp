@@ -40,5 +40,10 @@ uint32_t QuickTimeAudioTrackInfo::read(QuickTimeReader<SyncFileReader>* reader, 
   if (movie.GetSA3DAtom(&spatial, soundIndex) == kAtomOK && spatial.Size() > 8) spatialAudio = spatial;
   if (timeScale == 0 || mediaDuration == 0 || trackDuration == 0 || sampleRate == 0 || sampleDuration == 0) return kReadSide;
   numberOfSamples = mediaDuration / sampleDuration;
+  // A last packet shorter than the others (as AAC encoders end a stream) still counts: the
+  // time-to-sample table knows every packet.
+  uint64_t packets = 0;
+  for (const auto& entry : timeToSample) packets += entry.count;
+  if (packets > numberOfSamples && packets <= UINT32_MAX) numberOfSamples = static_cast<uint32_t>(packets);
   return kAtomOK;
 }

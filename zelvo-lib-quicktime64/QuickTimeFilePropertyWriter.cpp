@@ -190,4 +190,26 @@ uint32_t QuickTimeFilePropertyWriter<Writer>::SetVideoTransformationMatrix(const
   return kAtomOK;
 }
 
+template <class Writer>
+uint32_t QuickTimeFilePropertyWriter<Writer>::CopyVideoTransformationMatrices(const MovieAtom& source, uint32_t videoCount) {
+  auto tracks = source.Tracks();
+  for (uint32_t k = 0; k < videoCount; ++k) {
+    uint32_t global = source.FindGlobalTrackIndexOfTypeAtIndex(MakeFourCC("vide"), k);
+    if (global >= tracks.size() || tracks[global]->TrackHeader() == nullptr) continue;
+    if (uint32_t status = SetVideoTransformationMatrix(tracks[global]->TrackHeader()->matrix, k)) return status;
+  }
+  return kAtomOK;
+}
+
+template <class Writer>
+void QuickTimeFilePropertyWriter<Writer>::SetCreationAndModificationTimes(uint64_t time) {
+  if (auto* header = movieAtom_.MovieHeader()) header->creationTime = header->modificationTime = time;
+  for (TrackAtom* track : movieAtom_.Tracks()) {
+    if (auto* header = track->TrackHeader()) header->creationTime = header->modificationTime = time;
+    if (track->Media() && track->Media()->MediaHeader()) {
+      track->Media()->MediaHeader()->creationTime = track->Media()->MediaHeader()->modificationTime = time;
+    }
+  }
+}
+
 template class QuickTimeFilePropertyWriter<StdOutFileWriter>;

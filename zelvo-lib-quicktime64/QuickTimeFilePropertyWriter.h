@@ -65,6 +65,10 @@ class QuickTimeFilePropertyWriter : public QuickTimeFile {
                                          float height, float top);
   uint32_t PrepareWriterForZelvoMetadataTelemetry(uint32_t sampleDuration, uint32_t timeScale, uint32_t defaultDuration);
   uint32_t SetVideoTransformationMatrix(const std::array<uint32_t, 9>& matrix, uint32_t videoIndex);
+  // Each output video track k takes the display matrix of `source`'s k-th video track (when it has one).
+  uint32_t CopyVideoTransformationMatrices(const MovaraQuickTime64Atom::MovieAtom& source, uint32_t videoCount);
+  // The creation and modification time of the movie header and of every track and media header.
+  void SetCreationAndModificationTimes(uint64_t time);
 
   Writer& GetFileWriter() { return writer_; }
 

@@ -6,10 +6,32 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace {
+
+// Device and inode of the file a path leads to; false when it does not exist.
+bool PathIdentity(const std::string& path, uint64_t& device, uint64_t& inode) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return false;
+  device = static_cast<uint64_t>(st.st_dev);
+  inode = static_cast<uint64_t>(st.st_ino);
+  return true;
+}
+
+}  // namespace
+
 bool QuickTimeOutputFile::SameFile(const std::string& a, const std::string& b) {
-  struct stat sa {}, sb {};
-  if (::stat(a.c_str(), &sa) != 0 || ::stat(b.c_str(), &sb) != 0) return false;
-  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+  uint64_t deviceA = 0, inodeA = 0, deviceB = 0, inodeB = 0;
+  return PathIdentity(a, deviceA, inodeA) && PathIdentity(b, deviceB, inodeB) && deviceA == deviceB && inodeA == inodeB;
+}
+
+bool QuickTimeOutputFile::SameFile(const FileIO& file, const std::string& path) {
+  uint64_t deviceA = 0, inodeA = 0, deviceB = 0, inodeB = 0;
+  return file.identity(deviceA, inodeA) == FileIO::kOK && PathIdentity(path, deviceB, inodeB) && deviceA == deviceB && inodeA == inodeB;
+}
+
+bool QuickTimeOutputFile::SameFile(const FileIO& a, const FileIO& b) {
+  uint64_t deviceA = 0, inodeA = 0, deviceB = 0, inodeB = 0;
+  return a.identity(deviceA, inodeA) == FileIO::kOK && b.identity(deviceB, inodeB) == FileIO::kOK && deviceA == deviceB && inodeA == inodeB;
 }
 
 bool QuickTimeOutputFile::Open(const std::string& target) {

@@ -12,6 +12,9 @@ class QuickTimeOutputFile {
  public:
   // True when both paths exist and are one file (same device and inode).
   static bool SameFile(const std::string& a, const std::string& b);
+  // True when `path` exists and is the open `file`.
+  static bool SameFile(const FileIO& file, const std::string& path);
+  static bool SameFile(const FileIO& a, const FileIO& b);
 
   QuickTimeOutputFile() = default;
   QuickTimeOutputFile(const QuickTimeOutputFile&) = delete;

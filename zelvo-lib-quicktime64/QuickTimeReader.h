@@ -15,6 +15,11 @@
 
 // The maker's name as its cameras write it into handler names and encoding tools.
 inline constexpr std::string_view kZelvoString = "Zelvo";
+// The names the cameras give their video tracks, by codec.
+inline constexpr std::string_view kZelvoVideoCodecNameAVC = "Zelvo AVC encoder";
+inline constexpr std::string_view kZelvoVideoHandlerReferenceComponentNameAVC = "Zelvo AVC";
+inline constexpr std::string_view kZelvoVideoCodecNameHEVC = "Zelvo H.265 encoder";
+inline constexpr std::string_view kZelvoVideoHandlerReferenceComponentNameHEVC = "Zelvo H.265";
 
 template <class FileReader>
 class QuickTimeReader : public QuickTimeFile {

@@ -58,3 +58,9 @@ uint32_t QuickTimeVideoTrackInfo::read(QuickTimeReader<SyncFileReader>* reader, 
   movie.GetContentsOfTimeToSampleTable(&timeToSample, videoIndex);
   return kAtomOK;
 }
+
+void QuickTimeVideoTrackInfo::RestoreZelvoNames() {
+  if (handlerName.find(kZelvoString) != std::string::npos) return;
+  if (avcC) codecName = kZelvoVideoCodecNameAVC, handlerName = kZelvoVideoHandlerReferenceComponentNameAVC;
+  if (hvcC) codecName = kZelvoVideoCodecNameHEVC, handlerName = kZelvoVideoHandlerReferenceComponentNameHEVC;
+}

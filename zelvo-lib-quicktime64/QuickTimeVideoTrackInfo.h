@@ -22,6 +22,10 @@ class QuickTimeVideoTrackInfo {
 
   // Reads the video track; stops at the first failure, keeping the fields read so far.
   uint32_t read(QuickTimeReader<SyncFileReader>* reader, uint32_t videoIndex);
+  // A track of a camera's file that went through another program gets the camera's codec and
+  // handler names back (the HEVC ones when both configurations are present); a track whose
+  // handler name still names the maker keeps its names.
+  void RestoreZelvoNames();
 
   uint32_t numberOfFrames = 0;
   uint32_t mediaDuration = 0;

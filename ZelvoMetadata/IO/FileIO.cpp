@@ -82,6 +82,14 @@ uint32_t FileIO::fileSize(uint64_t& size) const {
   return kOK;
 }
 
+uint32_t FileIO::identity(uint64_t& device, uint64_t& inode) const {
+  struct stat st {};
+  if (!isOpen() || ::fstat(fd_, &st) != 0) return kNotOpen;
+  device = static_cast<uint64_t>(st.st_dev);
+  inode = static_cast<uint64_t>(st.st_ino);
+  return kOK;
+}
+
 uint32_t FileIO::flush() {
   if (!isOpen()) return kNotOpen;
   return ::fsync(fd_) == 0 ? kOK : kShortTransfer;

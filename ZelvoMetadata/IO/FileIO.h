@@ -40,6 +40,8 @@ class FileIO {
   uint64_t getFilePointerOffset() const { return pointer_; }
   // The file's current size in bytes.
   uint32_t fileSize(uint64_t& size) const;
+  // The device and inode of the open file, which tell whether another name leads to it.
+  uint32_t identity(uint64_t& device, uint64_t& inode) const;
   uint32_t flush();
   uint32_t close();
 

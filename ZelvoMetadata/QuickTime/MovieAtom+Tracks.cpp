@@ -113,9 +113,9 @@ uint32_t MovieAtom::CreateAudioTrack(uint32_t channels, uint32_t bytesPerSample,
 
 uint32_t MovieAtom::CreateZelvoMetadataTrack(const std::string& handlerName, uint32_t* index) {
   uint32_t n = CountOf(*this, kMeta);
-  // A data description: six reserved bytes and the data reference index.
+  // The telemetry description the readers look for: six reserved bytes and the data reference index.
   AddTrack(kMeta, handlerName, 0, BaseMediaInformationAtom::CreateDefault(kMeta),
-           std::make_unique<UnparsedAtom>(MakeFourCC("zvmf"), std::vector<uint8_t>{0, 0, 0, 0, 0, 0, 0, 1}));
+           std::make_unique<UnparsedAtom>(MakeFourCC("zvmd"), std::vector<uint8_t>{0, 0, 0, 0, 0, 0, 0, 1}));
   if (index) *index = n;
   return kAtomOK;
 }

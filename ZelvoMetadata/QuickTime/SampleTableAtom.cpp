@@ -18,6 +18,13 @@ void SampleTableAtom::AppendChunk(uint64_t offset, const std::vector<uint32_t>& 
   if (!SampleToChunk()) AppendChild(std::make_unique<SampleToChunkAtom>());
   if (!SampleSizes()) AppendChild(std::make_unique<SampleSizeAtom>());
   if (!TimeToSample()) AppendChild(std::make_unique<TimeToSampleAtom>());
+  // Past 4 GiB a chunk offset needs the 64-bit table; the offsets so far move into it.
+  if (offset > UINT32_MAX && !ChunkOffsets()->Is64Bit()) {
+    auto wide = std::make_unique<ChunkOffsetAtom>(MakeFourCC("co64"));
+    wide->offsets = std::move(ChunkOffsets()->offsets);
+    RemoveChild(ChunkOffsets());
+    AppendChild(std::move(wide));
+  }
   auto& offsets = ChunkOffsets()->offsets;
   offsets.push_back(offset);
   auto& runs = SampleToChunk()->entries;

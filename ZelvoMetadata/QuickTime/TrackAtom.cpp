@@ -52,6 +52,11 @@ uint32_t TrackAtom::FinalizeVideo(uint32_t frameDuration, uint32_t timeScale, do
   uint32_t count = 0;
   if (uint32_t status = minf->GetSampleCount(count)) return status;
   uint64_t total = uint64_t{frameDuration} * count;
+  // Samples of different durations (a variable frame rate) last what their table says.
+  if (auto* table = minf->SampleTable(); table && table->TimeToSample() && table->TimeToSample()->Entries().size() > 1) {
+    total = 0;
+    for (const auto& entry : table->TimeToSample()->Entries()) total += uint64_t{entry.count} * entry.duration;
+  }
   uint64_t editDuration = total;
   if (durationSeconds > 0) editDuration = std::min(static_cast<uint64_t>(timeScale * durationSeconds), total);
   EditAtom* edit = EnsureEdit();

@@ -35,7 +35,29 @@ std::string hardwareText(const sockaddr_ll& link) {
   return text;
 }
 
+// An address of `family` as numeric text; empty when absent or of another family.
+std::string numericText(const sockaddr* address, int family) {
+  if (!address || address->sa_family != family) return {};
+  char text[INET6_ADDRSTRLEN] = {};
+  const void* raw = family == AF_INET ? static_cast<const void*>(&reinterpret_cast<const sockaddr_in*>(address)->sin_addr)
+                                      : static_cast<const void*>(&reinterpret_cast<const sockaddr_in6*>(address)->sin6_addr);
+  return ::inet_ntop(family, raw, text, sizeof text) ? std::string(text) : std::string();
+}
+
 }  // namespace
+
+std::vector<std::string> SystemNetworkInterfaceSource::wirelessInterfaceNames() {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(sysClassNet_, ec)) {
+    std::error_code probe;
+    if (fs::exists(entry.path() / "wireless", probe) || fs::exists(entry.path() / "phy80211", probe)) {
+      names.push_back(entry.path().filename().string());
+    }
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
 
 std::string SystemNetworkInterfaceSource::displayNameOf(const std::string& interfaceName) const {
   // Interface names never hold "/", but a name is outside input to this path all the same.
@@ -93,7 +115,10 @@ std::optional<std::vector<InterfaceAddress>> SystemNetworkInterfaceSource::inter
     if (family == AF_INET) raw = &reinterpret_cast<const sockaddr_in*>(a->ifa_addr)->sin_addr;
     if (family == AF_INET6) raw = &reinterpret_cast<const sockaddr_in6*>(a->ifa_addr)->sin6_addr;
     if (!raw || !::inet_ntop(family, raw, text, sizeof text)) continue;
-    result.push_back(InterfaceAddress{a->ifa_name, family, text});
+    InterfaceAddress entry{a->ifa_name, family, text, {}, {}, a->ifa_flags};
+    entry.netmask = numericText(a->ifa_netmask, family);
+    if (family == AF_INET && (a->ifa_flags & IFF_BROADCAST)) entry.broadcast = numericText(a->ifa_broadaddr, family);
+    result.push_back(std::move(entry));
   }
   ::freeifaddrs(addresses);
   return result;

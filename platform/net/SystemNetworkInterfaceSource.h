@@ -2,7 +2,8 @@
 // This machine's interfaces (if_nameindex) and addresses (getifaddrs), both of the calling
 // thread's network namespace. An interface's display name is its alias when it has one, else the
 // name of the USB device behind it (manufacturer and product), else its kernel name; those come
-// from sysfs. Any thread.
+// from sysfs, and so does whether an interface is Wi-Fi (it has "wireless" or "phy80211" there).
+// Any thread.
 
 #include <filesystem>
 
@@ -17,6 +18,7 @@ class SystemNetworkInterfaceSource final : public NetworkInterfaceSource {
 
   std::vector<NetworkInterface> allInterfaces() override;
   std::optional<std::vector<InterfaceAddress>> interfaceAddresses() override;
+  std::vector<std::string> wirelessInterfaceNames() override;
 
   std::string displayNameOf(const std::string& interfaceName) const;
 

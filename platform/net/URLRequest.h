@@ -4,6 +4,7 @@
 // order in which they were first set; a header may be set to the empty string, and is then sent
 // with an empty value. Not shared between threads.
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,6 +26,14 @@ enum class URLRequestCachePolicy {
 };
 
 using HTTPHeaderFields = std::vector<std::pair<std::string, std::string>>;
+
+// Decides whether the server of an HTTPS request is the one meant: gets the DER bytes of the
+// certificate the server presents, during the handshake, on the session's transfer thread, and
+// answers whether to go on. It takes the place of the chain and name checks (a device's
+// self-signed certificate names no authority and no address), so that a pinned certificate is
+// the server's whole identity; a request that has one is never sent unverified, whatever the
+// session's server-trust challenge answers.
+using ServerCertificateCheck = std::function<bool(ByteView certificate)>;
 
 class URLRequest {
  public:
@@ -55,6 +64,10 @@ class URLRequest {
   const std::optional<Bytes>& httpBody() const { return body_; }
   void setHTTPBody(std::optional<Bytes> body) { body_ = std::move(body); }
 
+  // HTTPS only; none verifies the chain and the host name as usual.
+  const ServerCertificateCheck& serverCertificateCheck() const { return certificateCheck_; }
+  void setServerCertificateCheck(ServerCertificateCheck check) { certificateCheck_ = std::move(check); }
+
  private:
   URL url_;
   std::string method_ = "GET";
@@ -63,6 +76,7 @@ class URLRequest {
   bool pipelining_ = false;
   HTTPHeaderFields headers_;
   std::optional<Bytes> body_;
+  ServerCertificateCheck certificateCheck_;
 };
 
 // Header-name comparison of HTTP: ASCII, without regard to case.

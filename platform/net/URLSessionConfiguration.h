@@ -35,6 +35,9 @@ struct URLSessionConfiguration {
   std::shared_ptr<Clock> timeoutClock;
   // Query items whose values are replaced in the failing URL of errors and in verbose output.
   std::vector<std::string> redactedQueryItems;
+  // Connections for one host and port go to another ("HOST:PORT:CONNECT-HOST:CONNECT-PORT"),
+  // while the request keeps its URL; tests point a camera's address at a simulator on loopback.
+  std::vector<std::string> connectTo;
   // Writes libcurl's protocol trace to the console (also switched on by ZELVO_CURL_VERBOSE=1).
   bool verbose = false;
 

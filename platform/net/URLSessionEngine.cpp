@@ -1,6 +1,8 @@
 #include "platform/net/URLSessionEngine.h"
 
 #include <curl/curl.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -76,6 +78,7 @@ struct URLSessionEngine::Transfer {
   URLSessionTaskPtr task;
   CURL* easy = nullptr;
   curl_slist* headers = nullptr;
+  curl_slist* connectTo = nullptr;
   char errorBuffer[CURL_ERROR_SIZE] = {};
 
   Bytes received;
@@ -104,6 +107,7 @@ struct URLSessionEngine::Transfer {
   ~Transfer() {
     if (easy) curl_easy_cleanup(easy);
     if (headers) curl_slist_free_all(headers);
+    if (connectTo) curl_slist_free_all(connectTo);
     if (downloadFile) std::fclose(downloadFile);
     if (uploadFile) std::fclose(uploadFile);
   }
@@ -319,6 +323,16 @@ void URLSessionEngine::begin(const URLSessionTaskPtr& task, bool trustServer) {
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 0L);
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 0L);
   }
+  if (request.serverCertificateCheck() && request.url().scheme() == "https") {
+    // The request's check is the verification: it runs in the handshake, on a connection of this
+    // request's own, so that no connection verified by other means is reused for it.
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 0L);
+    curl_easy_setopt(easy, CURLOPT_FRESH_CONNECT, 1L);
+    curl_easy_setopt(easy, CURLOPT_FORBID_REUSE, 1L);
+    curl_easy_setopt(easy, CURLOPT_SSL_CTX_FUNCTION, &URLSessionEngine::onSSLContext);
+    curl_easy_setopt(easy, CURLOPT_SSL_CTX_DATA, raw);
+  }
   if (verbose_) {
     curl_easy_setopt(easy, CURLOPT_VERBOSE, 1L);
     curl_easy_setopt(easy, CURLOPT_DEBUGFUNCTION, &URLSessionEngine::onDebug);
@@ -349,6 +363,8 @@ void URLSessionEngine::begin(const URLSessionTaskPtr& task, bool trustServer) {
 
   transfer->headers = headerList(request, configuration_.httpAdditionalHeaders);
   curl_easy_setopt(easy, CURLOPT_HTTPHEADER, transfer->headers);
+  for (const auto& entry : configuration_.connectTo) transfer->connectTo = curl_slist_append(transfer->connectTo, entry.c_str());
+  if (transfer->connectTo) curl_easy_setopt(easy, CURLOPT_CONNECT_TO, transfer->connectTo);
 
   // Time-out: seconds without a byte moving.
   const double seconds =
@@ -514,6 +530,33 @@ void URLSessionEngine::finishTransfer(std::map<uint64_t, std::unique_ptr<Transfe
   }
   transfer.reset();
   task->finish(std::move(data), std::move(location), std::move(response), std::move(error));
+}
+
+namespace {
+
+// Replaces OpenSSL's chain verification: the server's own certificate goes to the request's check.
+int checkServerCertificate(X509_STORE_CTX* context, void* argument) {
+  const auto* check = static_cast<const ServerCertificateCheck*>(argument);
+  X509* certificate = X509_STORE_CTX_get0_cert(context);
+  unsigned char* der = nullptr;
+  const int length = certificate ? i2d_X509(certificate, &der) : -1;
+  bool trusted = false;
+  if (length > 0 && check && *check) {
+    trusted = (*check)(ByteView(der, static_cast<size_t>(length)));
+  }
+  OPENSSL_free(der);
+  if (!trusted) X509_STORE_CTX_set_error(context, X509_V_ERR_CERT_REJECTED);
+  return trusted ? 1 : 0;
+}
+
+}  // namespace
+
+int URLSessionEngine::onSSLContext(void*, void* sslContext, void* user) {
+  auto* transfer = static_cast<Transfer*>(user);
+  const ServerCertificateCheck& check = transfer->task->originalRequest().serverCertificateCheck();
+  SSL_CTX_set_cert_verify_callback(static_cast<SSL_CTX*>(sslContext), &checkServerCertificate,
+                                   const_cast<ServerCertificateCheck*>(&check));
+  return CURLE_OK;
 }
 
 size_t URLSessionEngine::onWrite(char* data, size_t size, size_t count, void* user) {

@@ -62,6 +62,7 @@ class URLSessionEngine : public std::enable_shared_from_this<URLSessionEngine> {
   static int onSeek(void* user, int64_t offset, int origin);
   static int onProgress(void* user, int64_t downloadTotal, int64_t downloadNow, int64_t uploadTotal, int64_t uploadNow);
   static int onDebug(void* handle, int type, char* data, size_t size, void* user);
+  static int onSSLContext(void* handle, void* sslContext, void* user);
 
   const URLSessionConfiguration configuration_;
   const bool verbose_;

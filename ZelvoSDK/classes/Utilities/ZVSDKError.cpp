@@ -155,6 +155,13 @@ ErrorPtr ZVSDKError::errorWithCodeMessageData(int64_t code, const Message& messa
   return errorWithCode(code, userInfo, message, nullptr);
 }
 
+ErrorPtr ZVSDKError::errorByAddingDeveloperData(const ErrorPtr& error, const Value& data) {
+  if (!error) return nullptr;
+  Value userInfo = error->userInfo().dictionaryPtr() ? error->userInfo() : Value(platform::Dictionary());
+  userInfo.dictionaryPtr()->set(Value(kZVSDKErrorDeveloperDataKey), data);
+  return platform::Error::make(error->domain(), error->code(), std::move(userInfo));
+}
+
 ErrorPtr ZVSDKError::unknownErrorWithMessage(const Message& message) {
   return errorWithCode(ZVSDKErrorCodeUnknown, message);
 }

@@ -62,6 +62,9 @@ class ZVSDKError {
   static platform::ErrorPtr errorWithCode(int64_t code, const Message& message, const platform::ErrorPtr& underlyingError);
   // Developer data (null for none) goes under kZVSDKErrorDeveloperDataKey.
   static platform::ErrorPtr errorWithCodeMessageData(int64_t code, const Message& message, const platform::Value& data);
+  // The same error with `data` under kZVSDKErrorDeveloperDataKey: how a response that fails
+  // keeps what it got (a response carries data or an error, never both). Null stays null.
+  static platform::ErrorPtr errorByAddingDeveloperData(const platform::ErrorPtr& error, const platform::Value& data);
   static platform::ErrorPtr unknownErrorWithMessage(const Message& message);
   static platform::ErrorPtr unsupportedErrorWithMessage(const Message& message);
 

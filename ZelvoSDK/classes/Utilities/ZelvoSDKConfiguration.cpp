@@ -17,3 +17,14 @@ void ZelvoSDKConfiguration::setSettingsCacheURL(std::filesystem::path url) {
   std::lock_guard lock(mutex_);
   settingsCacheURL_ = std::move(url);
 }
+
+std::filesystem::path ZelvoSDKConfiguration::dataDirectoryURL() const {
+  std::lock_guard lock(mutex_);
+  if (dataDirectoryURL_) return *dataDirectoryURL_;
+  return ZVUtilities::applicationSupportDirectory() / kZelvoSDKBundleIdentifier;
+}
+
+void ZelvoSDKConfiguration::setDataDirectoryURL(std::filesystem::path url) {
+  std::lock_guard lock(mutex_);
+  dataDirectoryURL_ = std::move(url);
+}

@@ -15,6 +15,12 @@ class ZelvoSDKConfiguration {
   std::filesystem::path settingsCacheURL() const;
   void setSettingsCacheURL(std::filesystem::path url);
 
+  // The SDK's own data that must outlive caches (the certificates pinned for cameras' secure
+  // endpoints): until set, the SDK's folder of the user's data directory
+  // ($XDG_DATA_HOME/com.zelvo.ZelvoSDK). Made private to the user (0700) when first written.
+  std::filesystem::path dataDirectoryURL() const;
+  void setDataDirectoryURL(std::filesystem::path url);
+
   // Whether the camera descriptor lists the preset-management display group.
   bool shouldIncludePresetManagementDisplayGroup() const { return includePresetManagementDisplayGroup_.load(); }
   void setShouldIncludePresetManagementDisplayGroup(bool value) { includePresetManagementDisplayGroup_.store(value); }
@@ -28,6 +34,7 @@ class ZelvoSDKConfiguration {
 
   mutable std::mutex mutex_;
   std::optional<std::filesystem::path> settingsCacheURL_;
+  std::optional<std::filesystem::path> dataDirectoryURL_;
   std::atomic<bool> includePresetManagementDisplayGroup_{false};
   std::atomic<bool> enableMetalVideoRender_{false};
 };

@@ -75,7 +75,11 @@ TEST_F(QuickTimeReaderTest, TrackInfoOfAnH264AndAACMovie) {
   EXPECT_EQ(audio.endianness, 1u);
   EXPECT_TRUE(audio.soundDescriptionExtension.has_value());
   EXPECT_FALSE(audio.spatialAudio.has_value());
-  EXPECT_EQ(audio.numberOfSamples, audio.mediaDuration / 1024);
+  // Every packet, the shorter last one too.
+  uint32_t packets = 0;
+  for (const auto& entry : audio.timeToSample) packets += entry.count;
+  EXPECT_EQ(audio.numberOfSamples, packets);
+  EXPECT_GE(audio.numberOfSamples, audio.mediaDuration / 1024);
 
   QuickTimeAudioTrackInfo none;
   EXPECT_EQ(none.read(&reader, 1), kAtomNotFound | kReadSide);

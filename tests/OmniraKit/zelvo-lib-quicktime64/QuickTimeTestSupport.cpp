@@ -2,7 +2,11 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <sstream>
+
 #include "ZelvoMetadata/support/MovieFixtures.h"
+#include "zelvo-lib-quicktime64/CGIBinWriter.h"
 #include "zelvo-lib-quicktime64/QuickTimeReader.h"
 
 namespace testsupport {
@@ -36,8 +40,57 @@ std::vector<std::string> TopLevelAtomTypes(const std::filesystem::path& path) {
   return types;
 }
 
+std::vector<std::string> FrameHashes(const std::filesystem::path& path) {
+  std::string out = RunCommand("ffmpeg -nostdin -v error -i '" + path.string() + "' -map 0:v -f framemd5 - 2>&1 | grep -v '^#'");
+  std::vector<std::string> hashes;
+  std::istringstream lines(out);
+  for (std::string line; std::getline(lines, line);) hashes.push_back(line.substr(line.rfind(',') + 2));
+  return hashes;
+}
+
+std::vector<std::string> FolderEntries(const std::filesystem::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
 std::filesystem::path OmniraKitResource(const std::string& name) {
   return std::filesystem::path(ZELVO_SOURCE_RESOURCES_DIR) / "OmniraKitResources" / name;
+}
+
+bool MakeDonorMovie(const std::filesystem::path& source, const std::filesystem::path& donor,
+                    const std::vector<std::vector<uint8_t>>& payloads, uint32_t sampleDuration, uint32_t timeScale) {
+  QuickTimeReader<SyncFileReader> reader;
+  if (reader.Open(source.string())) return false;
+  const uint64_t moovOffset = reader.MoovAtomOffset();
+  if (moovOffset + reader.MoovAtomSize() != std::filesystem::file_size(source)) return false;
+  auto bytes = ReadFileBytes(source);
+  bytes.resize(moovOffset);
+  // A second media data atom holds the telemetry.
+  uint64_t payloadBytes = 0;
+  for (const auto& payload : payloads) payloadBytes += payload.size();
+  const auto mdat = AtomBytes("mdat", {});
+  bytes.insert(bytes.end(), mdat.begin(), mdat.end());
+  const uint32_t mdatSize = static_cast<uint32_t>(8 + payloadBytes);
+  for (int i = 0; i < 4; ++i) bytes[moovOffset + i] = static_cast<uint8_t>(mdatSize >> (24 - 8 * i));
+
+  CGIBinWriter<StdOutFileWriter> writer;
+  writer.GetMovieAtom() = reader.GetMovieAtom();
+  writer.SetActive(true);
+  if (writer.PrepareWriterForZelvoMetadataTelemetry(sampleDuration, timeScale, sampleDuration)) return false;
+  uint64_t offset = moovOffset + 8;
+  for (const auto& payload : payloads) {
+    if (writer.SetZelvoMetadataTelemetrySampleRetrievalInformation(offset, static_cast<uint32_t>(payload.size()), 0)) return false;
+    bytes.insert(bytes.end(), payload.begin(), payload.end());
+    offset += payload.size();
+  }
+  if (writer.FinalizeMoovAtom(0, 0, 0, 0)) return false;
+  std::vector<uint8_t> moov;
+  writer.GetMovieAtom().Write(moov);
+  bytes.insert(bytes.end(), moov.begin(), moov.end());
+  WriteFileBytes(donor, bytes);
+  return true;
 }
 
 bool OpenMovieTracks(const std::filesystem::path& path, QuickTimeReader<SyncFileReader>& reader,

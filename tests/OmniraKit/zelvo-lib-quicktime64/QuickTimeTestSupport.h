@@ -21,8 +21,20 @@ bool RewriteMovieAtom(const std::filesystem::path& path, const std::function<voi
 // The types of the file's top-level atoms, in order.
 std::vector<std::string> TopLevelAtomTypes(const std::filesystem::path& path);
 
+// The framemd5 hash of every decoded frame of the movie's video, by ffmpeg.
+std::vector<std::string> FrameHashes(const std::filesystem::path& path);
+
+// The names in a folder, sorted.
+std::vector<std::string> FolderEntries(const std::filesystem::path& folder);
+
 // The path of a resource of the 360° SDK's bundle in the source tree.
 std::filesystem::path OmniraKitResource(const std::string& name);
+
+// The movie at `source` (made by ffmpeg, its movie atom last) as a camera records it, at `donor`:
+// the same media followed by `payloads` as its telemetry track, one sample of `sampleDuration`
+// units of `timeScale` each, registered and finalised by the movie writer.
+bool MakeDonorMovie(const std::filesystem::path& source, const std::filesystem::path& donor,
+                    const std::vector<std::vector<uint8_t>>& payloads, uint32_t sampleDuration, uint32_t timeScale);
 
 // Opens `path` in `reader` and reads its first video and audio tracks; false when any step fails.
 bool OpenMovieTracks(const std::filesystem::path& path, QuickTimeReader<SyncFileReader>& reader,

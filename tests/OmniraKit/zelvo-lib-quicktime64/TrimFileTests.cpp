@@ -10,28 +10,16 @@
 
 using namespace MovaraQuickTime64Atom;
 using namespace testsupport;
+using Reader = QuickTimeReader<SyncFileReader>;
 
 namespace {
 
-std::vector<std::string> FrameHashes(const std::filesystem::path& path) {
-  std::string out = RunCommand("ffmpeg -nostdin -v error -i '" + path.string() + "' -map 0:v -f framemd5 - 2>&1 | grep -v '^#'");
-  std::vector<std::string> hashes;
-  std::istringstream lines(out);
-  for (std::string line; std::getline(lines, line);) hashes.push_back(line.substr(line.rfind(',') + 2));
-  return hashes;
-}
 
 struct Progress {
   std::vector<std::pair<double, double>> calls;
   static void Callback(void* user, double done, double total) { static_cast<Progress*>(user)->calls.emplace_back(done, total); }
 };
 
-std::vector<std::string> FolderEntries(const std::filesystem::path& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 class TrimFileTest : public ::testing::Test {
  protected:
@@ -110,6 +98,13 @@ TEST_F(TrimFileTest, RefusesItsOwnSourceAndLeavesNothingOnFailure) {
               4u)
         << spelling;
   }
+  {
+    // The same file behind two streams.
+    FileIO input, output;
+    ASSERT_EQ(input.openRead(source_.string()), 0u);
+    ASSERT_EQ(output.openWrite((folder_ / "link.mp4").string(), FileIO::kWriteExisting), 0u);
+    EXPECT_EQ(QuickTime64FileUtilities::TrimFile(&input, &output, 0.1, 0.5, true, 0xffff, nullptr, nullptr), 4u);
+  }
   EXPECT_EQ(ReadFileBytes(source_), before);
 
   // Not a movie: an error, no output and no temporary file.
@@ -122,6 +117,40 @@ TEST_F(TrimFileTest, RefusesItsOwnSourceAndLeavesNothingOnFailure) {
             4u);
   EXPECT_EQ(FolderEntries(folder_.path()), (std::vector<std::string>{"hard.mp4", "junk.mp4", "link.mp4", "source.mp4"}));
   EXPECT_TRUE(progress.calls.empty());
+}
+
+// A key frame every 30 frames and B-frames: a window inside the second group starts the copy at
+// its key frame, and the edit skips to the window's first frame for exactly the window's length.
+TEST(TrimFile, MidGopWindowOfLongGroups) {
+  if (!HaveTool("ffmpeg")) GTEST_SKIP() << "ffmpeg is not installed";
+  TemporaryFolder folder;
+  const auto source = folder / "source.mp4", output = folder / "trim.mp4";
+  ASSERT_TRUE(MakeTestMovie(source, true, "-t 3 -g 30 -keyint_min 30 -sc_threshold 0"));
+  Reader original;
+  QuickTimeVideoTrackInfo sourceVideo;
+  QuickTimeAudioTrackInfo sourceAudio;
+  ASSERT_TRUE(OpenMovieTracks(source, original, sourceVideo, sourceAudio));
+  ASSERT_EQ(QuickTime64FileUtilities::TrimFile(source.string(), output.string(), 1.2, 1.8, true, 0xffff, nullptr, nullptr), 0u);
+  EXPECT_EQ(TopLevelAtomTypes(output), (std::vector<std::string>{"ftyp", "moov", "free", "mdat"}));
+
+  Reader trimmed;
+  QuickTimeVideoTrackInfo video;
+  QuickTimeAudioTrackInfo audio;
+  ASSERT_TRUE(OpenMovieTracks(output, trimmed, video, audio));
+  EXPECT_EQ(video.numberOfFrames, 30u);  // frames 30 to 59: from the key frame to the next one
+  EXPECT_EQ(video.syncSamples, (std::set<uint32_t>{1}));
+  const double scale = video.timeScale;
+  const double mediaStart = static_cast<double>(sourceVideo.mediaStart) / sourceVideo.timeScale;
+  auto tracks = trimmed.GetMovieAtom().Tracks();
+  const auto& edit = tracks[trimmed.GetMovieAtom().FindGlobalTrackIndexOfTypeAtIndex(kVide, 0)]->Edit()->EditList()->Entries().at(0);
+  EXPECT_EQ(edit.mediaTime, static_cast<int64_t>((1.2 + mediaStart - 1.0) * scale + 0.5));
+  EXPECT_NEAR(static_cast<double>(edit.trackDuration), 0.6 * trimmed.GetMovieAtom().MovieHeader()->timeScale, 1.0);
+
+  auto all = FrameHashes(source);
+  auto copy = FrameHashes(output);
+  ASSERT_EQ(all.size(), 90u);
+  EXPECT_EQ(copy, std::vector<std::string>(all.begin() + 36, all.begin() + 54));
+  EXPECT_EQ(trimmed.GetMovieAtom().MovieHeader()->creationTime, original.GetMovieAtom().MovieHeader()->creationTime + 1);
 }
 
 TEST(TrimTables, IndexAndTimeLookups) {

@@ -143,6 +143,50 @@ TEST(MovieAtomFinalize, VideoEditFromOffsetAndDuration) {
   EXPECT_EQ(MakeMovie({{kSoun, 1}}).FinalizeVideo(1001, 30000, 0, 0), kAtomWrongMedia);
 }
 
+// Samples of their own durations: the media lasts what they add up to.
+TEST(MovieAtomFinalize, VariableDurationsMakeTheMediaDuration) {
+  MovieAtom movie;
+  uint32_t index = 0;
+  ASSERT_EQ(movie.CreateVideoTrack(64, 48, 1, 1, 24, MakeFourCC("avc1"), 0, 0, "c", "h", &index), 0u);
+  for (uint32_t d : {512u, 512u, 1024u, 512u}) ASSERT_EQ(movie.SetVideoChunkRetrievalInformation(100 * d, 1, {10}, d, 0), 0u);
+  ASSERT_EQ(movie.FinalizeVideo(512, 15360, 0, 0), 0u);
+  EXPECT_EQ(movie.Tracks()[0]->Media()->MediaHeader()->duration, 2560u);
+  EXPECT_EQ(movie.Tracks()[0]->TrackHeader()->duration, 2560u);
+}
+
+// A chunk past 4 GiB moves the chunk offsets into the 64-bit table, none lost.
+TEST(MovieAtomEdit, ChunkOffsetsPastFourGigabytes) {
+  MovieAtom movie;
+  uint32_t index = 0;
+  ASSERT_EQ(movie.CreateVideoTrack(64, 48, 1, 1, 24, MakeFourCC("avc1"), 0, 0, "c", "h", &index), 0u);
+  const uint64_t far = (uint64_t{1} << 32) + 123;
+  for (uint64_t offset : {uint64_t{48}, uint64_t{UINT32_MAX}, far, far + 10}) {
+    ASSERT_EQ(movie.SetVideoChunkRetrievalInformation(offset, 1, {10}, 512, 0), 0u);
+  }
+  std::vector<uint8_t> bytes;
+  movie.Write(bytes);
+  MovieAtom read;
+  ASSERT_EQ(read.Read(bytes), 0u);
+  std::vector<uint64_t> offsets;
+  for (uint64_t i = 0; i < 4; ++i) {
+    uint64_t at = 0;
+    uint32_t size = 0;
+    ASSERT_EQ(read.GetVideoSampleRetrievalInformationFromSampleIndex(i, 0, &at, &size), 0u);
+    offsets.push_back(at);
+  }
+  EXPECT_EQ(offsets, (std::vector<uint64_t>{48, UINT32_MAX, far, far + 10}));
+  EXPECT_TRUE(read.Tracks()[0]->MediaInformation()->SampleTable()->ChunkOffsets()->Is64Bit());
+}
+
+// The telemetry track written here is what the telemetry readers look for.
+TEST(MovieAtomEdit, TelemetryTrackDescription) {
+  MovieAtom movie;
+  ASSERT_EQ(movie.CreateZelvoMetadataTrack("Zelvo MET"), 0u);
+  auto* table = movie.Tracks()[0]->MediaInformation()->SampleTable();
+  EXPECT_EQ(table->SampleDescription()->FirstEntry()->Type(), MakeFourCC("zvmd"));
+  EXPECT_TRUE(movie.HasZelvoMetadata());
+}
+
 TEST(MovieAtomFinalize, EditListTakesOneEntry) {
   EditListAtom list;
   EXPECT_EQ(list.SetEditListTableEntryValues(100, 5, 1.0), 0u);

@@ -1,6 +1,7 @@
 #include "platform/net/SystemNetworkInterfaceSource.h"
 
 #include <gtest/gtest.h>
+#include <net/if.h>
 #include <sys/socket.h>
 
 #include "platform/foundation/TestFolder.h"
@@ -45,6 +46,34 @@ TEST(SystemNetworkInterfaceSourceTest, ListsThisHostsLoopbackInIndexOrder) {
     return a.family == AF_INET && a.address == "127.0.0.1";
   });
   EXPECT_TRUE(loopback);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SystemNetworkInterfaceSourceTest, WiFiInterfacesAreThoseSysfsMarksWireless) {
+  platform::testing::TestFolder sys;
+  fs::create_directories(sys / "wlan0/wireless");
+  fs::create_directories(sys / "wlp2s0/phy80211");
+  fs::create_directories(sys / "usb0/device");
+  fs::create_directories(sys / "eth0");
+  platform::SystemNetworkInterfaceSource source(sys.path());
+  EXPECT_EQ(source.wirelessInterfaceNames(), (std::vector<std::string>{"wlan0", "wlp2s0"}));
+}
+
+TEST(SystemNetworkInterfaceSourceTest, IPv4EntriesCarryNetmaskBroadcastAndFlags) {
+  platform::SystemNetworkInterfaceSource source;
+  const auto addresses = source.interfaceAddresses();
+  ASSERT_TRUE(addresses);
+  for (const auto& a : *addresses) {
+    if (a.family != AF_INET || a.address != "127.0.0.1") continue;
+    EXPECT_EQ(a.netmask, "255.0.0.0");
+    EXPECT_TRUE(a.flags & IFF_LOOPBACK);
+    EXPECT_TRUE(a.broadcast.empty());  // loopback has no broadcast address
+    return;
+  }
+  FAIL() << "no loopback address";
 }
 
 }  // namespace

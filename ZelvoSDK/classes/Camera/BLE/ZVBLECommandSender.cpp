@@ -35,6 +35,11 @@ ZV_BLE_UUID(sensorDataUUID, familyUUID("0078"))
 ZV_BLE_UUID(sensorDataResponseUUID, familyUUID("0079"))
 ZV_BLE_UUID(networkManagementUUID, familyUUID("0091"))
 ZV_BLE_UUID(networkManagementResponseUUID, familyUUID("0092"))
+ZV_BLE_UUID(accessPointServiceUUID, familyUUID("0001"))
+ZV_BLE_UUID(accessPointSSIDUUID, familyUUID("0002"))
+ZV_BLE_UUID(accessPointPasswordUUID, familyUUID("0003"))
+ZV_BLE_UUID(accessPointPowerUUID, familyUUID("0004"))
+ZV_BLE_UUID(accessPointStateUUID, familyUUID("0005"))
 #undef ZV_BLE_UUID
 
 std::shared_ptr<ZVBLECommandSender> ZVBLECommandSender::create(

@@ -40,6 +40,13 @@ class ZVBLECommandSender final : public ZVCommandSender, public std::enable_shar
   static const platform::BluetoothUUID& sensorDataResponseUUID();
   static const platform::BluetoothUUID& networkManagementUUID();
   static const platform::BluetoothUUID& networkManagementResponseUUID();
+  // The camera's own Wi-Fi access point: its name and password (read and written as UTF-8 text,
+  // unframed), its power switch (one byte) and its state (notifies one-byte states).
+  static const platform::BluetoothUUID& accessPointServiceUUID();
+  static const platform::BluetoothUUID& accessPointSSIDUUID();
+  static const platform::BluetoothUUID& accessPointPasswordUUID();
+  static const platform::BluetoothUUID& accessPointPowerUUID();
+  static const platform::BluetoothUUID& accessPointStateUUID();
 
   static std::shared_ptr<ZVBLECommandSender> create(std::shared_ptr<ZVBLEPeripheral> peripheral,
                                                     std::shared_ptr<const ZVBLECameraAdvertisementInfo> advertisement);

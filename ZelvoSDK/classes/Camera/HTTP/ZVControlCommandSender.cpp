@@ -69,7 +69,8 @@ std::optional<platform::URL> ZVControlCommandSender::baseURL() const {
 
 std::optional<platform::URL> ZVControlCommandSender::secureBaseURL() const {
   if (ipAddress_.empty()) return std::nullopt;
-  return platform::URL::fromString("https://" + ipAddress_);
+  const int32_t port = securePort_.load();
+  return platform::URL::fromString("https://" + ipAddress_ + (port >= 0 ? ":" + std::to_string(port) : std::string()));
 }
 
 std::optional<platform::URLRequest> ZVControlCommandSender::requestWithURL(const std::optional<platform::URL>& url) {

@@ -50,8 +50,10 @@ class ZVControlCommandSender : public ZVCommandSender, public std::enable_shared
 
   // "http://<address>:<port>"; none without an address or with a negative port.
   std::optional<platform::URL> baseURL() const;
-  // "https://<address>" on the default port; none without an address.
+  // "https://<address>" on the default port, or on the port set; none without an address.
   std::optional<platform::URL> secureBaseURL() const;
+  // The secure endpoint's port when it is not the default one (a test's loopback server).
+  void setSecurePort(std::optional<uint16_t> port) { securePort_.store(port ? int32_t{*port} : -1); }
   // GET, reloading and ignoring local cache data, 5 seconds, pipelining allowed, no headers.
   static std::optional<platform::URLRequest> requestWithURL(const std::optional<platform::URL>& url);
 
@@ -90,6 +92,7 @@ class ZVControlCommandSender : public ZVCommandSender, public std::enable_shared
 
   std::atomic<bool> apAvailable_{false};
   std::atomic<bool> ethernetConnection_{false};
+  std::atomic<int32_t> securePort_{-1};
   const std::string ipAddress_;
   const std::optional<int64_t> port_;
   const std::string macAddress_;

@@ -3,7 +3,9 @@
 #include "platform/net/URLRedaction.h"
 
 const std::vector<std::string>& ZVRedactedQueryItems() {
-  static const std::vector<std::string> items{std::string(kZVLegacyPasswordQueryItem)};
+  static const std::vector<std::string> items{std::string(kZVLegacyPasswordQueryItem),
+                                              std::string(kZVAccessPointPasswordQueryItem),
+                                              std::string(kZVPairingCodeQueryItem)};
   return items;
 }
 

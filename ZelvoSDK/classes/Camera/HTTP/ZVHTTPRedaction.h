@@ -1,5 +1,6 @@
 #pragma once
-// Keeps the legacy access password (query item "t") out of every log line and error text of the
+// Keeps the secrets that requests carry in their query (the legacy access password "t", a new
+// access-point password "pw", a pairing code "pin") out of every log line and error text of the
 // HTTP transports. Pure functions; any thread.
 
 #include <string>
@@ -11,6 +12,9 @@
 
 // The query item that carries the legacy access password.
 inline constexpr std::string_view kZVLegacyPasswordQueryItem = "t";
+// The new password of the access-point configure request, and the code of the app pairing.
+inline constexpr std::string_view kZVAccessPointPasswordQueryItem = "pw";
+inline constexpr std::string_view kZVPairingCodeQueryItem = "pin";
 
 // The query items whose values never leave the process in text.
 const std::vector<std::string>& ZVRedactedQueryItems();

@@ -63,8 +63,8 @@ class BLECameraTest : public zvble_test::ZVBLETest {
  protected:
   void SetUp() override {
     zvble_test::ZVBLETest::SetUp();
-    // The link layer's test camera has the command pair; the settings and query pairs and the
-    // network-management service complete it.
+    // The link layer's test camera has the command pair; the settings and query pairs, the
+    // network-management service and the access point's service complete it.
     const uint32_t properties = ble_test::CharacteristicSpec::kReadWriteNotify;
     camera_->addCharacteristic(zvble_test::kControlService, ZVBLECommandSender::settingsUUID(), properties);
     camera_->addCharacteristic(zvble_test::kControlService, ZVBLECommandSender::settingsResponseUUID(), properties);
@@ -75,6 +75,12 @@ class BLECameraTest : public zvble_test::ZVBLETest {
                                ZVBLECommandSender::networkManagementUUID(), properties);
     camera_->addCharacteristic(ZVBLECommandSender::networkManagementServiceUUID(),
                                ZVBLECommandSender::networkManagementResponseUUID(), properties);
+    // The access point's service: name and password, power switch and state.
+    camera_->addService(ZVBLECommandSender::accessPointServiceUUID());
+    for (const auto& uuid : {ZVBLECommandSender::accessPointSSIDUUID(), ZVBLECommandSender::accessPointPasswordUUID(),
+                             ZVBLECommandSender::accessPointPowerUUID(), ZVBLECommandSender::accessPointStateUUID()}) {
+      camera_->addCharacteristic(ZVBLECommandSender::accessPointServiceUUID(), uuid, properties);
+    }
     peripheral_ = connectedCamera();
     manager_ = ZVBLERequestOperationManager::manager();
     manager_->operationQueue()->setMaxConcurrentOperationCount(1);

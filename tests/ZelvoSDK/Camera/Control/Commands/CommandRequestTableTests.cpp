@@ -36,6 +36,39 @@
 #include "ZelvoSDK/classes/Camera/Control/Commands/WiFi/ZVWiFiAPControlCommand.h"
 #include "ZelvoSDK/classes/Camera/Control/Commands/WiFi/ZVWifiConfigureV1Command.h"
 #include "ZelvoSDK/classes/Camera/Control/Commands/WiFi/ZVWifiConfigureV2Command.h"
+// Wi-Fi enable, Bluetooth classic, pairing, cross-client, beacons, sensors and sensor data.
+#include "ZelvoSDK/classes/Camera/Control/Commands/Beacon/ZVBeaconEnableCommand.h"
+#include "ZelvoSDK/classes/Camera/Control/Commands/Beacon/ZVBeaconSetCommand.h"
+#include "ZelvoSDK/classes/Camera/Control/Commands/BluetoothClassic/ZVConnectBTCCommand.h"
+#include "ZelvoSDK/classes/Camera/Control/Commands/BluetoothClassic/ZVPairBTCCommand.h"
+#include "ZelvoSDK/classes/Camera/Control/Commands/CrossClient/ZVAnalyticsSetClientInfoCommand.h"
+#include "ZelvoSDK/classes/Camera/Control/Commands/CrossClient/ZVCrossClientGetAssociatedStateCommand.h"
+#include "ZelvoSDK/classes/Camera/Control/Commands/CrossClient/ZVCrossClientGetClientIdCommand.h"
+#include "ZelvoSDK/classes/Camera/Control/Commands/CrossClient/ZVCrossClientSetAssociatedStateCommand.h"
+#include "ZelvoSDK/classes/Camera/Control/Commands/CrossClient/ZVCrossClientSetAuthCodeCommand.h"
+#include "ZelvoSDK/classes/Camera/Control/Commands/Pairing/ZVCancelPairToRCCommand.h"
+#include "ZelvoSDK/classes/Camera/Control/Commands/Pairing/ZVPairToCameraCommand.h"
+#include "ZelvoSDK/classes/Camera/Control/Commands/Pairing/ZVPairToRCCommand.h"
+#include "ZelvoSDK/classes/Camera/Control/Commands/Pairing/ZVPairingCompleteCommand.h"
+#include "ZelvoSDK/classes/Camera/Control/Commands/Pairing/ZVSwitchToRCCommand.h"
+#include "ZelvoSDK/classes/Camera/Control/Commands/Sensor/ZVBLESensorGetAutoconnectCommand.h"
+#include "ZelvoSDK/classes/Camera/Control/Commands/Sensor/ZVBLESensorGetDeviceInfoCommand.h"
+#include "ZelvoSDK/classes/Camera/Control/Commands/Sensor/ZVBLESensorGetPairStatusCommand.h"
+#include "ZelvoSDK/classes/Camera/Control/Commands/Sensor/ZVBLESensorGetScanResultsCommand.h"
+#include "ZelvoSDK/classes/Camera/Control/Commands/Sensor/ZVBLESensorPairStartCommand.h"
+#include "ZelvoSDK/classes/Camera/Control/Commands/Sensor/ZVBLESensorPairStopCommand.h"
+#include "ZelvoSDK/classes/Camera/Control/Commands/Sensor/ZVBLESensorPairingAvailableCommand.h"
+#include "ZelvoSDK/classes/Camera/Control/Commands/Sensor/ZVBLESensorScanCommand.h"
+#include "ZelvoSDK/classes/Camera/Control/Commands/Sensor/ZVBLESensorSetAutoconnectCommand.h"
+#include "ZelvoSDK/classes/Camera/Control/Commands/Sensor/ZVBLESensorSetPairingPhaseCommand.h"
+#include "ZelvoSDK/classes/Camera/Control/Commands/Sensor/ZVBLESensorWhitelistCommand.h"
+#include "ZelvoSDK/classes/Camera/Control/Commands/Sensor/ZVBLESensorWhitelistConfigureCommand.h"
+#include "ZelvoSDK/classes/Camera/Control/Commands/Sensor/ZVBLESensorWhitelistRemoveCommand.h"
+#include "ZelvoSDK/classes/Camera/Control/Commands/SensorData/ZVRegisterSensorDataFOURCCCommand.h"
+#include "ZelvoSDK/classes/Camera/Control/Commands/SensorData/ZVRegisterSensorDeviceNameCommand.h"
+#include "ZelvoSDK/classes/Camera/Control/Commands/SensorData/ZVSendSensorDataCommand.h"
+#include "ZelvoSDK/classes/Camera/Control/Commands/WiFi/ZVWiFiAPEnableCommand.h"
+#include "ZelvoSDK/classes/Models/Values/ZVCameraBeacon.h"
 // Adjustments, presets, live stream, offload and the network firmware update.
 #include "ZelvoSDK/classes/Camera/Control/Commands/Adjustment/ZVDigitalZoomCommand.h"
 #include "ZelvoSDK/classes/Camera/Control/Commands/Adjustment/ZVExposureCommand.h"
@@ -423,6 +456,173 @@ const std::vector<Case>& cases() {
        Refusal{ZVSDKErrorCodeInvalidData, "WiFi credentials are invalid."}},
       {"configure v2", Transport::Legacy, make<ZVWifiConfigureV2Command>(std::string("My_Cam-01")), {}, {},
        kNotSupported},
+
+      // ---- Access-point enable, Bluetooth classic, pairing, cross-client association and client
+      // info, beacons, sensors, sensor data.
+      {"AP enable", Transport::Control, make<ZVWiFiAPEnableCommand>(), {}, {},
+       Refusal{ZVSDKErrorCodeUnsupported, "Protocol does not support enabling Wi-Fi."}},
+      {"AP enable", Transport::Legacy, make<ZVWiFiAPEnableCommand>(), {}, {}, kNotSupported},
+      {"BTC pair start", Transport::BLE, make<ZVPairBTCCommand>(uint64_t{1}), {}, {{0x03, 0x05, 0x08, 0x01}}},
+      {"BTC pair 300, unchanged", Transport::BLE, make<ZVPairBTCCommand>(uint64_t{300}), {},
+       {{0x03, 0x05, 0x08, 0xAC, 0x02}}},
+      {"BTC disconnect", Transport::BLE, make<ZVConnectBTCCommand>(uint64_t{2}), {}, {{0x03, 0x07, 0x08, 0x02}}},
+      {"BTC pair", Transport::Control, make<ZVPairBTCCommand>(uint64_t{1}), {}, {}, kNotSupported},
+      {"BTC connect", Transport::Legacy, make<ZVConnectBTCCommand>(uint64_t{1}), {}, {}, kNotSupported},
+      {"remote pair", Transport::Legacy, make<ZVPairToRCCommand>(), {L "/morvek/WI" T "&p=%03"}},
+      {"remote pair", Transport::Control, make<ZVPairToRCCommand>(), {C "/zv/zvControl/command/wireless/rc/pair"}},
+      {"remote pair", Transport::BLE, make<ZVPairToRCCommand>(), {}, {}, kNotSupported},
+      {"remote switch", Transport::Legacy, make<ZVSwitchToRCCommand>(), {L "/morvek/WI" T "&p=%04"}},
+      {"remote switch", Transport::Control, make<ZVSwitchToRCCommand>(), {C "/zv/zvControl/setting/63/2"}},
+      {"remote cancel", Transport::Control, make<ZVCancelPairToRCCommand>(),
+       {C "/zv/zvControl/command/wireless/rc/pair/cancel"}},
+      {"remote cancel", Transport::Legacy, make<ZVCancelPairToRCCommand>(), {}, {}, kNotSupported},
+      {"pairing complete", Transport::Control,
+       make<ZVPairingCompleteCommand>(true, std::optional<std::string>("Ann's laptop")),
+       {C "/zv/zvControl/command/wireless/pair/complete?success=1&deviceName=Ann%27s%20laptop"}},
+      {"pairing failed without a name", Transport::Control,
+       make<ZVPairingCompleteCommand>(false, std::optional<std::string>()),
+       {C "/zv/zvControl/command/wireless/pair/complete?success=0&deviceName="}},
+      {"pairing complete", Transport::BLE, make<ZVPairingCompleteCommand>(true, std::optional<std::string>("ab")), {},
+       {{0x03, 0x01, 0x08, 0x00, 0x12, 0x02, 'a', 'b'}}},
+      {"pairing failed", Transport::BLE, make<ZVPairingCompleteCommand>(false, std::optional<std::string>("ab")), {},
+       {{0x03, 0x01, 0x08, 0x01, 0x12, 0x02, 'a', 'b'}}},
+      {"pairing complete without a name", Transport::BLE,
+       make<ZVPairingCompleteCommand>(true, std::optional<std::string>()), {}, {},
+       Refusal{ZVSDKErrorCodeInvalidParameter, nullptr}},
+      {"pairing complete", Transport::Legacy, make<ZVPairingCompleteCommand>(true, std::optional<std::string>("a")),
+       {}, {}, kNotSupported},
+      {"app pairing finish", Transport::Control, make<ZVPairToCameraCommand>(uint64_t{1}, uint64_t{42}),
+       {"json https://172.20.110.51/zvPair?c=finish&pin=42&mode=1"}},
+      {"app pairing start", Transport::Control, make<ZVPairToCameraCommand>(uint64_t{0}, uint64_t{7}),
+       {"json https://172.20.110.51/zvPair?c=start&pin=7&mode=1"}},
+      {"app pairing", Transport::BLE, make<ZVPairToCameraCommand>(uint64_t{0}, uint64_t{7}), {}, {}, kNotSupported},
+      {"app pairing", Transport::Legacy, make<ZVPairToCameraCommand>(uint64_t{0}, uint64_t{7}), {}, {},
+       kNotSupported},
+      {"auth code", Transport::BLE, make<ZVCrossClientSetAuthCodeCommand>(std::optional<std::string>("abc")), {},
+       {{0xF3, 0x7E, 0x0A, 0x03, 'a', 'b', 'c'}}},
+      {"no auth code", Transport::BLE, make<ZVCrossClientSetAuthCodeCommand>(), {}, {},
+       Refusal{ZVSDKErrorCodeInvalidParameter, "authcode parameter required"}},
+      {"auth code", Transport::Control, make<ZVCrossClientSetAuthCodeCommand>(std::optional<std::string>("abc")),
+       {}, {}, kNotSupported},
+      {"associate u1", Transport::BLE,
+       make<ZVCrossClientSetAssociatedStateCommand>(true, std::optional<std::string>("u1")), {},
+       {{0xF3, 0x7F, 0x0A, 0x02, 'u', '1', 0x10, 0x01}}},
+      {"dissociate u1", Transport::BLE,
+       make<ZVCrossClientSetAssociatedStateCommand>(false, std::optional<std::string>("u1")), {},
+       {{0xF3, 0x7F, 0x0A, 0x02, 'u', '1', 0x10, 0x00}}},
+      {"associate nobody", Transport::BLE, make<ZVCrossClientSetAssociatedStateCommand>(), {}, {},
+       Refusal{ZVSDKErrorCodeInvalidParameter, "identifier parameter required"}},
+      {"association of nobody", Transport::BLE, make<ZVCrossClientGetAssociatedStateCommand>(), {}, {},
+       Refusal{ZVSDKErrorCodeInvalidParameter, "identifier parameter required"}},
+      {"association", Transport::Legacy,
+       make<ZVCrossClientGetAssociatedStateCommand>(std::optional<std::string>("u1")), {}, {}, kNotSupported},
+      {"client id", Transport::Control, make<ZVCrossClientGetClientIdCommand>(), {}, {}, kNotSupported},
+      {"client info", Transport::BLE, make<ZVAnalyticsSetClientInfoCommand>(), {}, {{0xF1, 0x7E, 0x08, 0x01}}},
+      {"client info", Transport::Control, make<ZVAnalyticsSetClientInfoCommand>(),
+       {C "/zv/zvControl/command/set_client_info"}},
+      {"client info", Transport::Legacy, make<ZVAnalyticsSetClientInfoCommand>(), {}, {}, kNotSupported},
+      {"beacon set", Transport::Control,
+       [] {
+         return std::make_shared<ZVBeaconSetCommand>(
+             ZVCameraBeacon::beaconWithUUID("e2c56db5-dffb-48d2-b060-d0f5a71096e0", 0, 0));
+       },
+       {C "/zv/zvControl/command/system/set_beacon?uuid=E2C56DB5-DFFB-48D2-B060-D0F5A71096E0&major=0&minor=0"}},
+      {"beacon set without a beacon", Transport::Control, make<ZVBeaconSetCommand>(), {}, {},
+       Refusal{ZVSDKErrorCodeInvalidParameter, "Beacon required for request"}},
+      {"beacon set without a minor", Transport::Control,
+       [] {
+         return std::make_shared<ZVBeaconSetCommand>(
+             ZVCameraBeacon::beaconWithUUID("E2C56DB5-DFFB-48D2-B060-D0F5A71096E0", 1, std::nullopt));
+       },
+       {}, {}, Refusal{ZVSDKErrorCodeInvalidParameter, "Invalid/missing beacon components"}},
+      {"beacon set with a bad UUID", Transport::Control,
+       [] { return std::make_shared<ZVBeaconSetCommand>(ZVCameraBeacon::beaconWithUUID("not-a-uuid", 1, 2)); }, {},
+       {}, Refusal{ZVSDKErrorCodeInvalidParameter, "Invalid/missing beacon components"}},
+      {"beacon off", Transport::Control, make<ZVBeaconEnableCommand>(false),
+       {C "/zv/zvControl/command/system/enable_beacon?p=0"}},
+      {"beacon on", Transport::Control, make<ZVBeaconEnableCommand>(true),
+       {C "/zv/zvControl/command/system/enable_beacon?p=1"}},
+      {"beacon on", Transport::BLE, make<ZVBeaconEnableCommand>(true), {}, {}, kNotSupported},
+      {"beacon on", Transport::Legacy, make<ZVBeaconEnableCommand>(true), {}, {}, kNotSupported},
+      {"sensor scan start", Transport::Control, make<ZVBLESensorScanCommand>(int64_t{1}),
+       {C "/zv/zvControl/command/ble/scan?p=1"}},
+      {"sensor scan", Transport::BLE, make<ZVBLESensorScanCommand>(int64_t{1}), {}, {}, kNotSupported},
+      {"sensor scan", Transport::Legacy, make<ZVBLESensorScanCommand>(int64_t{1}), {}, {}, kNotSupported},
+      {"sensor pairing phase 0", Transport::Control, make<ZVBLESensorSetPairingPhaseCommand>(int64_t{0}),
+       {C "/zv/zvControl/command/ble/pairing_phase?p=0"}},
+      {"sensor pairing available", Transport::Control, make<ZVBLESensorPairingAvailableCommand>(),
+       {C "/zv/zvControl/command/ble/pairing_available"}},
+      {"sensor pair start", Transport::Control,
+       [] {
+         return std::make_shared<ZVBLESensorPairStartCommand>(std::make_shared<const ZVBLESensorScanResult>(
+             "HR", "AA:BB:CC:DD:EE:FF", 1, -60, std::nullopt, std::nullopt));
+       },
+       {C "/zv/zvControl/command/ble/pair/start?device=AA%3ABB%3ACC%3ADD%3AEE%3AFF&address_type=1"}},
+      {"sensor pair stop", Transport::Control,
+       [] {
+         return std::make_shared<ZVBLESensorPairStopCommand>(
+             std::make_shared<const ZVBLESensorScanResult>("HR", "AA", 0, -60, std::nullopt, std::nullopt));
+       },
+       {C "/zv/zvControl/command/ble/pair/cancel?device=AA&address_type=0"}},
+      {"sensor pair start without a result", Transport::Control, make<ZVBLESensorPairStartCommand>(nullptr), {}, {},
+       Refusal{ZVSDKErrorCodeInvalidParameter, "Scan result parameter required"}},
+      {"sensor pair stop without a result", Transport::Control, make<ZVBLESensorPairStopCommand>(nullptr), {}, {},
+       Refusal{ZVSDKErrorCodeInvalidParameter, "Scan result parameter required"}},
+      {"sensor pair status", Transport::Control, make<ZVBLESensorGetPairStatusCommand>(),
+       {C "/zv/zvControl/command/ble/pair/status"}},
+      {"sensor configure", Transport::Control,
+       [] {
+         return std::make_shared<ZVBLESensorWhitelistConfigureCommand>(
+             std::make_shared<const ZVBLEPairedSensor>("HR", "AA", true, true, true), false);
+       },
+       {C "/zv/zvControl/command/ble/whitelist/configure?device=AA&auto_connect=0"}},
+      {"sensor remove", Transport::Control,
+       [] {
+         return std::make_shared<ZVBLESensorWhitelistRemoveCommand>(
+             std::make_shared<const ZVBLEPairedSensor>("HR", "AA", true, true, true));
+       },
+       {C "/zv/zvControl/command/ble/whitelist/configure?device=AA&remove=1"}},
+      {"sensor configure without a sensor", Transport::Control,
+       [] { return std::make_shared<ZVBLESensorWhitelistConfigureCommand>(nullptr, true); }, {}, {},
+       Refusal{ZVSDKErrorCodeInvalidParameter, "Sensor parameter required"}},
+      {"sensor remove without a sensor", Transport::Control, make<ZVBLESensorWhitelistRemoveCommand>(nullptr), {},
+       {}, Refusal{ZVSDKErrorCodeInvalidParameter, "Sensor parameter required"}},
+      {"sensor info without a sensor", Transport::Control, make<ZVBLESensorGetDeviceInfoCommand>(nullptr), {}, {},
+       Refusal{ZVSDKErrorCodeInvalidParameter, "Sensor parameter required"}},
+      {"sensor auto-connect on", Transport::Control, make<ZVBLESensorSetAutoconnectCommand>(true),
+       {C "/zv/zvControl/command/ble/configure?auto_connect=1"}},
+      {"sensor auto-connect", Transport::Control, make<ZVBLESensorGetAutoconnectCommand>(),
+       {C "/zv/zvControl/command/ble/configure"}},
+      {"sensor data", Transport::BLE, make<ZVSendSensorDataCommand>(Bytes{0xAA, 0xBB}, uint64_t{2}), {},
+       {{0x01, 0x03, 0x02, 0xAA, 0xBB}}},
+      {"sensor data index cut to 8 bits", Transport::BLE, make<ZVSendSensorDataCommand>(Bytes{0xAA}, uint64_t{0x102}),
+       {}, {{0x01, 0x02, 0x02, 0xAA}}},
+      {"sensor data of 255 bytes", Transport::BLE, make<ZVSendSensorDataCommand>(Bytes(255, 0xAA), uint64_t{2}), {},
+       {}, Refusal{ZVSDKErrorCodeInvalidParameter, nullptr}},
+      {"sensor data", Transport::Control, make<ZVSendSensorDataCommand>(Bytes{0xAA}, uint64_t{2}), {}, {},
+       kNotSupported},
+      {"sensor device name", Transport::BLE, make<ZVRegisterSensorDeviceNameCommand>(std::string("abc"), uint64_t{1}),
+       {}, {{0x02, 0x04, 0x01, 'a', 'b', 'c'}}},
+      {"sensor device name of 255 bytes", Transport::BLE,
+       make<ZVRegisterSensorDeviceNameCommand>(std::string(255, 'n'), uint64_t{1}), {}, {},
+       Refusal{ZVSDKErrorCodeInvalidParameter, nullptr}},
+      {"sensor FOURCC", Transport::BLE,
+       make<ZVRegisterSensorDataFOURCCCommand>(std::string("ACCL"), uint64_t{0}, uint64_t{1}, uint64_t{0x73},
+                                               uint64_t{2}, uint64_t{3}, true),
+       {}, {{0x03, 0x0A, 0x41, 0x43, 0x43, 0x4C, 0x00, 0x01, 0x73, 0x02, 0x03, 0x01}}},
+      {"sensor FOURCC with more characters", Transport::BLE,
+       make<ZVRegisterSensorDataFOURCCCommand>(std::string("GYROX"), uint64_t{1}, uint64_t{2}, uint64_t{3},
+                                               uint64_t{4}, uint64_t{5}, false),
+       {}, {{0x03, 0x0A, 'G', 'Y', 'R', 'O', 0x01, 0x02, 0x03, 0x04, 0x05, 0x00}}},
+      {"sensor FOURCC of three", Transport::BLE,
+       make<ZVRegisterSensorDataFOURCCCommand>(std::string("ACC"), uint64_t{0}, uint64_t{1}, uint64_t{2}, uint64_t{2},
+                                               uint64_t{3}, true),
+       {}, {}, Refusal{ZVSDKErrorCodeInvalidParameter, nullptr}},
+      {"sensor FOURCC", Transport::Legacy,
+       make<ZVRegisterSensorDataFOURCCCommand>(std::string("ACCL"), uint64_t{0}, uint64_t{1}, uint64_t{2}, uint64_t{2},
+                                               uint64_t{3}, true),
+       {}, {}, kNotSupported},
+      // ---- end of the access-point enable to sensor data block.
   };
   return table;
 }

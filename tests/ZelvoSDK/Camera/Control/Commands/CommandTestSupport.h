@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <algorithm>
 #include <deque>
 #include <functional>
 #include <mutex>
@@ -207,6 +208,37 @@ class CommandTest : public bletest::BLECameraTest {
  private:
   std::deque<zvtest::CompletionRecorder> recorders_;
 };
+
+// Text fields each behind a one-byte length, as the legacy and BLE replies carry them.
+inline platform::Bytes lengthPrefixed(const std::vector<std::string>& fields) {
+  platform::Bytes out;
+  for (const auto& field : fields) {
+    out.push_back(static_cast<uint8_t>(field.size()));
+    out.insert(out.end(), field.begin(), field.end());
+  }
+  return out;
+}
+
+// The legacy handshake's replies. "/morvek/cv": protocol 4, model 7, serial, versions, MAC,
+// network name.
+inline platform::Bytes morvekInformation(const std::string& ssid = "MORVEK-1") {
+  platform::Bytes reply(18, 0);
+  const platform::Bytes head{4, 7, 0xAB, 0x0C, 1, 0, 9, 4, 1, 2, 3};
+  std::copy(head.begin(), head.end(), reply.begin() + 1);
+  const platform::Bytes mac{0x04, 0x41, 0x69, 0x0A, 0xBC, 0x0D};
+  std::copy(mac.begin(), mac.end(), reply.begin() + 12);
+  const platform::Bytes name = lengthPrefixed({ssid});
+  reply.insert(reply.end(), name.begin(), name.end());
+  return reply;
+}
+
+// "/camera/cv": result, protocol, model, firmware and name.
+inline platform::Bytes cameraInformation(uint8_t protocol, uint8_t model, const std::string& firmware) {
+  platform::Bytes reply{0x00, protocol, model};
+  const platform::Bytes texts = lengthPrefixed({firmware, "Legacy camera"});
+  reply.insert(reply.end(), texts.begin(), texts.end());
+  return reply;
+}
 
 // Waits in real time (a guard only) for work the manual clock or a command handed to a queue
 // that runs on a worker thread.

@@ -29,15 +29,6 @@ constexpr uint8_t kInfoCommand = 60;
 constexpr uint8_t kSettingsCommand = 59;
 const char* kFirmware = "KN3.21.01.40";
 
-Bytes lengthPrefixed(const std::vector<std::string>& fields) {
-  Bytes out;
-  for (const auto& field : fields) {
-    out.push_back(static_cast<uint8_t>(field.size()));
-    out.insert(out.end(), field.begin(), field.end());
-  }
-  return out;
-}
-
 // The camera info reply's fields: model number 58, name, a skipped field, firmware, serial.
 Bytes infoReply(const std::string& firmware) {
   Bytes reply{kInfoCommand, 0x00};
@@ -216,25 +207,6 @@ TEST_F(ZVInitCommandTest, HostileFirmwareVersionsNeverNameAPath) {
 }
 
 // ---- Legacy ----
-
-// "/morvek/cv": protocol 4, model 7, serial, versions, MAC, network name.
-Bytes morvekInformation() {
-  Bytes reply(18, 0);
-  const Bytes head{4, 7, 0xAB, 0x0C, 1, 0, 9, 4, 1, 2, 3};
-  std::copy(head.begin(), head.end(), reply.begin() + 1);
-  const Bytes mac{0x04, 0x41, 0x69, 0x0A, 0xBC, 0x0D};
-  std::copy(mac.begin(), mac.end(), reply.begin() + 12);
-  const Bytes ssid = lengthPrefixed({"MORVEK-1"});
-  reply.insert(reply.end(), ssid.begin(), ssid.end());
-  return reply;
-}
-
-Bytes cameraInformation(uint8_t protocol, uint8_t model, const std::string& firmware) {
-  Bytes reply{0x00, protocol, model};
-  const Bytes texts = lengthPrefixed({firmware, "Legacy camera"});
-  reply.insert(reply.end(), texts.begin(), texts.end());
-  return reply;
-}
 
 class ZVInitLegacyTest : public ZVInitCommandTest {
  protected:

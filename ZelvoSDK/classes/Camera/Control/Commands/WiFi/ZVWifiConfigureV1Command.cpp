@@ -5,16 +5,14 @@
 
 std::string_view ZVWifiConfigureV1Command::identifier() const { return kZVCameraCommand_NetworkNameId; }
 
-// The legacy and BLE flows need the camera's init exchange and its access-point service, which
-// this SDK does not speak yet: they refuse rather than send half a configuration.
-void ZVWifiConfigureV1Command::executeWithLegacyCommandSender(const std::shared_ptr<ZVLegacyCommandSender>&,
+void ZVWifiConfigureV1Command::executeWithLegacyCommandSender(const std::shared_ptr<ZVLegacyCommandSender>& sender,
                                                               ZVCommandCompletionBlock completionBlock) {
-  ZVCommandBase::refuseUnsupported(completionBlock);
+  executeLegacyFlow(sender, std::move(completionBlock));
 }
 
-void ZVWifiConfigureV1Command::executeWithBLECommandSender(const std::shared_ptr<ZVBLECommandSender>&,
+void ZVWifiConfigureV1Command::executeWithBLECommandSender(const std::shared_ptr<ZVBLECommandSender>& sender,
                                                            ZVCommandCompletionBlock completionBlock) {
-  ZVCommandBase::refuseUnsupported(completionBlock);
+  executeBLEFlow(sender, std::move(completionBlock));
 }
 
 void ZVWifiConfigureV1Command::executeWithZVControlCommandSender(const std::shared_ptr<ZVControlCommandSender>& sender,

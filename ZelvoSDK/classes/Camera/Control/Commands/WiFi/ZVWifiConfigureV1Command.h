@@ -1,6 +1,6 @@
 #pragma once
 // Gives the camera's access point a new SSID and password, checked against
-// wifiCredentialConstraints() first.
+// wifiCredentialConstraints() first, over all three transports.
 
 #include "ZelvoSDK/classes/Camera/Control/Commands/WiFi/ZVWifiConfigureCommandBase.h"
 

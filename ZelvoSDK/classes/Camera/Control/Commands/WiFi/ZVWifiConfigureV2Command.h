@@ -1,7 +1,7 @@
 #pragma once
 // Gives the camera's access point a new SSID and keeps its password; the SSID is checked against
 // wifiSSIDConstraintsV2(), which also allows the apostrophe and the space. Not offered over the
-// legacy protocol.
+// legacy protocol. Over BLE the current password is read first and written back with the name.
 
 #include "ZelvoSDK/classes/Camera/Control/Commands/WiFi/ZVWifiConfigureCommandBase.h"
 

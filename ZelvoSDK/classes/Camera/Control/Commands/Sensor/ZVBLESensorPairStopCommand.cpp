@@ -1,0 +1,22 @@
+#include "ZelvoSDK/classes/Camera/Control/Commands/Sensor/ZVBLESensorPairStopCommand.h"
+
+#include <string>
+
+#include "ZelvoSDK/classes/Camera/Control/Commands/Sensor/ZVBLESensorReplyReader.h"
+#include "ZelvoSDK/classes/Camera/Control/ZVCommandIdentifiers.h"
+
+namespace {
+
+constexpr ZVCommandDescription kDescription{
+    .identifier = kZVCameraCommand_SensorPairStop,
+    .control = ZVControlForm{.path = "/zv/zvControl/command/ble/pair/cancel", .query = {"device", "address_type"}},
+};
+
+}  // namespace
+
+const ZVCommandDescription& ZVBLESensorPairStopCommand::description() const { return kDescription; }
+
+ZVRequestArguments ZVBLESensorPairStopCommand::controlArguments() const {
+  if (!result_) return ZVBLESensorReplyReader::missingParameter("Scan result parameter required");
+  return {.query = {result_->address(), std::to_string(result_->addressType())}};
+}
