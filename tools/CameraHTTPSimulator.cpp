@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 
@@ -345,6 +346,19 @@ bool CameraHTTPSimulator::useTLS(const std::string& certificateFile, const std::
   SSL_CTX_free(static_cast<SSL_CTX*>(tlsContext_));
   tlsContext_ = context;
   return true;
+}
+
+bool CameraHTTPSimulator::makeSelfSignedCertificate(const std::string& certificateFile,
+                                                    const std::string& privateKeyFile) {
+  auto quoted = [](const std::string& path) {
+    std::string text = "'";
+    for (char c : path) text += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return text + "'";
+  };
+  const std::string command =
+      "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2 -subj /CN=camera -keyout " +
+      quoted(privateKeyFile) + " -out " + quoted(certificateFile) + " >/dev/null 2>&1";
+  return std::system(command.c_str()) == 0;
 }
 
 void CameraHTTPSimulator::serve(int fd) {

@@ -89,6 +89,9 @@ class CameraHTTPSimulator {
   // Serves the connections accepted from now on over TLS, with this certificate and its private
   // key (PEM files); false when OpenSSL refuses them.
   bool useTLS(const std::string& certificateFile, const std::string& privateKeyFile);
+  // Writes a new self-signed certificate (PEM) and its key, as a camera makes for its secure
+  // endpoint, with Debian's openssl program; false when it is missing or fails.
+  static bool makeSelfSignedCertificate(const std::string& certificateFile, const std::string& privateKeyFile);
 
   uint16_t port() const { return port_; }
   static constexpr std::string_view host() { return "127.0.0.1"; }
