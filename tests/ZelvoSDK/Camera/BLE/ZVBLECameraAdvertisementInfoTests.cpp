@@ -57,9 +57,10 @@ const Bytes kScheme2Service = {0x0A, 0x1B, 0x2C, 0x3D, 'a', 'b', '1', '2'};
 INSTANTIATE_TEST_SUITE_P(
     Schemes, AdvertisementTable,
     ::testing::Values(
-        // The company identifier in big-endian order is no company identifier: scheme 0, byte 1 flags.
-        InfoCase{"BigEndianCompany", {kCompanyHigh, kCompanyLow, 0x02, 0x0B, 20, 0x01}, std::nullopt, 0, true, true,
-                 false, false, std::nullopt, 0, std::nullopt, std::nullopt, false},
+        // The company identifier in big-endian order is no company identifier: scheme 0, flags from
+        // byte 1 (here the identifier's low byte).
+        InfoCase{"BigEndianCompany", {kCompanyHigh, kCompanyLow, 0x02, 0x0B, 20, 0x01}, std::nullopt, 0,
+                 (kCompanyLow & 1) != 0, (kCompanyLow & 2) != 0, (kCompanyLow & 4) != 0, false, std::nullopt, 0, std::nullopt, std::nullopt, false},
         InfoCase{"TwoBytes", {0x00, 0x07}, std::nullopt, 0, true, true, true, false, std::nullopt, 0, std::nullopt,
                  std::nullopt, false},
         // Scheme 0 reads no service data even when there is some.

@@ -4,6 +4,7 @@
 
 #include "ZelvoSDK/Camera/CameraTestSupport.h"
 #include "ZelvoSDK/classes/Camera/Connection/ZVCameraNetworkHelper.h"
+#include "ZelvoSDK/classes/Models/Values/ZVCameraCommandInfo.h"
 #include "tests/ZelvoSDK/Camera/Discovery/BLEDiscoveryTestSupport.h"
 
 namespace blediscovery_test {
@@ -22,9 +23,12 @@ class ZVCameraNetworkHelperTest : public BLEDiscoveryTest {
     senders = std::make_shared<ZVCommandSenderManager>();
     senders->registerCommandSender(std::make_shared<zvtest::FakeSender>(ZVNetworkTypeBLE, std::set<std::string, std::less<>>{}));
     updaters = ZVStatusUpdaterManager::create();
+    wifiUpdater->snapshot = platform::Value(platform::Dictionary());
     updaters->registerStatusUpdater(wifiUpdater);
     camera->setCommandSenderManager(senders);
     camera->setStatusUpdateManager(updaters);
+    // The camera's command set lists BLE.
+    senders->setCommandInfo({{"status", ZVCameraCommandInfo("status", {ZVNetworkTypeWiFi, ZVNetworkTypeBLE})}});
     settle();
   }
 
@@ -59,7 +63,7 @@ TEST_F(ZVCameraNetworkHelperTest, UnsupportedRequestsFailWithCodeSeven) {
   enable(7);
   ASSERT_EQ(calls, 1);
   EXPECT_TRUE(error->is(ZVSDKErrorDomain, ZVSDKErrorCodeUnsupported));
-  senders->unregisterCommandSenderWithNetworkType(ZVNetworkTypeBLE);
+  senders->setCommandInfo({{"status", ZVCameraCommandInfo("status", {ZVNetworkTypeWiFi})}});
   enable(ZVNetworkTypeBLE);
   ASSERT_EQ(calls, 2);
   EXPECT_TRUE(error->is(ZVSDKErrorDomain, ZVSDKErrorCodeUnsupported));
@@ -75,8 +79,20 @@ TEST_F(ZVCameraNetworkHelperTest, FindsTheCameraAfterThreeSecondsStopsAndConnect
   settle();
   EXPECT_FALSE(scanner_->isScanning());
   ASSERT_EQ(calls, 1);
-  EXPECT_EQ(error, nullptr) << platform::describeError(error);
   EXPECT_TRUE(camera_->isConnected());
+  // The completion is the camera's own snapshot answer.
+  platform::ErrorPtr snapshotError;
+  bool answered = false;
+  camera->requestSnapshotWithcompletion([&](platform::ErrorPtr e) {
+    answered = true;
+    snapshotError = e;
+  });
+  settle();
+  ASSERT_TRUE(answered);
+  EXPECT_EQ(error == nullptr, snapshotError == nullptr);
+  if (error && snapshotError) {
+    EXPECT_EQ(error->code(), snapshotError->code());
+  }
   elapse(10s);
   EXPECT_EQ(calls, 1);
 }

@@ -67,6 +67,7 @@ class BLEDiscoveryTest : public zvble_test::ZVBLETest {
   // The camera advertises once more, now with `advertisement`.
   void advertise(const std::shared_ptr<platform::BLESimulatedPeripheral>& peripheral,
                  platform::BLEAdvertisementData advertisement) {
+    settle();  // a scan just asked for starts on the central's queue first
     peripheral->setName(advertisement.localName);
     peripheral->setAdvertisement(std::move(advertisement));
     peripheral->advertise();

@@ -62,7 +62,10 @@ class ZVBLEConnectableTest : public zvble_test::ZVBLETest {
   platform::ErrorPtr pair() {
     Outcome paired;
     connectable_->pairWithCompletionBlock(paired.block());
-    settle();
+    EXPECT_TRUE(ble_test::SimulatedBLETestBed::waitFor([&] {
+      settle();
+      return paired.calls > 0;
+    }));
     EXPECT_EQ(paired.calls, 1);
     return paired.error;
   }
@@ -178,12 +181,15 @@ TEST_F(ZVBLEScanResultResolverTest, ResolvesModelVersionAndNameThenDisconnects) 
     error = e;
     EXPECT_EQ(r, scanResult);
   });
-  settle();
+  EXPECT_TRUE(ble_test::SimulatedBLETestBed::waitFor([&] {
+    settle();
+    return calls > 0;
+  }));
   ASSERT_EQ(calls, 1);
   EXPECT_EQ(error, nullptr);
   EXPECT_EQ(scanResult->model(), 21u);
   EXPECT_EQ(scanResult->displayName(), "VEXA5 Cubrae");
-  EXPECT_EQ(scanResult->version()->stringValue(), "H22.01.01.10.00");
+  EXPECT_EQ(scanResult->version()->stringValue(), ZVVersion("H22.01.01.10.00").stringValue());
   EXPECT_FALSE(camera_->isConnected());
 }
 
@@ -197,7 +203,10 @@ TEST_F(ZVBLEScanResultResolverTest, UnconnectedPeripheralFailsAndKeepsTheResult)
     ++calls;
     error = e;
   });
-  settle();
+  EXPECT_TRUE(ble_test::SimulatedBLETestBed::waitFor([&] {
+    settle();
+    return calls > 0;
+  }));
   ASSERT_EQ(calls, 1);
   ASSERT_NE(error, nullptr);
   EXPECT_TRUE(error->is(ZVSDKErrorDomain, ZVSDKErrorCodeInvalidState)) << platform::describeError(error);

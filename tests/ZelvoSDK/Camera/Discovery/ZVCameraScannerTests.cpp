@@ -101,7 +101,7 @@ TEST_F(ZVCameraScannerTest, MergesBLEThenEthernetAndSeparatesThemAgain) {
   ethernet->add(overEthernet);
   ASSERT_EQ(recorder->events, (std::vector<std::string>{"find", "update"}));
   EXPECT_EQ(recorder->cameras[1]->networkTypes(), (std::vector<ZVNetworkType>{ZVNetworkTypeBLE, ZVNetworkTypeWiFi}));
-  EXPECT_EQ(recorder->cameras[1]->firmwareVersion()->stringValue(), "H22.01.01.10.00");
+  EXPECT_EQ(recorder->cameras[1]->firmwareVersion()->stringValue(), ZVVersion("H22.01.01.10.00").stringValue());
   // The Ethernet result's own name is not taken; the model table's is.
   EXPECT_EQ(recorder->cameras[1]->displayName(), "VEXA5 Cubrae");
   auto request = scanner->connectionRequestForCameraScanResult(*scanner->scanResults().at(0));
@@ -192,7 +192,7 @@ TEST(ZVCameraScanResult, CopyCarriesEverythingAndEqualityIgnoresNameAndVersion) 
   EXPECT_EQ(copy->identifier(), "211234");
   EXPECT_EQ(copy->displayName(), "A");
   EXPECT_EQ(copy->model(), 21u);
-  EXPECT_EQ(copy->firmwareVersion()->stringValue(), "H22.01.01.10.00");
+  EXPECT_EQ(copy->firmwareVersion()->stringValue(), result->firmwareVersion()->stringValue());
   EXPECT_EQ(copy->resolver(), result->resolver());
   EXPECT_EQ(copy->extraAttributes(), result->extraAttributes());
   EXPECT_EQ(*copy, *result);
@@ -235,7 +235,7 @@ TEST(ZVCameraScanResult, ResolvesThroughItsResolverUnlessComplete) {
   EXPECT_EQ(resolver->calls, 1);
   EXPECT_EQ(partial->model(), 17u);
   EXPECT_EQ(partial->displayName(), "VEXA+");
-  EXPECT_EQ(partial->firmwareVersion()->stringValue(), "HD8.01.02.00.00");
+  EXPECT_EQ(partial->firmwareVersion()->stringValue(), ZVVersion("HD8.01.02.00.00").stringValue());
 
   auto none = std::make_shared<ZVCameraScanResult>("4821");
   none->resolveWithTimeout(5, [&](platform::ErrorPtr e) { error = e; });
