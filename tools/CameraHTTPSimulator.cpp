@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 
@@ -347,6 +348,19 @@ bool CameraHTTPSimulator::useTLS(const std::string& certificateFile, const std::
   return true;
 }
 
+bool CameraHTTPSimulator::makeSelfSignedCertificate(const std::string& certificateFile,
+                                                    const std::string& privateKeyFile) {
+  auto quoted = [](const std::string& path) {
+    std::string text = "'";
+    for (char c : path) text += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return text + "'";
+  };
+  const std::string command =
+      "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2 -subj /CN=camera -keyout " +
+      quoted(privateKeyFile) + " -out " + quoted(certificateFile) + " >/dev/null 2>&1";
+  return std::system(command.c_str()) == 0;
+}
+
 void CameraHTTPSimulator::serve(int fd) {
   SSL* tls = nullptr;
   {
@@ -515,8 +529,15 @@ SimulatedResponse CameraHTTPSimulator::builtIn(const SimulatedRequest& request) 
     return SimulatedResponse::bytes({0});
   }
   if (path == "/zv/zvControl/status") {
+    // A camera with its stream on says its system is ready and streaming is supported, so that the
+    // command gate lets the webcam and the keep-alive through.
+    if (stream_) {
+      return SimulatedResponse::json(
+          R"({"status":{"1":0,"2":4,"8":0,"55":1,"69":1,"82":1,"104":1},"settings":{"2":9,"3":1,"47":7}})");
+    }
     return SimulatedResponse::json(R"({"status":{"1":0,"2":4,"8":0,"69":1,"104":1},"settings":{"2":9,"3":1}})");
   }
+  if (path == "/zv/zvControl") return SimulatedResponse::json(webcamCameraDescription());
   if (path == "/zv/zvControl/info") {
     return SimulatedResponse::json(
         R"({"info":{"model_number":21,"model_name":"SIMCAM","firmware_version":"ZV21.01.01.10.00","serial_number":"C3461324698765","ap_mac":"0441690abc0d","ap_ssid":"SIMCAM"}})");
@@ -529,10 +550,42 @@ SimulatedResponse CameraHTTPSimulator::builtIn(const SimulatedRequest& request) 
         R"("modes":[],"commands":[{"key":"ZVCAMERA_SET_DATE_AND_TIME_ID","network_types":["WiFi"]}],)"
         R"("settings":[],"filters":[],"display_hints":[]})");
   }
-  if (path.rfind("/zv/zvWebcam/", 0) == 0) return SimulatedResponse::json(R"({"status":2,"error":0})");
+  if (path.rfind("/zv/zvWebcam/", 0) == 0) {
+    if (stream_) {
+      const std::string command = path.substr(std::string_view("/zv/zvWebcam/").size());
+      if (command == "STARTLTP" || command == "PREVIEWLTP") {
+        uint64_t resolution = 0;
+        if (const auto res = request.queryValue("res")) resolution = std::strtoull(res->c_str(), nullptr, 10);
+        if (!stream_->start(resolution)) return SimulatedResponse::json(R"({"status":1,"error":1})", 500);
+      } else if (command == "STOP") {
+        stream_->stop();
+      }
+    }
+    return SimulatedResponse::json(R"({"status":2,"error":0})");
+  }
   if (path.rfind("/zv/zvControl/", 0) == 0) return SimulatedResponse::json("{}");
   if (path == "/zv/zvMediaList") return SimulatedResponse::json(R"({"id":"1","media":[]})");
   return SimulatedResponse::empty(404);
+}
+
+std::string CameraHTTPSimulator::webcamCameraDescription() {
+  // Setting 47 is the webcam's window size: 4 (1280x720), 7 (1920x1080), 12 (3840x1920).
+  return R"({
+  "schema_version": 5,
+  "info": {"model_number": 21, "model_name": "SIMCAM", "firmware_version": "ZV21.01.01.10.00",
+           "serial_number": "SIM0000000001", "required_networks": ["WIFI"]},
+  "modes": [],
+  "commands": [{"key": "ZVCAMERA_WEBCAM", "network_types": ["WIFI"]},
+               {"key": "ZVCAMERA_SET_DATE_AND_TIME_ID", "network_types": ["WIFI"]},
+               {"key": "ZVCAMERA_ANALYTICS_SET_CLIENT_INFO", "network_types": ["WIFI"]}],
+  "settings": [{"id": 47, "options": [{"value": 4}, {"value": 7}, {"value": 12}]}],
+  "filters": [], "display_hints": []
+})";
+}
+
+SimulatedCameraStream& CameraHTTPSimulator::enableStream(SimulatedCameraStream::Settings settings) {
+  stream_ = std::make_unique<SimulatedCameraStream>(std::move(settings));
+  return *stream_;
 }
 
 platform::Bytes CameraHTTPSimulator::defaultCameraSettings() {

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "platform/foundation/Bytes.h"
+#include "tools/SimulatedCameraStream.h"
 
 namespace test_support {
 
@@ -89,6 +90,9 @@ class CameraHTTPSimulator {
   // Serves the connections accepted from now on over TLS, with this certificate and its private
   // key (PEM files); false when OpenSSL refuses them.
   bool useTLS(const std::string& certificateFile, const std::string& privateKeyFile);
+  // Writes a new self-signed certificate (PEM) and its key, as a camera makes for its secure
+  // endpoint, with Debian's openssl program; false when it is missing or fails.
+  static bool makeSelfSignedCertificate(const std::string& certificateFile, const std::string& privateKeyFile);
 
   uint16_t port() const { return port_; }
   static constexpr std::string_view host() { return "127.0.0.1"; }
@@ -120,6 +124,15 @@ class CameraHTTPSimulator {
   bool waitForStalled(size_t count, std::chrono::milliseconds timeout = std::chrono::seconds(5)) const;
   // Answers every stalled request now.
   void releaseStalled();
+
+  // The live stream: from now on "/zv/zvWebcam/STARTLTP" and "PREVIEWLTP" (with "res") start it
+  // and "/zv/zvWebcam/STOP" stops it. Throws when its keep-alive port can't be had.
+  SimulatedCameraStream& enableStream(SimulatedCameraStream::Settings settings);
+  // None until enabled.
+  SimulatedCameraStream* stream() const { return stream_.get(); }
+  // The description the init command fetches ("/zv/zvControl"): the webcam command and the
+  // webcam's resolution options.
+  static std::string webcamCameraDescription();
 
   // The built-in legacy replies, also handy as fixtures.
   static platform::Bytes defaultCameraSettings();    // "/camera/se", 31 bytes
@@ -153,6 +166,7 @@ class CameraHTTPSimulator {
   void* tlsContext_ = nullptr;  // SSL_CTX*, under mutex_
   std::vector<std::thread> clientThreads_;
 
+  std::unique_ptr<SimulatedCameraStream> stream_;  // set before requests that use it arrive
   std::atomic<size_t> inFlight_{0};
   std::atomic<size_t> maxInFlight_{0};
 };

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cstdio>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -62,6 +64,27 @@ class VerboseLog {
     return logLines();
   }
 };
+
+// Fails the test for every recorded line that holds `secret`, as text or as hexadecimal digits
+// (either case, spaces ignored; the first four bytes are enough to tell).
+inline void expectNoLogLineHolds(const std::string& secret) {
+  std::string hex;
+  for (unsigned char c : secret) {
+    char two[3];
+    std::snprintf(two, sizeof two, "%02x", c);
+    hex += two;
+  }
+  const std::vector<std::string> logged = VerboseLog::lines();
+  ASSERT_FALSE(logged.empty());
+  for (const auto& line : logged) {
+    EXPECT_EQ(line.find(secret), std::string::npos) << line;
+    std::string compact;
+    for (char c : line) {
+      if (c != ' ') compact += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    EXPECT_EQ(compact.find(hex.substr(0, 8)), std::string::npos) << line;
+  }
+}
 
 class HTTPTest : public ::testing::Test {
  protected:
