@@ -216,9 +216,14 @@ TEST_F(ZVBLEScanResultResolverTest, UnconnectedPeripheralFailsAndKeepsTheResult)
 
 TEST_F(ZVBLEScanResultResolverTest, ReleasedResolverAnswersNothing) {
   auto scanResult = result();
-  connectedCamera();
+  auto peripheral = connectedCamera();
   int calls = 0;
   scanResult->resolver()->resolveWithTimeout(5, [&](std::shared_ptr<ZVScanResult>, platform::ErrorPtr) { ++calls; });
+  // The read still runs to its end: the camera is disconnected once it is over.
+  EXPECT_TRUE(ble_test::SimulatedBLETestBed::waitFor([&] {
+    settle();
+    return !camera_->isConnected();
+  }));
   settle();
   EXPECT_EQ(calls, 0);
 }
