@@ -14,7 +14,10 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <stdexcept>
+
+#include "platform/foundation/Digest.h"
 
 namespace test_support {
 
@@ -53,9 +56,11 @@ std::string_view reason(int status) {
     case 100: return "Continue";
     case 200: return "OK";
     case 204: return "No Content";
+    case 206: return "Partial Content";
     case 400: return "Bad Request";
     case 403: return "Forbidden";
     case 404: return "Not Found";
+    case 416: return "Range Not Satisfiable";
     case 500: return "Internal Server Error";
     case 503: return "Service Unavailable";
     default: return "Status";
@@ -116,12 +121,15 @@ class Reader {
     }
   }
 
-  bool readExactly(size_t count, platform::Bytes& out) {
-    while (buffer_.size() < count) {
-      if (!fill()) return false;
+  // `count` bytes, into `sink` a piece at a time.
+  bool readExactly(uint64_t count, const std::function<void(const char*, size_t)>& sink) {
+    while (count > 0) {
+      if (buffer_.empty() && !fill()) return false;
+      const size_t n = static_cast<size_t>(std::min<uint64_t>(count, buffer_.size()));
+      sink(buffer_.data(), n);
+      buffer_.erase(0, n);
+      count -= n;
     }
-    out.insert(out.end(), buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(count));
-    buffer_.erase(0, count);
     return true;
   }
 
@@ -137,6 +145,35 @@ class Reader {
   int fd_;
   std::string buffer_;
 };
+
+// The part of a whole answer that a "Range: bytes=first-[last]" request asks for.
+SimulatedResponse withRange(SimulatedResponse response, const SimulatedRequest& request) {
+  const auto range = request.header("Range");
+  if (!range || !response.honoursRange || response.status != 200 || range->rfind("bytes=", 0) != 0) return response;
+  const std::string spec = range->substr(6);
+  const size_t dash = spec.find('-');
+  if (dash == std::string::npos || dash == 0 || spec.find(',') != std::string::npos) return response;
+  const uint64_t size = response.body.size();
+  uint64_t first = 0;
+  uint64_t last = size == 0 ? 0 : size - 1;
+  try {
+    first = std::stoull(spec.substr(0, dash));
+    if (dash + 1 < spec.size()) last = std::min<uint64_t>(last, std::stoull(spec.substr(dash + 1)));
+  } catch (const std::exception&) {
+    return response;
+  }
+  if (first >= size || last < first) {
+    SimulatedResponse refused = SimulatedResponse::empty(416);
+    refused.headers.emplace_back("Content-Range", "bytes */" + std::to_string(size));
+    return refused;
+  }
+  response.status = 206;
+  response.headers.emplace_back("Content-Range",
+                                "bytes " + std::to_string(first) + "-" + std::to_string(last) + "/" + std::to_string(size));
+  response.body = platform::Bytes(response.body.begin() + static_cast<std::ptrdiff_t>(first),
+                                  response.body.begin() + static_cast<std::ptrdiff_t>(last + 1));
+  return response;
+}
 
 platform::Bytes legacyString(std::string_view text) {
   platform::Bytes out{static_cast<uint8_t>(text.size())};
@@ -271,6 +308,11 @@ void CameraHTTPSimulator::respond(std::string path, SimulatedResponse response) 
 void CameraHTTPSimulator::routePrefix(std::string prefix, Handler handler) {
   std::lock_guard lock(mutex_);
   prefixRoutes_.emplace_back(std::move(prefix), std::move(handler));
+}
+
+void CameraHTTPSimulator::setBodyKeepLimit(uint64_t bytes) {
+  std::lock_guard lock(mutex_);
+  bodyKeepLimit_ = bytes;
 }
 
 void CameraHTTPSimulator::setLegacyPassword(std::string password) {
@@ -416,6 +458,23 @@ void CameraHTTPSimulator::serveRequests(int fd) {
       sendAll(fd, kContinue.data(), kContinue.size());
     }
     bool bodyOK = true;
+    uint64_t keepLimit = 0;
+    {
+      std::lock_guard lock(mutex_);
+      keepLimit = bodyKeepLimit_;
+    }
+    platform::Sha1 digest;
+    bool kept = true;
+    const auto sink = [&](const char* data, size_t size) {
+      const auto bytes = reinterpret_cast<const uint8_t*>(data);
+      digest.update(platform::ByteView(bytes, size));
+      request.bodyLength += size;
+      if (kept && request.bodyLength > keepLimit) {
+        kept = false;
+        platform::Bytes().swap(request.body);
+      }
+      if (kept) request.body.insert(request.body.end(), bytes, bytes + size);
+    };
     if (auto encoding = request.header("Transfer-Encoding"); encoding && sameName(*encoding, "chunked")) {
       while (bodyOK) {
         auto sizeLine = reader.readLine();
@@ -428,18 +487,20 @@ void CameraHTTPSimulator::serveRequests(int fd) {
           reader.readLine();
           break;
         }
-        bodyOK = reader.readExactly(size, request.body) && reader.readLine().has_value();
+        bodyOK = reader.readExactly(size, sink) && reader.readLine().has_value();
       }
     } else if (auto length = request.header("Content-Length")) {
-      bodyOK = reader.readExactly(std::stoul(*length), request.body);
+      bodyOK = reader.readExactly(std::stoull(*length), sink);
     }
     if (!bodyOK) break;
+    const auto sha1 = digest.finish();
+    request.bodySHA1 = platform::hexString(sha1);
 
     const size_t now = ++inFlight_;
     size_t seen = maxInFlight_.load();
     while (now > seen && !maxInFlight_.compare_exchange_weak(seen, now)) {
     }
-    SimulatedResponse response = answer(request);
+    SimulatedResponse response = withRange(answer(request), request);
     {
       std::lock_guard lock(mutex_);
       requests_.push_back(request);

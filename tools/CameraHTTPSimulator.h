@@ -6,9 +6,13 @@
 // connection without an answer, to fail with any status, or to answer slowly in small pieces.
 //
 // The server is a small HTTP/1.1 implementation of its own (keep-alive, Content-Length and chunked
-// request bodies, "Expect: 100-continue"), one thread per connection, in the clear or, like a
-// camera's secure endpoint, over TLS with a certificate the test gives. Every method is
-// thread-safe; handlers run on the connection's thread.
+// request bodies, "Expect: 100-continue", single byte ranges of an answer), one thread per
+// connection, in the clear or, like a camera's secure endpoint, over TLS with a certificate the
+// test gives. Every method is thread-safe; handlers run on the connection's thread.
+//
+// Request bodies are kept whole up to a limit (setBodyKeepLimit); a longer one is read through
+// and only its length and SHA-1 are kept, so an upload larger than the test would hold in memory
+// can still be checked.
 
 #include <atomic>
 #include <chrono>
@@ -38,7 +42,9 @@ struct SimulatedRequest {
   std::string path;                  // the target before "?", still percent-encoded
   std::optional<std::string> query;  // after "?", still percent-encoded
   HeaderList headers;                // in the order sent; empty values kept
-  platform::Bytes body;
+  platform::Bytes body;              // empty when the body was longer than the keep limit
+  uint64_t bodyLength = 0;           // bytes of the body as sent
+  std::string bodySHA1;              // lower-case hexadecimal SHA-1 of the body
 
   // Case-insensitive; none when the header was not sent.
   std::optional<std::string> header(std::string_view name) const;
@@ -69,6 +75,9 @@ struct SimulatedResponse {
                                  int status = 200);
   static SimulatedResponse text(std::string_view text, std::string_view contentType = "text/plain", int status = 200);
   static SimulatedResponse empty(int status);
+  // A request with "Range: bytes=a-b" (or "a-") gets 206 and those bytes of a 200 answer's body,
+  // 416 when the range starts past the end; other answers ignore Range.
+  bool honoursRange = true;
   SimulatedResponse& with(Delivery how) {
     delivery = how;
     return *this;
@@ -106,6 +115,9 @@ class CameraHTTPSimulator {
   void respond(std::string path, SimulatedResponse response);
   // Answers every path that starts with `prefix` and has no exact route.
   void routePrefix(std::string prefix, Handler handler);
+
+  // Bodies longer than `bytes` are not kept (see SimulatedRequest::body); unlimited at first.
+  void setBodyKeepLimit(uint64_t bytes);
 
   // The access password the legacy paths expect in "t". A request without it or with another
   // value gets 403 and an empty body.
@@ -158,6 +170,7 @@ class CameraHTTPSimulator {
   std::map<std::string, Handler, std::less<>> routes_;
   std::vector<std::pair<std::string, Handler>> prefixRoutes_;
   std::string legacyPassword_ = "zevezozor";
+  uint64_t bodyKeepLimit_ = UINT64_MAX;
   std::vector<SimulatedRequest> requests_;
   size_t stalled_ = 0;
   uint64_t releaseGeneration_ = 0;
