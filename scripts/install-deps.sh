@@ -19,6 +19,8 @@ packages=(
   ffmpeg libimage-exiftool-perl
   # plistutil: a test reads our keyed archives back with another reader.
   libplist-utils
+  # The pairing tests make the self-signed certificates of a camera's secure endpoint.
+  openssl
 )
 # The fuzz build (scripts/fuzz.sh) also needs clang and its sanitizer and fuzzer runtimes.
 if [ "${FUZZ:-0}" = 1 ]; then

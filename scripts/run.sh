@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Runs the main job: the menu-bar program ZelvoWebcam against the simulated webcam daemon, whose
 # camera arrives and starts its webcam in the first seconds (and again after Reset Backend or
-# Relaunch), and the simulated camera's HTTP side on loopback, which serves the media browser a
-# folder of demo clips. On a desktop (WAYLAND_DISPLAY or DISPLAY set) the program shows its icon
+# Relaunch), and the simulated camera on loopback, which serves the media browser a folder of demo
+# clips and streams live video: the daemon connects to it through the camera SDK, starts its
+# webcam and decodes the stream, and the frames it decodes are reported in this terminal. On a desktop (WAYLAND_DISPLAY or DISPLAY set) the program shows its icon
 # in the panel's status area; elsewhere it runs in this terminal; UI=terminal or UI=desktop picks
 # one. Builds them (optimised, in build/run) after installing what is missing. The program's
 # settings, login item and usage events live in a session folder under build/run, never in the
@@ -59,6 +60,9 @@ for n in 1 2 3; do
   [ -s "$clip" ] || echo "demo clip $n" > "$clip"
 done
 camera_port=$(( 20000 + ($$ % 20000) ))
+# The camera's live stream comes to this host's stream port; the camera hears keep-alives on its own.
+stream_port=$(( camera_port + 1 ))
+keepalive_port=$(( camera_port + 2 ))
 
 # The program's settings, as its user defaults. The usage report secret is made for this session.
 # The camera's link is loopback, and the simulated camera answers there.
@@ -75,11 +79,18 @@ cat > "$session/config/zelvo/ZelvoWebcam.json" <<JSON
 }
 JSON
 
-"$daemon" --socket "$socket" --notify-dir "$notify" --demo </dev/null 2>"$session/daemon.log" 9>&- &
+# The daemon drives the camera SDK against the simulated camera: it connects, starts the webcam
+# and decodes the camera's live stream.
+"$daemon" --socket "$socket" --notify-dir "$notify" --demo --camera "127.0.0.1:$camera_port" \
+  --stream-port "$stream_port" --camera-stream-port "$keepalive_port" </dev/null 2>"$session/daemon.log" 9>&- &
 daemon_pid=$!
-"$root/build/run/tools/zelvo-camera-sim" --port "$camera_port" --media "$media" </dev/null 2>"$session/camera.log" 9>&- &
+"$root/build/run/tools/zelvo-camera-sim" --port "$camera_port" --media "$media" --stream-port "$stream_port" \
+  --keepalive-port "$keepalive_port" </dev/null 2>"$session/camera.log" 9>&- &
 camera_pid=$!
-trap 'kill "$daemon_pid" "$camera_pid" 2>/dev/null || true' EXIT
+# What the daemon decodes is shown here as it comes.
+tail -n +1 -F "$session/daemon.log" 2>/dev/null | grep --line-buffered -E "webcam (started|stopped|start failed)|frames decoded" >&2 9>&- &
+watch_pid=$!
+trap 'kill "$daemon_pid" "$camera_pid" "$watch_pid" 2>/dev/null || true' EXIT
 for _ in $(seq 1 100); do
   [ -S "$socket" ] && break
   kill -0 "$daemon_pid" 2>/dev/null || { cat "$session/daemon.log" >&2; exit 1; }
@@ -91,6 +102,7 @@ if [ -z "$ui" ]; then
   if [ -n "${WAYLAND_DISPLAY:-}" ] || [ -n "${DISPLAY:-}" ]; then ui=desktop; else ui=terminal; fi
 fi
 echo "The simulated daemon logs to $session/daemon.log, the camera to $session/camera.log;"
+echo "the frames the daemon decodes from the simulated camera's stream are shown here as they come;"
 echo "usage events go to $session/state/zelvo/."
 if [ "$ui" = desktop ]; then
   echo "The program's icon is in the panel's status area: click it for the menu; Quit ends the demo."

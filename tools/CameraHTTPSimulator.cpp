@@ -12,8 +12,12 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <stdexcept>
+
+#include "platform/foundation/Digest.h"
 
 namespace test_support {
 
@@ -52,9 +56,11 @@ std::string_view reason(int status) {
     case 100: return "Continue";
     case 200: return "OK";
     case 204: return "No Content";
+    case 206: return "Partial Content";
     case 400: return "Bad Request";
     case 403: return "Forbidden";
     case 404: return "Not Found";
+    case 416: return "Range Not Satisfiable";
     case 500: return "Internal Server Error";
     case 503: return "Service Unavailable";
     default: return "Status";
@@ -115,12 +121,15 @@ class Reader {
     }
   }
 
-  bool readExactly(size_t count, platform::Bytes& out) {
-    while (buffer_.size() < count) {
-      if (!fill()) return false;
+  // `count` bytes, into `sink` a piece at a time.
+  bool readExactly(uint64_t count, const std::function<void(const char*, size_t)>& sink) {
+    while (count > 0) {
+      if (buffer_.empty() && !fill()) return false;
+      const size_t n = static_cast<size_t>(std::min<uint64_t>(count, buffer_.size()));
+      sink(buffer_.data(), n);
+      buffer_.erase(0, n);
+      count -= n;
     }
-    out.insert(out.end(), buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(count));
-    buffer_.erase(0, count);
     return true;
   }
 
@@ -136,6 +145,35 @@ class Reader {
   int fd_;
   std::string buffer_;
 };
+
+// The part of a whole answer that a "Range: bytes=first-[last]" request asks for.
+SimulatedResponse withRange(SimulatedResponse response, const SimulatedRequest& request) {
+  const auto range = request.header("Range");
+  if (!range || !response.honoursRange || response.status != 200 || range->rfind("bytes=", 0) != 0) return response;
+  const std::string spec = range->substr(6);
+  const size_t dash = spec.find('-');
+  if (dash == std::string::npos || dash == 0 || spec.find(',') != std::string::npos) return response;
+  const uint64_t size = response.body.size();
+  uint64_t first = 0;
+  uint64_t last = size == 0 ? 0 : size - 1;
+  try {
+    first = std::stoull(spec.substr(0, dash));
+    if (dash + 1 < spec.size()) last = std::min<uint64_t>(last, std::stoull(spec.substr(dash + 1)));
+  } catch (const std::exception&) {
+    return response;
+  }
+  if (first >= size || last < first) {
+    SimulatedResponse refused = SimulatedResponse::empty(416);
+    refused.headers.emplace_back("Content-Range", "bytes */" + std::to_string(size));
+    return refused;
+  }
+  response.status = 206;
+  response.headers.emplace_back("Content-Range",
+                                "bytes " + std::to_string(first) + "-" + std::to_string(last) + "/" + std::to_string(size));
+  response.body = platform::Bytes(response.body.begin() + static_cast<std::ptrdiff_t>(first),
+                                  response.body.begin() + static_cast<std::ptrdiff_t>(last + 1));
+  return response;
+}
 
 platform::Bytes legacyString(std::string_view text) {
   platform::Bytes out{static_cast<uint8_t>(text.size())};
@@ -272,6 +310,11 @@ void CameraHTTPSimulator::routePrefix(std::string prefix, Handler handler) {
   prefixRoutes_.emplace_back(std::move(prefix), std::move(handler));
 }
 
+void CameraHTTPSimulator::setBodyKeepLimit(uint64_t bytes) {
+  std::lock_guard lock(mutex_);
+  bodyKeepLimit_ = bytes;
+}
+
 void CameraHTTPSimulator::setLegacyPassword(std::string password) {
   std::lock_guard lock(mutex_);
   legacyPassword_ = std::move(password);
@@ -347,6 +390,19 @@ bool CameraHTTPSimulator::useTLS(const std::string& certificateFile, const std::
   return true;
 }
 
+bool CameraHTTPSimulator::makeSelfSignedCertificate(const std::string& certificateFile,
+                                                    const std::string& privateKeyFile) {
+  auto quoted = [](const std::string& path) {
+    std::string text = "'";
+    for (char c : path) text += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return text + "'";
+  };
+  const std::string command =
+      "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2 -subj /CN=camera -keyout " +
+      quoted(privateKeyFile) + " -out " + quoted(certificateFile) + " >/dev/null 2>&1";
+  return std::system(command.c_str()) == 0;
+}
+
 void CameraHTTPSimulator::serve(int fd) {
   SSL* tls = nullptr;
   {
@@ -402,6 +458,23 @@ void CameraHTTPSimulator::serveRequests(int fd) {
       sendAll(fd, kContinue.data(), kContinue.size());
     }
     bool bodyOK = true;
+    uint64_t keepLimit = 0;
+    {
+      std::lock_guard lock(mutex_);
+      keepLimit = bodyKeepLimit_;
+    }
+    platform::Sha1 digest;
+    bool kept = true;
+    const auto sink = [&](const char* data, size_t size) {
+      const auto bytes = reinterpret_cast<const uint8_t*>(data);
+      digest.update(platform::ByteView(bytes, size));
+      request.bodyLength += size;
+      if (kept && request.bodyLength > keepLimit) {
+        kept = false;
+        platform::Bytes().swap(request.body);
+      }
+      if (kept) request.body.insert(request.body.end(), bytes, bytes + size);
+    };
     if (auto encoding = request.header("Transfer-Encoding"); encoding && sameName(*encoding, "chunked")) {
       while (bodyOK) {
         auto sizeLine = reader.readLine();
@@ -414,18 +487,20 @@ void CameraHTTPSimulator::serveRequests(int fd) {
           reader.readLine();
           break;
         }
-        bodyOK = reader.readExactly(size, request.body) && reader.readLine().has_value();
+        bodyOK = reader.readExactly(size, sink) && reader.readLine().has_value();
       }
     } else if (auto length = request.header("Content-Length")) {
-      bodyOK = reader.readExactly(std::stoul(*length), request.body);
+      bodyOK = reader.readExactly(std::stoull(*length), sink);
     }
     if (!bodyOK) break;
+    const auto sha1 = digest.finish();
+    request.bodySHA1 = platform::hexString(sha1);
 
     const size_t now = ++inFlight_;
     size_t seen = maxInFlight_.load();
     while (now > seen && !maxInFlight_.compare_exchange_weak(seen, now)) {
     }
-    SimulatedResponse response = answer(request);
+    SimulatedResponse response = withRange(answer(request), request);
     {
       std::lock_guard lock(mutex_);
       requests_.push_back(request);
@@ -515,8 +590,15 @@ SimulatedResponse CameraHTTPSimulator::builtIn(const SimulatedRequest& request) 
     return SimulatedResponse::bytes({0});
   }
   if (path == "/zv/zvControl/status") {
+    // A camera with its stream on says its system is ready and streaming is supported, so that the
+    // command gate lets the webcam and the keep-alive through.
+    if (stream_) {
+      return SimulatedResponse::json(
+          R"({"status":{"1":0,"2":4,"8":0,"55":1,"69":1,"82":1,"104":1},"settings":{"2":9,"3":1,"47":7}})");
+    }
     return SimulatedResponse::json(R"({"status":{"1":0,"2":4,"8":0,"69":1,"104":1},"settings":{"2":9,"3":1}})");
   }
+  if (path == "/zv/zvControl") return SimulatedResponse::json(webcamCameraDescription());
   if (path == "/zv/zvControl/info") {
     return SimulatedResponse::json(
         R"({"info":{"model_number":21,"model_name":"SIMCAM","firmware_version":"ZV21.01.01.10.00","serial_number":"C3461324698765","ap_mac":"0441690abc0d","ap_ssid":"SIMCAM"}})");
@@ -529,10 +611,42 @@ SimulatedResponse CameraHTTPSimulator::builtIn(const SimulatedRequest& request) 
         R"("modes":[],"commands":[{"key":"ZVCAMERA_SET_DATE_AND_TIME_ID","network_types":["WiFi"]}],)"
         R"("settings":[],"filters":[],"display_hints":[]})");
   }
-  if (path.rfind("/zv/zvWebcam/", 0) == 0) return SimulatedResponse::json(R"({"status":2,"error":0})");
+  if (path.rfind("/zv/zvWebcam/", 0) == 0) {
+    if (stream_) {
+      const std::string command = path.substr(std::string_view("/zv/zvWebcam/").size());
+      if (command == "STARTLTP" || command == "PREVIEWLTP") {
+        uint64_t resolution = 0;
+        if (const auto res = request.queryValue("res")) resolution = std::strtoull(res->c_str(), nullptr, 10);
+        if (!stream_->start(resolution)) return SimulatedResponse::json(R"({"status":1,"error":1})", 500);
+      } else if (command == "STOP") {
+        stream_->stop();
+      }
+    }
+    return SimulatedResponse::json(R"({"status":2,"error":0})");
+  }
   if (path.rfind("/zv/zvControl/", 0) == 0) return SimulatedResponse::json("{}");
   if (path == "/zv/zvMediaList") return SimulatedResponse::json(R"({"id":"1","media":[]})");
   return SimulatedResponse::empty(404);
+}
+
+std::string CameraHTTPSimulator::webcamCameraDescription() {
+  // Setting 47 is the webcam's window size: 4 (1280x720), 7 (1920x1080), 12 (3840x1920).
+  return R"({
+  "schema_version": 5,
+  "info": {"model_number": 21, "model_name": "SIMCAM", "firmware_version": "ZV21.01.01.10.00",
+           "serial_number": "SIM0000000001", "required_networks": ["WIFI"]},
+  "modes": [],
+  "commands": [{"key": "ZVCAMERA_WEBCAM", "network_types": ["WIFI"]},
+               {"key": "ZVCAMERA_SET_DATE_AND_TIME_ID", "network_types": ["WIFI"]},
+               {"key": "ZVCAMERA_ANALYTICS_SET_CLIENT_INFO", "network_types": ["WIFI"]}],
+  "settings": [{"id": 47, "options": [{"value": 4}, {"value": 7}, {"value": 12}]}],
+  "filters": [], "display_hints": []
+})";
+}
+
+SimulatedCameraStream& CameraHTTPSimulator::enableStream(SimulatedCameraStream::Settings settings) {
+  stream_ = std::make_unique<SimulatedCameraStream>(std::move(settings));
+  return *stream_;
 }
 
 platform::Bytes CameraHTTPSimulator::defaultCameraSettings() {

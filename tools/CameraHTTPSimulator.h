@@ -6,9 +6,13 @@
 // connection without an answer, to fail with any status, or to answer slowly in small pieces.
 //
 // The server is a small HTTP/1.1 implementation of its own (keep-alive, Content-Length and chunked
-// request bodies, "Expect: 100-continue"), one thread per connection, in the clear or, like a
-// camera's secure endpoint, over TLS with a certificate the test gives. Every method is
-// thread-safe; handlers run on the connection's thread.
+// request bodies, "Expect: 100-continue", single byte ranges of an answer), one thread per
+// connection, in the clear or, like a camera's secure endpoint, over TLS with a certificate the
+// test gives. Every method is thread-safe; handlers run on the connection's thread.
+//
+// Request bodies are kept whole up to a limit (setBodyKeepLimit); a longer one is read through
+// and only its length and SHA-1 are kept, so an upload larger than the test would hold in memory
+// can still be checked.
 
 #include <atomic>
 #include <chrono>
@@ -26,6 +30,7 @@
 #include <vector>
 
 #include "platform/foundation/Bytes.h"
+#include "tools/SimulatedCameraStream.h"
 
 namespace test_support {
 
@@ -37,7 +42,9 @@ struct SimulatedRequest {
   std::string path;                  // the target before "?", still percent-encoded
   std::optional<std::string> query;  // after "?", still percent-encoded
   HeaderList headers;                // in the order sent; empty values kept
-  platform::Bytes body;
+  platform::Bytes body;              // empty when the body was longer than the keep limit
+  uint64_t bodyLength = 0;           // bytes of the body as sent
+  std::string bodySHA1;              // lower-case hexadecimal SHA-1 of the body
 
   // Case-insensitive; none when the header was not sent.
   std::optional<std::string> header(std::string_view name) const;
@@ -68,6 +75,9 @@ struct SimulatedResponse {
                                  int status = 200);
   static SimulatedResponse text(std::string_view text, std::string_view contentType = "text/plain", int status = 200);
   static SimulatedResponse empty(int status);
+  // A request with "Range: bytes=a-b" (or "a-") gets 206 and those bytes of a 200 answer's body,
+  // 416 when the range starts past the end; other answers ignore Range.
+  bool honoursRange = true;
   SimulatedResponse& with(Delivery how) {
     delivery = how;
     return *this;
@@ -89,6 +99,9 @@ class CameraHTTPSimulator {
   // Serves the connections accepted from now on over TLS, with this certificate and its private
   // key (PEM files); false when OpenSSL refuses them.
   bool useTLS(const std::string& certificateFile, const std::string& privateKeyFile);
+  // Writes a new self-signed certificate (PEM) and its key, as a camera makes for its secure
+  // endpoint, with Debian's openssl program; false when it is missing or fails.
+  static bool makeSelfSignedCertificate(const std::string& certificateFile, const std::string& privateKeyFile);
 
   uint16_t port() const { return port_; }
   static constexpr std::string_view host() { return "127.0.0.1"; }
@@ -102,6 +115,9 @@ class CameraHTTPSimulator {
   void respond(std::string path, SimulatedResponse response);
   // Answers every path that starts with `prefix` and has no exact route.
   void routePrefix(std::string prefix, Handler handler);
+
+  // Bodies longer than `bytes` are not kept (see SimulatedRequest::body); unlimited at first.
+  void setBodyKeepLimit(uint64_t bytes);
 
   // The access password the legacy paths expect in "t". A request without it or with another
   // value gets 403 and an empty body.
@@ -120,6 +136,15 @@ class CameraHTTPSimulator {
   bool waitForStalled(size_t count, std::chrono::milliseconds timeout = std::chrono::seconds(5)) const;
   // Answers every stalled request now.
   void releaseStalled();
+
+  // The live stream: from now on "/zv/zvWebcam/STARTLTP" and "PREVIEWLTP" (with "res") start it
+  // and "/zv/zvWebcam/STOP" stops it. Throws when its keep-alive port can't be had.
+  SimulatedCameraStream& enableStream(SimulatedCameraStream::Settings settings);
+  // None until enabled.
+  SimulatedCameraStream* stream() const { return stream_.get(); }
+  // The description the init command fetches ("/zv/zvControl"): the webcam command and the
+  // webcam's resolution options.
+  static std::string webcamCameraDescription();
 
   // The built-in legacy replies, also handy as fixtures.
   static platform::Bytes defaultCameraSettings();    // "/camera/se", 31 bytes
@@ -145,6 +170,7 @@ class CameraHTTPSimulator {
   std::map<std::string, Handler, std::less<>> routes_;
   std::vector<std::pair<std::string, Handler>> prefixRoutes_;
   std::string legacyPassword_ = "zevezozor";
+  uint64_t bodyKeepLimit_ = UINT64_MAX;
   std::vector<SimulatedRequest> requests_;
   size_t stalled_ = 0;
   uint64_t releaseGeneration_ = 0;
@@ -153,6 +179,7 @@ class CameraHTTPSimulator {
   void* tlsContext_ = nullptr;  // SSL_CTX*, under mutex_
   std::vector<std::thread> clientThreads_;
 
+  std::unique_ptr<SimulatedCameraStream> stream_;  // set before requests that use it arrive
   std::atomic<size_t> inFlight_{0};
   std::atomic<size_t> maxInFlight_{0};
 };

@@ -1,5 +1,7 @@
 #include "tools/WebcamDaemonSimulator.h"
 
+#include "platform/dispatch/DispatchQueue.h"
+
 using platform::Value;
 
 std::shared_ptr<WebcamDaemonSimulator> WebcamDaemonSimulator::create(Options options, platform::ErrorPtr* error) {
@@ -54,6 +56,7 @@ void WebcamDaemonSimulator::startWebCam() {
     state_ = 6;
   }
   post();
+  startRoad();
 }
 
 void WebcamDaemonSimulator::pauseWebCam() {
@@ -63,6 +66,37 @@ void WebcamDaemonSimulator::pauseWebCam() {
     state_ = 7;
   }
   post();
+  stopRoad();
+}
+
+void WebcamDaemonSimulator::startRoad() {
+  if (!options_.camera) return;
+  std::weak_ptr<WebcamDaemonSimulator> weak = weak_from_this();
+  platform::DispatchQueue::main()->async([weak] {
+    auto self = weak.lock();
+    if (!self) return;
+    if (!self->road_) {
+      self->road_ = WebcamRoad::create(*self->options_.camera, [weak](const std::string& line) {
+        auto daemon = weak.lock();
+        if (!daemon) return;
+        std::function<void(const std::string&)> observer;
+        {
+          std::lock_guard lock(daemon->mutex_);
+          observer = daemon->observer_;
+        }
+        if (observer) observer(line);
+      });
+    }
+    self->road_->start(self->preferedResolution());
+  });
+}
+
+void WebcamDaemonSimulator::stopRoad() {
+  if (!options_.camera) return;
+  std::weak_ptr<WebcamDaemonSimulator> weak = weak_from_this();
+  platform::DispatchQueue::main()->async([weak] {
+    if (auto self = weak.lock(); self && self->road_) self->road_->stop();
+  });
 }
 
 void WebcamDaemonSimulator::enableRenderer(bool enable) {
@@ -98,6 +132,7 @@ void WebcamDaemonSimulator::killDaemon() {
   // Runs on the listener's queue, which the links' readers never wait for.
   listener_->dropConnections();
   post();
+  stopRoad();
   // The daemon comes back up and finds the camera again.
   if (options_.cameraArrives) playArrival();
 }
@@ -122,6 +157,7 @@ void WebcamDaemonSimulator::playArrival() {
       }
       self->post();
       if (observer) observer("daemon: camera state " + std::to_string(state));
+      if (state == 6) self->startRoad();
     });
   }
 }

@@ -18,12 +18,14 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/ZelvoWebcamDaemonProtocol.h"
 #include "platform/xpc/DarwinNotificationCenter.h"
 #include "platform/xpc/XPCListener.h"
+#include "tools/WebcamRoad.h"
 
 class WebcamDaemonSimulator : public ZelvoWebcamDaemonProtocol,
                               public std::enable_shared_from_this<WebcamDaemonSimulator> {
@@ -34,6 +36,9 @@ class WebcamDaemonSimulator : public ZelvoWebcamDaemonProtocol,
     uint64_t initialState = 0;
     uint64_t preferredResolution = 0;
     bool cameraArrives = false;  // the arrival story, as the demo tells it
+    // A camera to drive for real through the camera SDK: once the story's webcam runs (and again
+    // on every start), it connects and starts the webcam; pause and kill stop it.
+    std::optional<WebcamRoad::Options> camera;
   };
   // The states the arrival story goes through, one a second.
   static constexpr uint64_t kArrivalStory[] = {1, 2, 3, 4, 5, 6};
@@ -77,6 +82,9 @@ class WebcamDaemonSimulator : public ZelvoWebcamDaemonProtocol,
  private:
   explicit WebcamDaemonSimulator(Options options);
   void playArrival();
+  // On the main queue, when there is a camera to drive.
+  void startRoad();
+  void stopRoad();
   void handle(uint64_t client, const std::string& selector, const platform::Value::Array& arguments,
               const platform::XPCListener::Reply& reply);
   void post();
@@ -95,4 +103,5 @@ class WebcamDaemonSimulator : public ZelvoWebcamDaemonProtocol,
   uint64_t story_ = 0;  // which telling of the arrival story may still change the state
   std::vector<Call> calls_;
   std::function<void(const std::string&)> observer_;
+  std::shared_ptr<WebcamRoad> road_;  // on the main queue
 };

@@ -1,6 +1,8 @@
-// The simulated camera's HTTP side as a program, for the demo: the media list of one folder of
-// files, as the camera's control API gives it, and the files themselves, on 127.0.0.1.
-//   zelvo-camera-sim --port <n> --media <folder> [--folder-name <name>]
+// The simulated camera as a program, for the demo: its HTTP control API (the webcam's description
+// and commands, and the media list of one folder of files with the files themselves) on
+// 127.0.0.1, and, with --stream-port, its live stream: keep-alives heard on --keepalive-port
+// (8554 unless given), the stream sent to the host's --stream-port.
+//   zelvo-camera-sim --port <n> --media <folder> [--folder-name <name>] [--stream-port <n> [--keepalive-port <n>]]
 // It logs every request to standard error and runs until it is stopped.
 
 #include <pthread.h>
@@ -27,7 +29,8 @@ using test_support::SimulatedResponse;
 namespace {
 
 int usage() {
-  std::cerr << "usage: zelvo-camera-sim --port <n> --media <folder> [--folder-name <name>]\n";
+  std::cerr << "usage: zelvo-camera-sim --port <n> --media <folder> [--folder-name <name>] [--stream-port <n> "
+               "[--keepalive-port <n>]]\n";
   return 2;
 }
 
@@ -46,13 +49,16 @@ std::vector<std::string> mediaFiles(const fs::path& folder) {
 
 int main(int argc, char** argv) {
   uint16_t port = 0;
+  uint16_t streamPort = 0;
+  uint16_t keepAlivePort = 8554;
   fs::path media;
   std::string folderName = "100ZELVO";
   const std::vector<std::string> args(argv + 1, argv + argc);
   for (size_t i = 0; i + 1 < args.size(); i += 2) {
-    if (args[i] == "--port") {
+    if (args[i] == "--port" || args[i] == "--stream-port" || args[i] == "--keepalive-port") {
+      uint16_t& target = args[i] == "--port" ? port : args[i] == "--stream-port" ? streamPort : keepAlivePort;
       const std::string& text = args[i + 1];
-      auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), port);
+      auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), target);
       if (ec != std::errc() || end != text.data() + text.size()) return usage();
     } else if (args[i] == "--media") {
       media = args[i + 1];
@@ -99,6 +105,21 @@ int main(int argc, char** argv) {
     return SimulatedResponse::bytes(std::move(*bytes), name->ends_with(".MP4") || name->ends_with(".mp4") ? "video/mp4"
                                                                                                          : "application/octet-stream");
   });
+  if (streamPort != 0) {
+    test_support::SimulatedCameraStream::Settings settings;
+    settings.hostPort = streamPort;
+    settings.keepAlivePort = keepAlivePort;
+    try {
+      auto& stream = camera->enableStream(settings);
+      stream.setFrameSentObserver([](uint64_t frame) {
+        if (frame % 300 == 0) std::cerr << "camera: streaming, frame " << frame << std::endl;
+      });
+    } catch (const std::exception& e) {
+      std::cerr << "camera: " << e.what() << "\n";
+      return 1;
+    }
+    std::cerr << "camera: stream to port " << streamPort << ", keep-alives on port " << keepAlivePort << std::endl;
+  }
   std::cerr << "camera: media of " << media << " at " << camera->baseURL() << std::endl;
   int signal = 0;
   sigwait(&stop, &signal);

@@ -7,7 +7,10 @@
 //   quit        stop
 // Options: --socket <path> (required), --notify-dir <dir>, --state <n>, --resolution <n>,
 // --demo (a camera arrives and the webcam starts, one state a second, and again after every
-// Reset Backend or Relaunch).
+// Reset Backend or Relaunch), --camera <address>:<port> (with --demo: the camera whose webcam the
+// daemon then really starts, through the camera SDK, logging the frames it decodes), with
+// --stream-port <n> (where the stream comes, 8554 unless given) and --camera-stream-port <n> (where
+// the camera hears keep-alives, 8554 unless given).
 
 #include <charconv>
 #include <csignal>
@@ -31,7 +34,7 @@ std::optional<uint64_t> number(std::string_view text) {
 
 int usage() {
   std::cerr << "usage: zelvo-webcam-daemon-sim --socket <path> [--notify-dir <dir>] [--state <n>] [--resolution <n>] "
-               "[--demo]\n";
+               "[--demo] [--camera <address>:<port> [--stream-port <n>] [--camera-stream-port <n>]]\n";
   return 2;
 }
 
@@ -53,6 +56,20 @@ int main(int argc, char** argv) {
       options.preferredResolution = *number(args[++i]);
     } else if (args[i] == "--demo") {
       options.cameraArrives = true;
+    } else if (args[i] == "--camera" && hasValue) {
+      const std::string& target = args[++i];
+      const auto colon = target.rfind(':');
+      const auto port = colon == std::string::npos ? std::nullopt : number(std::string_view(target).substr(colon + 1));
+      if (!port || *port == 0 || *port > 65535) return usage();
+      if (!options.camera) options.camera.emplace();
+      options.camera->cameraAddress = target.substr(0, colon);
+      options.camera->cameraPort = static_cast<uint16_t>(*port);
+    } else if ((args[i] == "--stream-port" || args[i] == "--camera-stream-port") && hasValue && number(args[i + 1]) &&
+               *number(args[i + 1]) > 0 && *number(args[i + 1]) <= 65535) {
+      if (!options.camera) options.camera.emplace();
+      const auto port = static_cast<uint16_t>(*number(args[i + 1]));
+      (args[i] == "--stream-port" ? options.camera->localStreamPort : options.camera->cameraStreamPort) = port;
+      ++i;
     } else {
       return usage();
     }

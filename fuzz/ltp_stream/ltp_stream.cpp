@@ -1,6 +1,6 @@
 // Fuzz target over the stream bytes from the network: LTP datagrams through the parser and its
 // sequence checks, the transport-stream demultiplexer, the primary video filter's access-unit
-// assembly and the rotation filter. The input is handed over twice: in 1328-byte slots as the
+// assembly, the rotation filter and the player's metadata and raw-payload outputs. The input is handed over twice: in 1328-byte slots as the
 // downloader fills its blocks (the last one zero-padded), and as one block of exactly the input's
 // length, so that a slot cut short by the end of the block is read too.
 
@@ -14,6 +14,9 @@
 #include "ZelvoSDK/classes/Camera/Streaming/LTP/Demux/Filters/ZVDemuxVideoRotationFilter.h"
 #include "ZelvoSDK/classes/Camera/Streaming/LTP/Demux/ZVDemux.h"
 #include "ZelvoSDK/classes/Camera/Streaming/LTP/Downloader/ZVLTPParser.h"
+#include "ZelvoSDK/classes/Camera/Streaming/LTP/Outputs/ZVCameraPlayerMetadataOutput.h"
+#include "ZelvoSDK/classes/Camera/Streaming/LTP/Outputs/ZVCameraPlayerRawDataOutput.h"
+#include "platform/dispatch/DispatchQueue.h"
 
 namespace {
 
@@ -23,9 +26,13 @@ struct Pipeline {
   std::shared_ptr<ZVDemuxVideoFilter> primary = ZVDemuxVideoFilter::primaryDemuxVideoFilter();
   std::shared_ptr<ZVDemuxVideoFilter> secondary = ZVDemuxVideoFilter::secondaryDemuxVideoFilter();
   std::shared_ptr<ZVDemuxVideoRotationFilter> rotation = std::make_shared<ZVDemuxVideoRotationFilter>();
+  std::shared_ptr<ZVCameraPlayerMetadataOutput> metadata = ZVCameraPlayerMetadataOutput::create();
+  std::shared_ptr<ZVCameraPlayerRawDataOutput> raw = ZVCameraPlayerRawDataOutput::create();
 
   Pipeline() {
+    parser->attachOutput(raw);
     parser->attachOutput(demux);
+    demux->attachFilter(metadata);
     demux->attachFilter(primary);
     demux->attachFilter(secondary);
     demux->attachFilter(rotation);
@@ -53,6 +60,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The whole input as one block whose end need not fall on a slot boundary.
   std::vector<uint8_t> exact(data, data + size);
   parse(platform::ByteView(exact.data(), exact.size()));
+  // The metadata records found go out on the main queue.
+  platform::DispatchQueue::drainMain();
   // Each input starts a fresh stream.
   pipeline->parser->reset();
   pipeline->demux->reset();

@@ -41,10 +41,12 @@ enum URLErrorCode : int64_t {
   kURLErrorCannotDecodeRawData = -1015,
   kURLErrorCannotDecodeContentData = -1016,
   kURLErrorCannotParseResponse = -1017,
+  kURLErrorRequestBodyStreamExhausted = -1021,
   kURLErrorFileDoesNotExist = -1100,
   kURLErrorDataLengthExceedsMaximum = -1103,
   kURLErrorCannotCreateFile = -3000,
   kURLErrorCannotWriteToFile = -3003,
+  kURLErrorCannotCloseFile = -3004,
 };
 
 // Bluetooth.

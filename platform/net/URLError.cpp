@@ -67,10 +67,12 @@ constexpr Description kDescriptions[] = {
     {kURLErrorUserAuthenticationRequired, "The server requires authentication."},
     {kURLErrorCannotDecodeContentData, "cannot decode content data"},
     {kURLErrorCannotParseResponse, "cannot parse response"},
+    {kURLErrorRequestBodyStreamExhausted, "The request body could not be read."},
     {kURLErrorFileDoesNotExist, "The requested file does not exist."},
     {kURLErrorDataLengthExceedsMaximum, "The resource exceeds the maximum size allowed."},
     {kURLErrorCannotCreateFile, "cannot create file"},
     {kURLErrorCannotWriteToFile, "cannot write to file"},
+    {kURLErrorCannotCloseFile, "cannot close file"},
     {kURLErrorSecureConnectionFailed, "A secure connection to the server cannot be made."},
     {kURLErrorServerCertificateUntrusted, "The certificate for this server is invalid."},
 };

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/foundation/Bytes.h"
+#include "platform/net/HTTPBodyStream.h"
 #include "platform/net/URL.h"
 
 namespace platform {
@@ -61,8 +62,18 @@ class URLRequest {
   // Appends to an existing value with ",".
   void addValue(std::string_view value, std::string_view name);
 
+  // A request has one body: bytes in memory or a stream read while it is sent; setting one
+  // drops the other.
   const std::optional<Bytes>& httpBody() const { return body_; }
-  void setHTTPBody(std::optional<Bytes> body) { body_ = std::move(body); }
+  void setHTTPBody(std::optional<Bytes> body) {
+    body_ = std::move(body);
+    if (body_) bodyStream_.reset();
+  }
+  const HTTPBodyStreamPtr& httpBodyStream() const { return bodyStream_; }
+  void setHTTPBodyStream(HTTPBodyStreamPtr stream) {
+    bodyStream_ = std::move(stream);
+    if (bodyStream_) body_.reset();
+  }
 
   // HTTPS only; none verifies the chain and the host name as usual.
   const ServerCertificateCheck& serverCertificateCheck() const { return certificateCheck_; }
@@ -76,6 +87,7 @@ class URLRequest {
   bool pipelining_ = false;
   HTTPHeaderFields headers_;
   std::optional<Bytes> body_;
+  HTTPBodyStreamPtr bodyStream_;
   ServerCertificateCheck certificateCheck_;
 };
 

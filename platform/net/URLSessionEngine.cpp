@@ -85,11 +85,14 @@ struct URLSessionEngine::Transfer {
   FILE* downloadFile = nullptr;
   std::filesystem::path downloadPath;
   bool writeFailed = false;
+  bool readFailed = false;
   bool tooLarge = false;
   Clock::Token deadlineToken = 0;
 
   const Bytes* uploadBytes = nullptr;
   FILE* uploadFile = nullptr;
+  // A streamed body, read in the pieces curl asks for; the task's request keeps the stream.
+  std::unique_ptr<HTTPBodyStream::Reader> uploadStream;
   size_t uploadOffset = 0;
   int64_t uploadSize = URLSessionTask::kTransferSizeUnknown;
 
@@ -290,6 +293,9 @@ void URLSessionEngine::begin(const URLSessionTaskPtr& task, bool trustServer) {
     transfer->uploadBytes = &*task->body_.bytes;
   } else if (request.httpBody()) {
     transfer->uploadBytes = &*request.httpBody();
+  } else if (request.httpBodyStream()) {
+    transfer->uploadStream = request.httpBodyStream()->open();
+    transfer->uploadSize = static_cast<int64_t>(request.httpBodyStream()->length());
   }
   if (transfer->uploadBytes) transfer->uploadSize = static_cast<int64_t>(transfer->uploadBytes->size());
 
@@ -341,7 +347,7 @@ void URLSessionEngine::begin(const URLSessionTaskPtr& task, bool trustServer) {
 
   // Method and body.
   const std::string& method = request.httpMethod();
-  if (transfer->uploadBytes || transfer->uploadFile) {
+  if (transfer->uploadBytes || transfer->uploadFile || transfer->uploadStream) {
     curl_easy_setopt(easy, CURLOPT_POST, 1L);
     curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(transfer->uploadSize));
     curl_easy_setopt(easy, CURLOPT_READFUNCTION, &URLSessionEngine::onRead);
@@ -476,6 +482,7 @@ void URLSessionEngine::complete(uint64_t identifier, int curlResult) {
   if (it == transfers_.end()) return;
   int64_t code = urlErrorCodeForCurlCode(curlResult);
   if (it->second->writeFailed) code = kURLErrorCannotWriteToFile;
+  if (it->second->readFailed) code = kURLErrorRequestBodyStreamExhausted;
   if (it->second->tooLarge) code = kURLErrorDataLengthExceedsMaximum;
   finishTransfer(it, code);
 }
@@ -612,6 +619,12 @@ size_t URLSessionEngine::onRead(char* buffer, size_t size, size_t count, void* u
     if (n == 0 && std::ferror(transfer->uploadFile)) return CURL_READFUNC_ABORT;
     return n;
   }
+  if (transfer->uploadStream) {
+    const auto n = transfer->uploadStream->read(std::span<uint8_t>(reinterpret_cast<uint8_t*>(buffer), room));
+    if (n) return *n;
+    transfer->readFailed = true;
+    return CURL_READFUNC_ABORT;
+  }
   const Bytes& bytes = *transfer->uploadBytes;
   const size_t n = std::min(room, bytes.size() - transfer->uploadOffset);
   std::memcpy(buffer, bytes.data() + transfer->uploadOffset, n);
@@ -624,6 +637,9 @@ int URLSessionEngine::onSeek(void* user, int64_t offset, int origin) {
   if (origin != SEEK_SET || offset < 0) return CURL_SEEKFUNC_CANTSEEK;
   if (transfer->uploadFile) {
     return std::fseek(transfer->uploadFile, offset, SEEK_SET) == 0 ? CURL_SEEKFUNC_OK : CURL_SEEKFUNC_FAIL;
+  }
+  if (transfer->uploadStream) {
+    return transfer->uploadStream->seek(static_cast<uint64_t>(offset)) ? CURL_SEEKFUNC_OK : CURL_SEEKFUNC_FAIL;
   }
   if (static_cast<size_t>(offset) > transfer->uploadBytes->size()) return CURL_SEEKFUNC_FAIL;
   transfer->uploadOffset = static_cast<size_t>(offset);

@@ -16,6 +16,8 @@ URLSessionTask::URLSessionTask(uint64_t identifier, URLSessionTaskKind kind, URL
     bytesExpectedToSend_ = static_cast<int64_t>(body_.bytes->size());
   } else if (request_.httpBody()) {
     bytesExpectedToSend_ = static_cast<int64_t>(request_.httpBody()->size());
+  } else if (request_.httpBodyStream() && !body_.file) {
+    bytesExpectedToSend_ = static_cast<int64_t>(request_.httpBodyStream()->length());
   } else if (!body_.file) {
     bytesExpectedToSend_ = 0;
   }

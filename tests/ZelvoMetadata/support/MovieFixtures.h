@@ -1,7 +1,7 @@
 #pragma once
 // Movie fixtures for the metadata and 360° SDK tests: movies made by Debian's ffmpeg (tests that
-// need it skip when it is absent), command runs, private temporary folders, and movie atom trees
-// built in memory with chosen tracks.
+// need it skip when it is absent; command runs and temporary folders come from support/TestTools),
+// and movie atom trees built in memory with chosen tracks.
 
 #include <filesystem>
 #include <memory>
@@ -9,27 +9,9 @@
 #include <vector>
 
 #include "ZelvoMetadata/QuickTime/MovieAtom.h"
+#include "support/TestTools.h"
 
 namespace testsupport {
-
-// True when `tool` is an executable on PATH.
-bool HaveTool(const std::string& tool);
-// Runs `command` through the shell; its standard output, and its exit status in `status`.
-std::string RunCommand(const std::string& command, int* status = nullptr);
-std::vector<uint8_t> ReadFileBytes(const std::filesystem::path& path);
-void WriteFileBytes(const std::filesystem::path& path, const std::vector<uint8_t>& bytes);
-
-// A folder made with mkdtemp, removed with everything in it.
-class TemporaryFolder {
- public:
-  TemporaryFolder();
-  ~TemporaryFolder();
-  const std::filesystem::path& path() const { return path_; }
-  std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
-
- private:
-  std::filesystem::path path_;
-};
 
 // One second of 64×48 H.264 at 30 fps with AAC sound (unless `withSound` is false), made by ffmpeg;
 // `extra` goes before the output name. False when ffmpeg is missing or fails.

@@ -6,7 +6,9 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <future>
 
 #include <zlib.h>
@@ -14,6 +16,7 @@
 #include "platform/dispatch/ManualClock.h"
 #include "platform/net/HTTPURLResponse.h"
 #include "platform/net/URLError.h"
+#include "tests/platform/foundation/TestFolder.h"
 #include "tools/CameraHTTPSimulator.h"
 
 using namespace std::chrono_literals;
@@ -352,6 +355,53 @@ TEST_F(URLSessionTest, ServerTrustChallengeCanRefuseAnHTTPSRequest) {
   EXPECT_EQ(delegate->asked.load(), 1);
   EXPECT_EQ(delegate->host, "127.0.0.1");
   EXPECT_EQ(camera.requestCount(), 0u);
+}
+
+// A request's own certificate check decides in the handshake: it sees the server's certificate
+// (its DER bytes), a refusal fails the request before anything is sent, and a session delegate
+// that would trust every server can't switch the check off.
+TEST_F(URLSessionTest, AServerCertificateCheckDecidesWhetherTheServerIsTrusted) {
+  platform::testing::TestFolder folder;
+  const std::string pem = (folder / "camera.pem").string(), key = (folder / "camera.key").string();
+  if (!CameraHTTPSimulator::makeSelfSignedCertificate(pem, key)) GTEST_SKIP() << "openssl is not available";
+  const std::string der = (folder / "camera.der").string();
+  ASSERT_EQ(std::system(("openssl x509 -in '" + pem + "' -outform DER -out '" + der + "'").c_str()), 0);
+  std::ifstream derFile(der, std::ios::binary);
+  const Bytes expected((std::istreambuf_iterator<char>(derFile)), std::istreambuf_iterator<char>());
+  CameraHTTPSimulator secure;
+  ASSERT_TRUE(secure.useTLS(pem, key));
+  secure.respond("/zvPair", SimulatedResponse::json(R"({"a":1})"));
+
+  struct TrustingDelegate : platform::URLSessionDelegate {
+    void didReceiveChallenge(URLSession&, const platform::URLAuthenticationChallenge&,
+                             ChallengeCompletion completion) override {
+      platform::URLCredential credential;
+      credential.trustsServer = true;
+      completion(platform::URLSessionAuthChallengeDisposition::UseCredential, credential);
+    }
+  };
+  session = URLSession::create(URLSessionConfiguration::defaultConfiguration(), std::make_shared<TrustingDelegate>());
+  for (bool trusted : {false, true}) {
+    SCOPED_TRACE(trusted);
+    auto seen = std::make_shared<std::vector<Bytes>>();
+    URLRequest request(*URL::fromString("https://127.0.0.1:" + std::to_string(secure.port()) + "/zvPair"));
+    request.setServerCertificateCheck([seen, trusted](platform::ByteView certificate) {
+      seen->emplace_back(certificate.begin(), certificate.end());
+      return trusted;
+    });
+    Completions done;
+    session->dataTask(request, done.handler())->resume();
+    const DataResult result = done.waitFirst();
+    ASSERT_EQ(seen->size(), 1u);
+    EXPECT_EQ(seen->front(), expected);
+    if (trusted) {
+      EXPECT_FALSE(result.error) << platform::describeError(result.error);
+      EXPECT_EQ(secure.requestCount(), 1u);
+    } else {
+      EXPECT_EQ(errorCode(result.error), platform::kURLErrorServerCertificateUntrusted);
+      EXPECT_EQ(secure.requestCount(), 0u);
+    }
+  }
 }
 
 // A compressed reply is counted after decoding: a small "bomb" can't fill the memory.

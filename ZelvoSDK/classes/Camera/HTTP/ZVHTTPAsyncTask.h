@@ -13,7 +13,7 @@
 #include <memory>
 #include <mutex>
 
-#include "ZelvoSDK/classes/Camera/HTTP/ZVAsyncTask.h"
+#include "ZelvoSDK/classes/Utilities/ZVAsyncTask.h"
 #include "ZelvoSDK/classes/Camera/HTTP/ZVSDKURLSessionManager.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/foundation/Error.h"

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "ZelvoSDK/classes/Camera/HTTP/ZVAsyncOperation.h"
+#include "ZelvoSDK/classes/Utilities/ZVAsyncOperation.h"
 #include "ZelvoSDK/classes/Camera/HTTP/ZVHTTPCameraClientRequest.h"
 #include "ZelvoSDK/classes/Camera/HTTP/ZVHTTPClient.h"
 #include "ZelvoSDK/classes/Camera/HTTP/ZVSDKURLSessionManager.h"

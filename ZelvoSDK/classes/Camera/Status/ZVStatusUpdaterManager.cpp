@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <utility>
 
 #include "ZelvoSDK/classes/Utilities/ZVSDKError.h"
 #include "ZelvoSDK/classes/Utilities/ZVSDKLog.h"
@@ -243,10 +244,11 @@ void ZVStatusUpdaterManager::setUpdateInterval(double interval) {
 }
 
 void ZVStatusUpdaterManager::deactivate() {
-  runSynchronouslyOnQueue([&] {
-    for (const auto& [type, updater] : statusUpdaters_) updater->disable();
-    statusUpdaters_.clear();
-  });
+  std::vector<std::pair<int64_t, ZVStatusUpdaterPtr>> updaters;
+  runSynchronouslyOnQueue([&] { updaters = std::exchange(statusUpdaters_, {}); });
+  // Outside the queue: a BLE updater waits for its peripheral's disconnect, which completes on the
+  // main queue, where the camera may be asking this manager something meanwhile.
+  for (const auto& [type, updater] : updaters) updater->disable();
 }
 
 std::vector<ZVStatusUpdaterPtr> ZVStatusUpdaterManager::statusUpdaters() const {

@@ -69,8 +69,9 @@ class ZVStatusUpdaterManager final : public ZVStatusUpdaterDelegate,
 
   // Nanoseconds, forwarded unchanged to every updater.
   void setUpdateInterval(double interval);
-  // Disables and forgets every updater; the commands stay remembered. A BLE updater may hold the
-  // manager's queue for up to 5 seconds while its peripheral disconnects.
+  // Forgets every updater, then disables each; the commands stay remembered. A BLE updater's
+  // disable waits up to 5 seconds for its peripheral to disconnect (on the main queue), so call
+  // this off the main queue. The manager's queue is not held meanwhile.
   void deactivate();
 
   // The registered updaters and commands, for inspection.

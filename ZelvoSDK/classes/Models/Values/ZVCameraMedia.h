@@ -16,6 +16,7 @@
 
 class ZVCameraMedia;
 using ZVCameraMediaPtr = std::shared_ptr<ZVCameraMedia>;
+struct ZVCameraMediaListComponents;
 
 // 0 none, 1 photo, 2 video, 3 burst, 4 time-lapse, 5 continuous shot, 6 video of the newer naming.
 enum ZVCameraMediaType : uint64_t {
@@ -38,6 +39,11 @@ class ZVCameraMedia {
  public:
   ZVCameraMedia() = default;
   virtual ~ZVCameraMedia() = default;
+
+  // The item one media-list entry stands for, named by the first naming scheme that accepts it:
+  // a group (ZVCameraMediaGroup) for a group entry, else a photo or video; none when no scheme
+  // accepts the entry or it lacks its card, folder or name.
+  static ZVCameraMediaPtr mediaWithComponents(const ZVCameraMediaListComponents& components);
 
   // A deep copy of the same class; the group parent stays the same weak reference.
   virtual ZVCameraMediaPtr copy() const;

@@ -6,7 +6,7 @@
 
 #include "ZelvoSDK/classes/Camera/BLE/Operations/ZVBLECameraRequestAsyncTask.h"
 #include "ZelvoSDK/classes/Camera/BLE/Serialization/ZVBLECameraProtoBufRequestSerializer.h"
-#include "ZelvoSDK/classes/Camera/HTTP/ZVAsyncOperation.h"
+#include "ZelvoSDK/classes/Utilities/ZVAsyncOperation.h"
 #include "tests/ZelvoSDK/Camera/BLE/BLECameraTestSupport.h"
 
 using platform::Bytes;

@@ -11,7 +11,7 @@
 #include "ZelvoSDK/classes/Camera/BLE/ZVBLECommandSender.h"
 #include "ZelvoSDK/classes/Camera/Control/ZVCommandBase.h"
 #include "ZelvoSDK/classes/Camera/Control/ZVCommandIdentifiers.h"
-#include "ZelvoSDK/classes/Camera/HTTP/ZVAsyncOperation.h"
+#include "ZelvoSDK/classes/Utilities/ZVAsyncOperation.h"
 #include "tests/ZelvoSDK/Camera/BLE/BLECameraTestSupport.h"
 #include "tests/ZelvoSDK/Camera/HTTP/HTTPTestSupport.h"
 

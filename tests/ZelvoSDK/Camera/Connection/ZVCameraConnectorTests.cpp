@@ -97,6 +97,12 @@ class FakeConnectable final : public ZVConnectable {
   }
   void pairWithCompletionBlock(ZVConnectableCompletionBlock completion) override { completion(nullptr); }
   void finish() override { ++finishes; }
+  // Answers the first held connect, letting go of it (it holds this link).
+  void release(platform::ErrorPtr error = nullptr) {
+    auto completion = std::move(held.front());
+    held.erase(held.begin());
+    completion(std::move(error));
+  }
   std::string description() const override { return "<FakeConnectable>"; }
 
   std::deque<platform::ErrorPtr> outcomes;
@@ -341,7 +347,7 @@ TEST_F(ConnectorTest, ALinkThatOpensAfterCancelIsClosedAgainWithoutACallback) {
   link->hold = true;
   connector->connect(request({link}));
   connector->cancel();
-  link->held.front()(nullptr);
+  link->release();
   ASSERT_TRUE(waitMain([&] { return link->disconnects == 1; }));
   platform::DispatchQueue::drainMain();
   EXPECT_EQ(delegate->outcomes(), 0u);
@@ -357,14 +363,14 @@ TEST_F(ConnectorTest, AfterCancelAndANewConnectTheOldRequestNeverActsAsTheNewOne
   fresh->hold = true;
   connector->connect(request({fresh}));
   // The old link opens while the new request runs: its steps must not go on as the new one's.
-  old->held.front()(nullptr);
+  old->release();
   platform::DispatchQueue::drainMain();
   clock->advance(std::chrono::seconds(1));
   platform::DispatchQueue::drainMain();
   EXPECT_EQ(delegate->outcomes(), 0u);
   EXPECT_EQ(old->sender->count(kZVCameraCommand_Init), 0u);
   EXPECT_EQ(connector->connectionState(), 1);
-  fresh->held.front()(nullptr);
+  fresh->release();
   ASSERT_TRUE(waitForOutcome());
   platform::DispatchQueue::drainMain();
   EXPECT_EQ(delegate->cameras.size(), 1u);

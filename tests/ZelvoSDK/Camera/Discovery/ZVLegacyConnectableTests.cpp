@@ -29,7 +29,11 @@ class LegacyConnectableTest : public http_test::HTTPTest {
       done = true;
       result = std::move(error);
     });
-    for (int i = 0; i < 20 && !waitMain([&] { return done; }); ++i) clock->advance(std::chrono::seconds(1));
+    // Each resend waits a second on the test's clock; the replies take real (loopback) time.
+    for (int i = 0; i < 40 && !platform::DispatchQueue::runMainUntil([&] { return done; }, std::chrono::milliseconds(100));
+         ++i) {
+      clock->advance(std::chrono::seconds(1));
+    }
     EXPECT_TRUE(done);
     return result;
   }

@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cstdio>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -63,26 +66,38 @@ class VerboseLog {
   }
 };
 
+// Fails the test for every recorded line that holds `secret`, as text or as hexadecimal digits
+// (either case, spaces ignored; the first four bytes are enough to tell).
+inline void expectNoLogLineHolds(const std::string& secret) {
+  std::string hex;
+  for (unsigned char c : secret) {
+    char two[3];
+    std::snprintf(two, sizeof two, "%02x", c);
+    hex += two;
+  }
+  const std::vector<std::string> logged = VerboseLog::lines();
+  ASSERT_FALSE(logged.empty());
+  for (const auto& line : logged) {
+    EXPECT_EQ(line.find(secret), std::string::npos) << line;
+    std::string compact;
+    for (char c : line) {
+      if (c != ' ') compact += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    EXPECT_EQ(compact.find(hex.substr(0, 8)), std::string::npos) << line;
+  }
+}
+
 class HTTPTest : public ::testing::Test {
  protected:
   void SetUp() override {
     clock = platform::ManualClock::install();
-    ZVSDKLog::loggingQueue()->syncBarrier([] {});
-    platform::UserDefaults::useInMemoryStandard();
-    ZVSDKLog::setEnable(true);
-    ZVSDKLog::setLevel(ZVSDKLogLevelTrace, ZVSDKLog::numberOfComponents());
-    {
-      std::lock_guard lock(logMutex());
-      logLines().clear();
-    }
-    ZVSDKLog::setLogHandler(&recordLogLine);
+    log_.emplace();
   }
 
   void TearDown() override {
     // Blocks still queued for the main queue belong to this test.
     platform::DispatchQueue::drainMain();
-    ZVSDKLog::setLogHandler(nullptr);
-    ZVSDKLog::setEnable(false);
+    log_.reset();
     platform::Clock::setCurrent(platform::Clock::system());
   }
 
@@ -96,6 +111,9 @@ class HTTPTest : public ::testing::Test {
   }
 
   std::shared_ptr<platform::ManualClock> clock;
+
+ private:
+  std::optional<VerboseLog> log_;
 };
 
 }  // namespace http_test

@@ -3,19 +3,25 @@
 // answers snapshots as scripted (on the main queue, later), a status command with a chosen
 // identifier, and a manager delegate that records its calls.
 
+#include <atomic>
 #include <map>
+#include <optional>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "ZelvoSDK/classes/Camera/HTTP/ZVCameraAccessPointState.h"
+#include "ZelvoSDK/classes/Camera/Status/ZVCameraWiFiMonitor.h"
+#include "ZelvoSDK/classes/Camera/Status/ZVNetworkMonitorDelegate.h"
 #include "ZelvoSDK/classes/Camera/Status/ZVStatusCommandBase.h"
 #include "ZelvoSDK/classes/Camera/Status/ZVStatusUpdater.h"
 #include "ZelvoSDK/classes/Camera/Status/ZVStatusUpdaterConfig.h"
 #include "ZelvoSDK/classes/Camera/Status/ZVStatusUpdaterDelegate.h"
 #include "ZelvoSDK/classes/Camera/Status/ZVStatusUpdaterManager.h"
 #include "ZelvoSDK/classes/Camera/Status/ZVStatusUpdaterManagerDelegate.h"
+#include "ZelvoSDK/classes/Models/Camera/ZVCameraDescriptor.h"
 #include "platform/dispatch/DispatchQueue.h"
 
 namespace status_test {
@@ -91,6 +97,14 @@ class FakeStatusUpdater final : public ZVStatusUpdater, public std::enable_share
     std::lock_guard lock(mutex_);
     delegate_ = std::move(delegate);
   }
+  void setCamera(const std::shared_ptr<const ZVCameraAccessPointState>& camera) override {
+    std::lock_guard lock(mutex_);
+    camera_ = camera;
+  }
+  std::shared_ptr<const ZVCameraAccessPointState> camera() const {
+    std::lock_guard lock(mutex_);
+    return camera_.lock();
+  }
 
   void script(std::string_view identifier, Reply reply) {
     std::lock_guard lock(mutex_);
@@ -122,11 +136,12 @@ class FakeStatusUpdater final : public ZVStatusUpdater, public std::enable_share
   std::vector<double> intervals_;
   std::map<std::string, Reply> replies_;
   std::weak_ptr<ZVStatusUpdaterDelegate> delegate_;
+  std::weak_ptr<const ZVCameraAccessPointState> camera_;
 };
 
 // Records the manager's delegate calls as "register <network>" / "unregister <network>", with
 // whether the manager was active at the time. Called on the main queue only.
-class RecordingManagerDelegate final : public ZVStatusUpdaterManagerDelegate {
+class RecordingManagerDelegate : public ZVStatusUpdaterManagerDelegate {
  public:
   void statusUpdaterManagerDidRegisterStatusUpdater(const std::shared_ptr<ZVStatusUpdaterManager>& manager,
                                                     const ZVStatusUpdaterPtr& updater) override {
@@ -141,6 +156,53 @@ class RecordingManagerDelegate final : public ZVStatusUpdaterManagerDelegate {
 
   std::vector<std::string> calls;
   std::vector<bool> activeAtCall;
+};
+
+// A camera description with just these settings (identifier, key path).
+inline std::shared_ptr<ZVCameraDescriptor> descriptorWithSettings(
+    std::initializer_list<std::pair<const char*, const char*>> settings) {
+  auto descriptor = ZVCameraDescriptor::create();
+  ZVCameraDescriptor::Settings table;
+  for (const auto& [identifier, keyPath] : settings) {
+    table[identifier] = ZVCameraSetting::cameraSettingWithIdentifier(identifier, keyPath, identifier);
+  }
+  descriptor->setSettings(table);
+  return descriptor;
+}
+
+// A link monitor driven by hand, standing in for the discovery layer's: it reports a change with
+// the reachability the test gives. While it has an SSID it is a Wi-Fi monitor still joined.
+class FakeNetworkMonitor final : public ZVCameraWiFiMonitor, public std::enable_shared_from_this<FakeNetworkMonitor> {
+ public:
+  bool isRunning() const override { return running; }
+  void start() override { running = true; }
+  void stop() override { running = false; }
+  std::shared_ptr<ZVNetworkMonitorDelegate> delegate() const override {
+    std::lock_guard lock(mutex_);
+    return delegate_.lock();
+  }
+  void setDelegate(std::weak_ptr<ZVNetworkMonitorDelegate> delegate) override {
+    std::lock_guard lock(mutex_);
+    delegate_ = std::move(delegate);
+  }
+  std::optional<std::string> SSID() const override {
+    std::lock_guard lock(mutex_);
+    return ssid_;
+  }
+  void setSSID(std::optional<std::string> ssid) {
+    std::lock_guard lock(mutex_);
+    ssid_ = std::move(ssid);
+  }
+  void change(bool reachable) {
+    if (auto d = delegate()) d->networkDidChange(shared_from_this(), reachable);
+  }
+
+  std::atomic<bool> running{false};
+
+ private:
+  mutable std::mutex mutex_;
+  std::weak_ptr<ZVNetworkMonitorDelegate> delegate_;
+  std::optional<std::string> ssid_;
 };
 
 }  // namespace status_test

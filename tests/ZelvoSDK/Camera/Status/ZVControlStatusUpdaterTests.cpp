@@ -15,6 +15,7 @@
 namespace {
 
 using namespace std::chrono_literals;
+using status_test::FakeNetworkMonitor;
 
 // A status command whose poll task answers what the test scripts, counting its calls.
 class ScriptedPollCommand final : public ZVStatusCommandBase, public std::enable_shared_from_this<ScriptedPollCommand> {
@@ -92,41 +93,6 @@ class ScriptedPollCommand final : public ZVStatusCommandBase, public std::enable
   bool held_ = false;
 };
 
-class FakeMonitor : public ZVCameraWiFiMonitor, public std::enable_shared_from_this<FakeMonitor> {
- public:
-  bool isRunning() const override { return running; }
-  void start() override { running = true; }
-  void stop() override { running = false; }
-  std::shared_ptr<ZVNetworkMonitorDelegate> delegate() const override { return delegate_.lock(); }
-  void setDelegate(std::weak_ptr<ZVNetworkMonitorDelegate> delegate) override { delegate_ = std::move(delegate); }
-  std::optional<std::string> SSID() const override { return ssid; }
-  void change(bool reachable) {
-    if (auto d = delegate()) d->networkDidChange(shared_from_this(), reachable);
-  }
-  std::atomic<bool> running{false};
-  std::optional<std::string> ssid;
-
- private:
-  std::weak_ptr<ZVNetworkMonitorDelegate> delegate_;
-};
-
-// A plain network monitor (not a Wi-Fi one).
-class FakeIPMonitor final : public ZVNetworkMonitor, public std::enable_shared_from_this<FakeIPMonitor> {
- public:
-  bool isRunning() const override { return running; }
-  void start() override { running = true; }
-  void stop() override { running = false; }
-  std::shared_ptr<ZVNetworkMonitorDelegate> delegate() const override { return delegate_.lock(); }
-  void setDelegate(std::weak_ptr<ZVNetworkMonitorDelegate> delegate) override { delegate_ = std::move(delegate); }
-  void change(bool reachable) {
-    if (auto d = delegate()) d->networkDidChange(shared_from_this(), reachable);
-  }
-  std::atomic<bool> running{false};
-
- private:
-  std::weak_ptr<ZVNetworkMonitorDelegate> delegate_;
-};
-
 class FakeCamera final : public ZVCameraAccessPointState {
  public:
   int64_t wifiPowerStatus() const override { return wifiPower; }
@@ -181,7 +147,7 @@ class ZVControlStatusUpdaterTest : public http_test::HTTPTest {
     return count;
   }
 
-  std::shared_ptr<FakeIPMonitor> monitor = std::make_shared<FakeIPMonitor>();
+  std::shared_ptr<FakeNetworkMonitor> monitor = std::make_shared<FakeNetworkMonitor>();
   std::shared_ptr<DisconnectRecorder> recorder = std::make_shared<DisconnectRecorder>();
   std::shared_ptr<ScriptedPollCommand> command = std::make_shared<ScriptedPollCommand>(kZVCameraCommand_Status);
   std::shared_ptr<ZVControlStatusUpdater> updater;
@@ -326,14 +292,14 @@ TEST_F(ZVControlStatusUpdaterTest, AReachabilityLossEndsTheLinkOnce) {
 }
 
 TEST_F(ZVControlStatusUpdaterTest, AWiFiMonitorStillJoinedIsIgnored) {
-  auto wifiMonitor = std::make_shared<FakeMonitor>();
-  wifiMonitor->ssid = "SIMCAM";
+  auto wifiMonitor = std::make_shared<FakeNetworkMonitor>();
+  wifiMonitor->setSSID("SIMCAM");
   auto wifi = ZVControlStatusUpdater::statusUpdaterForWiFiWithHTTPClient(nullptr, "127.0.0.1", 80, wifiMonitor);
   wifi->setDelegate(recorder);
   wifiMonitor->change(false);
   platform::DispatchQueue::drainMain();
   EXPECT_TRUE(wifi->isEnabled());
-  wifiMonitor->ssid.reset();
+  wifiMonitor->setSSID(std::nullopt);
   wifiMonitor->change(false);
   ASSERT_TRUE(waitMain([&] { return recorder->calls == 1; }));
   EXPECT_FALSE(wifi->isEnabled());

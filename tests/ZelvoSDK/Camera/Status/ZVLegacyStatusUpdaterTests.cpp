@@ -41,22 +41,6 @@ class CountingLegacyCommand final : public ZVStatusCommandBase {
   std::atomic<bool> failing{false};
 };
 
-class Monitor final : public ZVNetworkMonitor, public std::enable_shared_from_this<Monitor> {
- public:
-  bool isRunning() const override { return running; }
-  void start() override { running = true; }
-  void stop() override { running = false; }
-  std::shared_ptr<ZVNetworkMonitorDelegate> delegate() const override { return delegate_.lock(); }
-  void setDelegate(std::weak_ptr<ZVNetworkMonitorDelegate> delegate) override { delegate_ = std::move(delegate); }
-  void change(bool reachable) {
-    if (auto d = delegate()) d->networkDidChange(shared_from_this(), reachable);
-  }
-  std::atomic<bool> running{false};
-
- private:
-  std::weak_ptr<ZVNetworkMonitorDelegate> delegate_;
-};
-
 class Counter final : public ZVStatusUpdaterDelegate {
  public:
   void statusUpdaterDidDisconnect(const ZVStatusUpdaterPtr&) override {
@@ -98,7 +82,7 @@ class ZVLegacyStatusUpdaterTest : public http_test::HTTPTest {
   }
 
   std::shared_ptr<ZVLegacyCommandSender> sender;
-  std::shared_ptr<Monitor> monitor = std::make_shared<Monitor>();
+  std::shared_ptr<status_test::FakeNetworkMonitor> monitor = std::make_shared<status_test::FakeNetworkMonitor>();
   std::shared_ptr<Counter> counter = std::make_shared<Counter>();
   std::shared_ptr<CountingLegacyCommand> command = std::make_shared<CountingLegacyCommand>();
   std::shared_ptr<ZVLegacyStatusUpdater> updater;

@@ -10,6 +10,7 @@
 #include "ZelvoSDK/classes/Camera/ZVCamera.h"
 #include "ZelvoSDK/classes/Models/Values/ZVCameraStatusKeys.h"
 #include "ZelvoSDK/classes/Utilities/ZVSDKError.h"
+#include "StatusTestDoubles.h"
 #include "tests/ZelvoSDK/Camera/BLE/BLECameraTestSupport.h"
 
 using platform::Bytes;
@@ -21,11 +22,7 @@ class StandardStatusBLETest : public BLECameraTest {
  protected:
   void SetUp() override {
     BLECameraTest::SetUp();
-    auto descriptor = ZVCameraDescriptor::create();
-    ZVCameraDescriptor::Settings settings;
-    settings["2"] = ZVCameraSetting::cameraSettingWithIdentifier("2", "video/resolution", "Resolution");
-    descriptor->setSettings(settings);
-    camera = ZVCamera::create(descriptor);
+    camera = ZVCamera::create(status_test::descriptorWithSettings({{"2", "video/resolution"}}));
     command = ZVStandardStatusCommand::create(camera);
     updater = ZVBLEStatusUpdater::create(peripheral_);
     // The camera answers each query with the reply the test scripts for its id.

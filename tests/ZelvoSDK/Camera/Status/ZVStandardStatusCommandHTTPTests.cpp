@@ -8,6 +8,7 @@
 #include <atomic>
 
 #include "../HTTP/HTTPTestSupport.h"
+#include "StatusTestDoubles.h"
 #include "ZelvoSDK/classes/Camera/HTTP/ZVHTTPCameraClient.h"
 #include "ZelvoSDK/classes/Camera/HTTP/ZVLegacyProtocolFields.h"
 #include "ZelvoSDK/classes/Camera/Status/ZVControlStatusUpdater.h"
@@ -29,20 +30,6 @@ using test_support::CameraHTTPSimulator;
 using test_support::SimulatedRequest;
 using test_support::SimulatedResponse;
 using Key = std::vector<std::string>;
-
-// The USB-Ethernet link's monitor until the discovery layer's: reachability changes by hand.
-class FakeReachability final : public ZVNetworkMonitor, public std::enable_shared_from_this<FakeReachability> {
- public:
-  bool isRunning() const override { return running; }
-  void start() override { running = true; }
-  void stop() override { running = false; }
-  std::shared_ptr<ZVNetworkMonitorDelegate> delegate() const override { return delegate_.lock(); }
-  void setDelegate(std::weak_ptr<ZVNetworkMonitorDelegate> delegate) override { delegate_ = std::move(delegate); }
-  std::atomic<bool> running{false};
-
- private:
-  std::weak_ptr<ZVNetworkMonitorDelegate> delegate_;
-};
 
 class StatusDelegate final : public ZVCameraDelegate {
  public:
@@ -118,7 +105,7 @@ class StandardStatusHTTPTest : public http_test::HTTPTest {
   }
 
   CameraHTTPSimulator simulator;
-  std::shared_ptr<FakeReachability> monitor = std::make_shared<FakeReachability>();
+  std::shared_ptr<status_test::FakeNetworkMonitor> monitor = std::make_shared<status_test::FakeNetworkMonitor>();
   std::shared_ptr<ZVHTTPCameraClient> client;
   std::shared_ptr<ZVCamera> camera;
   std::shared_ptr<ZVStandardStatusCommand> command;
@@ -246,12 +233,8 @@ class StandardStatusLegacyTest : public StandardStatusHTTPTest {
  protected:
   void SetUp() override {
     StandardStatusHTTPTest::SetUp();
-    auto descriptor = ZVCameraDescriptor::create();
-    ZVCameraDescriptor::Settings settings;
-    settings["camera/VR"] = ZVCameraSetting::cameraSettingWithIdentifier("camera/VR", "video/resolution", "Resolution");
-    settings["camera/FS"] = ZVCameraSetting::cameraSettingWithIdentifier("camera/FS", "video/fps", "Frame rate");
-    descriptor->setSettings(settings);
-    camera = ZVCamera::create(descriptor);
+    camera = ZVCamera::create(
+        status_test::descriptorWithSettings({{"camera/VR", "video/resolution"}, {"camera/FS", "video/fps"}}));
     command = ZVStandardStatusCommand::create(camera);
     sender = ZVLegacyCommandSender::create(client, "127.0.0.1", simulator.port(), simulator.port());
     legacy = ZVLegacyStatusUpdater::create(sender);

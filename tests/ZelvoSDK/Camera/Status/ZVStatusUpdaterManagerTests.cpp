@@ -258,6 +258,22 @@ TEST_F(ZVStatusUpdaterManagerTest, IntervalsAreForwardedAndDeactivateKeepsTheCom
   EXPECT_FALSE(manager->isActive());
 }
 
+// The delegate is the camera: every updater learns which camera it serves, also one that comes later.
+TEST_F(ZVStatusUpdaterManagerTest, UpdatersAreToldTheCameraTheyServe) {
+  class CameraDelegate final : public RecordingManagerDelegate, public ZVCameraAccessPointState {
+   public:
+    int64_t wifiPowerStatus() const override { return 1; }
+    bool isLinuxActive() const override { return true; }
+  };
+  manager->registerStatusUpdater(wifi);
+  EXPECT_EQ(wifi->camera(), nullptr);  // a delegate that is no camera
+  auto camera = std::make_shared<CameraDelegate>();
+  manager->setDelegate(camera);
+  EXPECT_EQ(wifi->camera(), camera);
+  manager->registerStatusUpdater(ble);
+  EXPECT_EQ(ble->camera(), camera);
+}
+
 // An updater may call back into the manager from inside a manager operation (the camera does
 // from its delegate calls, a command from its registration): no self-deadlock.
 TEST_F(ZVStatusUpdaterManagerTest, CallsFromInsideTheManagerRunInPlace) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "ZelvoSDK/classes/Models/Values/ZVCameraMedia.h"
+#include "ZelvoSDK/classes/Models/Values/ZVCameraMediaGroup.h"
 #include "ZelvoSDK/classes/Models/Values/ZVCameraMediaMetadata.h"
 
 namespace {
@@ -80,9 +81,89 @@ TEST(ZVCameraMediaMetadataTest, ReadsTheCamerasMetadataReply) {
   EXPECT_EQ(plain->duration(), 0);
 }
 
+// A group of `count` photos of `size` bytes each.
+std::shared_ptr<ZVCameraMediaGroup> groupOf(size_t count, uint64_t size) {
+  auto group = std::make_shared<ZVCameraMediaGroup>();
+  std::vector<ZVCameraMediaPtr> members;
+  for (size_t i = 0; i < count; ++i) {
+    auto member = std::make_shared<ZVCameraMedia>();
+    member->type = ZVCameraMediaTypePhoto;
+    member->groupType = ZVCameraMediaTypeBurst;
+    member->cardId = "1";
+    member->folder = "100ZELVO";
+    member->name = "G002000" + std::to_string(i + 1) + ".JPG";
+    member->highResolutionMediaFileSize = size;
+    member->lowResolutionMediaFileSize = 10;
+    member->pointOfView = 2;
+    member->storageSource = 1;
+    member->groupParent = group;
+    members.push_back(member);
+  }
+  group->type = ZVCameraMediaTypeBurst;
+  group->setGroupItems(std::move(members));
+  return group;
+}
+
+TEST(ZVCameraMediaGroupTest, AGroupReadsAsItsFirstMemberWithTheSizesOfAll) {
+  const auto group = groupOf(5, 4'000'000);
+  EXPECT_EQ(group->highResolutionMediaFileSize, 20'000'000u);
+  EXPECT_EQ(group->lowResolutionMediaFileSize, 50u);
+  EXPECT_EQ(group->name, "G0020001.JPG");
+  EXPECT_EQ(group->cardId, "1");
+  EXPECT_EQ(group->groupType, 3u);
+  EXPECT_EQ(group->pointOfView, 2u);
+  EXPECT_EQ(group->storageSource, 1u);
+  EXPECT_FALSE(group->isPartOfGroup());
+  EXPECT_TRUE(group->groupItems[0]->isPartOfGroup());
+
+  // Removing is by identity: an equal copy is not the member.
+  group->removeGroupMedia(group->groupItems[0]->copy());
+  EXPECT_EQ(group->groupItems.size(), 5u);
+  group->removeGroupMedia(group->groupItems[0]);
+  EXPECT_EQ(group->groupItems.size(), 4u);
+  EXPECT_EQ(group->name, "G0020002.JPG");
+  EXPECT_EQ(group->highResolutionMediaFileSize, 16'000'000u);
+  while (!group->groupItems.empty()) group->removeGroupMedia(group->groupItems.back());
+  EXPECT_FALSE(group->name);
+  EXPECT_EQ(group->highResolutionMediaFileSize, 0u);
+}
+
+TEST(ZVCameraMediaGroupTest, ACopiedGroupOwnsNewMembersThatPointBackToIt) {
+  const auto group = groupOf(3, 100);
+  group->groupId = "002";
+  const auto copy = std::dynamic_pointer_cast<ZVCameraMediaGroup>(group->copy());
+  ASSERT_TRUE(copy);
+  EXPECT_EQ(copy->groupId, "002");
+  EXPECT_EQ(copy->highResolutionMediaFileSize, 300u);
+  ASSERT_EQ(copy->groupItems.size(), 3u);
+  for (size_t i = 0; i < 3; ++i) {
+    EXPECT_NE(copy->groupItems[i], group->groupItems[i]);
+    EXPECT_EQ(copy->groupItems[i]->name, group->groupItems[i]->name);
+    EXPECT_EQ(copy->groupItems[i]->groupParent.lock(), copy);
+    EXPECT_EQ(group->groupItems[i]->groupParent.lock(), group);
+  }
+}
+
+TEST(ZVCameraMediaMetadataTest, AnEmptyGumiIsKeptAndOnlyTheZerosMeanNotComputed) {
+  const auto empty = ZVCameraMediaMetadata::mediaMetadataFromResponseData(
+      *platform::Value::fromJSON(std::string_view(R"({"gumi":"","hc":"0","hi":[],"tags":[9]})")));
+  EXPECT_EQ(empty->gumi(), "");
+  // A highlight count, even 0, takes the moments from "hi" and not from "tags".
+  EXPECT_EQ(empty->tagCount(), 0);
+  EXPECT_TRUE(empty->tagMoments().empty());
+  const auto absent = ZVCameraMediaMetadata::mediaMetadataFromResponseData(platform::Dictionary());
+  EXPECT_FALSE(absent->gumi());
+  EXPECT_EQ(absent->contentType(), -1);
+  EXPECT_FALSE(absent->videoProfile());
+  EXPECT_EQ(absent->videoFormatLevel(), 0u);
+}
+
 TEST(ZVCameraMediaMetadataTest, FormatLevelsOfProfiles) {
   EXPECT_EQ(ZVCameraMediaMetadata::videoFormatLevelForProfileString("21"), 1u);
   EXPECT_EQ(ZVCameraMediaMetadata::videoFormatLevelForProfileString("186"), 26u);
+  EXPECT_EQ(ZVCameraMediaMetadata::videoFormatLevelForProfileString("52"), 11u);
+  EXPECT_EQ(ZVCameraMediaMetadata::videoFormatLevelForProfileString("96"), 17u);
+  EXPECT_EQ(ZVCameraMediaMetadata::videoFormatLevelForProfileString("120"), 18u);
   EXPECT_EQ(ZVCameraMediaMetadata::videoFormatLevelForProfileString("53"), 0u);
   EXPECT_EQ(ZVCameraMediaMetadata::videoFormatLevelForProfileString(std::nullopt), 0u);
 }

@@ -22,7 +22,7 @@
 #include "ZelvoSDK/classes/Camera/BLE/Serialization/ZVBLEResponseSerializer.h"
 #include "ZelvoSDK/classes/Camera/BLE/ZVBLECameraRequest.h"
 #include "ZelvoSDK/classes/Camera/BLE/ZVBLEResponseReceiver.h"
-#include "ZelvoSDK/classes/Camera/HTTP/ZVAsyncTask.h"
+#include "ZelvoSDK/classes/Utilities/ZVAsyncTask.h"
 
 class ZVBLECameraMutableRequest;
 

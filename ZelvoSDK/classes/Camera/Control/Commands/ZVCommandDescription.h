@@ -50,7 +50,8 @@ struct ZVQueryItemForm {
       : name(fixedName), fixedValue(value), isFixed(true) {}
 
   // A supplied value that is a file path on the camera ("100ZELVO/ZELV0001.MP4"): each name is
-  // escaped on its own and the "/" between them stays, as the camera expects it.
+  // escaped on its own and the "/" between them stays, as the camera expects it. A value that
+  // ZVMediaFilePath::path() escaped already goes in as it is.
   static constexpr ZVQueryItemForm filePath(std::string_view parameterName) {
     ZVQueryItemForm item(parameterName);
     item.keepsSlashes = true;

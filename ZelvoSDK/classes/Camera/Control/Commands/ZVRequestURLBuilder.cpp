@@ -1,5 +1,6 @@
 #include "ZelvoSDK/classes/Camera/Control/Commands/ZVRequestURLBuilder.h"
 
+#include <cctype>
 #include <cstdio>
 
 #include "ZelvoSDK/classes/Utilities/ZVSDKError.h"
@@ -43,6 +44,22 @@ std::optional<std::string> formatPath(std::string_view path, const std::vector<s
   return result;
 }
 
+// A file path whose names are escaped already: letters, digits, "-._~", "/" between the names and
+// complete "%xx" escapes only.
+bool isEncodedFilePath(std::string_view value) {
+  for (size_t i = 0; i < value.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(value[i]);
+    if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~' || c == '/') continue;
+    if (c == '%' && i + 2 < value.size() && std::isxdigit(static_cast<unsigned char>(value[i + 1])) &&
+        std::isxdigit(static_cast<unsigned char>(value[i + 2]))) {
+      i += 2;
+      continue;
+    }
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 std::optional<platform::URL> ZVRequestURLBuilder::url(const std::optional<platform::URL>& root, std::string_view path,
@@ -65,6 +82,10 @@ std::optional<platform::URL> ZVRequestURLBuilder::url(const std::optional<platfo
     if (!encodedQuery.empty()) encodedQuery += '&';
     encodedQuery += platform::percentEncode(name, platform::URLCharacterSet::unreserved()).value_or("");
     encodedQuery += '=';
+    if (keepsSlashes && isEncodedFilePath(value)) {
+      encodedQuery += value;
+      return;
+    }
     encodedQuery +=
         platform::percentEncode(value, keepsSlashes ? withSlashes : platform::URLCharacterSet::unreserved()).value_or("");
   };

@@ -8,6 +8,7 @@
 #include <regex>
 
 #include "CommandTestSupport.h"
+#include "MultipartReader.h"
 #include "ZelvoSDK/classes/Camera/Control/Commands/FirmwareUpdate/ZVFirmwareUpdateCommandResponse.h"
 #include "ZelvoSDK/classes/Camera/Control/Commands/FirmwareUpdate/ZVFirmwareUpdateDoneV2Command.h"
 #include "ZelvoSDK/classes/Camera/Control/Commands/FirmwareUpdate/ZVFirmwareUpdateUploadCommand.h"
@@ -21,59 +22,13 @@ namespace {
 
 constexpr const char* kBoundary = "Boundary+0123ABCD4567EF89";
 
+// The body as sent: the forms stream it, so it is read through the stream's own reader.
 std::string text(const platform::URLRequest& request) {
-  const auto& body = request.httpBody();
+  EXPECT_FALSE(request.httpBody());
+  if (!request.httpBodyStream()) return {};
+  const auto body = request.httpBodyStream()->readAll();
+  EXPECT_TRUE(body);
   return body ? std::string(body->begin(), body->end()) : std::string();
-}
-
-// An independent reading of a multipart/form-data body: the parts between the delimiters, each
-// with its Content-Disposition parameters and content; none when the framing is broken.
-struct Part {
-  std::string name;
-  std::optional<std::string> fileName;
-  std::optional<std::string> contentType;
-  std::string content;
-};
-
-std::optional<std::string> parameter(const std::string& disposition, const std::string& key) {
-  std::smatch match;
-  if (std::regex_search(disposition, match, std::regex("; " + key + "=\"([^\"]*)\"")) ||
-      std::regex_search(disposition, match, std::regex("; " + key + "=([^;\"]*)"))) {
-    return match[1].str();
-  }
-  return std::nullopt;
-}
-
-std::optional<std::vector<Part>> readMultipart(const std::string& body, const std::string& boundary) {
-  const std::string delimiter = "--" + boundary;
-  if (body.rfind(delimiter + "\r\n", 0) != 0) return std::nullopt;
-  const std::string closing = "\r\n" + delimiter + "--\r\n";
-  if (body.size() < closing.size() || body.compare(body.size() - closing.size(), closing.size(), closing) != 0) {
-    return std::nullopt;
-  }
-  std::vector<Part> parts;
-  size_t position = delimiter.size() + 2;
-  while (position < body.size()) {
-    const size_t headersEnd = body.find("\r\n\r\n", position);
-    if (headersEnd == std::string::npos) return std::nullopt;
-    Part part;
-    std::string headers = body.substr(position, headersEnd - position);
-    std::smatch match;
-    if (!std::regex_search(headers, match, std::regex("Content-Disposition: form-data(; [^\r]*)"))) return std::nullopt;
-    const std::string disposition = match[1].str();
-    part.name = parameter(disposition, "name").value_or("");
-    part.fileName = parameter(disposition, "filename");
-    if (std::regex_search(headers, match, std::regex("Content-Type: ([^\r]*)"))) part.contentType = match[1].str();
-    const size_t contentStart = headersEnd + 4;
-    const size_t next = body.find("\r\n" + delimiter, contentStart);
-    if (next == std::string::npos) return std::nullopt;
-    part.content = body.substr(contentStart, next - contentStart);
-    parts.push_back(part);
-    position = next + 2 + delimiter.size();
-    if (body.compare(position, 2, "--") == 0) break;
-    position += 2;
-  }
-  return parts;
 }
 
 class FirmwareUploadFormTest : public CommandTest {
@@ -116,7 +71,7 @@ TEST_F(FirmwareUploadFormTest, TheFirstGenerationFormNamesFieldsBareAndCarriesTh
   EXPECT_EQ(request->valueForHTTPHeaderField("Content-Type"), "multipart/form-data; boundary=Boundary+0123ABCD4567EF89");
   EXPECT_EQ(request->valueForHTTPHeaderField("Content-Length"), std::to_string(expected.size()));
 
-  const auto parts = readMultipart(text(*request), kBoundary);
+  const auto parts = multipart::readMultipart(text(*request), kBoundary);
   ASSERT_TRUE(parts);
   ASSERT_EQ(parts->size(), 4u);
   EXPECT_EQ((*parts)[0].name, "DirectToSD");
@@ -145,7 +100,7 @@ TEST_F(FirmwareUploadFormTest, TheSecondGenerationUploadQuotesFieldsAndSendsTheT
         row.file + "\r\n--Boundary+0123ABCD4567EF89--\r\n";
     EXPECT_EQ(text(*request), expected);
     EXPECT_EQ(request->valueForHTTPHeaderField("Content-Length"), std::to_string(expected.size()));
-    const auto parts = readMultipart(text(*request), kBoundary);
+    const auto parts = multipart::readMultipart(text(*request), kBoundary);
     ASSERT_TRUE(parts);
     ASSERT_EQ(parts->size(), 3u);
     EXPECT_EQ((*parts)[1].name, "offset");
@@ -163,7 +118,7 @@ TEST_F(FirmwareUploadFormTest, TheCompletionFormClosesRightAfterItsLastField) {
       "--Boundary+0123ABCD4567EF89--\r\n";
   EXPECT_EQ(text(*request), expected);
   EXPECT_EQ(request->valueForHTTPHeaderField("Content-Length"), std::to_string(expected.size()));
-  const auto parts = readMultipart(text(*request), kBoundary);
+  const auto parts = multipart::readMultipart(text(*request), kBoundary);
   ASSERT_TRUE(parts);
   ASSERT_EQ(parts->size(), 2u);
   EXPECT_EQ((*parts)[1].content, "true");

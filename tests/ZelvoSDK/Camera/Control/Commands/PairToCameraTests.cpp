@@ -8,8 +8,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <cstdlib>
-
 #include "../CommandTestDoubles.h"
 #include "../../HTTP/HTTPTestSupport.h"
 #include "ZelvoSDK/classes/Camera/Control/Commands/Pairing/ZVPairToCameraCommand.h"
@@ -18,7 +16,6 @@
 #include "ZelvoSDK/classes/Camera/HTTP/ZVControlCommandSender.h"
 #include "ZelvoSDK/classes/Camera/HTTP/ZVHTTPCameraClient.h"
 #include "ZelvoSDK/classes/Camera/HTTP/ZVLegacyCommandSender.h"
-#include "ZelvoSDK/classes/Utilities/HexString.h"
 #include "ZelvoSDK/classes/Utilities/ZVSDKError.h"
 #include "ZelvoSDK/classes/Utilities/ZelvoSDKConfiguration.h"
 #include "platform/net/URLError.h"
@@ -50,12 +47,10 @@ class PairToCameraTest : public http_test::HTTPTest {
     http_test::HTTPTest::TearDown();
   }
 
-  // A self-signed certificate and its key, made by openssl; false when openssl can't.
+  // A self-signed certificate and its key; false when openssl can't make them.
   bool makeCertificate(const std::string& name) {
-    const std::string command = "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2 "
-                                "-subj /CN=camera -keyout '" + (folder / (name + ".key")).string() + "' -out '" +
-                                (folder / (name + ".pem")).string() + "' >/dev/null 2>&1";
-    return std::system(command.c_str()) == 0;
+    return CameraHTTPSimulator::makeSelfSignedCertificate((folder / (name + ".pem")).string(),
+                                                          (folder / (name + ".key")).string());
   }
   // A camera's secure endpoint showing the named certificate.
   std::unique_ptr<CameraHTTPSimulator> secureCamera(const std::string& certificate) {
@@ -193,15 +188,9 @@ TEST_F(PairToCameraTest, SecretsNeverReachALogLine) {
   ASSERT_EQ(plain.requestCount(), 1u);
   EXPECT_EQ(plain.requests()[0].queryValue("pw"), apPassword);
 
-  const auto lines = loggedLines();
-  ASSERT_FALSE(lines.empty());
-  const std::vector<std::string> secrets = {std::to_string(pin), kCameraPassword, apPassword};
-  for (const std::string& secret : secrets) {
-    const std::string hex = hexadecimalString(platform::ByteView(reinterpret_cast<const uint8_t*>(secret.data()), secret.size()));
-    for (const std::string& line : lines) {
-      EXPECT_EQ(line.find(secret), std::string::npos) << line;
-      EXPECT_EQ(line.find(hex), std::string::npos) << line;
-    }
+  for (const std::string& secret : {std::to_string(pin), std::string(kCameraPassword), apPassword}) {
+    SCOPED_TRACE(secret);
+    http_test::expectNoLogLineHolds(secret);
   }
 }
 

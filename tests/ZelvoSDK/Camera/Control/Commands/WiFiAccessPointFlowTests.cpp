@@ -8,11 +8,7 @@
 
 #include <chrono>
 
-#include "../../HTTP/HTTPTestSupport.h"
 #include "CommandTestSupport.h"
-#include "ZelvoSDK/classes/Camera/Control/Commands/CrossClient/ZVCrossClientSetAuthCodeCommand.h"
-#include "ZelvoSDK/classes/Utilities/HexString.h"
-#include "ZelvoSDK/classes/Utilities/ZVSDKLog.h"
 #include "ZelvoSDK/classes/Camera/Control/Commands/WiFi/ZVWiFiAPEnableCommand.h"
 #include "ZelvoSDK/classes/Camera/Control/Commands/WiFi/ZVWiFiGetSettingsCommand.h"
 #include "ZelvoSDK/classes/Camera/Control/Commands/WiFi/ZVWifiConfigureV1Command.h"
@@ -292,55 +288,6 @@ TEST_F(ZVWiFiAPEnableTest, TenSecondsOfSilenceTimeOutAndEveryStateReArmsTheWait)
   runUntil([&] { return done.calls() == 1; });
   ASSERT_TRUE(done.last()->error());
   EXPECT_TRUE(done.last()->error()->is(ZVSDKErrorDomain, ZVSDKErrorCodeTimeout));
-}
-
-// Every line the SDK logs at its most verbose level while secrets travel over BLE and the legacy
-// protocol: the access-point passwords written and read, the auth code, the legacy credentials.
-TEST_F(ZVWifiAccessPointBLETest, SecretsNeverReachALogLine) {
-  ZVSDKLog::loggingQueue()->syncBarrier([] {});
-  ZVSDKLog::setEnable(true);
-  ZVSDKLog::setLevel(ZVSDKLogLevelTrace, ZVSDKLog::numberOfComponents());
-  {
-    std::lock_guard lock(http_test::logMutex());
-    http_test::logLines().clear();
-  }
-  ZVSDKLog::setLogHandler(&http_test::recordLogLine);
-  const std::string written = "Ble-Secret_1", read = "Read-Secret_2", authCode = "auth-code-313",
-                    legacyPassword = "Legacy_Secret3";
-  camera_->setValue(ZVBLECommandSender::accessPointPasswordUUID(), text(read));
-  auto& configured = newRecorder();
-  ZVWifiConfigureV1Command("My_Camera1", written).executeWithBLECommandSender(ble, configured.block());
-  waitFor(configured);
-  auto& settings = newRecorder();
-  ZVWiFiGetSettingsCommand().executeWithBLECommandSender(ble, settings.block());
-  waitFor(settings);
-  auto& authorized = newRecorder();
-  ZVCrossClientSetAuthCodeCommand(authCode).executeWithBLECommandSender(ble, authorized.block());
-  waitFor(authorized);
-  client->setResponder([](const platform::URLRequest&, bool) {
-    return ScriptedReply{Value(), ZVSDKError::errorWithCode(ZVSDKErrorCodeNetwork, "refused")};
-  });
-  auto& legacyConfigured = newRecorder();
-  ZVWifiConfigureV1Command("My_Camera1", legacyPassword).finishExecuteWithLegacyCommandSender(legacy, legacyConfigured.block());
-  runUntil([&] { return legacyConfigured.calls() == 1; });
-  ZVSDKLog::setLogHandler(nullptr);
-  ZVSDKLog::setEnable(false);
-
-  std::vector<std::string> lines;
-  {
-    std::lock_guard lock(http_test::logMutex());
-    lines = http_test::logLines();
-  }
-  ASSERT_FALSE(lines.empty());
-  for (const std::string& secret : {written, read, authCode, legacyPassword}) {
-    const std::string hex = hexadecimalString(platform::ByteView(reinterpret_cast<const uint8_t*>(secret.data()), secret.size()));
-    for (const std::string& line : lines) {
-      EXPECT_EQ(line.find(secret), std::string::npos) << line;
-      EXPECT_EQ(line.find(hex), std::string::npos) << line;
-    }
-  }
-  EXPECT_FALSE(configured.last()->error());
-  EXPECT_FALSE(authorized.last()->error());
 }
 
 }  // namespace

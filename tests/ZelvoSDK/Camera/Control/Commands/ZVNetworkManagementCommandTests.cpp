@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include "CommandTestSupport.h"
+#include "ZelvoSDK/classes/Camera/Control/Commands/CrossClient/ZVCrossClientSetAuthCodeCommand.h"
 #include "ZelvoSDK/classes/Camera/Control/Commands/WiFi/ZVGetMorvekPasswordCommand.h"
+#include "ZelvoSDK/classes/Camera/Control/Commands/WiFi/ZVWiFiGetSettingsCommand.h"
 #include "ZelvoSDK/classes/Camera/Control/Commands/WiFi/ZVWifiConfigureV1Command.h"
 #include "ZelvoSDK/classes/Utilities/ZVSDKLog.h"
 #include "tests/ZelvoSDK/Camera/HTTP/HTTPTestSupport.h"
@@ -303,21 +305,36 @@ TEST_F(NetworkSecretsLogTest, NoPasswordReachesALogLine) {
   EXPECT_EQ(read.last()->data(), platform::Value(secret));
   settle();
 
-  std::string hex;
-  for (unsigned char c : secret) {
-    char two[3];
-    std::snprintf(two, sizeof two, "%02x", c);
-    hex += two;
-  }
-  const std::vector<std::string> logged = http_test::VerboseLog::lines();
-  ASSERT_FALSE(logged.empty());
-  for (const auto& line : logged) {
-    EXPECT_EQ(line.find(secret), std::string::npos) << line;
-    std::string lower = line;
-    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    std::string compact;
-    for (char c : lower) if (c != ' ') compact += c;
-    EXPECT_EQ(compact.find(hex.substr(0, 8)), std::string::npos) << line;
+  http_test::expectNoLogLineHolds(secret);
+}
+
+// The secrets of the access point and the app account over BLE and the legacy protocol: the
+// passwords written and read, the auth code, the legacy credentials.
+TEST_F(NetworkSecretsLogTest, NoAccessPointOrAccountSecretReachesALogLine) {
+  const std::string written = "Ble-Secret_1", read = "Read-Secret_2", authCode = "auth-code-313",
+                    legacyPassword = "Legacy_Secret3";
+  camera_->setValue(ZVBLECommandSender::accessPointPasswordUUID(), Bytes(read.begin(), read.end()));
+  auto& configured = newRecorder();
+  ZVWifiConfigureV1Command("My_Camera1", written).executeWithBLECommandSender(ble, configured.block());
+  waitFor(configured);
+  EXPECT_FALSE(configured.last()->error());
+  auto& settings = newRecorder();
+  ZVWiFiGetSettingsCommand().executeWithBLECommandSender(ble, settings.block());
+  waitFor(settings);
+  auto& authorized = newRecorder();
+  ZVCrossClientSetAuthCodeCommand(authCode).executeWithBLECommandSender(ble, authorized.block());
+  waitFor(authorized);
+  EXPECT_FALSE(authorized.last()->error());
+  client->setResponder([](const platform::URLRequest&, bool) {
+    return ScriptedReply{platform::Value(), ZVSDKError::errorWithCode(ZVSDKErrorCodeNetwork, "refused")};
+  });
+  auto& legacyConfigured = newRecorder();
+  ZVWifiConfigureV1Command("My_Camera1", legacyPassword)
+      .finishExecuteWithLegacyCommandSender(legacy, legacyConfigured.block());
+  runUntil([&] { return legacyConfigured.calls() == 1; });
+  for (const std::string& secret : {written, read, authCode, legacyPassword}) {
+    SCOPED_TRACE(secret);
+    http_test::expectNoLogLineHolds(secret);
   }
 }
 

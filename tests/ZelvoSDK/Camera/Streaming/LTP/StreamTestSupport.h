@@ -15,6 +15,9 @@
 #include "ZelvoSDK/classes/Camera/Streaming/LTP/Downloader/ZVLTPParserOutput.h"
 #include "ZelvoSDK/classes/Camera/Streaming/LTP/VideoDecoder/ZVVideoDecoder.h"
 #include "platform/foundation/Bytes.h"
+#include "platform/media/PixelBuffer.h"
+#include "platform/media/SampleBuffer.h"
+#include "platform/media/VideoFormatDescription.h"
 #include "tools/StreamFixtures/LTPDatagramWriter.h"
 
 namespace zelvo::streamtest {
@@ -91,6 +94,19 @@ inline platform::Bytes ltpSlot(uint8_t version, uint8_t segment, uint16_t datagr
                                            payloadSize.value_or(static_cast<uint16_t>(payload.size())));
   std::copy(payload.begin(), payload.begin() + std::min<size_t>(payload.size(), 1316), slot.begin() + 12);
   return slot;
+}
+
+// A decoded-looking frame: a tiny image with the presentation time `pts` (90 kHz) and the
+// stream's frame duration.
+inline platform::media::SampleBufferPtr decodedFrame(int64_t pts) {
+  platform::media::PixelBufferAttributes attributes;
+  attributes.width = 16;
+  attributes.height = 2;
+  auto image = platform::media::PixelBuffer::create(attributes);
+  return platform::media::SampleBuffer::createReadyWithImageBuffer(
+      image, platform::media::VideoFormatDescription::createForImageBuffer(*image),
+      platform::media::SampleTimingInfo{platform::media::Time::make(3003, 90000), platform::media::Time::make(pts, 90000),
+                                        platform::media::Time::invalid()});
 }
 
 class RecordingParserOutput final : public ZVLTPParserOutput {

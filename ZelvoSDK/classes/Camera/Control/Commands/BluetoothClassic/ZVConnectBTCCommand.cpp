@@ -6,13 +6,18 @@
 
 namespace {
 
+constexpr uint8_t kConnectBtcActionId = 0x07;
+
 constexpr ZVCommandDescription kDescription{
     .identifier = kZVCameraCommand_WirelessConnectBtc,
-    .ble = ZVBLEForm::protoBuf(ZVBLEChannel::NetworkManagement, ZVProtoBufIdentifiers::kWirelessManagementFeatureId, 0x07),
+    .ble = ZVBLEForm::protoBuf(ZVBLEChannel::NetworkManagement, ZVProtoBufIdentifiers::kWirelessManagementFeatureId,
+                               kConnectBtcActionId),
 };
 
 }  // namespace
 
 const ZVCommandDescription& ZVConnectBTCCommand::description() const { return kDescription; }
 
-ZVRequestArguments ZVConnectBTCCommand::bleArguments() const { return {.parameters = ZVBTCRequestMessage::parameters(option_)}; }
+ZVRequestArguments ZVConnectBTCCommand::bleArguments() const {
+  return {.parameters = ZVBTCRequestMessage::parameters(option_)};
+}

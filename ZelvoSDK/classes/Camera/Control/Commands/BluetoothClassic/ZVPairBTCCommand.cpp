@@ -6,13 +6,18 @@
 
 namespace {
 
+constexpr uint8_t kPairBtcActionId = 0x05;
+
 constexpr ZVCommandDescription kDescription{
     .identifier = kZVCameraCommand_WirelessPairBtc,
-    .ble = ZVBLEForm::protoBuf(ZVBLEChannel::NetworkManagement, ZVProtoBufIdentifiers::kWirelessManagementFeatureId, 0x05),
+    .ble = ZVBLEForm::protoBuf(ZVBLEChannel::NetworkManagement, ZVProtoBufIdentifiers::kWirelessManagementFeatureId,
+                               kPairBtcActionId),
 };
 
 }  // namespace
 
 const ZVCommandDescription& ZVPairBTCCommand::description() const { return kDescription; }
 
-ZVRequestArguments ZVPairBTCCommand::bleArguments() const { return {.parameters = ZVBTCRequestMessage::parameters(request_)}; }
+ZVRequestArguments ZVPairBTCCommand::bleArguments() const {
+  return {.parameters = ZVBTCRequestMessage::parameters(request_)};
+}

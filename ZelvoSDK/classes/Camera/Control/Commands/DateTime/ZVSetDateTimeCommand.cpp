@@ -11,7 +11,7 @@
 #include "ZelvoSDK/classes/Camera/Control/Commands/ZVControlCommandExecutor.h"
 #include "ZelvoSDK/classes/Camera/Control/Commands/ZVLegacyCommandExecutor.h"
 #include "ZelvoSDK/classes/Camera/Control/ZVCommandIdentifiers.h"
-#include "ZelvoSDK/classes/Camera/HTTP/ZVAsyncOperation.h"
+#include "ZelvoSDK/classes/Utilities/ZVAsyncOperation.h"
 #include "ZelvoSDK/classes/Camera/HTTP/ZVControlCommandSender.h"
 #include "ZelvoSDK/classes/Camera/HTTP/ZVLegacyCommandSender.h"
 #include "ZelvoSDK/classes/Utilities/ZVSDKError.h"

@@ -52,7 +52,7 @@ ZVCommandResponsePtr ZVSystemLogListCommand::logFileURLs(const platform::Value& 
     if (!name || !files || !files->isArray()) continue;
     for (const platform::Value& file : *files->arrayPtr()) {
       const std::string* fileName = text(file, "n");
-      if (!fileName || !ZVMediaFilePath::path(*name, *fileName)) continue;
+      if (!fileName || !ZVMediaFilePath::isSafeName(*name) || !ZVMediaFilePath::isSafeName(*fileName)) continue;
       const auto url = ZVRequestURLBuilder::url(baseURL, "/logs/{}/{}", {}, {.path = {*name, *fileName}}, nullptr);
       if (url) urls.push_back(platform::Value::object(std::make_shared<const platform::URL>(*url)));
     }

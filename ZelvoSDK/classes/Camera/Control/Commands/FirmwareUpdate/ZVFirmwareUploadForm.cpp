@@ -13,8 +13,6 @@
 
 namespace {
 
-void append(platform::Bytes& body, std::string_view text) { body.insert(body.end(), text.begin(), text.end()); }
-
 std::optional<platform::URLRequest> fail(platform::ErrorPtr* error, int64_t code, std::string message) {
   if (error) *error = ZVSDKError::errorWithCode(code, std::move(message));
   return std::nullopt;
@@ -80,41 +78,37 @@ std::optional<platform::URLRequest> ZVFirmwareUploadForm::request(const platform
                                                                   std::string_view boundary,
                                                                   platform::ErrorPtr* error) {
   const std::string delimiter = "--" + std::string(boundary);
-  platform::Bytes body;
+  // The firmware goes out read from its file while it is sent, never held whole.
+  auto body = std::make_shared<platform::HTTPBodyStream>();
   for (const auto& [name, value] : layout.fields) {
-    append(body, delimiter + "\r\n");
-    append(body, "Content-Disposition: form-data; name=" + (layout.quotedNames ? "\"" + name + "\"" : name) + "\r\n\r\n");
-    append(body, value + "\r\n");
+    body->appendBytes(delimiter + "\r\n");
+    body->appendBytes("Content-Disposition: form-data; name=" + (layout.quotedNames ? "\"" + name + "\"" : name) +
+                      "\r\n\r\n");
+    body->appendBytes(value + "\r\n");
   }
   if (layout.file) {
     const FilePart& file = *layout.file;
     const auto size = platform::FileManager::fileSize(file.path);
-    std::ifstream stream(file.path, std::ios::binary);
-    if (!size || !stream) {
+    std::error_code ignored;
+    if (!size || !std::filesystem::is_regular_file(file.path, ignored) || !std::ifstream(file.path, std::ios::binary)) {
       return fail(error, ZVSDKErrorCodeInvalidRequest, "firmware file not readable");
     }
     if (file.offset > *size) return fail(error, ZVSDKErrorCodeInvalidParameter, "upload offset beyond the firmware file");
-    append(body, delimiter + "\r\n");
-    append(body, "Content-Disposition: form-data; name=\"file\"; filename=\"" + file.fileName + "\"\r\n");
-    append(body, "Content-Type: application/zip\r\n\r\n");
-    const size_t start = body.size();
-    body.resize(start + (*size - file.offset));
-    stream.seekg(static_cast<std::streamoff>(file.offset));
-    stream.read(reinterpret_cast<char*>(body.data() + start), static_cast<std::streamsize>(*size - file.offset));
-    if (static_cast<uint64_t>(stream.gcount()) != *size - file.offset) {
-      return fail(error, ZVSDKErrorCodeInvalidRequest, "firmware file not readable");
-    }
-    append(body, "\r\n");
+    body->appendBytes(delimiter + "\r\n");
+    body->appendBytes("Content-Disposition: form-data; name=\"file\"; filename=\"" + file.fileName + "\"\r\n");
+    body->appendBytes("Content-Type: application/zip\r\n\r\n");
+    body->appendFile(file.path, file.offset, *size - file.offset);
+    body->appendBytes("\r\n");
   }
-  append(body, delimiter + "--\r\n");
+  body->appendBytes(delimiter + "--\r\n");
 
   platform::URLRequest request(url);
   request.setHTTPMethod("POST");
   request.setCachePolicy(platform::URLRequestCachePolicy::ReloadIgnoringLocalCacheData);
   request.setTimeoutInterval(kTimeout);
   request.setValue("multipart/form-data; boundary=" + std::string(boundary), "Content-Type");
-  request.setValue(std::to_string(body.size()), "Content-Length");
-  request.setHTTPBody(std::move(body));
+  request.setValue(std::to_string(body->length()), "Content-Length");
+  request.setHTTPBodyStream(std::move(body));
   return request;
 }
 

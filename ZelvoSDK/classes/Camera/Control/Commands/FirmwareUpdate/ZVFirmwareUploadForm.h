@@ -4,9 +4,11 @@
 // boundary, Content-Length is the body's exact size, 120 seconds, no cache. The first generation
 // writes field names bare (name=sha1), the second quotes them (name="sha1").
 //
-// The file is checked before anything is built: one that can't be read fails with SDK error 4,
-// an offset beyond its size with SDK error 10, so nothing is sent for either. Stateless; any
-// thread.
+// The body is a stream (platform::HTTPBodyStream): the firmware is read from its file while the
+// request is sent, a piece at a time, never held whole; a file that shrinks meanwhile fails the
+// upload. The file is checked before anything is built: one that can't be read fails with SDK
+// error 4, an offset beyond its size with SDK error 10, so nothing is sent for either. Stateless;
+// any thread.
 
 #include <cstdint>
 #include <filesystem>

@@ -1,19 +1,20 @@
 #include "ZelvoSDK/classes/Camera/Control/Commands/Media/ZVMediaFilePath.h"
 
+#include "ZelvoSDK/classes/Models/Values/ZVMediaFileName.h"
 #include "ZelvoSDK/classes/Utilities/ZVSDKError.h"
+#include "platform/net/PercentEncoding.h"
 
 bool ZVMediaFilePath::isSafeName(std::string_view name) {
-  if (name.empty() || name == "." || name == "..") return false;
-  for (unsigned char c : name) {
-    if (c == '/' || c < 0x20 || c == 0x7f) return false;
-  }
-  return true;
+  return ZVMediaFileName::isUsable(name) && name.find('/') == std::string_view::npos;
 }
 
 std::optional<std::string> ZVMediaFilePath::path(const std::optional<std::string>& folder,
                                                  const std::optional<std::string>& name) {
-  if (!folder || !name || !isSafeName(*folder) || !isSafeName(*name)) return std::nullopt;
-  return *folder + "/" + *name;
+  if (!folder || !name || !ZVMediaFileName::isUsable(*folder) || !ZVMediaFileName::isUsable(*name)) return std::nullopt;
+  const auto encodedFolder = platform::percentEncode(*folder, platform::URLCharacterSet::unreserved());
+  const auto encodedName = platform::percentEncode(*name, platform::URLCharacterSet::unreserved());
+  if (!encodedFolder || !encodedName) return std::nullopt;
+  return *encodedFolder + "/" + *encodedName;
 }
 
 platform::ErrorPtr ZVMediaFilePath::unsafeNameError() {

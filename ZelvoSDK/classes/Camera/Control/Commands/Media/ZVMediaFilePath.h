@@ -1,8 +1,9 @@
 #pragma once
 // The folder and file names a camera reports go into request URLs, so each must stand as exactly
-// one name: a name that is empty, "." or "..", or that holds a "/" or a control character, is
-// refused (it could reach another file or break the request). The catalogue's URL builder escapes
-// every accepted name. Stateless; any thread.
+// one name: a name that is empty, "." or "..", or that holds a control character, is refused (it
+// could reach another file or break the request), and every other name is escaped as one segment,
+// a "/" inside it included, so that it can neither leave its folder nor change a query.
+// Stateless; any thread.
 
 #include <optional>
 #include <string>
@@ -16,8 +17,10 @@ class ZVMediaFilePath {
  public:
   ZVMediaFilePath() = delete;
 
+  // A usable name without any "/": for names that are put into a path as they are.
   static bool isSafeName(std::string_view name);
-  // "<folder>/<name>"; none when either is absent or not a safe name.
+  // "<folder>/<name>" with each name percent-encoded on its own (only letters, digits and "-._~"
+  // stay), the form a file-path query item carries; none when either is absent or not usable.
   static std::optional<std::string> path(const std::optional<std::string>& folder,
                                          const std::optional<std::string>& name);
   // SDK error 10, for a command that refuses a media item whose names are not safe.

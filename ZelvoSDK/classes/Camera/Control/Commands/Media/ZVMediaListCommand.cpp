@@ -1,6 +1,7 @@
 #include "ZelvoSDK/classes/Camera/Control/Commands/Media/ZVMediaListCommand.h"
 
 #include "ZelvoSDK/classes/Camera/Control/ZVCommandIdentifiers.h"
+#include "ZelvoSDK/classes/Models/Values/ZVCameraMediaListStandardParser.h"
 
 namespace {
 
@@ -13,3 +14,6 @@ constexpr ZVCommandDescription kDescription{
 }  // namespace
 
 const ZVCommandDescription& ZVMediaListCommand::description() const { return kDescription; }
+
+ZVMediaListCommand::ZVMediaListCommand(bool cancelRequest)
+    : ZVMediaListCommandBase(cancelRequest, std::make_shared<const ZVCameraMediaListStandardParser>()) {}

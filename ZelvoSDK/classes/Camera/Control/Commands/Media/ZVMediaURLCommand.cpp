@@ -5,6 +5,7 @@
 #include "ZelvoSDK/classes/Camera/Control/Commands/ZVRequestURLBuilder.h"
 #include "ZelvoSDK/classes/Camera/HTTP/ZVControlCommandSender.h"
 #include "ZelvoSDK/classes/Camera/HTTP/ZVLegacyCommandSender.h"
+#include "ZelvoSDK/classes/Models/Values/ZVMediaFileName.h"
 
 namespace {
 
@@ -15,9 +16,10 @@ void completeWithURL(const ZVCommandCompletionBlock& completion, const std::opti
   completion(ZVCommandResponse::commandResponseWithData(std::move(data), nullptr));
 }
 
+// Every path argument fills one "{}" segment, which escapes a "/" in it.
 bool checkedArguments(const ZVRequestArguments& arguments) {
   for (const auto& segment : arguments.path) {
-    if (!ZVMediaFilePath::isSafeName(segment)) return false;
+    if (!ZVMediaFileName::isUsable(segment)) return false;
   }
   return true;
 }

@@ -1,6 +1,7 @@
 #include "ZelvoSDK/classes/Camera/Control/Commands/Media/ZVMultiCardMediaListCommand.h"
 
 #include "ZelvoSDK/classes/Camera/Control/ZVCommandIdentifiers.h"
+#include "ZelvoSDK/classes/Models/Values/ZVCameraMediaListMultiCardParser.h"
 
 namespace {
 
@@ -12,3 +13,6 @@ constexpr ZVCommandDescription kDescription{
 }  // namespace
 
 const ZVCommandDescription& ZVMultiCardMediaListCommand::description() const { return kDescription; }
+
+ZVMultiCardMediaListCommand::ZVMultiCardMediaListCommand(bool cancelRequest)
+    : ZVMediaListCommandBase(cancelRequest, std::make_shared<const ZVCameraMediaListMultiCardParser>()) {}

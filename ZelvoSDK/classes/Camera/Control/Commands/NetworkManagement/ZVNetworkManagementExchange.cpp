@@ -8,7 +8,7 @@
 #include "ZelvoSDK/classes/Camera/BLE/ZVBLECameraResponseReceiver.h"
 #include "ZelvoSDK/classes/Camera/BLE/ZVBLECommandSender.h"
 #include "ZelvoSDK/classes/Camera/Control/Commands/ZVBLECommandExecutor.h"
-#include "ZelvoSDK/classes/Camera/HTTP/ZVAsyncOperation.h"
+#include "ZelvoSDK/classes/Utilities/ZVAsyncOperation.h"
 #include "ZelvoSDK/classes/Utilities/ZVSDKError.h"
 #include "ZelvoSDK/classes/Utilities/ZVSDKLog.h"
 

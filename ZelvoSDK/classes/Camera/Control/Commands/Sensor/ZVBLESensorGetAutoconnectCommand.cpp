@@ -15,12 +15,10 @@ constexpr ZVCommandDescription kDescription{
 
 const ZVCommandDescription& ZVBLESensorGetAutoconnectCommand::description() const { return kDescription; }
 
-ZVRequestArguments ZVBLESensorGetAutoconnectCommand::controlArguments() const { return {}; }
-
-void ZVBLESensorGetAutoconnectCommand::executeWithZVControlCommandSender(const std::shared_ptr<ZVControlCommandSender>& sender,
-                                               ZVCommandCompletionBlock completionBlock) {
+void ZVBLESensorGetAutoconnectCommand::executeWithZVControlCommandSender(
+    const std::shared_ptr<ZVControlCommandSender>& sender, ZVCommandCompletionBlock completionBlock) {
   ZVControlCommandExecutor::execute(
       kDescription, controlArguments(), sender,
       ZVBLESensorReplyReader::completion(std::move(completionBlock),
-          ZVBLESensorReplyReader::valueForKey("auto_connect")));
+                                         ZVBLESensorReplyReader::valueForKey("auto_connect")));
 }

@@ -6,12 +6,8 @@
 
 class ZVBLESensorGetAutoconnectCommand : public ZVDescribedCommand {
  public:
-
   const ZVCommandDescription& description() const override;
 
   void executeWithZVControlCommandSender(const std::shared_ptr<ZVControlCommandSender>& sender,
                                          ZVCommandCompletionBlock completionBlock) override;
-
- protected:
-  ZVRequestArguments controlArguments() const override;
 };

@@ -15,12 +15,10 @@ constexpr ZVCommandDescription kDescription{
 
 const ZVCommandDescription& ZVBLESensorGetPairStatusCommand::description() const { return kDescription; }
 
-ZVRequestArguments ZVBLESensorGetPairStatusCommand::controlArguments() const { return {}; }
-
-void ZVBLESensorGetPairStatusCommand::executeWithZVControlCommandSender(const std::shared_ptr<ZVControlCommandSender>& sender,
-                                               ZVCommandCompletionBlock completionBlock) {
+void ZVBLESensorGetPairStatusCommand::executeWithZVControlCommandSender(
+    const std::shared_ptr<ZVControlCommandSender>& sender, ZVCommandCompletionBlock completionBlock) {
   ZVControlCommandExecutor::execute(
       kDescription, controlArguments(), sender,
       ZVBLESensorReplyReader::completion(std::move(completionBlock),
-          ZVBLESensorReplyReader::valueForKey("pairing_status")));
+                                         ZVBLESensorReplyReader::valueForKey("pairing_status")));
 }

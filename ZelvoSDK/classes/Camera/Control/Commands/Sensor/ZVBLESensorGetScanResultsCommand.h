@@ -2,24 +2,14 @@
 // Reads one page of the camera's sensor scan results, from `index` when one is given: completes
 // with a ZVBLESensorScanResponse in the object slot, or the parser's error. HTTP control API only.
 
-#include <cstdint>
-#include <optional>
+#include "ZelvoSDK/classes/Camera/Control/Commands/Sensor/ZVBLESensorListPageCommand.h"
 
-#include "ZelvoSDK/classes/Camera/Control/Commands/ZVDescribedCommand.h"
-
-class ZVBLESensorGetScanResultsCommand : public ZVDescribedCommand {
+class ZVBLESensorGetScanResultsCommand : public ZVBLESensorListPageCommand {
  public:
-  explicit ZVBLESensorGetScanResultsCommand(std::optional<int64_t> index) : index_(index) {}
+  explicit ZVBLESensorGetScanResultsCommand(std::optional<int64_t> index) : ZVBLESensorListPageCommand(index) {}
 
-  const std::optional<int64_t>& index() const { return index_; }
   const ZVCommandDescription& description() const override;
 
-  void executeWithZVControlCommandSender(const std::shared_ptr<ZVControlCommandSender>& sender,
-                                         ZVCommandCompletionBlock completionBlock) override;
-
  protected:
-  ZVRequestArguments controlArguments() const override;
-
- private:
-  std::optional<int64_t> index_;
+  ZVBLESensorReplyReader::Reader pageReader() const override;
 };

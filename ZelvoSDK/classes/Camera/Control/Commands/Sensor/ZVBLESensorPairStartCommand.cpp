@@ -1,8 +1,5 @@
 #include "ZelvoSDK/classes/Camera/Control/Commands/Sensor/ZVBLESensorPairStartCommand.h"
 
-#include <string>
-
-#include "ZelvoSDK/classes/Camera/Control/Commands/Sensor/ZVBLESensorReplyReader.h"
 #include "ZelvoSDK/classes/Camera/Control/ZVCommandIdentifiers.h"
 
 namespace {
@@ -15,8 +12,3 @@ constexpr ZVCommandDescription kDescription{
 }  // namespace
 
 const ZVCommandDescription& ZVBLESensorPairStartCommand::description() const { return kDescription; }
-
-ZVRequestArguments ZVBLESensorPairStartCommand::controlArguments() const {
-  if (!result_) return ZVBLESensorReplyReader::missingParameter("Scan result parameter required");
-  return {.query = {result_->address(), std::to_string(result_->addressType())}};
-}

@@ -1,22 +1,13 @@
 #pragma once
-// Cancels the camera's pairing with a sensor its scan found; the reply comes back unchanged. Without a scan
-// result nothing is sent: SDK error 10. HTTP control API only.
+// Cancels the camera's pairing with a sensor its scan found; the reply comes back unchanged.
+// HTTP control API only.
 
-#include <memory>
+#include "ZelvoSDK/classes/Camera/Control/Commands/Sensor/ZVBLESensorScanResultCommand.h"
 
-#include "ZelvoSDK/classes/Camera/Control/Commands/ZVDescribedCommand.h"
-#include "ZelvoSDK/classes/Models/Values/ZVBLESensorScanResult.h"
-
-class ZVBLESensorPairStopCommand : public ZVDescribedCommand {
+class ZVBLESensorPairStopCommand : public ZVBLESensorScanResultCommand {
  public:
-  explicit ZVBLESensorPairStopCommand(std::shared_ptr<const ZVBLESensorScanResult> result) : result_(std::move(result)) {}
+  explicit ZVBLESensorPairStopCommand(std::shared_ptr<const ZVBLESensorScanResult> result)
+      : ZVBLESensorScanResultCommand(std::move(result)) {}
 
-  const std::shared_ptr<const ZVBLESensorScanResult>& result() const { return result_; }
   const ZVCommandDescription& description() const override;
-
- protected:
-  ZVRequestArguments controlArguments() const override;
-
- private:
-  std::shared_ptr<const ZVBLESensorScanResult> result_;
 };

@@ -13,4 +13,6 @@ constexpr ZVCommandDescription kDescription{
 
 const ZVCommandDescription& ZVBLESensorSetAutoconnectCommand::description() const { return kDescription; }
 
-ZVRequestArguments ZVBLESensorSetAutoconnectCommand::controlArguments() const { return {.query = {autoConnect_ ? "1" : "0"}}; }
+ZVRequestArguments ZVBLESensorSetAutoconnectCommand::controlArguments() const {
+  return {.query = {autoConnect_ ? "1" : "0"}};
+}

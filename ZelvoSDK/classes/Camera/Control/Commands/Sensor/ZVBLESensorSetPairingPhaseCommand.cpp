@@ -15,4 +15,6 @@ constexpr ZVCommandDescription kDescription{
 
 const ZVCommandDescription& ZVBLESensorSetPairingPhaseCommand::description() const { return kDescription; }
 
-ZVRequestArguments ZVBLESensorSetPairingPhaseCommand::controlArguments() const { return {.query = {std::to_string(pairingPhase_)}}; }
+ZVRequestArguments ZVBLESensorSetPairingPhaseCommand::controlArguments() const {
+  return {.query = {std::to_string(pairingPhase_)}};
+}

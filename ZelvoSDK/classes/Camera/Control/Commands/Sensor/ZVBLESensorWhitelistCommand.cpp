@@ -1,9 +1,5 @@
 #include "ZelvoSDK/classes/Camera/Control/Commands/Sensor/ZVBLESensorWhitelistCommand.h"
 
-#include <string>
-
-#include "ZelvoSDK/classes/Camera/Control/Commands/Sensor/ZVBLESensorReplyReader.h"
-#include "ZelvoSDK/classes/Camera/Control/Commands/ZVControlCommandExecutor.h"
 #include "ZelvoSDK/classes/Camera/Control/Commands/Sensor/ZVBLESensorParser.h"
 #include "ZelvoSDK/classes/Camera/Control/ZVCommandIdentifiers.h"
 
@@ -18,16 +14,10 @@ constexpr ZVCommandDescription kDescription{
 
 const ZVCommandDescription& ZVBLESensorWhitelistCommand::description() const { return kDescription; }
 
-ZVRequestArguments ZVBLESensorWhitelistCommand::controlArguments() const { return {.query = {index_ ? std::optional(std::to_string(*index_)) : std::nullopt}}; }
-
-void ZVBLESensorWhitelistCommand::executeWithZVControlCommandSender(const std::shared_ptr<ZVControlCommandSender>& sender,
-                                               ZVCommandCompletionBlock completionBlock) {
-  ZVControlCommandExecutor::execute(
-      kDescription, controlArguments(), sender,
-      ZVBLESensorReplyReader::completion(std::move(completionBlock),
-          [](const platform::Value& dictionary) {
-            platform::ErrorPtr error;
-            auto page = ZVBLESensorParser::parseWhitelistResponseWithDictionary(dictionary, &error);
-            return ZVBLESensorReplyReader::parsed(page ? platform::Value::object(page) : platform::Value(), error);
-          }));
+ZVBLESensorReplyReader::Reader ZVBLESensorWhitelistCommand::pageReader() const {
+  return [](const platform::Value& dictionary) {
+    platform::ErrorPtr error;
+    auto page = ZVBLESensorParser::parseWhitelistResponseWithDictionary(dictionary, &error);
+    return ZVBLESensorReplyReader::parsed(page ? platform::Value::object(page) : platform::Value(), error);
+  };
 }

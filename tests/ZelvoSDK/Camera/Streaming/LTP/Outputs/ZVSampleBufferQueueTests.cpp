@@ -2,21 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/ZelvoSDK/Camera/Streaming/LTP/StreamTestSupport.h"
+
 namespace {
 
 using platform::media::SampleBuffer;
 using platform::media::SampleBufferPtr;
 using platform::media::Time;
 
-SampleBufferPtr frame(int64_t pts) {
-  platform::media::PixelBufferAttributes a;
-  a.width = 16;
-  a.height = 2;
-  auto image = platform::media::PixelBuffer::create(a);
-  return SampleBuffer::createReadyWithImageBuffer(
-      image, platform::media::VideoFormatDescription::createForImageBuffer(*image),
-      platform::media::SampleTimingInfo{Time::make(3003, 90000), Time::make(pts, 90000), Time::invalid()});
-}
+SampleBufferPtr frame(int64_t pts) { return zelvo::streamtest::decodedFrame(pts); }
 
 TEST(ZVSampleBufferQueueTest, KeepsFramesInOrderWithTheirTimesAndFlushes) {
   auto queue = ZVSampleBufferQueue::create();

@@ -1,4 +1,4 @@
-#include "ZelvoSDK/classes/Camera/HTTP/ZVAsyncOperation.h"
+#include "ZelvoSDK/classes/Utilities/ZVAsyncOperation.h"
 
 #include <gtest/gtest.h>
 

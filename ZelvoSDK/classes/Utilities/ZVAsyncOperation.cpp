@@ -1,4 +1,4 @@
-#include "ZelvoSDK/classes/Camera/HTTP/ZVAsyncOperation.h"
+#include "ZelvoSDK/classes/Utilities/ZVAsyncOperation.h"
 
 std::shared_ptr<ZVAsyncOperation> ZVAsyncOperation::create(std::shared_ptr<ZVAsyncTask> task) {
   return std::shared_ptr<ZVAsyncOperation>(new ZVAsyncOperation(std::move(task)));

@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "ZelvoSDK/classes/Camera/HTTP/ZVAsyncTask.h"
+#include "ZelvoSDK/classes/Utilities/ZVAsyncTask.h"
 #include "platform/dispatch/Operation.h"
 
 class ZVAsyncOperation : public platform::Operation {

@@ -1,0 +1,36 @@
+#pragma once
+// What both direct updaters share: the firmware file behind a file URL, checked before anything
+// is sent, its SHA-1, and the camera's "the user cancelled on the camera" flag that stops an
+// upload. Stateless; any thread.
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/foundation/Error.h"
+#include "platform/net/URL.h"
+
+class ZVCamera;
+
+class ZVCameraFirmwareUpdateSteps {
+ public:
+  ZVCameraFirmwareUpdateSteps() = delete;
+
+  struct Firmware {
+    std::filesystem::path path;
+    uint64_t size = 0;
+    std::string sha1;  // 40 lower-case hexadecimal characters
+  };
+
+  // The file a file URL names, when it is a regular file that reads; otherwise SDK error 4 in
+  // `error` and none, so that an update never starts with a file it could not send.
+  static std::optional<Firmware> firmwareAtURL(const platform::URL& fileURL, platform::ErrorPtr* error);
+  // The same; without a file, `completion` gets the error at once.
+  static std::optional<Firmware> firmwareAtURL(const platform::URL& fileURL,
+                                               const std::function<void(platform::ErrorPtr)>& completion);
+  // The camera reports that its user cancelled the update on the camera.
+  static bool isCanceled(const std::shared_ptr<ZVCamera>& camera);
+};

@@ -1,0 +1,137 @@
+#include "tools/WebcamRoad.h"
+
+#include <algorithm>
+
+#include "ZelvoSDK/classes/Camera/Control/Commands/Init/ZVInitCommand.h"
+#include "ZelvoSDK/classes/Camera/Control/ZVCommandSenderManager.h"
+#include "ZelvoSDK/classes/Camera/HTTP/ZVControlCommandSender.h"
+#include "ZelvoSDK/classes/Camera/HTTP/ZVURLJSONResponseSerializer.h"
+#include "ZelvoSDK/classes/Camera/ZVCamera.h"
+#include "ZelvoSDK/classes/Models/Camera/ZVCameraDescriptionJSONParser.h"
+#include "ZelvoSDK/classes/Models/Values/ZVCameraStatusKeys.h"
+#include "platform/dispatch/DispatchQueue.h"
+#include "platform/net/URLRequest.h"
+
+std::shared_ptr<WebcamRoad> WebcamRoad::create(Options options, Log log) {
+  return std::shared_ptr<WebcamRoad>(new WebcamRoad(std::move(options), std::move(log)));
+}
+
+void WebcamRoad::start(uint64_t resolution) {
+  wantsStream_ = true;
+  pendingResolution_ = resolution;
+  if (webcam_) {
+    startPreview(resolution);
+    return;
+  }
+  if (connecting_) return;
+  connecting_ = true;
+  std::weak_ptr<WebcamRoad> weak = weak_from_this();
+  connect([weak] {
+    auto self = weak.lock();
+    if (!self) return;
+    self->connecting_ = false;
+    if (self->webcam_ && self->wantsStream_) self->startPreview(self->pendingResolution_);
+  });
+}
+
+void WebcamRoad::stop() {
+  wantsStream_ = false;
+  if (!webcam_) return;
+  auto self = shared_from_this();
+  webcam_->stopPreviewWithCompletion([self](const platform::ErrorPtr& error) {
+    self->log_(error ? "daemon: webcam stop failed: " + error->localizedDescription()
+                     : "daemon: webcam stopped after " + std::to_string(self->framesDecoded()) + " frames");
+  });
+}
+
+void WebcamRoad::connect(std::function<void()> connected) {
+  client_ = ZVHTTPCameraClient::create();
+  auto sender = ZVControlCommandSender::commandSenderForEthernetWithHTTPClient(client_, options_.cameraAddress, options_.cameraPort, "");
+  log_("daemon: connecting to the camera at " + options_.cameraAddress + ":" + std::to_string(options_.cameraPort));
+  std::weak_ptr<WebcamRoad> weak = weak_from_this();
+  sender->processCommand(std::make_shared<ZVInitCommand>(), [weak, sender, connected](ZVCommandResponsePtr response) {
+    platform::DispatchQueue::main()->async([weak, sender, connected, response] {
+      auto self = weak.lock();
+      if (!self) return;
+      platform::ErrorPtr error = response->error();
+      auto descriptor = error ? nullptr : ZVCameraDescriptionJSONParser::parse(response->data(), &error);
+      if (!descriptor) {
+        self->log_("daemon: the camera gave no description: " + (error ? error->localizedDescription() : std::string()));
+        connected();
+        return;
+      }
+      auto camera = ZVCamera::create(descriptor);
+      auto senders = std::make_shared<ZVCommandSenderManager>();
+      senders->registerCommandSender(sender);
+      camera->setCommandSenderManager(senders);
+      self->camera_ = camera;
+      self->readStatus([weak, connected] {
+        auto self = weak.lock();
+        if (!self) return;
+        self->webcam_ = self->camera_->featureByClass<ZVCameraFeatureWebcam>();
+        if (!self->webcam_) {
+          self->log_("daemon: the camera has no webcam");
+        } else {
+          auto server = self->webcam_->webcam()->server();
+          server->setPort(self->options_.cameraStreamPort);
+          server->setLocalPort(self->options_.localStreamPort);
+          self->webcam_->setDelegate(self);
+          std::string resolutions;
+          for (int64_t r : self->webcam_->supportedResolutions()) resolutions += " " + std::to_string(r);
+          self->log_("daemon: connected; webcam resolutions" + resolutions);
+        }
+        connected();
+      });
+    });
+  });
+}
+
+void WebcamRoad::readStatus(std::function<void()> done) {
+  const auto url = platform::URL::fromString("http://" + options_.cameraAddress + ":" +
+                                             std::to_string(options_.cameraPort) + "/zv/zvControl/status");
+  std::weak_ptr<WebcamRoad> weak = weak_from_this();
+  auto finish = [weak, done](const platform::Value* answer) {
+    platform::DispatchQueue::main()->async([weak, done, reply = answer != nullptr, status = answer ? *answer : platform::Value()] {
+      auto self = weak.lock();
+      if (!self || !self->camera_) return;
+      // A camera that answers is on; what it says of itself comes on top.
+      platform::Value values = status.find(std::string_view("status")) ? *status.find(std::string_view("status"))
+                                                                       : platform::Value(platform::Dictionary());
+      if (values.isDictionary()) {
+        values.dictionaryPtr()->set(platform::Value(std::string(kZVCameraCustomStatus_PoweredOn)), platform::Value(reply));
+      }
+      self->camera_->updateStatus(values);
+      if (const platform::Value* values = status.find(std::string_view("settings"))) self->camera_->updateSettings(*values);
+      done();
+    });
+  };
+  client_->sendRequest(
+      url ? std::optional<platform::URLRequest>(platform::URLRequest(*url)) : std::nullopt,
+      std::make_shared<ZVURLJSONResponseSerializer>(),
+      [finish](const std::shared_ptr<ZVHTTPClient>&, const platform::Value& object) { finish(&object); },
+      [finish](const std::shared_ptr<ZVHTTPClient>&, const platform::ErrorPtr&) { finish(nullptr); });
+}
+
+void WebcamRoad::startPreview(uint64_t resolution) {
+  // The daemon asks for its preferred resolution when the camera offers it, else the camera's first.
+  const auto offered = webcam_->supportedResolutions();
+  if (!offered.empty() && std::find(offered.begin(), offered.end(), static_cast<int64_t>(resolution)) == offered.end()) {
+    resolution = static_cast<uint64_t>(offered.front());
+  }
+  frames_.store(0);
+  auto self = shared_from_this();
+  log_("daemon: starting the webcam at resolution " + std::to_string(resolution));
+  webcam_->startPreviewWithResolutionIsLowPower(resolution, false, [self](const platform::ErrorPtr& error) {
+    self->log_(error ? "daemon: webcam start failed: " + error->localizedDescription() : "daemon: webcam started");
+  });
+}
+
+void WebcamRoad::webcam(ZVCameraFeatureWebcam&, const platform::media::SampleBufferPtr& sampleBuffer) {
+  const uint64_t count = frames_.fetch_add(1) + 1;
+  if (count == 1 || count % 150 == 0) {
+    const auto image = sampleBuffer->imageBuffer();
+    log_("daemon: " + std::to_string(count) + " frames decoded from the camera (" +
+         (image ? std::to_string(image->width()) + "x" + std::to_string(image->height()) : std::string("?")) + ", PTS " +
+         std::to_string(sampleBuffer->presentationTimeStamp().seconds()) + " s)");
+  }
+}

@@ -1,0 +1,57 @@
+#pragma once
+// What the webcam daemon does with the camera SDK, run against a camera on an HTTP address (the
+// simulated camera in the demo): it connects (the init command fetches the camera's description,
+// the camera object is made with an HTTP control sender, and the camera's status is read), then
+// puts the camera into webcam mode through its webcam feature and counts the decoded frames that
+// arrive. Until USB-Ethernet discovery and connection are there, the road makes the camera itself.
+//
+// Every call and every report runs on the main queue; reports go to the log callback as lines.
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "ZelvoSDK/classes/Camera/Features/OSX/ZVCameraFeatureWebcam.h"
+#include "ZelvoSDK/classes/Camera/HTTP/ZVHTTPCameraClient.h"
+
+class ZVCamera;
+
+class WebcamRoad : public ZVCameraFeatureWebcamDelegate, public std::enable_shared_from_this<WebcamRoad> {
+ public:
+  struct Options {
+    std::string cameraAddress = "127.0.0.1";
+    uint16_t cameraPort = 80;
+    // The camera's stream port (keep-alives go there) and this host's (the stream comes there).
+    uint16_t cameraStreamPort = 8554;
+    uint16_t localStreamPort = 8554;
+  };
+  using Log = std::function<void(const std::string& line)>;
+
+  static std::shared_ptr<WebcamRoad> create(Options options, Log log);
+
+  // Connects first when there is no camera yet; a start while streaming starts again.
+  void start(uint64_t resolution);
+  void stop();
+  uint64_t framesDecoded() const { return frames_.load(); }
+  bool isConnected() const { return camera_ != nullptr; }
+
+  void webcam(ZVCameraFeatureWebcam& webcam, const platform::media::SampleBufferPtr& didOutputSampleBuffer) override;
+
+ private:
+  WebcamRoad(Options options, Log log) : options_(std::move(options)), log_(std::move(log)) {}
+  void connect(std::function<void()> connected);
+  void readStatus(std::function<void()> done);
+  void startPreview(uint64_t resolution);
+
+  const Options options_;
+  const Log log_;
+  std::shared_ptr<ZVHTTPCameraClient> client_;
+  std::shared_ptr<ZVCamera> camera_;
+  std::shared_ptr<ZVCameraFeatureWebcam> webcam_;
+  bool connecting_ = false;
+  uint64_t pendingResolution_ = 0;
+  bool wantsStream_ = false;
+  std::atomic<uint64_t> frames_{0};
+};
