@@ -77,15 +77,8 @@ void ZVCameraProvisioningController::runStep(std::function<void(ErrorCompletion 
 
 void ZVCameraProvisioningController::requestWiFiSettings(SettingsCompletion completion) {
   auto settings = std::make_shared<std::optional<ZVCameraWiFiSettings>>();
-  const auto target = targetConnectable_;
   runStep(
-      [target, settings](ErrorCompletion stepDone) {
-        ZVCameraProvisioningControllerHelper::requestWiFiSettings(
-            target, [settings, stepDone](platform::ErrorPtr error, std::optional<ZVCameraWiFiSettings> read) {
-              *settings = std::move(read);
-              stepDone(std::move(error));
-            });
-      },
+      ZVCameraProvisioningControllerHelper::settingsStep(targetConnectable_, settings),
       [settings, completion](platform::ErrorPtr error) {
         if (!completion) return;
         if (error || !*settings) {

@@ -38,3 +38,15 @@ std::shared_ptr<ZVConnectable> ZVCameraProvisioningControllerHelper::firstConnec
   const auto connectables = request.connectablesByNetworkTypes({networkType});
   return connectables.empty() ? nullptr : connectables.front();
 }
+
+std::function<void(std::function<void(platform::ErrorPtr)>)> ZVCameraProvisioningControllerHelper::settingsStep(
+    std::shared_ptr<ZVConnectable> connectable, SettingsHolder settings) {
+  return [connectable = std::move(connectable), settings = std::move(settings)](
+             std::function<void(platform::ErrorPtr)> stepDone) {
+    requestWiFiSettings(connectable,
+                        [settings, stepDone](platform::ErrorPtr error, std::optional<ZVCameraWiFiSettings> read) {
+                          *settings = std::move(read);
+                          if (stepDone) stepDone(std::move(error));
+                        });
+  };
+}

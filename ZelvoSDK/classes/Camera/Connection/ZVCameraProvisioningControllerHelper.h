@@ -25,6 +25,12 @@ class ZVCameraProvisioningControllerHelper {
   // The settings, or none with the error.
   static void requestWiFiSettings(const std::shared_ptr<ZVConnectable>& connectable, SettingsCompletion completion);
 
+  // A step of a controller that reads the settings over the connectable into `*settings` and
+  // hands the error to `stepDone`.
+  using SettingsHolder = std::shared_ptr<std::optional<ZVCameraWiFiSettings>>;
+  static std::function<void(std::function<void(platform::ErrorPtr)> stepDone)> settingsStep(
+      std::shared_ptr<ZVConnectable> connectable, SettingsHolder settings);
+
   // A connectable whose link offers no sender yet answers SDK error 8 at once.
   static void processCommand(const std::shared_ptr<ZVConnectable>& connectable, std::shared_ptr<ZVCommand> command,
                              ZVCommandCompletionBlock completion);

@@ -99,15 +99,8 @@ void ZVCameraProvisioningV3Controller::runStep(std::function<void(ErrorCompletio
 
 void ZVCameraProvisioningV3Controller::requestWiFiSettings(SettingsCompletion completion) {
   auto settings = std::make_shared<std::optional<ZVCameraWiFiSettings>>();
-  const auto target = targetConnectable_;
   runStep(
-      [target, settings](ErrorCompletion stepDone) {
-        ZVCameraProvisioningControllerHelper::requestWiFiSettings(
-            target, [settings, stepDone](platform::ErrorPtr error, std::optional<ZVCameraWiFiSettings> read) {
-              *settings = std::move(read);
-              stepDone(std::move(error));
-            });
-      },
+      ZVCameraProvisioningControllerHelper::settingsStep(targetConnectable_, settings),
       [settings, completion](platform::ErrorPtr error) {
         if (!completion) return;
         if (error || !*settings) {

@@ -48,6 +48,8 @@ class ZVBLESensorManagerTest : public ::testing::Test {
     manager = ZVBLESensorManager::create(wired.camera);
   }
   void TearDown() override {
+    // The scripts may point at the test's locals; the manager's last request must not reach them.
+    wired.sender->setScript(nullptr);
     manager.reset();
     platform::DispatchQueue::drainMain();
     platform::Clock::setCurrent(platform::Clock::system());
@@ -300,7 +302,7 @@ TEST_F(ZVBLESensorManagerTest, ScanResultsAreTheDevicesOfTheFirstPage) {
   platform::DispatchQueue::drainMain();
   auto page = std::make_shared<const ZVBLESensorScanResponse>(
       7, 1, 1, 0, ZVBLESensorScanResponse::Devices{std::const_pointer_cast<const ZVBLESensorScanResult>(sensor())});
-  wired.sender->setScript([&](const std::shared_ptr<ZVCommand>&) { return answer(Value::object(page)); });
+  wired.sender->setScript([page](const std::shared_ptr<ZVCommand>&) { return answer(Value::object(page)); });
   std::optional<ZVBLESensorManager::ScanResults> results;
   manager->requestSensorScanResults([&](platform::ErrorPtr error, ZVBLESensorManager::ScanResults devices) {
     EXPECT_FALSE(error);
