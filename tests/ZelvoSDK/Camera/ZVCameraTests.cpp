@@ -256,6 +256,9 @@ TEST(ZVCameraDisconnectTest, ASilentSensorManagerHoldsTheDisconnectionForTenSeco
 }
 
 TEST(ZVCameraLazyMembersTest, WithoutRegistrationsTheMembersStayEmpty) {
+  // The library's own layers register theirs when it loads.
+  ZVCamera::registerSensorManagerClass({});
+  ZVCamera::registerNetworkManagementProvisionerClass(nullptr);
   WiredCamera wired(kWiFiRequired, kShutter);
   EXPECT_FALSE(wired.camera->sensorManager());
   EXPECT_FALSE(wired.camera->networkManagementProvisioner());

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "ZelvoSDK/classes/Camera/Discovery/ZVConnectable.h"
 
@@ -16,4 +17,7 @@ class ZVWiFiHotspotHelper {
   // Joins the access point of the camera that `connectable` (its BLE link) reaches.
   virtual void joinCameraWiFiWithConnectable(const std::shared_ptr<ZVConnectable>& connectable,
                                              JoinCompletion completion) = 0;
+  // Joins the host to the network `ssid` with its password, which goes nowhere else.
+  virtual void joinWiFiHotspotWithSSID(const std::string& ssid, const std::string& password,
+                                       std::function<void(platform::ErrorPtr error)> completion) = 0;
 };
