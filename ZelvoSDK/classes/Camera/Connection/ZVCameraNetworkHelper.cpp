@@ -1,8 +1,12 @@
 #include "ZelvoSDK/classes/Camera/Connection/ZVCameraNetworkHelper.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "ZelvoSDK/classes/Camera/Connection/ZVWiFiHotspotHelperProvider.h"
 #include "ZelvoSDK/classes/Camera/Discovery/ZVBLENetworkScanner.h"
 #include "ZelvoSDK/classes/Camera/ZVCamera.h"
+#include "ZelvoSDK/classes/Models/Values/ZVScanResultIdentifier.h"
 #include "ZelvoSDK/classes/Utilities/ZVSDKError.h"
 
 namespace {
@@ -56,11 +60,21 @@ void ZVCameraNetworkHelper::enableBLE(const std::shared_ptr<ZVCamera>& camera, C
     return;
   }
   auto found = std::make_shared<std::shared_ptr<ZVBLEConnectable>>();
-  const auto identifier = camera->identifier();
+  // A BLE scan result is keyed by model and last serial characters from model 19 on and by the
+  // name's serial word below, which differs from the camera's own identifier for model 18: accept
+  // the camera's identifier or the scan-result form its model and serial give.
+  std::vector<std::string> keys;
+  if (const auto identifier = camera->identifier()) keys.push_back(*identifier);
+  if (const auto serial = camera->serialNumber()) {
+    if (const auto scanKey = ZVScanResultIdentifier(camera->model(), *serial)) keys.push_back(*scanKey);
+    if (camera->model() < ZVBLENetworkScanner::kFirstSerialIdentifiedModel && serial->size() >= kZVScanResultIdentifierSerialLength) {
+      keys.push_back(serial->substr(serial->size() - kZVScanResultIdentifierSerialLength));
+    }
+  }
   scanner->scanWithTimeout(
       kBLEScanTimeout,
-      [found, identifier](const std::shared_ptr<ZVBLENetworkScanner>& s, const std::shared_ptr<ZVBLEScanResult>& result) {
-        if (!identifier || result->identifier() != *identifier) return;
+      [found, keys](const std::shared_ptr<ZVBLENetworkScanner>& s, const std::shared_ptr<ZVBLEScanResult>& result) {
+        if (std::find(keys.begin(), keys.end(), result->identifier()) == keys.end()) return;
         *found = result->bleConnectable();
         s->stop();
       },

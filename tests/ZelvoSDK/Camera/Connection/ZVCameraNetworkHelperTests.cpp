@@ -97,6 +97,23 @@ TEST_F(ZVCameraNetworkHelperTest, FindsTheCameraAfterThreeSecondsStopsAndConnect
   EXPECT_EQ(calls, 1);
 }
 
+// A model-18 camera's own identifier carries its model, but its BLE name gives only the serial word.
+TEST_F(ZVCameraNetworkHelperTest, AModel18CameraIsFoundByTheScanResultFormOfItsSerial) {
+  camera = ZVCamera::create(
+      cameratest::descriptorWithJSON(R"({"info": {"serial_number": "C3441324564821", "model_number": 18}})"));
+  camera->setCommandSenderManager(senders);
+  camera->setStatusUpdateManager(updaters);
+  senders->setCommandInfo({{"status", ZVCameraCommandInfo("status", {ZVNetworkTypeWiFi, ZVNetworkTypeBLE})}});
+  settle();
+  ASSERT_EQ(camera->identifier(), std::optional<std::string>("184821"));
+  enable(ZVNetworkTypeBLE);
+  advertise(camera_, cameraAdvertisement("VEXA 4821", manufacturerData(1, 0x01, 18, 0x00)));
+  settle();
+  EXPECT_FALSE(scanner_->isScanning());
+  EXPECT_EQ(calls, 1);
+  EXPECT_TRUE(camera_->isConnected()) << (error ? error->description() : std::string("no error"));
+}
+
 TEST_F(ZVCameraNetworkHelperTest, OnlyOtherCamerasEndsAfterTenSecondsWithATimeout) {
   enable(ZVNetworkTypeBLE);
   elapse(3s);

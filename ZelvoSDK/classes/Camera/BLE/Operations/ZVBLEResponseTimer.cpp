@@ -16,6 +16,10 @@ void ZVBLEResponseTimer::start(double interval, std::function<void()> handler) {
   timer_->resume();
 }
 
+ZVBLEResponseTimer::~ZVBLEResponseTimer() {
+  if (timer_) timer_->cancel();
+}
+
 void ZVBLEResponseTimer::stop() {
   ZV_DCHECK_ON(platform::DispatchQueue::main());
   if (!timer_) return;

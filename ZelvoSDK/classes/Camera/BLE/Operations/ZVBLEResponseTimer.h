@@ -11,7 +11,9 @@
 class ZVBLEResponseTimer {
  public:
   ZVBLEResponseTimer() = default;
-  ~ZVBLEResponseTimer() { stop(); }
+  // The exchange owning the timer may be let go on any thread: cancelling there waits for a
+  // handler already running, so none runs after this.
+  ~ZVBLEResponseTimer();
   ZVBLEResponseTimer(const ZVBLEResponseTimer&) = delete;
   ZVBLEResponseTimer& operator=(const ZVBLEResponseTimer&) = delete;
 

@@ -1,6 +1,7 @@
 #include "ZelvoSDK/classes/Camera/Features/FirmwareUpdate/ZVCameraFirmwareUpdate.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "ZelvoSDK/classes/Camera/Control/Commands/FirmwareUpdate/ZVNetworkFirmwareUpdateCommand.h"
 #include "ZelvoSDK/classes/Camera/Control/ZVCommandIdentifiers.h"
@@ -64,9 +65,10 @@ platform::ErrorPtr noUpdater() {
 
 }  // namespace
 
-void ZVCameraFirmwareUpdate::registerNetworkUpdateStatusCommandClass(NetworkUpdateStatusCommandFactory factory) {
+ZVCameraFirmwareUpdate::NetworkUpdateStatusCommandFactory ZVCameraFirmwareUpdate::registerNetworkUpdateStatusCommandClass(
+    NetworkUpdateStatusCommandFactory factory) {
   std::lock_guard lock(factoryMutex());
-  networkStatusFactory() = std::move(factory);
+  return std::exchange(networkStatusFactory(), std::move(factory));
 }
 
 std::shared_ptr<ZVCameraFirmwareUpdate> ZVCameraFirmwareUpdate::create(const std::shared_ptr<ZVCamera>& camera) {

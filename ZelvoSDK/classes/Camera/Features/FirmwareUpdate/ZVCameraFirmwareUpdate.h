@@ -32,11 +32,11 @@ class ZVCameraFirmwareUpdate : public ZVCameraFeature, public std::enable_shared
 
   // The status command that follows a network update over BLE: it reports the percentage and,
   // once, the end (none on success). Registered by the layer that builds it; without one a
-  // network update can be started but not followed.
+  // network update can be started but not followed. Answers the factory it replaces.
   using NetworkUpdateStatusCommandFactory =
       std::function<ZVStatusCommandPtr(std::function<void(uint64_t percentage)> progress,
                                        std::function<void(const ZVStatusCommandPtr&, platform::ErrorPtr)> completion)>;
-  static void registerNetworkUpdateStatusCommandClass(NetworkUpdateStatusCommandFactory factory);
+  static NetworkUpdateStatusCommandFactory registerNetworkUpdateStatusCommandClass(NetworkUpdateStatusCommandFactory factory);
 
   // Made by the feature manager (registered when the library loads).
   static std::shared_ptr<ZVCameraFirmwareUpdate> create(const std::shared_ptr<ZVCamera>& camera);

@@ -391,7 +391,7 @@ TEST(ZVCameraFirmwareUpdateNetworkTest, ANetworkUpdateStartsOverBLEAndItsStatusC
   ASSERT_TRUE(update);
   EXPECT_FALSE(update->firmwareUpdater());
 
-  ZVCameraFirmwareUpdate::registerNetworkUpdateStatusCommandClass(nullptr);
+  const auto standard = ZVCameraFirmwareUpdate::registerNetworkUpdateStatusCommandClass(nullptr);
   std::optional<platform::ErrorPtr> withoutFollower;
   update->updateWithProgress(nullptr, [&](platform::ErrorPtr error) { withoutFollower = error; });
   ASSERT_TRUE(withoutFollower.has_value());
@@ -431,7 +431,7 @@ TEST(ZVCameraFirmwareUpdateNetworkTest, ANetworkUpdateStartsOverBLEAndItsStatusC
     std::lock_guard lock(wired.bleUpdater->mutex);
     EXPECT_EQ(wired.bleUpdater->unregistered, std::vector<std::string>{std::string(kZVCameraCommand_NetworkFirmwareUpdateStatus)});
   }
-  ZVCameraFirmwareUpdate::registerNetworkUpdateStatusCommandClass(nullptr);
+  ZVCameraFirmwareUpdate::registerNetworkUpdateStatusCommandClass(standard);
 }
 
 }  // namespace
