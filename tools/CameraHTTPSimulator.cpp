@@ -5,6 +5,8 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -404,6 +406,12 @@ bool CameraHTTPSimulator::makeSelfSignedCertificate(const std::string& certifica
 }
 
 void CameraHTTPSimulator::serve(int fd) {
+  // TLS writes go through write(), which raises SIGPIPE when the client has hung up: keep it
+  // pending on this thread (it goes with the thread) rather than let it end the test process.
+  sigset_t pipe;
+  sigemptyset(&pipe);
+  sigaddset(&pipe, SIGPIPE);
+  pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
   SSL* tls = nullptr;
   {
     std::lock_guard lock(mutex_);

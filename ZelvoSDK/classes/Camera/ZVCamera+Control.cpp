@@ -11,6 +11,8 @@
 #include "ZelvoSDK/classes/Camera/Control/Commands/Mode/ZVOnScreenShortcutsResetCommand.h"
 #include "ZelvoSDK/classes/Camera/Control/Commands/Mode/ZVPhotoCadrixResetCommand.h"
 #include "ZelvoSDK/classes/Camera/Control/Commands/Mode/ZVVideoCadrixResetCommand.h"
+#include "ZelvoSDK/classes/Camera/Control/Commands/Pairing/ZVPairToRCCommand.h"
+#include "ZelvoSDK/classes/Camera/Control/Commands/Pairing/ZVSwitchToRCCommand.h"
 #include "ZelvoSDK/classes/Camera/Control/Commands/Power/ZVPowerCommand.h"
 #include "ZelvoSDK/classes/Camera/Control/Commands/WiFi/ZVWiFiAPControlCommand.h"
 #include "ZelvoSDK/classes/Camera/Control/ZVCommandIdentifiers.h"
@@ -39,6 +41,14 @@ void ZVCamera::setLocate(bool locate, ErrorCompletion completion) {
 
 void ZVCamera::tagMomentWithCompletion(ErrorCompletion completion) {
   send(std::make_shared<ZVTagMomentCommand>(), std::move(completion));
+}
+
+void ZVCamera::switchToWifiRemoteWithCompletion(ErrorCompletion completion) {
+  send(std::make_shared<ZVSwitchToRCCommand>(), std::move(completion));
+}
+
+void ZVCamera::pairToWifiRemoteWithCompletion(ErrorCompletion completion) {
+  send(std::make_shared<ZVPairToRCCommand>(), std::move(completion));
 }
 
 void ZVCamera::resetCadrixWithCompletion(ErrorCompletion completion) {

@@ -16,7 +16,5 @@ void ZVCamera::requestLensCalibrationData(DataCompletion completion) {
     if (completion) completion({}, ZVSDKError::unsupportedErrorWithMessage(std::string("Command is unsupported")));
     return;
   }
-  processCommand(command, [completion = std::move(completion)](ZVCommandResponsePtr response) {
-    if (completion) completion(response ? response->data() : platform::Value(), response ? response->error() : nullptr);
-  });
+  sendForData(std::move(command), std::move(completion));
 }

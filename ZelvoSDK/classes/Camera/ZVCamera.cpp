@@ -74,14 +74,18 @@ void ZVCamera::registerNetworkManagementProvisionerClass(ProvisionerFactory fact
   r.provisionerFactory = std::move(factory);
 }
 
-void ZVCamera::registerStatusCommandClass(std::string_view identifier, StatusCommandFactory factory) {
+ZVCamera::StatusCommandFactory ZVCamera::registerStatusCommandClass(std::string_view identifier,
+                                                                   StatusCommandFactory factory) {
   auto& r = registrations();
   std::lock_guard lock(r.mutex);
-  if (factory) {
-    r.statusCommandFactories[std::string(identifier)] = std::move(factory);
-  } else {
-    r.statusCommandFactories.erase(std::string(identifier));
+  StatusCommandFactory previous;
+  const auto found = r.statusCommandFactories.find(identifier);
+  if (found != r.statusCommandFactories.end()) {
+    previous = std::move(found->second);
+    r.statusCommandFactories.erase(found);
   }
+  if (factory) r.statusCommandFactories.emplace(std::string(identifier), std::move(factory));
+  return previous;
 }
 
 // ---- Creation and wiring --------------------------------------------------------------------
@@ -179,9 +183,27 @@ void ZVCamera::processCommand(const std::shared_ptr<ZVCommand>& command, ZVComma
   commandSenderManager()->processCommand(command, std::move(completionBlock));
 }
 
+ZVCamera::CommandRunner ZVCamera::weakCommandRunner() {
+  std::weak_ptr<ZVCamera> weak = weak_from_this();
+  return [weak](std::shared_ptr<ZVCommand> command, ZVCommandCompletionBlock completion) {
+    if (const auto self = weak.lock()) {
+      self->processCommand(command, std::move(completion));
+    } else {
+      ZVCommandResponse::completeWithError(
+          completion, ZVSDKError::errorWithCode(ZVSDKErrorCodeCancelled, std::string("camera is gone")));
+    }
+  };
+}
+
 void ZVCamera::send(std::shared_ptr<ZVCommand> command, ErrorCompletion completion) {
   processCommand(command, [completion = std::move(completion)](ZVCommandResponsePtr response) {
     if (completion) completion(response ? response->error() : nullptr);
+  });
+}
+
+void ZVCamera::sendForData(std::shared_ptr<ZVCommand> command, DataCompletion completion) {
+  processCommand(command, [completion = std::move(completion)](ZVCommandResponsePtr response) {
+    if (completion) completion(response ? response->data() : platform::Value(), response ? response->error() : nullptr);
   });
 }
 
@@ -298,25 +320,31 @@ bool ZVCamera::isDisconnected() const {
 
 void ZVCamera::handleDisconnectWithError(platform::ErrorPtr error) {
   std::weak_ptr<ZVCamera> weak = weak_from_this();
-  handleDisconnectWithError(error, [weak, error] {
-    const auto self = weak.lock();
-    if (!self) return;
-    if (const auto delegate = self->delegate()) delegate->cameraDidDisconnectWithError(self, error);
-    if (error) {
-      platform::Dictionary userInfo;
-      userInfo.set(platform::Value(kZVCameraConnectionLostNotificationUserInfoErrorKey),
-                   platform::Value::object(std::const_pointer_cast<platform::Error>(error)));
-      self->post(kZVCameraConnectionLostNotification, platform::Value(std::move(userInfo)));
-    }
-  });
+  startDisconnection(
+      [weak, error] {
+        const auto self = weak.lock();
+        if (!self) return;
+        if (const auto delegate = self->delegate()) delegate->cameraDidDisconnectWithError(self, error);
+        if (error) {
+          platform::Dictionary userInfo;
+          userInfo.set(platform::Value(kZVCameraConnectionLostNotificationUserInfoErrorKey),
+                       platform::Value::object(std::const_pointer_cast<platform::Error>(error)));
+          self->post(kZVCameraConnectionLostNotification, platform::Value(std::move(userInfo)));
+        }
+      },
+      false);
 }
 
 void ZVCamera::handleDisconnectWithError(platform::ErrorPtr, std::function<void()> completion) {
+  startDisconnection(std::move(completion), true);
+}
+
+void ZVCamera::startDisconnection(std::function<void()> completion, bool queueWhenRunning) {
   // The flag is taken before anything else, so that a second request, from any thread, starts
-  // nothing; its completion waits for the running disconnection.
+  // nothing.
   if (disconnecting_.exchange(true)) {
     ZVLOG(ZVLOG_ZelvoSDK_Camera, ZVSDKLogLevelError, "Attempt to disconnect when already disconnecting");
-    if (completion) {
+    if (completion && queueWhenRunning) {
       std::lock_guard lock(mutex_);
       pendingDisconnectCompletions_.push_back(std::move(completion));
     }
@@ -328,7 +356,7 @@ void ZVCamera::handleDisconnectWithError(platform::ErrorPtr, std::function<void(
     const auto playerProvider = registered(&Registrations::playerProvider);
     std::shared_ptr<ZVCameraPlayer> player;
     {
-      std::lock_guard lock(self->mutex_);
+      std::lock_guard lock(self->lazyMutex_);
       player = self->player_;
     }
     if (player && playerProvider.stop) playerProvider.stop(player);
@@ -356,21 +384,21 @@ void ZVCamera::handleDisconnectWithError(platform::ErrorPtr, std::function<void(
 
 std::shared_ptr<ZVBLESensorManager> ZVCamera::sensorManager() {
   const auto create = registered(&Registrations::sensorManagerClass).create;
-  std::lock_guard lock(mutex_);
+  std::lock_guard lock(lazyMutex_);
   if (!sensorManager_ && create) sensorManager_ = create(shared_from_this());
   return sensorManager_;
 }
 
 std::shared_ptr<ZVNetworkManagementProvisioner> ZVCamera::networkManagementProvisioner() {
   const auto create = registered(&Registrations::provisionerFactory);
-  std::lock_guard lock(mutex_);
+  std::lock_guard lock(lazyMutex_);
   if (!networkManagementProvisioner_ && create) networkManagementProvisioner_ = create(shared_from_this());
   return networkManagementProvisioner_;
 }
 
 std::shared_ptr<ZVCameraPlayer> ZVCamera::player() {
   const auto provide = registered(&Registrations::playerProvider).cameraPlayerWithCamera;
-  std::lock_guard lock(mutex_);
+  std::lock_guard lock(lazyMutex_);
   if (!player_ && provide) player_ = provide(shared_from_this());
   return player_;
 }
@@ -439,14 +467,7 @@ void ZVCamera::fetchCameraAnalytics() {
     if (!analyticsFetcher_) {
       std::weak_ptr<ZVCamera> weak = weak_from_this();
       analyticsFetcher_ = ZVCameraAnalyticsFetcher::create(
-          [weak](std::shared_ptr<ZVCommand> command, ZVCommandCompletionBlock completion) {
-            if (const auto self = weak.lock()) {
-              self->processCommand(command, std::move(completion));
-            } else {
-              ZVCommandResponse::completeWithError(
-                  completion, ZVSDKError::errorWithCode(ZVSDKErrorCodeCancelled, std::string("camera is gone")));
-            }
-          },
+          weakCommandRunner(),
           [weak] {
             const auto self = weak.lock();
             const auto value = self ? self->valueForSettingsKey(kZVCameraStatus_SystemAnalyticsReady) : std::nullopt;

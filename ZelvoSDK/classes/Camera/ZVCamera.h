@@ -39,8 +39,10 @@
 #include "ZelvoSDK/classes/Models/Camera/Modes/ZVCameraModeProvider.h"
 #include "ZelvoSDK/classes/Models/Camera/ZVCameraCurrentValues.h"
 #include "ZelvoSDK/classes/Models/Camera/ZVCameraDescriptor.h"
+#include "platform/foundation/Bytes.h"
 #include "platform/foundation/Error.h"
 #include "platform/foundation/Value.h"
+#include "platform/ui/Geometry.h"
 
 class ZVCameraAnalyticsFetcher;
 class ZVCameraFeature;
@@ -92,7 +94,8 @@ class ZVCamera : public ZVCommandProcessor,
   static void registerSensorManagerClass(SensorManagerClass sensorManagerClass);
   static void registerPlayerProvider(PlayerProvider provider);
   static void registerNetworkManagementProvisionerClass(ProvisionerFactory factory);
-  static void registerStatusCommandClass(std::string_view identifier, StatusCommandFactory factory);
+  // Returns the factory it replaces (none when there was none); a null factory removes it.
+  static StatusCommandFactory registerStatusCommandClass(std::string_view identifier, StatusCommandFactory factory);
 
   // ---- Creation and wiring ----------------------------------------------------------------
   // A camera with the descriptor (whose camera it becomes), an empty store, its mode provider,
@@ -129,6 +132,10 @@ class ZVCamera : public ZVCommandProcessor,
   // data; without a completion it is dropped. Otherwise the sender manager carries it and the
   // response reaches the completion untouched, where it arrives.
   void processCommand(const std::shared_ptr<ZVCommand>& command, ZVCommandCompletionBlock completionBlock) override;
+  // processCommand for those that hold the camera weakly (features, fetchers): once the camera is
+  // gone, a command completes at once with SDK error 6.
+  using CommandRunner = std::function<void(std::shared_ptr<ZVCommand>, ZVCommandCompletionBlock)>;
+  CommandRunner weakCommandRunner();
 
   // ---- Status updating --------------------------------------------------------------------
   // Standard status always; live stream when the camera advertises a live-stream setup command;
@@ -359,6 +366,59 @@ class ZVCamera : public ZVCommandProcessor,
   // error 7.
   void requestLensCalibrationData(DataCompletion completion);
 
+  // ---- Exposure -----------------------------------------------------------------------------
+  // The camera advertises the exposure command; available while a sender takes it now.
+  bool isExposureSupported() const;
+  bool isExposureAvailable() const;
+  // "status/liveview/exposure_select_type"; 0 when absent.
+  uint64_t exposureMode() const;
+  bool isExposureEnabled() const;
+  // The single-precision coordinates the camera reports, widened; 0 when absent.
+  platform::Point exposurePointOfInterest() const;
+  // Each keeps the other half of the exposure as it is now.
+  void setExposureMode(uint64_t mode, ErrorCompletion completion);
+  void setExposurePointOfInterest(platform::Point point, ErrorCompletion completion);
+  void resetExposureWithCompletion(ErrorCompletion completion);
+  void setZipflowSpeed1X(bool enable, ErrorCompletion completion);
+
+  // ---- Remote control -----------------------------------------------------------------------
+  void switchToWifiRemoteWithCompletion(ErrorCompletion completion);
+  void pairToWifiRemoteWithCompletion(ErrorCompletion completion);
+
+  // ---- Cross-client association -------------------------------------------------------------
+  // The data: the client identifier text.
+  void requestClientIdentifierWithCompletion(DataCompletion completion);
+  void setAuthorizationCode(const std::string& code, ErrorCompletion completion);
+  // The state as a number (0 without data) and the error.
+  void requestAssociationStateWithIdentifier(const std::string& identifier,
+                                             std::function<void(int64_t state, platform::ErrorPtr error)> completion);
+  void setAssociationState(bool associated, const std::string& identifier, ErrorCompletion completion);
+
+  // ---- Sensor data --------------------------------------------------------------------------
+  void registerDeviceName(const std::string& name, uint8_t numberOfStreams, ErrorCompletion completion);
+  void registerFOURCC(const std::string& fourCC, uint8_t index, uint8_t stream, uint8_t type, uint8_t typeSize,
+                      uint8_t typeCount, bool sticky, ErrorCompletion completion);
+  void writeSensorData(const platform::Bytes& data, uint8_t index, ErrorCompletion completion);
+
+  // ---- Mobile offload -----------------------------------------------------------------------
+  // The start command when the camera is on, the power-on start when it is off.
+  void startMobileOffloadWithPowerOnStatus(bool poweredOn, ErrorCompletion completion);
+  void stopMobileOffloadWithCompletion(ErrorCompletion completion);
+  // The data: the offload state.
+  void requestMobileOffloadStatusWithCompletion(DataCompletion completion);
+  void clearMobileOffloadNewMediaFlagWithCompletion(ErrorCompletion completion);
+
+  // ---- Beacon -------------------------------------------------------------------------------
+  // The beacon's UUID, none for no beacon (or the null beacon), and the error.
+  using BeaconCompletion = std::function<void(std::optional<std::string> uuid, platform::ErrorPtr error)>;
+  bool isBeaconingSupported() const;
+  void requestCurrentBeaconUUIDWithCompletion(BeaconCompletion completion);
+  // The camera's beacon UUID; a camera without one gets a fresh random beacon (major and minor 0)
+  // first. A camera gone before the answer: SDK error 6, nothing sent.
+  void configureBeaconWithCompletion(BeaconCompletion completion);
+  void clearBeaconWithCompletion(ErrorCompletion completion);
+  void enableBeaconing(bool enable, ErrorCompletion completion);
+
   // ---- Analytics ----------------------------------------------------------------------------
   std::shared_ptr<ZVAnalyticsFetcherDelegate> analyticsFetcherDelegate() const;
   void setAnalyticsDelegate(std::weak_ptr<ZVAnalyticsFetcherDelegate> delegate);
@@ -384,8 +444,13 @@ class ZVCamera : public ZVCommandProcessor,
   // RAW flag: the combined output setting when the camera has it, else the per-mode one.
   bool rawEnabled(std::string_view outputKey, std::string_view outputRawOption, std::string_view rawKey,
                   std::string_view rawOption) const;
+  // The disconnection; a request while one runs starts nothing. `queueWhenRunning`: its completion
+  // then runs when the running one ends (the report of a link loss is not repeated).
+  void startDisconnection(std::function<void()> completion, bool queueWhenRunning);
   // Runs a fresh command; the completion gets the response's error.
   void send(std::shared_ptr<ZVCommand> command, ErrorCompletion completion);
+  // The same with the response's data and error.
+  void sendForData(std::shared_ptr<ZVCommand> command, DataCompletion completion);
 
   void updateSettingOptionsProviders();
   // Under intakeMutex_.
@@ -416,7 +481,7 @@ class ZVCamera : public ZVCommandProcessor,
   std::shared_ptr<ZVCameraFeatureManager> featureManager_;
   ZVStatusCommandPtr mediaOffloadStatusCommand_;
 
-  // Guards the managers, the delegates and the lazily made members.
+  // Guards the managers and the delegates.
   mutable std::mutex mutex_;
   std::shared_ptr<ZVCommandSenderManager> commandSenderManager_;
   std::shared_ptr<ZVStatusUpdaterManager> statusUpdateManager_;
@@ -426,11 +491,14 @@ class ZVCamera : public ZVCommandProcessor,
   std::weak_ptr<ZVAnalyticsFetcherDelegate> analyticsFetcherDelegate_;
   std::shared_ptr<ZVCameraAnalyticsFetcher> analyticsFetcher_;
   std::optional<StatusCommands> statusCommands_;
+  // Completions of disconnections asked for while one ran.
+  std::vector<std::function<void()>> pendingDisconnectCompletions_;
+
+  // Guards the lazily made members, apart from mutex_ so that their makers may use the camera.
+  mutable std::mutex lazyMutex_;
   std::shared_ptr<ZVBLESensorManager> sensorManager_;
   std::shared_ptr<ZVNetworkManagementProvisioner> networkManagementProvisioner_;
   std::shared_ptr<ZVCameraPlayer> player_;
-  // Completions of disconnections asked for while one ran.
-  std::vector<std::function<void()>> pendingDisconnectCompletions_;
 
   // The store, replaced as a whole.
   mutable std::mutex settingsMutex_;

@@ -8,3 +8,5 @@
 bool isValidUnformattedString(std::string_view text);
 // None for text that isValidUnformattedString rejects; the letters keep their case.
 std::optional<std::string> zv_UUIDFormattedString(std::string_view text);
+// A fresh random (version 4) UUID in its dashed upper-case form, from the system's random source.
+std::string zv_randomUUIDString();

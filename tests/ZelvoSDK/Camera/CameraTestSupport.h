@@ -226,24 +226,27 @@ inline std::shared_ptr<ZVCameraDescriptor> descriptorWithJSON(std::string_view t
   return descriptor;
 }
 
-// Registers fake status commands for the camera's status command identifiers while it lives.
+// Puts fake status commands in place of the camera's real ones while it lives, then brings the
+// real ones back.
 class StatusCommandClasses {
  public:
   StatusCommandClasses() {
-    for (std::string_view id : kIdentifiers) {
-      ZVCamera::registerStatusCommandClass(id, [id](const std::shared_ptr<ZVCamera>&) {
+    for (size_t i = 0; i < std::size(kIdentifiers); ++i) {
+      const std::string_view id = kIdentifiers[i];
+      real_[i] = ZVCamera::registerStatusCommandClass(id, [id](const std::shared_ptr<ZVCamera>&) {
         return std::make_shared<FakeStatusCommand>(std::string(id));
       });
     }
   }
   ~StatusCommandClasses() {
-    for (std::string_view id : kIdentifiers) ZVCamera::registerStatusCommandClass(id, nullptr);
+    for (size_t i = 0; i < std::size(kIdentifiers); ++i) ZVCamera::registerStatusCommandClass(kIdentifiers[i], real_[i]);
   }
 
  private:
   static constexpr std::string_view kIdentifiers[] = {kZVCameraCommand_Status, kZVCameraCommand_LiveStreamStatus,
                                                       kZVCameraCommand_PresetStatus,
                                                       kZVCameraCommand_MediaOffloadStatus};
+  ZVCamera::StatusCommandFactory real_[std::size(kIdentifiers)];
 };
 
 // A wired camera: the description's commands, a BLE and a Wi-Fi sender that take `commands`, and

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "ZelvoSDK/Camera/CameraTestSupport.h"
+#include "ZelvoSDK/classes/Camera/Control/ZVCommandIdentifiers.h"
 #include "ZelvoSDK/classes/Camera/ZVCamera.h"
 #include "ZelvoSDK/classes/Models/Values/ZVCameraSettingKeys.h"
 #include "ZelvoSDK/classes/Models/Values/ZVCameraStatusKeys.h"
@@ -134,6 +135,42 @@ TEST(ZVCameraCompareStateTest, ChangedKeysInNewStateOrderWithMinusOneForNone) {
   ZVCamera::Keys unchanged{"untouched"};
   EXPECT_FALSE(ZVCamera::compareState(after, after, &unchanged, nullptr, nullptr));
   EXPECT_EQ(unchanged, ZVCamera::Keys{"untouched"}) << "lists are written only on a change";
+}
+
+}  // namespace
+
+namespace {
+
+class AnalyticsRecorder : public ZVAnalyticsFetcherDelegate {
+ public:
+  void fetcherWillRequestAnalytics() override { ++asked; }
+  bool fetcherDidReceiveAnalytics(const platform::Bytes&) override { return true; }
+  void fetcherDidFailToGetAnalytics(const platform::ErrorPtr&) override { ++failed; }
+  int asked = 0;
+  int failed = 0;
+};
+
+TEST(ZVCameraAnalyticsTest, StatusChangesFetchAnalyticsAndSettingsChangesNever) {
+  const std::string get(kZVCameraCommand_AnalyticsFileGet);
+  WiredCamera wired(R"({"info": {"model_number": 12}, "modes": [{"value": 0, "path_segment": "video",
+      "settings": [{"id": 2, "options": [{"value": 1}]}]}],
+      "commands": [{"key": ")" + get + R"(", "network_types": ["BLE"]}]})",
+                    {get});
+  const auto analytics = std::make_shared<AnalyticsRecorder>();
+  wired.camera->setAnalyticsDelegate(analytics);
+  wired.camera->updateStatus(status({{Value(kZVCameraCustomStatus_PoweredOn), Value(true)}}));
+  wired.calls();
+  EXPECT_EQ(analytics->asked, 0) << "analytics not ready";
+
+  wired.camera->updateSettings(status({{Value("2"), Value(1)}}));
+  wired.calls();
+  EXPECT_EQ(analytics->asked, 0);
+
+  wired.camera->updateStatus(status({{Value(kZVCameraStatus_SystemAnalyticsReady), Value(1)}}));
+  wired.calls();
+  EXPECT_EQ(analytics->asked, 1);
+  EXPECT_EQ(wired.bleSender->identifiers(), std::vector<std::string>{get});
+  EXPECT_EQ(analytics->failed, 1) << "the fake sender's reply holds no file";
 }
 
 }  // namespace

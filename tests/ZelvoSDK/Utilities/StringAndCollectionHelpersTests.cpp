@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -87,4 +88,17 @@ TEST(MoveArray, MovesOneElement) {
     moveObjectFromIndex(array, c.from, c.to);
     EXPECT_EQ(array, c.result) << c.from << " to " << c.to;
   }
+}
+
+TEST(UUIDString, RandomUUIDsAreVersionFourAndDiffer) {
+  const std::string first = zv_randomUUIDString();
+  const std::string second = zv_randomUUIDString();
+  ASSERT_EQ(first.size(), 36u);
+  EXPECT_NE(first, second);
+  std::string digits = first;
+  digits.erase(std::remove(digits.begin(), digits.end(), '-'), digits.end());
+  EXPECT_TRUE(isValidUnformattedString(digits));
+  EXPECT_EQ(first[14], '4') << "version";
+  EXPECT_NE(std::string("89AB").find(first[19]), std::string::npos) << "variant";
+  EXPECT_EQ(zv_UUIDFormattedString(digits), first);
 }

@@ -40,6 +40,7 @@ ZV_BLE_UUID(accessPointSSIDUUID, familyUUID("0002"))
 ZV_BLE_UUID(accessPointPasswordUUID, familyUUID("0003"))
 ZV_BLE_UUID(accessPointPowerUUID, familyUUID("0004"))
 ZV_BLE_UUID(accessPointStateUUID, familyUUID("0005"))
+ZV_BLE_UUID(pairingUUID, familyUUID("0006"))
 #undef ZV_BLE_UUID
 
 std::shared_ptr<ZVBLECommandSender> ZVBLECommandSender::create(

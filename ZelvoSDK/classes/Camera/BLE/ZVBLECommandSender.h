@@ -47,6 +47,8 @@ class ZVBLECommandSender final : public ZVCommandSender, public std::enable_shar
   static const platform::BluetoothUUID& accessPointPasswordUUID();
   static const platform::BluetoothUUID& accessPointPowerUUID();
   static const platform::BluetoothUUID& accessPointStateUUID();
+  // Reading it starts the host's pairing with the camera.
+  static const platform::BluetoothUUID& pairingUUID();
 
   static std::shared_ptr<ZVBLECommandSender> create(std::shared_ptr<ZVBLEPeripheral> peripheral,
                                                     std::shared_ptr<const ZVBLECameraAdvertisementInfo> advertisement);

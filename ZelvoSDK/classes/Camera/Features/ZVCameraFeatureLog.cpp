@@ -4,19 +4,67 @@
 #include "ZelvoSDK/classes/Camera/Control/Commands/Diagnostics/ZVSystemLogListCommand.h"
 #include "ZelvoSDK/classes/Camera/Control/Commands/Diagnostics/ZVSystemLogPrepareCommand.h"
 #include "ZelvoSDK/classes/Camera/Control/ZVCommandIdentifiers.h"
+#include "ZelvoSDK/classes/Camera/Features/ZVCameraFeatureManager.h"
+#include "ZelvoSDK/classes/Camera/ZVCamera.h"
+#include "ZelvoSDK/classes/Models/Values/ZVCameraNotifications.h"
+#include "ZelvoSDK/classes/Models/Values/ZVCameraStatusKeys.h"
 #include "ZelvoSDK/classes/Utilities/ZVSDKError.h"
+
+namespace {
+
+const bool kRegistered = (ZVCameraFeatureManager::registerFeatureClass(
+                              std::string(ZVCameraFeatureLog::kClassName),
+                              [](const std::shared_ptr<ZVCamera>& camera) -> std::shared_ptr<ZVCameraFeature> {
+                                return ZVCameraFeatureLog::createWithCamera(camera);
+                              }),
+                          true);
+
+}  // namespace
 
 std::shared_ptr<ZVCameraFeatureLog> ZVCameraFeatureLog::create(CommandProcessor processCommand,
                                                                StatusReader systemLogReady,
                                                                CommandSupport isCommandSupported,
                                                                platform::DispatchQueuePtr queue) {
   return std::shared_ptr<ZVCameraFeatureLog>(new ZVCameraFeatureLog(
-      std::move(processCommand), std::move(systemLogReady), std::move(isCommandSupported), std::move(queue)));
+      nullptr, std::move(processCommand), std::move(systemLogReady), std::move(isCommandSupported), std::move(queue)));
 }
 
-ZVCameraFeatureLog::ZVCameraFeatureLog(CommandProcessor processCommand, StatusReader systemLogReady,
-                                       CommandSupport isCommandSupported, platform::DispatchQueuePtr queue)
-    : processCommand_(std::move(processCommand)),
+std::shared_ptr<ZVCameraFeatureLog> ZVCameraFeatureLog::createWithCamera(const std::shared_ptr<ZVCamera>& camera) {
+  (void)kRegistered;
+  if (!camera) return nullptr;
+  std::weak_ptr<ZVCamera> weak = camera;
+  auto feature = std::shared_ptr<ZVCameraFeatureLog>(new ZVCameraFeatureLog(
+      camera, camera->weakCommandRunner(),
+      [weak] {
+        const auto camera = weak.lock();
+        const auto value = camera ? camera->valueForSettingsKey(kZVCameraStatus_SystemLogsReady) : std::nullopt;
+        return value && value->toBool();
+      },
+      [weak](std::string_view identifier) {
+        const auto camera = weak.lock();
+        return camera && camera->isCommandSupported(identifier);
+      },
+      platform::DispatchQueue::main()));
+  std::weak_ptr<ZVCameraFeatureLog> weakFeature = feature;
+  feature->observer_ = platform::NotificationCenter::defaultCenter().addObserver(
+      std::string(kZVCameraStatusChangedNotification), camera, [weakFeature](const platform::Notification& notification) {
+        const auto self = weakFeature.lock();
+        if (self && ZVCameraChangeContainsKey(notification.userInfo, kZVCameraStatus_SystemLogsReady)) {
+          self->systemLogReadyChanged();
+        }
+      });
+  return feature;
+}
+
+ZVCameraFeatureLog::~ZVCameraFeatureLog() {
+  if (observer_) platform::NotificationCenter::defaultCenter().removeObserver(observer_);
+}
+
+ZVCameraFeatureLog::ZVCameraFeatureLog(const std::shared_ptr<ZVCamera>& camera, CommandProcessor processCommand,
+                                       StatusReader systemLogReady, CommandSupport isCommandSupported,
+                                       platform::DispatchQueuePtr queue)
+    : ZVCameraFeature(camera),
+      processCommand_(std::move(processCommand)),
       readSystemLogReady_(std::move(systemLogReady)),
       isCommandSupported_(std::move(isCommandSupported)),
       queue_(std::move(queue)),

@@ -8,10 +8,11 @@
 // error 3, so that it always completes. A new request replaces a pending one, which completes
 // with SDK error 6; cancel() drops the pending completion (the camera still prepares its logs).
 //
-// The camera hands it the way to run a command (its processCommand), to read the status value and
-// to ask whether it advertises a command, and calls systemLogReadyChanged() when that status
-// changes. Used on one queue (the main queue), where the commands' completions arrive too; the
-// wait is timed on `queue`.
+// A camera's feature log (featureByClass<ZVCameraFeatureLog>()) runs its commands through the
+// camera, reads the status from it and follows the camera's status-changed notification. Made
+// with create(), it takes those three ways from its maker instead, who then calls
+// systemLogReadyChanged() when the status changes. Used on one queue (the main queue), where the
+// commands' completions and the notifications arrive too; the wait is timed on `queue`.
 
 #include <cstdint>
 #include <functional>
@@ -20,12 +21,15 @@
 #include <string_view>
 
 #include "ZelvoSDK/classes/Camera/Control/ZVCommand.h"
+#include "ZelvoSDK/classes/Camera/Features/ZVCameraFeature.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/foundation/Error.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Value.h"
 
-class ZVCameraFeatureLog : public std::enable_shared_from_this<ZVCameraFeatureLog> {
+class ZVCameraFeatureLog : public ZVCameraFeature, public std::enable_shared_from_this<ZVCameraFeatureLog> {
  public:
+  static constexpr std::string_view kClassName = "ZVCameraFeatureLog";
   static constexpr double kReadyTimeout = 60;
 
   using CommandProcessor = std::function<void(std::shared_ptr<ZVCommand>, ZVCommandCompletionBlock)>;
@@ -37,9 +41,12 @@ class ZVCameraFeatureLog : public std::enable_shared_from_this<ZVCameraFeatureLo
   static std::shared_ptr<ZVCameraFeatureLog> create(CommandProcessor processCommand, StatusReader systemLogReady,
                                                     CommandSupport isCommandSupported,
                                                     platform::DispatchQueuePtr queue = platform::DispatchQueue::main());
+  // The feature of a camera, as its feature manager makes it.
+  static std::shared_ptr<ZVCameraFeatureLog> createWithCamera(const std::shared_ptr<ZVCamera>& camera);
+  ~ZVCameraFeatureLog() override;
 
   // The camera advertises the clear, prepare and list commands.
-  bool isSupported() const;
+  bool isSupported() const override;
   bool isSystemLogReady() const { return systemLogReady_; }
 
   void requestLogURLsWithCompletion(Completion completion);
@@ -47,8 +54,8 @@ class ZVCameraFeatureLog : public std::enable_shared_from_this<ZVCameraFeatureLo
   void systemLogReadyChanged();
 
  private:
-  ZVCameraFeatureLog(CommandProcessor processCommand, StatusReader systemLogReady, CommandSupport isCommandSupported,
-                     platform::DispatchQueuePtr queue);
+  ZVCameraFeatureLog(const std::shared_ptr<ZVCamera>& camera, CommandProcessor processCommand,
+                     StatusReader systemLogReady, CommandSupport isCommandSupported, platform::DispatchQueuePtr queue);
   void finish(uint64_t request, std::optional<platform::Value::Array> urls, platform::ErrorPtr error);
   // The request's step, when it is still the pending one.
   void send(uint64_t request, std::shared_ptr<ZVCommand> command, std::function<void()> next);
@@ -61,4 +68,6 @@ class ZVCameraFeatureLog : public std::enable_shared_from_this<ZVCameraFeatureLo
   Completion finishBlock_;
   // Which request the completion and its time-out belong to.
   uint64_t request_ = 0;
+  // The camera's status-changed observation, when made for a camera.
+  platform::NotificationCenter::Token observer_ = 0;
 };

@@ -3,6 +3,8 @@
 
 #include <string_view>
 
+#include "platform/foundation/Value.h"
+
 // Status keys changed; the user info holds the array of changed keys under kZVKeyValueChangeNewKey
 // (never the clock keys).
 inline constexpr std::string_view kZVCameraStatusChangedNotification = "ZVCameraStatusChangedNotification";
@@ -16,3 +18,18 @@ inline constexpr std::string_view kZVCameraConnectionLostNotificationUserInfoErr
     "kZVCameraConnectionLostNotificationUserInfoErrorKey";
 // The key-value "new" key of a change dictionary.
 inline constexpr std::string_view kZVKeyValueChangeNewKey = "new";
+
+// Whether a change notification's user info names the key among its changed keys (an array or a
+// set under kZVKeyValueChangeNewKey).
+inline bool ZVCameraChangeContainsKey(const platform::Value& userInfo, std::string_view key) {
+  const platform::Value* keys = userInfo.find(kZVKeyValueChangeNewKey);
+  if (!keys) return false;
+  const platform::Value wanted(key);
+  if (const auto* set = keys->setPtr()) return set->contains(wanted);
+  if (const auto* array = keys->arrayPtr()) {
+    for (const auto& changed : *array) {
+      if (changed == wanted) return true;
+    }
+  }
+  return false;
+}

@@ -28,7 +28,7 @@ class FakeCommand : public ZVCommandBase {
   std::string identifier_;
 };
 
-// Answers every command it is given with a response whose data is its network type.
+// Answers every command it is given with `reply`, or with a response whose data is its network type.
 class FakeSender : public ZVCommandSender {
  public:
   FakeSender(ZVNetworkType type, std::set<std::string, std::less<>> publicTable,
@@ -54,8 +54,12 @@ class FakeSender : public ZVCommandSender {
       identifiers_.emplace_back(command->identifier());
       commands_.push_back(command);
     }
-    if (completionBlock)
-      completionBlock(ZVCommandResponse::commandResponseWithData(static_cast<int64_t>(type_), nullptr));
+    if (!completionBlock) return;
+    if (reply) {
+      completionBlock(reply(*command));
+      return;
+    }
+    completionBlock(ZVCommandResponse::commandResponseWithData(static_cast<int64_t>(type_), nullptr));
   }
   void cancelPendingOperations() override {
     cancelled.fetch_add(1);
@@ -75,6 +79,8 @@ class FakeSender : public ZVCommandSender {
 
   std::atomic<int> processed{0};
   std::atomic<int> cancelled{0};
+  // The answer to a command, when set; else a response whose data is the network type.
+  std::function<ZVCommandResponsePtr(const ZVCommand&)> reply;
   std::function<void()> onAsked;
   std::function<void()> onCancel;
   std::function<void()> onDestroy;

@@ -9,24 +9,6 @@ bool sameOwner(const std::weak_ptr<ZVMultiBLENetworkScannerObserver>& a,
   return !a.owner_before(b) && !b.owner_before(a);
 }
 
-class FakeConnectable final : public ZVBLEConnectable {
- public:
-  explicit FakeConnectable(std::shared_ptr<ZVBLEPeripheral> peripheral) : peripheral_(std::move(peripheral)) {}
-  std::shared_ptr<ZVBLEPeripheral> peripheral() const override { return peripheral_; }
-
- private:
-  std::shared_ptr<ZVBLEPeripheral> peripheral_;
-};
-
-class FakeScanResult final : public ZVBLEScanResult {
- public:
-  explicit FakeScanResult(std::shared_ptr<ZVBLEConnectable> connectable) : connectable_(std::move(connectable)) {}
-  std::shared_ptr<ZVBLEConnectable> connectable() const override { return connectable_; }
-
- private:
-  std::shared_ptr<ZVBLEConnectable> connectable_;
-};
-
 }  // namespace
 
 void FakeMultiBLENetworkScanner::registerObserver(const std::weak_ptr<ZVMultiBLENetworkScannerObserver>& observer) {
@@ -80,5 +62,6 @@ int FakeMultiBLENetworkScanner::scansStarted() const {
 }
 
 std::shared_ptr<ZVBLEScanResult> FakeMultiBLENetworkScanner::resultFor(std::shared_ptr<ZVBLEPeripheral> peripheral) {
-  return std::make_shared<FakeScanResult>(std::make_shared<FakeConnectable>(std::move(peripheral)));
+  const std::string identifier = peripheral ? peripheral->identifier() : std::string();
+  return std::make_shared<ZVBLEScanResult>(identifier, ZVBLEConnectable::create(std::move(peripheral), nullptr));
 }

@@ -8,10 +8,11 @@
 
 #include "ZelvoSDK/classes/Camera/Discovery/ZVBLEConnectable.h"
 #include "ZelvoSDK/classes/Camera/Discovery/ZVBLEScanResult.h"
-#include "ZelvoSDK/classes/Camera/Discovery/ZVMultiBLENetworkScanner.h"
+#include "ZelvoSDK/classes/Utilities/BLE/ZVBLESharedScanner.h"
+#include "ZelvoSDK/classes/Utilities/BLE/ZVMultiBLENetworkScannerObserver.h"
 #include "ZelvoSDK/classes/Utilities/BLE/ZVBLEPeripheral.h"
 
-class FakeMultiBLENetworkScanner final : public ZVMultiBLENetworkScanner,
+class FakeMultiBLENetworkScanner final : public ZVBLESharedScanner,
                                          public std::enable_shared_from_this<FakeMultiBLENetworkScanner> {
  public:
   void registerObserver(const std::weak_ptr<ZVMultiBLENetworkScannerObserver>& observer) override;

@@ -7,6 +7,8 @@
 
 #include "ZelvoSDK/Camera/CameraTestSupport.h"
 #include "ZelvoSDK/classes/Camera/Control/ZVCommandIdentifiers.h"
+#include "ZelvoSDK/classes/Camera/Features/ZVCameraFeatureLog.h"
+#include "ZelvoSDK/classes/Models/Values/ZVCameraStatusKeys.h"
 #include "ZelvoSDK/classes/Camera/ZVCamera.h"
 
 namespace {
@@ -118,6 +120,41 @@ TEST_F(ZVCameraFeatureManagerTest, AManagerWhoseCameraIsGoneMakesNothing) {
   }
   EXPECT_FALSE(manager->camera());
   EXPECT_FALSE(manager->featureByClass<RoutedFeature>());
+}
+
+}  // namespace
+
+namespace {
+
+constexpr std::string_view kSystemLogs = R"({
+  "info": {"model_number": 12},
+  "commands": [{"key": "ZVCAMERA_SYSTEM_LOG_CLEAR", "network_types": ["BLE"]},
+               {"key": "ZVCAMERA_SYSTEM_LOG_PREPARE", "network_types": ["BLE"]},
+               {"key": "ZVCAMERA_SYSTEM_LOG_LIST", "network_types": ["BLE"]}]
+})";
+
+TEST(ZVCameraFeatureLogOfACameraTest, MadeWhenTheCameraAdvertisesTheLogCommandsAndFollowsItsStatus) {
+  WiredCamera without(R"({"info": {"model_number": 12}})");
+  EXPECT_FALSE(without.camera->featureByClass<ZVCameraFeatureLog>());
+
+  const std::set<std::string, std::less<>> logCommands{std::string(kZVCameraCommand_SystemLogClear),
+                                                       std::string(kZVCameraCommand_SystemLogPrepare),
+                                                       std::string(kZVCameraCommand_SystemLogList)};
+  WiredCamera wired(kSystemLogs, logCommands);
+  wired.camera->updateStatus(platform::Value::dictionary(
+      {{platform::Value(kZVCameraCustomStatus_PoweredOn), platform::Value(true)}}));
+  const auto feature = wired.camera->featureByClass<ZVCameraFeatureLog>();
+  ASSERT_TRUE(feature);
+  EXPECT_EQ(feature->camera(), wired.camera);
+  int calls = 0;
+  feature->requestLogURLsWithCompletion([&](std::optional<platform::Value::Array>, platform::ErrorPtr) { ++calls; });
+  EXPECT_EQ(wired.bleSender->identifiers(), (std::vector<std::string>{std::string(kZVCameraCommand_SystemLogClear),
+                                                                      std::string(kZVCameraCommand_SystemLogPrepare)}));
+  wired.camera->updateStatus(platform::Value::dictionary(
+      {{platform::Value(kZVCameraStatus_SystemLogsReady), platform::Value(true)}}));
+  wired.calls();
+  EXPECT_EQ(wired.bleSender->identifiers().back(), kZVCameraCommand_SystemLogList) << "the status change lists the logs";
+  EXPECT_EQ(calls, 1);
 }
 
 }  // namespace

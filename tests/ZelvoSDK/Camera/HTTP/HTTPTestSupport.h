@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -90,22 +91,13 @@ class HTTPTest : public ::testing::Test {
  protected:
   void SetUp() override {
     clock = platform::ManualClock::install();
-    ZVSDKLog::loggingQueue()->syncBarrier([] {});
-    platform::UserDefaults::useInMemoryStandard();
-    ZVSDKLog::setEnable(true);
-    ZVSDKLog::setLevel(ZVSDKLogLevelTrace, ZVSDKLog::numberOfComponents());
-    {
-      std::lock_guard lock(logMutex());
-      logLines().clear();
-    }
-    ZVSDKLog::setLogHandler(&recordLogLine);
+    log_.emplace();
   }
 
   void TearDown() override {
     // Blocks still queued for the main queue belong to this test.
     platform::DispatchQueue::drainMain();
-    ZVSDKLog::setLogHandler(nullptr);
-    ZVSDKLog::setEnable(false);
+    log_.reset();
     platform::Clock::setCurrent(platform::Clock::system());
   }
 
@@ -119,6 +111,9 @@ class HTTPTest : public ::testing::Test {
   }
 
   std::shared_ptr<platform::ManualClock> clock;
+
+ private:
+  std::optional<VerboseLog> log_;
 };
 
 }  // namespace http_test

@@ -6,6 +6,7 @@
 #include "ZelvoSDK/classes/Camera/Control/ZVCommandIdentifiers.h"
 #include "ZelvoSDK/classes/Camera/Features/FirmwareUpdate/ZVCameraFirmwareUpdaterProvider.h"
 #include "ZelvoSDK/classes/Camera/Features/ZVCameraFeatureManager.h"
+#include "ZelvoSDK/classes/Camera/Status/Commands/ZVNetworkFirmwareUpdateStatusCommand.h"
 #include "ZelvoSDK/classes/Camera/ZVCamera.h"
 #include "ZelvoSDK/classes/Models/Values/ZVCameraNotifications.h"
 #include "ZelvoSDK/classes/Models/Values/ZVCameraStatusKeys.h"
@@ -19,8 +20,22 @@ std::mutex& factoryMutex() {
   return mutex;
 }
 
+// The camera's BLE update-status reports follow a network update unless something else is registered.
+ZVStatusCommandPtr makeNetworkUpdateStatusCommand(
+    std::function<void(uint64_t percentage)> progress,
+    std::function<void(const ZVStatusCommandPtr&, platform::ErrorPtr)> completion) {
+  auto command = ZVNetworkFirmwareUpdateStatusCommand::create();
+  command->setProgressBlock(std::move(progress));
+  command->setCompletionBlock(
+      [completion = std::move(completion)](const std::shared_ptr<ZVNetworkFirmwareUpdateStatusCommand>& finished,
+                                           const platform::ErrorPtr& error) {
+        if (completion) completion(finished, error);
+      });
+  return command;
+}
+
 ZVCameraFirmwareUpdate::NetworkUpdateStatusCommandFactory& networkStatusFactory() {
-  static ZVCameraFirmwareUpdate::NetworkUpdateStatusCommandFactory factory;
+  static ZVCameraFirmwareUpdate::NetworkUpdateStatusCommandFactory factory = makeNetworkUpdateStatusCommand;
   return factory;
 }
 

@@ -7,7 +7,9 @@
 #include "ZelvoSDK/classes/Camera/BLE/ZVBLECameraResponseReceiver.h"
 #include "ZelvoSDK/classes/Camera/BLE/ZVBLECommandSender.h"
 #include "ZelvoSDK/classes/Camera/Control/Commands/ZVBLECommandExecutor.h"
+#include "ZelvoSDK/classes/Camera/Status/ZVStatusSnapshotWaiter.h"
 #include "ZelvoSDK/classes/Utilities/ZVSDKError.h"
+#include "ZelvoSDK/classes/Utilities/ZVSDKLog.h"
 
 namespace {
 
@@ -81,4 +83,24 @@ void ZVBLEStatusRegistration::send(const std::shared_ptr<ZVBLEPeripheral>& perip
       [handler](const std::shared_ptr<ZVBLECameraRequestOperation>&, const platform::ErrorPtr& error) {
         if (handler) handler({}, error);
       });
+}
+
+bool ZVBLEStatusRegistration::snapshot(const std::function<void(StatusCompletion)>& registration, double timeout,
+                                       std::string_view name, platform::Value* status, platform::ErrorPtr* error) {
+  if (status) *status = {};
+  auto waiter = ZVStatusSnapshotWaiter::create();
+  registration([waiter](const std::optional<platform::Value>& answer, const platform::ErrorPtr& failure) {
+    waiter->complete(failure, answer.value_or(platform::Value()));
+  });
+  const auto [failure, answer] =
+      waiter->wait(platform::secondsToDuration(timeout), std::string(name) + " status request");
+  if (error) *error = failure;
+  if (failure || answer.isNull()) {
+    ZVLOG(ZVLOG_ZelvoSDK_BLE_Status_Updater, ZVSDKLogLevelError, "Failed to retrieve %.*s initial status. Error: %s",
+          static_cast<int>(name.size()), name.data(), platform::describeError(failure).c_str());
+  } else if (status) {
+    *status = platform::Value::dictionary({{platform::Value("status"), answer}});
+  }
+  // A snapshot that failed is no success, whatever the updater does with the status.
+  return failure == nullptr;
 }

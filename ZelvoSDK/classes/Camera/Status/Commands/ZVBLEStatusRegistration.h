@@ -12,6 +12,8 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <string_view>
 #include <vector>
 
 #include "ZelvoSDK/classes/Camera/BLE/Operations/ZVBLERequestOperationManager.h"
@@ -27,6 +29,10 @@ class ZVBLEStatusRegistration {
   // The decoded data of one notification or answer (what the reply serializer made of it), or the
   // failure.
   using Handler = std::function<void(const platform::Value& data, const platform::ErrorPtr& error)>;
+  // The status a command makes of a registration's answer (none when it makes none), or the
+  // failure.
+  using StatusCompletion =
+      std::function<void(const std::optional<platform::Value>& status, const platform::ErrorPtr& error)>;
 
   // `reply` makes the serializer of notifications and answers.
   ZVBLEStatusRegistration(ZVProtoBufStatusRegistration ids, ZVBLEReplyFactory reply) : ids_(ids), reply_(reply) {}
@@ -42,6 +48,14 @@ class ZVBLEStatusRegistration {
   // handler. An error ends the listening after it has been handed on.
   void listen(const std::shared_ptr<ZVBLEPeripheral>& peripheral, Handler handler);
   void stopListening();
+
+  // A snapshot made of a registration: `registration` sends it and calls its completion once.
+  // Blocks the caller until then (at most `timeout` seconds on the clock), so it never runs on the
+  // main queue where the answer arrives. The status out-parameter gets {"status": status}; a
+  // failure or an answer without status is logged as "Failed to retrieve <name> initial status".
+  // True only without an error.
+  static bool snapshot(const std::function<void(StatusCompletion)>& registration, double timeout, std::string_view name,
+                       platform::Value* status, platform::ErrorPtr* error);
 
   // Writes the registration message as the query and hands its answer to the handler, if any.
   void send(const std::shared_ptr<ZVBLEPeripheral>& peripheral, const google::protobuf::Message& registration,

@@ -2,7 +2,6 @@
 
 #include "ZelvoSDK/classes/Camera/BLE/Serialization/ZVBLECameraLiveStreamStatusResponseSerializer.h"
 #include "ZelvoSDK/classes/Camera/Status/ZVBLEStatusUpdater.h"
-#include "ZelvoSDK/classes/Camera/Status/ZVStatusSnapshotWaiter.h"
 #include "ZelvoSDK/classes/Camera/ZVCamera.h"
 #include "ZelvoSDK/classes/Utilities/Protobuf/Builder.h"
 #include "ZelvoSDK/classes/Utilities/ZVSDKError.h"
@@ -98,26 +97,14 @@ void ZVLiveStreamStatusCommand::unregisterBLEStatusUpdater(const std::shared_ptr
 
 bool ZVLiveStreamStatusCommand::executeWithBLEStatusUpdater(const std::shared_ptr<ZVBLEStatusUpdater>& statusUpdater,
                                                             platform::Value* status, platform::ErrorPtr* error) {
-  if (status) *status = {};
   if (!statusUpdater) {
+    if (status) *status = {};
     if (error) *error = ZVSDKError::errorWithCode(ZVSDKErrorCodeNetwork, "no BLE link");
     return false;
   }
-  auto waiter = ZVStatusSnapshotWaiter::create();
-  sendRegistrationRequestWithPeripheral(
-      statusUpdater->peripheral(), true,
-      [waiter](const std::optional<platform::Value>& answer, const platform::ErrorPtr& failure) {
-        waiter->complete(failure, answer.value_or(platform::Value()));
-      });
-  const auto [failure, answer] =
-      waiter->wait(platform::secondsToDuration(kExecutionTimeout), "Live stream status request");
-  if (error) *error = failure;
-  if (failure || answer.isNull()) {
-    ZVLOG(ZVLOG_ZelvoSDK_BLE_Status_Updater, ZVSDKLogLevelError,
-          "Failed to retrieve Live Stream initial status. Error: %s", platform::describeError(failure).c_str());
-  } else if (status) {
-    *status = platform::Value::dictionary({{platform::Value("status"), answer}});
-  }
-  // A snapshot that failed is no success, whatever the updater does with the status.
-  return failure == nullptr;
+  return ZVBLEStatusRegistration::snapshot(
+      [&](ZVBLEStatusRegistration::StatusCompletion completion) {
+        sendRegistrationRequestWithPeripheral(statusUpdater->peripheral(), true, std::move(completion));
+      },
+      kExecutionTimeout, "Live Stream", status, error);
 }

@@ -21,9 +21,7 @@ class ZVCamera;
 class ZVLiveStreamStatusCommand final : public ZVStatusCommandBase,
                                         public std::enable_shared_from_this<ZVLiveStreamStatusCommand> {
  public:
-  // The status dictionary of the answer, or the failure.
-  using RegistrationCompletion =
-      std::function<void(const std::optional<platform::Value>& status, const platform::ErrorPtr& error)>;
+  using RegistrationCompletion = ZVBLEStatusRegistration::StatusCompletion;
 
   static std::shared_ptr<ZVLiveStreamStatusCommand> create(const std::shared_ptr<ZVCamera>& camera);
 

@@ -220,27 +220,14 @@ void ZVPresetStatusCommand::unregisterBLEStatusUpdater(const std::shared_ptr<ZVB
 
 bool ZVPresetStatusCommand::executeWithBLEStatusUpdater(const std::shared_ptr<ZVBLEStatusUpdater>& statusUpdater,
                                                         platform::Value* status, platform::ErrorPtr* error) {
-  if (status) *status = {};
   if (!statusUpdater) {
+    if (status) *status = {};
     if (error) *error = ZVSDKError::errorWithCode(ZVSDKErrorCodeNetwork, "no BLE link");
     return false;
   }
-  auto waiter = ZVStatusSnapshotWaiter::create();
-  sendRegistrationRequestWithPeripheral(
-      statusUpdater->peripheral(), true,
-      [waiter](const std::optional<platform::Value>& presets, const platform::ErrorPtr& failure) {
-        waiter->complete(failure, presets.value_or(platform::Value()));
-      });
-  const auto [failure, answer] = waiter->wait(platform::secondsToDuration(kExecutionTimeout), "Preset status request");
-  const std::optional<platform::Value> presets =
-      answer.isNull() ? std::nullopt : std::optional<platform::Value>(answer);
-  if (error) *error = failure;
-  if (failure || !presets) {
-    ZVLOG(ZVLOG_ZelvoSDK_BLE_Status_Updater, ZVSDKLogLevelError, "Failed to retrieve Preset initial status. Error: %s",
-          platform::describeError(failure).c_str());
-  } else if (status) {
-    *status = platform::Value::dictionary({{platform::Value("status"), *presets}});
-  }
-  // A snapshot that failed is no success, whatever the updater does with the status.
-  return failure == nullptr;
+  return ZVBLEStatusRegistration::snapshot(
+      [&](ZVBLEStatusRegistration::StatusCompletion completion) {
+        sendRegistrationRequestWithPeripheral(statusUpdater->peripheral(), true, std::move(completion));
+      },
+      kExecutionTimeout, "Preset", status, error);
 }

@@ -32,9 +32,7 @@ class ZVBLEPeripheral;
 class ZVPresetStatusCommand final : public ZVStatusCommandBase,
                                     public std::enable_shared_from_this<ZVPresetStatusCommand> {
  public:
-  // The status from a registration's answer (none for an empty list) and the failure.
-  using RegistrationCompletion =
-      std::function<void(const std::optional<platform::Value>& status, const platform::ErrorPtr& error)>;
+  using RegistrationCompletion = ZVBLEStatusRegistration::StatusCompletion;
 
   static std::shared_ptr<ZVPresetStatusCommand> create(const std::shared_ptr<ZVCamera>& camera);
   ~ZVPresetStatusCommand() override;

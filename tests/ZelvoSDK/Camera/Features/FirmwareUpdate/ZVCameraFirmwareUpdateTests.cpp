@@ -391,6 +391,7 @@ TEST(ZVCameraFirmwareUpdateNetworkTest, ANetworkUpdateStartsOverBLEAndItsStatusC
   ASSERT_TRUE(update);
   EXPECT_FALSE(update->firmwareUpdater());
 
+  ZVCameraFirmwareUpdate::registerNetworkUpdateStatusCommandClass(nullptr);
   std::optional<platform::ErrorPtr> withoutFollower;
   update->updateWithProgress(nullptr, [&](platform::ErrorPtr error) { withoutFollower = error; });
   ASSERT_TRUE(withoutFollower.has_value());
@@ -431,6 +432,26 @@ TEST(ZVCameraFirmwareUpdateNetworkTest, ANetworkUpdateStartsOverBLEAndItsStatusC
     EXPECT_EQ(wired.bleUpdater->unregistered, std::vector<std::string>{std::string(kZVCameraCommand_NetworkFirmwareUpdateStatus)});
   }
   ZVCameraFirmwareUpdate::registerNetworkUpdateStatusCommandClass(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ZVCameraFirmwareUpdateNetworkTest, ByDefaultTheCamerasUpdateStatusCommandFollowsANetworkUpdate) {
+  cameratest::WiredCamera wired(
+      R"({"info": {"model_number": 21}, "commands": [{"key": "ZVCAMERA_NETWORK_FW_UPDATE", "network_types": ["BLE"]}]})",
+      {std::string(kZVCameraCommand_NetworkFwUpdate)});
+  wired.camera->updateStatus(Value::dictionary({{Value(kZVCameraCustomStatus_PoweredOn), Value(true)}}));
+  const auto update = wired.camera->featureByClass<ZVCameraFirmwareUpdate>();
+  ASSERT_TRUE(update);
+  std::optional<platform::ErrorPtr> outcome;
+  update->setIgnoreFirmwareCatalog(true);
+  update->updateWithProgress(nullptr, [&](platform::ErrorPtr error) { outcome = error; });
+  platform::DispatchQueue::drainMain();
+  EXPECT_FALSE(outcome.has_value()) << "the update is followed, not refused";
+  std::lock_guard lock(wired.bleUpdater->mutex);
+  EXPECT_EQ(wired.bleUpdater->registered, std::vector<std::string>{std::string(kZVCameraCommand_NetworkFirmwareUpdateStatus)});
 }
 
 }  // namespace

@@ -12,7 +12,7 @@
 #include "ZelvoSDK/classes/Models/Values/ZVCameraStatusKeys.h"
 #include "ZelvoSDK/classes/Utilities/Protobuf/ZVProtoBuf.h"
 #include "ZelvoSDK/proto/vorp_notify_live_stream_status.pb.h"
-#include "tests/ZelvoSDK/Camera/BLE/BLECameraTestSupport.h"
+#include "tests/ZelvoSDK/Camera/Status/Commands/StatusRegistrationTestSupport.h"
 
 using platform::Bytes;
 using platform::Value;
@@ -26,42 +26,18 @@ VORP_NotifyLiveStreamStatus liveStatus(int state, int32_t bitRate) {
   return status;
 }
 
-class LiveStreamStatusCommandTest : public bletest::BLECameraTest {
+class LiveStreamStatusCommandTest : public statustest::StatusRegistrationTest {
  protected:
   void SetUp() override {
-    bletest::BLECameraTest::SetUp();
-    updater = ZVBLEStatusUpdater::create(peripheral_);
-    std::weak_ptr<platform::BLESimulatedPeripheral> weak = camera_;
-    camera_->setWriteHandler([this, weak](const platform::BluetoothUUID& uuid, const Bytes&) {
-      if (auto peripheral = weak.lock(); peripheral && uuid == ZVBLECommandSender::queryUUID() && answering) {
-        send(*peripheral, 0xF4, liveStatus(3, 0));
-      }
-    });
-  }
-  void TearDown() override {
-    platform::DispatchQueue::drainMain();
-    bletest::BLECameraTest::TearDown();
-  }
-
-  static void send(platform::BLESimulatedPeripheral& peripheral, uint8_t id,
-                   const VORP_NotifyLiveStreamStatus& message) {
-    Bytes payload{0xF5, id};
-    const Bytes encoded = ZVProtoBuf::data(message);
-    payload.insert(payload.end(), encoded.begin(), encoded.end());
-    for (auto& packet : bletest::framed(payload)) peripheral.notify(ZVBLECommandSender::queryResponseUUID(), packet);
-  }
-  std::vector<Bytes> queries() const {
-    std::vector<Bytes> payloads;
-    for (const auto& value : camera_->writtenValues(ZVBLECommandSender::queryUUID())) {
-      payloads.emplace_back(value.begin() + 1, value.end());
-    }
-    return payloads;
+    statustest::StatusRegistrationTest::SetUp();
+    answerQuery = [this](platform::BLESimulatedPeripheral& peripheral) {
+      if (answering) notify(peripheral, 0xF4, liveStatus(3, 0));
+    };
   }
   std::optional<Value> stored(std::string_view key) const { return camera->valueForSettingsKey(key); }
 
   std::shared_ptr<ZVCamera> camera = ZVCamera::create(ZVCameraDescriptor::create());
   std::shared_ptr<ZVLiveStreamStatusCommand> command = ZVLiveStreamStatusCommand::create(camera);
-  std::shared_ptr<ZVBLEStatusUpdater> updater;
   bool answering = true;
 };
 
@@ -71,14 +47,14 @@ TEST_F(LiveStreamStatusCommandTest, TheAnswerAndEveryNotificationReachTheStore) 
   EXPECT_EQ(queries(), std::vector<Bytes>{(Bytes{0xF5, 0x74, 0x08, 0x01, 0x08, 0x02, 0x08, 0x04})});
   EXPECT_EQ(*stored(kZVCameraCustomStatus_LiveStreamStatus), Value(uint64_t{4})) << "camera state 3 is streaming";
 
-  send(*camera_, 0xF5, liveStatus(6, 2500));
+  notify(0xF5, liveStatus(6, 2500));
   runUntil([&] { return stored(kZVCameraCustomStatus_LiveStreamBitRate) == Value(2500); });
   EXPECT_EQ(*stored(kZVCameraCustomStatus_LiveStreamStatus), Value(uint64_t{6}));
 
   command->unregisterBLEStatusUpdater(updater);
   runUntil([&] { return queries().size() == 2; });
   EXPECT_EQ(queries()[1], (Bytes{0xF5, 0x74, 0x10, 0x01, 0x10, 0x02, 0x10, 0x04}));
-  send(*camera_, 0xF5, liveStatus(1, 10));
+  notify(0xF5, liveStatus(1, 10));
   settle();
   EXPECT_EQ(*stored(kZVCameraCustomStatus_LiveStreamBitRate), Value(2500)) << "no longer listening";
 }

@@ -13,7 +13,7 @@
 #include "ZelvoSDK/classes/Models/Values/ZVMediaOffloadState.h"
 #include "ZelvoSDK/classes/Utilities/Protobuf/ZVProtoBuf.h"
 #include "ZelvoSDK/proto/vorp_notify_qvtstatus.pb.h"
-#include "tests/ZelvoSDK/Camera/BLE/BLECameraTestSupport.h"
+#include "tests/ZelvoSDK/Camera/Status/Commands/StatusRegistrationTestSupport.h"
 
 using platform::Bytes;
 using platform::Value;
@@ -43,42 +43,17 @@ VORP_NotifyQVTStatus hubState(int state) {
   return status;
 }
 
-class MediaOffloadStatusCommandTest : public bletest::BLECameraTest {
+class MediaOffloadStatusCommandTest : public statustest::StatusRegistrationTest {
  protected:
   void SetUp() override {
-    bletest::BLECameraTest::SetUp();
-    updater = ZVBLEStatusUpdater::create(peripheral_);
+    statustest::StatusRegistrationTest::SetUp();
     camera->setMediaOffloadDelegate(delegate);
-    std::weak_ptr<platform::BLESimulatedPeripheral> weak = camera_;
-    camera_->setWriteHandler([this, weak](const platform::BluetoothUUID& uuid, const Bytes&) {
-      if (auto peripheral = weak.lock(); peripheral && uuid == ZVBLECommandSender::queryUUID()) {
-        send(*peripheral, 0xFE, answer);
-      }
-    });
-  }
-  void TearDown() override {
-    platform::DispatchQueue::drainMain();
-    bletest::BLECameraTest::TearDown();
-  }
-
-  static void send(platform::BLESimulatedPeripheral& peripheral, uint8_t id, const VORP_NotifyQVTStatus& message) {
-    Bytes payload{0xF5, id};
-    const Bytes encoded = ZVProtoBuf::data(message);
-    payload.insert(payload.end(), encoded.begin(), encoded.end());
-    for (auto& packet : bletest::framed(payload)) peripheral.notify(ZVBLECommandSender::queryResponseUUID(), packet);
-  }
-  std::vector<Bytes> queries() const {
-    std::vector<Bytes> payloads;
-    for (const auto& value : camera_->writtenValues(ZVBLECommandSender::queryUUID())) {
-      payloads.emplace_back(value.begin() + 1, value.end());
-    }
-    return payloads;
+    answerQuery = [this](platform::BLESimulatedPeripheral& peripheral) { notify(peripheral, 0xFE, answer); };
   }
 
   std::shared_ptr<ZVCamera> camera = ZVCamera::create(ZVCameraDescriptor::create());
   std::shared_ptr<OffloadDelegate> delegate = std::make_shared<OffloadDelegate>();
   std::shared_ptr<ZVMediaOffloadStatusCommand> command = ZVMediaOffloadStatusCommand::create(camera);
-  std::shared_ptr<ZVBLEStatusUpdater> updater;
   VORP_NotifyQVTStatus answer = hubState(5);
 };
 
@@ -87,7 +62,7 @@ TEST_F(MediaOffloadStatusCommandTest, TheAnswerAndEveryNotificationReachTheDeleg
   runUntil([&] { return delegate->states().size() == 1; });
   EXPECT_EQ(queries(), std::vector<Bytes>{(Bytes{0xF5, 0x7E, 0x08, 0x01, 0x08, 0x02, 0x08, 0x03, 0x08, 0x04, 0x08, 0x05,
                                                  0x08, 0x06, 0x08, 0x07})});
-  send(*camera_, 0xFF, hubState(127));
+  notify(0xFF, hubState(127));
   runUntil([&] { return delegate->states().size() == 2; });
   EXPECT_EQ(*delegate->states()[0].find(ZVMediaOffloadCameraHubStateKey), Value(uint64_t{5}));
   EXPECT_EQ(*delegate->states()[1].find(ZVMediaOffloadCameraHubStateKey), Value(uint64_t{9}));
@@ -95,7 +70,7 @@ TEST_F(MediaOffloadStatusCommandTest, TheAnswerAndEveryNotificationReachTheDeleg
   command->unregisterBLEStatusUpdater(updater);
   runUntil([&] { return delegate->states().size() == 3; });
   EXPECT_EQ(queries()[1][2], 0x10) << "the unregister list";
-  send(*camera_, 0xFF, hubState(1));
+  notify(0xFF, hubState(1));
   settle();
   EXPECT_EQ(delegate->states().size(), 3u) << "no longer listening";
 }

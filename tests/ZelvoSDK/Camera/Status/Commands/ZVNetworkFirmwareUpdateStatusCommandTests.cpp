@@ -11,8 +11,8 @@
 #include "ZelvoSDK/classes/Utilities/Protobuf/ZVProtoBuf.h"
 #include "ZelvoSDK/classes/Utilities/ZVSDKError.h"
 #include "ZelvoSDK/proto/vorp_notify_otastatus.pb.h"
-#include "tests/ZelvoSDK/Camera/BLE/BLECameraTestSupport.h"
 #include "tests/ZelvoSDK/Camera/Control/CommandTestDoubles.h"
+#include "tests/ZelvoSDK/Camera/Status/Commands/StatusRegistrationTestSupport.h"
 
 using platform::Bytes;
 
@@ -78,43 +78,22 @@ TEST(ZVNetworkFirmwareUpdateStatusCommandTest, FailedStatesFinishWithRequestFail
   EXPECT_FALSE(ZVNetworkFirmwareUpdateStatusCommand::errorWithOTAState(5));
 }
 
-class NetworkFirmwareUpdateStatusOverBLETest : public bletest::BLECameraTest {
+VORP_NotifyOTAStatus otaStatus(int32_t percentage, int state) {
+  VORP_NotifyOTAStatus message;
+  message.set_ota_percentage(percentage);
+  message.set_ota_state(static_cast<VORP_EnumOTAState>(state));
+  return message;
+}
+
+class NetworkFirmwareUpdateStatusOverBLETest : public statustest::StatusRegistrationTest {
  protected:
   void SetUp() override {
-    bletest::BLECameraTest::SetUp();
-    updater = ZVBLEStatusUpdater::create(peripheral_);
+    statustest::StatusRegistrationTest::SetUp();
     calls.attach(*command);
-    std::weak_ptr<platform::BLESimulatedPeripheral> weak = camera_;
-    camera_->setWriteHandler([this, weak](const platform::BluetoothUUID& uuid, const Bytes&) {
-      if (auto peripheral = weak.lock(); peripheral && uuid == ZVBLECommandSender::queryUUID()) {
-        send(*peripheral, 0xF6, 0, 1);
-      }
-    });
-  }
-  void TearDown() override {
-    platform::DispatchQueue::drainMain();
-    bletest::BLECameraTest::TearDown();
-  }
-
-  static void send(platform::BLESimulatedPeripheral& peripheral, uint8_t id, int32_t percentage, int state) {
-    VORP_NotifyOTAStatus message;
-    message.set_ota_percentage(percentage);
-    message.set_ota_state(static_cast<VORP_EnumOTAState>(state));
-    Bytes payload{0xF5, id};
-    const Bytes encoded = ZVProtoBuf::data(message);
-    payload.insert(payload.end(), encoded.begin(), encoded.end());
-    for (auto& packet : bletest::framed(payload)) peripheral.notify(ZVBLECommandSender::queryResponseUUID(), packet);
-  }
-  std::vector<Bytes> queries() const {
-    std::vector<Bytes> payloads;
-    for (const auto& value : camera_->writtenValues(ZVBLECommandSender::queryUUID())) {
-      payloads.emplace_back(value.begin() + 1, value.end());
-    }
-    return payloads;
+    answerQuery = [](platform::BLESimulatedPeripheral& peripheral) { notify(peripheral, 0xF6, otaStatus(0, 1)); };
   }
 
   std::shared_ptr<ZVNetworkFirmwareUpdateStatusCommand> command = ZVNetworkFirmwareUpdateStatusCommand::create();
-  std::shared_ptr<ZVBLEStatusUpdater> updater;
   Calls calls;
 };
 
@@ -122,8 +101,8 @@ TEST_F(NetworkFirmwareUpdateStatusOverBLETest, TheAnswerAndEveryNotificationAreP
   command->registerBLEStatusUpdater(updater);
   runUntil([&] { return calls.lines.size() == 1; });
   EXPECT_EQ(queries(), std::vector<Bytes>{(Bytes{0xF5, 0x77, 0x08, 0x01, 0x08, 0x02})});
-  send(*camera_, 0xF7, 60, 1);
-  send(*camera_, 0xF7, 100, 5);
+  notify(0xF7, otaStatus(60, 1));
+  notify(0xF7, otaStatus(100, 5));
   runUntil([&] { return calls.lines.size() == 4; });
   EXPECT_EQ(calls.lines, (std::vector<std::string>{"progress 0", "progress 60", "done", "progress 100"}));
 
@@ -131,7 +110,7 @@ TEST_F(NetworkFirmwareUpdateStatusOverBLETest, TheAnswerAndEveryNotificationAreP
   runUntil([&] { return calls.lines.size() == 5; });
   EXPECT_EQ(queries()[1], (Bytes{0xF5, 0x77, 0x10, 0x01, 0x10, 0x02}));
   EXPECT_EQ(calls.lines.back(), "progress 0") << "the unregistration's answer";
-  send(*camera_, 0xF7, 10, 1);
+  notify(0xF7, otaStatus(10, 1));
   settle();
   EXPECT_EQ(calls.lines.size(), 5u) << "no longer listening";
 }

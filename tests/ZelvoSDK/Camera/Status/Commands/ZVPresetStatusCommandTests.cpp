@@ -13,8 +13,8 @@
 #include "ZelvoSDK/classes/Camera/ZVCamera.h"
 #include "ZelvoSDK/classes/Models/Values/ZVCameraStatusKeys.h"
 #include "ZelvoSDK/classes/Utilities/ZVSDKError.h"
-#include "tests/ZelvoSDK/Camera/BLE/BLECameraTestSupport.h"
 #include "tests/ZelvoSDK/Camera/Control/Commands/CommandTestSupport.h"
+#include "tests/ZelvoSDK/Camera/Status/Commands/StatusRegistrationTestSupport.h"
 #include "tests/ZelvoSDK/Models/Camera/Presets/PresetTestSupport.h"
 
 using platform::Bytes;
@@ -156,36 +156,13 @@ TEST(PresetStatusRequestTest, TheRequestReloadsAndIsPipelined) {
   EXPECT_FALSE(ZVPresetStatusCommand::requestWithIPAddress("not an address", 80));
 }
 
-class PresetStatusOverBLETest : public bletest::BLECameraTest {
+class PresetStatusOverBLETest : public statustest::StatusRegistrationTest {
  protected:
   void SetUp() override {
-    bletest::BLECameraTest::SetUp();
-    updater = ZVBLEStatusUpdater::create(peripheral_);
-    std::weak_ptr<platform::BLESimulatedPeripheral> weak = camera_;
-    camera_->setWriteHandler([this, weak](const platform::BluetoothUUID& uuid, const Bytes& value) {
-      auto peripheral = weak.lock();
-      if (!peripheral || uuid != ZVBLECommandSender::queryUUID() || !answering) return;
-      answerQuery(*peripheral, 0xF2, answer);
-    });
-  }
-  void TearDown() override {
-    platform::DispatchQueue::drainMain();
-    bletest::BLECameraTest::TearDown();
-  }
-
-  static void answerQuery(platform::BLESimulatedPeripheral& peripheral, uint8_t id,
-                          const VORP_NotifyPresetStatus& message) {
-    Bytes payload{0xF5, id};
-    const Bytes encoded = bytes(message);
-    payload.insert(payload.end(), encoded.begin(), encoded.end());
-    for (auto& packet : bletest::framed(payload)) peripheral.notify(ZVBLECommandSender::queryResponseUUID(), packet);
-  }
-  std::vector<Bytes> queries() const {
-    std::vector<Bytes> payloads;
-    for (const auto& value : camera_->writtenValues(ZVBLECommandSender::queryUUID())) {
-      payloads.emplace_back(value.begin() + 1, value.end());
-    }
-    return payloads;
+    statustest::StatusRegistrationTest::SetUp();
+    answerQuery = [this](platform::BLESimulatedPeripheral& peripheral) {
+      if (answering) notify(peripheral, 0xF2, answer);
+    };
   }
   void waitForTitle(int64_t title) {
     runUntil([&] {
@@ -196,7 +173,6 @@ class PresetStatusOverBLETest : public bletest::BLECameraTest {
 
   std::shared_ptr<ZVCamera> camera = presetCamera();
   std::shared_ptr<ZVPresetStatusCommand> command = ZVPresetStatusCommand::create(camera);
-  std::shared_ptr<ZVBLEStatusUpdater> updater;
   VORP_NotifyPresetStatus answer = report(3, 18);
   bool answering = true;
 };
@@ -210,14 +186,14 @@ TEST_F(PresetStatusOverBLETest, RegisteringStoresTheAnswerThenEveryNotification)
   VORP_Preset renamed = preset(3);
   renamed.set_title_id(VORP_EnumPresetTitleVorpPresetTitleNight);
   *addGroup(changed, 1000, true)->add_preset_array() = renamed;
-  answerQuery(*camera_, 0xF3, changed);
+  notify(0xF3, changed);
   waitForTitle(6);
   EXPECT_EQ(storedGroups(*camera)[0]->presets()[0]->icon(), 1) << "kept from the report before";
 
   command->unregisterBLEStatusUpdater(updater);
   runUntil([&] { return queries().size() == 2; });
   EXPECT_EQ(queries()[1], (Bytes{0xF5, 0x72, 0x10, 0x01, 0x10, 0x02}));
-  answerQuery(*camera_, 0xF3, report(3, 10));
+  notify(0xF3, report(3, 10));
   settle();
   EXPECT_EQ(storedGroups(*camera)[0]->presets()[0]->title().identifier(), 6) << "no longer listening";
 }
