@@ -180,6 +180,8 @@ inline constexpr std::string_view kZVCameraSetting_ModsSonvelaMode = "mods/sonve
 // Option keys (setting key path and option value) that the camera's flags test for.
 inline constexpr std::string_view kZVCameraSettingOption_SphericalLens_Front = "spherical/lens/0";
 inline constexpr std::string_view kZVCameraSettingOption_SphericalLensMode_Single = "spherical/lens_mode/0";
+inline constexpr std::string_view kZVCameraSettingOption_SphericalLens_Rear = "spherical/lens/1";
+inline constexpr std::string_view kZVCameraSettingOption_SphericalLensMode_Dual = "spherical/lens_mode/1";
 inline constexpr std::string_view kZVCameraSettingOption_PhotoOutput_Raw = "photo/output/1";
 inline constexpr std::string_view kZVCameraSettingOption_MultiShotOutput_Raw = "multi_shot/output/1";
 inline constexpr std::string_view kZVCameraSettingOption_PhotoSingleRaw_On = "photo/single_raw/1";

@@ -52,6 +52,7 @@ class FakeSender : public ZVCommandSender {
     {
       std::lock_guard lock(mutex_);
       identifiers_.emplace_back(command->identifier());
+      commands_.push_back(command);
     }
     if (!completionBlock) return;
     if (reply) {
@@ -70,6 +71,11 @@ class FakeSender : public ZVCommandSender {
     std::lock_guard lock(mutex_);
     return identifiers_;
   }
+  // The commands processed, in order.
+  std::vector<std::shared_ptr<ZVCommand>> commands() const {
+    std::lock_guard lock(mutex_);
+    return commands_;
+  }
 
   std::atomic<int> processed{0};
   std::atomic<int> cancelled{0};
@@ -83,6 +89,7 @@ class FakeSender : public ZVCommandSender {
   ZVNetworkType type_;
   mutable std::mutex mutex_;
   std::vector<std::string> identifiers_;
+  std::vector<std::shared_ptr<ZVCommand>> commands_;
   std::set<std::string, std::less<>> publicTable_;
   std::set<std::string, std::less<>> internalTable_;
 };
