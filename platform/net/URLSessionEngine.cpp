@@ -336,6 +336,8 @@ void URLSessionEngine::begin(const URLSessionTaskPtr& task, bool trustServer) {
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 0L);
     curl_easy_setopt(easy, CURLOPT_FRESH_CONNECT, 1L);
     curl_easy_setopt(easy, CURLOPT_FORBID_REUSE, 1L);
+    // No resumed session either: a resumed handshake would skip the check.
+    curl_easy_setopt(easy, CURLOPT_SSL_SESSIONID_CACHE, 0L);
     curl_easy_setopt(easy, CURLOPT_SSL_CTX_FUNCTION, &URLSessionEngine::onSSLContext);
     curl_easy_setopt(easy, CURLOPT_SSL_CTX_DATA, raw);
   }
