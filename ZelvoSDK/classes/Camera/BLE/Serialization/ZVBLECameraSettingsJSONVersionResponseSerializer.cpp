@@ -1,5 +1,6 @@
 #include "ZelvoSDK/classes/Camera/BLE/Serialization/ZVBLECameraSettingsJSONVersionResponseSerializer.h"
 
+#include "ZelvoSDK/classes/Camera/BLE/ZVBLEErrors.h"
 #include "ZelvoSDK/classes/Utilities/ZVDataParser.h"
 
 ZVBLECameraResponsePtr ZVBLECameraSettingsJSONVersionResponseSerializer::responseObjectWithData(
@@ -10,7 +11,11 @@ ZVBLECameraResponsePtr ZVBLECameraSettingsJSONVersionResponseSerializer::respons
   ZVDataParser parser(*result);
   auto length = parser.extractByte();
   auto text = length ? parser.extractString(*length) : std::nullopt;
-  if (!text) return response;
+  if (!text) {
+    // Bytes that are no version must not pass for one.
+    setError(error, ZVBLEErrors::responseDataInvalid());
+    return nullptr;
+  }
   auto decoded = response->mutableCopy();
   decoded->setData(platform::Value(std::move(*text)));
   return decoded;
