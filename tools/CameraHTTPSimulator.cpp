@@ -10,8 +10,6 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <openssl/crypto.h>
-#include <openssl/err.h>
 #include <openssl/ssl.h>
 
 #include <algorithm>
@@ -429,9 +427,6 @@ void CameraHTTPSimulator::serve(int fd) {
     if (connectionTLS) SSL_shutdown(tls);
     SSL_free(tls);
     connectionTLS = nullptr;
-    // Release this thread's TLS library state now rather than at some later thread clean-up.
-    ERR_clear_error();
-    OPENSSL_thread_stop();
   }
   std::lock_guard lock(mutex_);
   clients_.erase(fd);
@@ -690,9 +685,3 @@ platform::Bytes CameraHTTPSimulator::defaultMorvekStatus() {
 }
 
 }  // namespace test_support
-
-#if defined(__SANITIZE_ADDRESS__)
-// OpenSSL keeps per-thread and per-connection state that it frees from its own thread clean-up,
-// which can still be pending when a test process exits; the leak checker would count it.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libcrypto.so\n"; }
-#endif
