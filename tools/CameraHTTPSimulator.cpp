@@ -1,10 +1,8 @@
 #include "tools/CameraHTTPSimulator.h"
 
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
-#include <poll.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -270,7 +268,7 @@ CameraHTTPSimulator::CameraHTTPSimulator(const std::string& bindAddress, uint16_
   socklen_t length = sizeof address;
   ::getsockname(listenFd_, reinterpret_cast<sockaddr*>(&address), &length);
   port_ = ntohs(address.sin_port);
-  if (::pipe2(wakeFd_, O_CLOEXEC) != 0) throw std::runtime_error("simulator: pipe failed");
+  if (wake_.fd() < 0) throw std::runtime_error("simulator: no wake event");
   acceptThread_ = std::thread([this] { acceptLoop(); });
 }
 
@@ -282,8 +280,7 @@ CameraHTTPSimulator::~CameraHTTPSimulator() {
     for (int fd : clients_) ::shutdown(fd, SHUT_RDWR);
   }
   changed_.notify_all();
-  const char byte = 0;
-  [[maybe_unused]] ssize_t ignored = ::write(wakeFd_[1], &byte, 1);
+  wake_.signal();
   acceptThread_.join();
   {
     std::lock_guard lock(mutex_);
@@ -291,8 +288,6 @@ CameraHTTPSimulator::~CameraHTTPSimulator() {
   }
   for (auto& t : threads) t.join();
   ::close(listenFd_);
-  ::close(wakeFd_[0]);
-  ::close(wakeFd_[1]);
   SSL_CTX_free(static_cast<SSL_CTX*>(tlsContext_));
 }
 
@@ -362,9 +357,7 @@ void CameraHTTPSimulator::releaseStalled() {
 
 void CameraHTTPSimulator::acceptLoop() {
   while (true) {
-    pollfd fds[2] = {{listenFd_, POLLIN, 0}, {wakeFd_[0], POLLIN, 0}};
-    if (::poll(fds, 2, -1) < 0) continue;
-    if (fds[1].revents) return;
+    if (!wake_.waitFor(listenFd_)) return;
     const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
     if (fd < 0) continue;
     const int yes = 1;
