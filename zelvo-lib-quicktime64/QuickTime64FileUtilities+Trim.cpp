@@ -189,14 +189,15 @@ class Trim {
         uint64_t a = std::min<uint64_t>(QuickTime64FileUtilities::findIndexClosestToTime(info.timeToSample, s, info.timeScale), frames);
         uint64_t b = QuickTime64FileUtilities::findIndexClosestToTime(info.timeToSample, bounded1_, info.timeScale);
         b = std::min(std::max(b, a), frames);
-        // Back to the sync sample at or before the start; on to the next one after the end.
+        // Back to the sync sample at or before the start; on to the next one after the end. Sample
+        // numbers count from 1: a 0 names no sample, and one past the last frame ends at the last.
         uint32_t startNumber = 1;
         for (uint32_t sync : info.syncSamples) {
-          if (sync <= a + 1) startNumber = sync;
+          if (sync != 0 && sync <= a + 1) startNumber = sync;
         }
         seg.startIndex = info.syncSamples.empty() ? 0 : startNumber - 1;
         auto next = info.syncSamples.lower_bound(static_cast<uint32_t>(b + 1));
-        seg.endIndex = next == info.syncSamples.end() ? frames : *next - 1;
+        seg.endIndex = next == info.syncSamples.end() ? frames : std::min<uint64_t>(*next - 1, frames);
         for (uint32_t sync : info.syncSamples) {
           if (sync >= seg.startIndex + 1 && sync < seg.endIndex + 1) seg.syncSamples.insert(static_cast<uint32_t>(sync - seg.startIndex));
         }
