@@ -105,7 +105,9 @@ class Trim {
       for (uint32_t k = 0; Source().FindGlobalTrackIndexOfTypeAtIndex(MakeFourCC("vide"), k) != kNoTrack; ++k) {
         QuickTimeVideoTrackInfo info;
         if (uint32_t status = info.read(&reader_, k)) return status;
-        if ((!info.avcC && !info.hvcC) || info.timeToSample.empty() || info.timeScale == 0) return kAtomUnsupported;
+        // A sample duration of 0 (a media duration shorter than the sample count) times nothing.
+        if ((!info.avcC && !info.hvcC) || info.timeToSample.empty() || info.timeScale == 0 || info.sampleDuration == 0)
+          return kAtomUnsupported;
         if (uint32_t status = reader_.IsSupportedZelvoSourceFile(&supported)) return status;
         if (supported) info.RestoreZelvoNames();
         video_.push_back(std::move(info));

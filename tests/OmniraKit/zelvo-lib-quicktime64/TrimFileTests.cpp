@@ -156,7 +156,8 @@ TEST(TrimFile, MidGopWindowOfLongGroups) {
 }
 
 // Damaged video tables: sync numbers naming no sample are passed over and the kept range stays
-// within the frames there are. The source is never changed.
+// within the frames there are; a media duration shorter than its sample count times nothing and
+// is refused. The source is never changed.
 TEST_F(TrimFileTest, DamagedVideoTables) {
   struct Case {
     const char* name;
@@ -166,11 +167,14 @@ TEST_F(TrimFileTest, DamagedVideoTables) {
     uint32_t frames;
     std::set<uint32_t> sync;
   };
+  const auto video = [](MovieAtom& movie) { return movie.Tracks()[movie.FindGlobalTrackIndexOfTypeAtIndex(kVide, 0)]; };
   const Case cases[] = {
       {"sync sample past the last frame",
        [](MovieAtom& movie) { ASSERT_EQ(movie.SetContentsOfSyncSampleTable({1, 11, 21, 1000}, 0), 0u); }, 0.5, 0, 20, {1, 11}},
       {"sync sample 0 and no sample 1",
        [](MovieAtom& movie) { ASSERT_EQ(movie.SetContentsOfSyncSampleTable({0, 11, 21}, 0), 0u); }, 0.1, 0, 30, {1, 11, 21}},
+      {"media shorter than its samples", [&](MovieAtom& movie) { video(movie)->Media()->MediaHeader()->duration = 10; }, 0.5,
+       kAtomUnsupported, 0, {}},
   };
   for (const Case& c : cases) {
     auto damaged = folder_ / "damaged.mp4", output = folder_ / "trim.mp4";
