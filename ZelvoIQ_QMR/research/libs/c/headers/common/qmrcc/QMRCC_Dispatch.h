@@ -4,7 +4,7 @@
 // loader picks the one the processor runs. No FMA is enabled, so both compute the same values.
 
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-#define QMRCC_AVX2_CLONES __attribute__((target_clones("avx2", "default")))
+#define QMRCC_AVX2_CLONES __attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
 #else
 #define QMRCC_AVX2_CLONES
 #endif
