@@ -276,9 +276,10 @@ void spreadOverColumns(const uint32_t* __restrict byDistance, const uint16_t* __
     for (uint32_t x = 0; x < cols; ++x) out[x] = byDistance[columnDistance[x]];
     return;
   }
-  const uint32_t left = std::min(centre, cols);
-  for (uint32_t x = 0; x < left; ++x) out[x] = byDistance[centre - x];
-  for (uint32_t x = left; x < cols; ++x) out[x] = byDistance[x - centre];
+  // Signed indices: the compiler sees a plain backward run, not a wrapping one.
+  const int32_t left = static_cast<int32_t>(std::min(centre, cols)), c = static_cast<int32_t>(centre);
+  for (int32_t x = 0; x < left; ++x) out[x] = byDistance[c - x];
+  std::copy(byDistance, byDistance + (cols - left), out + left);
 }
 
 }  // namespace
