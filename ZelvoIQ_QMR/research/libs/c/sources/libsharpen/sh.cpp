@@ -595,24 +595,6 @@ struct BlockPass {
   static constexpr int kMaxRadius = 64;
 };
 
-// Strips of rows of all blocks of a frame: the units the pool shares out.
-constexpr int kStripRows = 64;
-
-struct Strip {
-  size_t block;
-  int first, end;
-};
-
-std::vector<Strip> stripsOf(const std::vector<Block>& blocks) {
-  std::vector<Strip> strips;
-  for (size_t b = 0; b < blocks.size(); ++b) {
-    const int H = blocks[b].height();
-    if (blocks[b].width() <= 0) continue;
-    for (int y = 0; y < H; y += kStripRows) strips.push_back({b, y, std::min(H, y + kStripRows)});
-  }
-  return strips;
-}
-
 // Sharpens the rows [first, end) of a block.
 template <class L>
 void sharpenStrip(uint16_t* image, size_t planeSize, const uint16_t* mask, const BlockPass<L>& pass, int first, int end,
@@ -625,22 +607,83 @@ void sharpenStrip(uint16_t* image, size_t planeSize, const uint16_t* mask, const
 // The radius the row kernels take; the kernel of a larger radius has no weight left there.
 int usableRadius(uint16_t radius) { return std::min<int>(radius, BlockPass<float>::kMaxRadius); }
 
-template <class L>
-void sharpenBlocks(uint16_t* image, const L* luma, const uint16_t* mask, uint16_t rows, uint16_t cols,
-                   const std::vector<Block>& blocks, const params& p, uint16_t intensity, EdgeSource source,
-                   const float* givenEdge) {
+// Strips of rows of the blocks of a frame: the units the pool shares out.
+constexpr int kStripRows = 64;
+
+struct Strip {
+  size_t block;
+  int first, end;
+};
+
+// Strips of `length` rows (the last of a block may be shorter).
+std::vector<Strip> stripsOf(const std::vector<Block>& blocks, int length) {
+  std::vector<Strip> strips;
+  for (size_t b = 0; b < blocks.size(); ++b) {
+    const int H = blocks[b].height();
+    if (blocks[b].width() <= 0) continue;
+    for (int y = 0; y < H; y += length) strips.push_back({b, y, std::min(H, y + length)});
+  }
+  return strips;
+}
+
+// Luma of the rows [first, end) of a block, from the image as it is.
+void lumaOfRows(const uint16_t* image, size_t planeSize, const Block& blk, int first, int end, uint16_t* luma) {
+  for (int y = first; y < end; ++y) {
+    const size_t g = blk.global(y, 0);
+    lumaRows(image + g, image + planeSize + g, image + 2 * planeSize + g, luma + g, static_cast<size_t>(blk.width()));
+  }
+}
+
+// Sharpens every block of a frame, its luma taken as the pass goes, which reads the image once.
+// Row y reads the luma of rows y − reach … y + reach of its block and changes only its own image
+// row, so a strip takes the luma of a row just before it changes that row. The rows within reach
+// of a boundary between two strips are read by both, while either may already have changed its
+// own: their luma is taken first, for all strips at once (strips are at least twice the reach
+// long, so those rows never overlap). One thread takes each block whole and needs none of this.
+void sharpenBlocks(uint16_t* image, uint16_t* luma, const uint16_t* mask, uint16_t rows, uint16_t cols,
+                   const std::vector<Block>& blocks, const params& p, uint16_t intensity, EdgeSource source) {
   const std::vector<float> kernel = gaussianKernel(p.radius);
   const int radius = usableRadius(p.radius);
-  const std::vector<Strip> strips = stripsOf(blocks);
+  const int reach = std::max(radius, 3);  // the blur's rows, and the edge mask's three steps of one row
   const size_t n = size_t{rows} * cols;
   const float gain = static_cast<float>(intensity);
+  const bool split = qmrcc::maxThreads() > 1;
+  const std::vector<Strip> strips = stripsOf(blocks, split ? std::max(kStripRows, 2 * reach) : int{rows} + 1);
+  if (split) {
+    qmrcc::parallelRows(
+        static_cast<uint32_t>(strips.size()),
+        [&](uint32_t firstStrip, uint32_t endStrip) {
+          for (uint32_t i = firstStrip; i < endStrip; ++i) {
+            const Strip& strip = strips[i];
+            if (strip.first == 0) continue;
+            const Block& blk = blocks[strip.block];
+            lumaOfRows(image, n, blk, std::max(0, strip.first - reach), std::min(blk.height(), strip.first + reach), luma);
+          }
+        },
+        1);
+  }
   qmrcc::parallelRows(
       static_cast<uint32_t>(strips.size()),
       [&](uint32_t firstStrip, uint32_t endStrip) {
         for (uint32_t i = firstStrip; i < endStrip; ++i) {
           const Strip& strip = strips[i];
-          BlockPass<L> pass{luma, blocks[strip.block], p.edgeThSc1, source, givenEdge};
-          sharpenStrip(image, n, mask, pass, strip.first, strip.end, kernel.data(), radius, gain);
+          const Block& blk = blocks[strip.block];
+          const int H = blk.height();
+          // The rows whose luma this strip takes itself, the others having been taken first.
+          const int own = strip.first > 0 ? std::min(strip.first + reach, strip.end) : strip.first;
+          const int ownEnd = strip.end < H ? std::max(strip.end - reach, own) : strip.end;
+          const BlockPass<uint16_t> pass{luma, blk, p.edgeThSc1, source, nullptr};
+          Scratch& sc = Scratch::ofThisThread();
+          sc.prepare(blk.width());
+          int taken = own;
+          for (int y = strip.first; y < strip.end; ++y) {
+            const int needed = std::min(y + reach + 1, ownEnd);
+            if (taken < needed) {
+              lumaOfRows(image, n, blk, taken, needed, luma);
+              taken = needed;
+            }
+            pass.sharpenRow(sc, image, n, mask, y, kernel.data(), radius, gain);
+          }
         }
       },
       1);
@@ -738,16 +781,11 @@ void applySharpen(uint16_t* image, uint16_t rows, uint16_t cols, const params& p
     write(image, p.path + "sharpen_output.dxr", rows, cols, 1);
     return;
   }
-  // Every block reads the luma of the image as it came in, so it is taken whole first; its plane
-  // stays with the context for the next frame.
+  // Every block reads the luma of the image as it came in; its plane stays with the context for
+  // the next frame.
   c->luma.resize(n);
-  uint16_t* luma = c->luma.data();
-  qmrcc::parallelRows(rows, [&](uint32_t first, uint32_t end) {
-    const size_t begin = size_t{first} * cols, count = size_t{end - first} * cols;
-    lumaRows(image + begin, image + n + begin, image + 2 * n + begin, luma + begin, count);
-  });
-  sharpenBlocks<uint16_t>(image, luma, mask, rows, cols, blocks, p, p.intensity,
-                          p.maskDisable ? EdgeSource::Ones : EdgeSource::Computed, nullptr);
+  sharpenBlocks(image, c->luma.data(), mask, rows, cols, blocks, p, p.intensity,
+                p.maskDisable ? EdgeSource::Ones : EdgeSource::Computed);
 }
 
 void fillEnhancementMask(float* mask, uint16_t height, uint16_t width, const params& p, uint16_t frac) {
