@@ -634,6 +634,12 @@ void lumaOfRows(const uint16_t* image, size_t planeSize, const Block& blk, int f
   }
 }
 
+constexpr int kAheadRows = 4;
+
+void prefetchRow(const uint16_t* row, int width) {
+  for (int x = 0; x < width; x += 32) __builtin_prefetch(row + x);
+}
+
 // Sharpens every block of a frame, its luma taken as the pass goes, which reads the image once.
 // Row y reads the luma of rows y − reach … y + reach of its block and changes only its own image
 // row, so a strip takes the luma of a row just before it changes that row. The rows within reach
@@ -677,6 +683,11 @@ void sharpenBlocks(uint16_t* image, uint16_t* luma, const uint16_t* mask, uint16
           sc.prepare(blk.width());
           int taken = own;
           for (int y = strip.first; y < strip.end; ++y) {
+            // A row's work is long enough for the memory system to fall behind: the rows the
+            // next few will read first are asked for now.
+            if (y + kAheadRows < H) prefetchRow(mask + blk.global(y + kAheadRows, 0), blk.width());
+            const int ahead = std::min(y + reach + 1 + kAheadRows, H - 1);
+            for (int plane = 0; plane < 3; ++plane) prefetchRow(image + plane * n + blk.global(ahead, 0), blk.width());
             const int needed = std::min(y + reach + 1, ownEnd);
             if (taken < needed) {
               lumaOfRows(image, n, blk, taken, needed, luma);
