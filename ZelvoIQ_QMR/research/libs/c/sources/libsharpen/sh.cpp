@@ -406,16 +406,38 @@ inline float pairSum(float a, float b) { return a + b; }
 
 // The separable Gaussian of luma at one row: vertical over the mirrored rows, then horizontal
 // with mirrored columns. rowsAbove[k] and rowsBelow[k] are the rows k above and below.
+// Radii 2 and 3 sum each pass's taps in one loop, in the same order.
 template <class L>
 QMRCC_AVX2_CLONES void blurredRow(const L* const* rowsAbove, const L* const* rowsBelow, const L* __restrict mid,
                                   const float* kernel, int radius, int width, float* __restrict vertical,
                                   float* __restrict out) {
-  for (int x = 0; x < width; ++x) vertical[x] = kernel[0] * static_cast<float>(mid[x]);
-  for (int k = 1; k <= radius; ++k) {
-    const L* __restrict above = rowsAbove[k];
-    const L* __restrict below = rowsBelow[k];
-    const float w = kernel[k];
-    for (int x = 0; x < width; ++x) vertical[x] += w * pairSum(above[x], below[x]);
+  const float k0 = kernel[0], k1 = radius >= 1 ? kernel[1] : 0.0f, k2 = radius >= 2 ? kernel[2] : 0.0f,
+              k3 = radius >= 3 ? kernel[3] : 0.0f;
+  if (radius == 2) {
+    const L* __restrict a1 = rowsAbove[1];
+    const L* __restrict b1 = rowsBelow[1];
+    const L* __restrict a2 = rowsAbove[2];
+    const L* __restrict b2 = rowsBelow[2];
+    for (int x = 0; x < width; ++x)
+      vertical[x] = k0 * static_cast<float>(mid[x]) + k1 * pairSum(a1[x], b1[x]) + k2 * pairSum(a2[x], b2[x]);
+  } else if (radius == 3) {
+    const L* __restrict a1 = rowsAbove[1];
+    const L* __restrict b1 = rowsBelow[1];
+    const L* __restrict a2 = rowsAbove[2];
+    const L* __restrict b2 = rowsBelow[2];
+    const L* __restrict a3 = rowsAbove[3];
+    const L* __restrict b3 = rowsBelow[3];
+    for (int x = 0; x < width; ++x)
+      vertical[x] = k0 * static_cast<float>(mid[x]) + k1 * pairSum(a1[x], b1[x]) + k2 * pairSum(a2[x], b2[x]) +
+                    k3 * pairSum(a3[x], b3[x]);
+  } else {
+    for (int x = 0; x < width; ++x) vertical[x] = k0 * static_cast<float>(mid[x]);
+    for (int k = 1; k <= radius; ++k) {
+      const L* __restrict above = rowsAbove[k];
+      const L* __restrict below = rowsBelow[k];
+      const float w = kernel[k];
+      for (int x = 0; x < width; ++x) vertical[x] += w * pairSum(above[x], below[x]);
+    }
   }
   const auto mirrored = [&](int x) {
     float sum = kernel[0] * vertical[x];
@@ -424,10 +446,19 @@ QMRCC_AVX2_CLONES void blurredRow(const L* const* rowsAbove, const L* const* row
   };
   const int interiorBegin = std::min(radius, width), interiorEnd = std::max(width - radius, interiorBegin);
   for (int x = 0; x < interiorBegin; ++x) out[x] = mirrored(x);
-  for (int x = interiorBegin; x < interiorEnd; ++x) out[x] = kernel[0] * vertical[x];
-  for (int k = 1; k <= radius; ++k) {
-    const float w = kernel[k];
-    for (int x = interiorBegin; x < interiorEnd; ++x) out[x] += w * (vertical[x - k] + vertical[x + k]);
+  if (radius == 2) {
+    for (int x = interiorBegin; x < interiorEnd; ++x)
+      out[x] = k0 * vertical[x] + k1 * (vertical[x - 1] + vertical[x + 1]) + k2 * (vertical[x - 2] + vertical[x + 2]);
+  } else if (radius == 3) {
+    for (int x = interiorBegin; x < interiorEnd; ++x)
+      out[x] = k0 * vertical[x] + k1 * (vertical[x - 1] + vertical[x + 1]) + k2 * (vertical[x - 2] + vertical[x + 2]) +
+               k3 * (vertical[x - 3] + vertical[x + 3]);
+  } else {
+    for (int x = interiorBegin; x < interiorEnd; ++x) out[x] = k0 * vertical[x];
+    for (int k = 1; k <= radius; ++k) {
+      const float w = kernel[k];
+      for (int x = interiorBegin; x < interiorEnd; ++x) out[x] += w * (vertical[x - k] + vertical[x + k]);
+    }
   }
   for (int x = interiorEnd; x < width; ++x) out[x] = mirrored(x);
 }
