@@ -1,8 +1,8 @@
 #pragma once
 // Registers a kind of sensor data with the camera under a four-character code, with its stream,
 // type and layout, over BLE only: TLV command 3 with one 10-byte parameter (the code's four bytes
-// in reading order, index, stream, type, typeSize, typeCount, sticky). A code that is not exactly
-// four ASCII characters has no wire form and is refused with SDK error 10.
+// in reading order, index, stream, type, typeSize, typeCount, sticky). A code of fewer than four
+// bytes has no wire form and is refused with SDK error 10; bytes after the fourth are not sent.
 
 #include <cstdint>
 #include <string>
