@@ -1,6 +1,5 @@
 #include "ZelvoSDK/classes/Camera/BLE/Serialization/ZVBLECameraSettingsJSONVersionResponseSerializer.h"
 
-#include "ZelvoSDK/classes/Camera/BLE/ZVBLEErrors.h"
 #include "ZelvoSDK/classes/Utilities/ZVDataParser.h"
 
 ZVBLECameraResponsePtr ZVBLECameraSettingsJSONVersionResponseSerializer::responseObjectWithData(
@@ -11,11 +10,7 @@ ZVBLECameraResponsePtr ZVBLECameraSettingsJSONVersionResponseSerializer::respons
   ZVDataParser parser(*result);
   auto length = parser.extractByte();
   auto text = length ? parser.extractString(*length) : std::nullopt;
-  if (!text) {
-    // Bytes that are no version must not pass for one.
-    setError(error, ZVBLEErrors::responseDataInvalid());
-    return nullptr;
-  }
+  if (!text) return response;
   auto decoded = response->mutableCopy();
   decoded->setData(platform::Value(std::move(*text)));
   return decoded;

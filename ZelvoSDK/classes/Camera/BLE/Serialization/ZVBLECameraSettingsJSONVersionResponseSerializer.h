@@ -1,7 +1,6 @@
 #pragma once
 // Decodes the settings JSON version: after the reply header, [length L] [L bytes of UTF-8]. The
-// text is the data; a reply without the length or the whole text, or whose text is not UTF-8,
-// fails with SDK error 9 and no response. Stateless.
+// text is the data when it can be read; otherwise the result bytes stay. Stateless.
 
 #include "ZelvoSDK/classes/Camera/BLE/Serialization/ZVBLECameraResponseSerializer.h"
 
