@@ -55,22 +55,22 @@ inline Bytes scanNotification(EnumScanning state, int32_t scanId, int32_t total,
   return payload(kFeature, 0x0B, notification);
 }
 
-// The reply to a connect to a known network (0x84).
-inline Bytes connectReply(EnumResultGeneric result, EnumProvisioning state) {
-  ResponseConnect reply;
+// The replies to the two connects share their fields.
+template <class Reply>
+Bytes connectReplyWithId(uint8_t id, EnumResultGeneric result, EnumProvisioning state) {
+  Reply reply;
   reply.set_result(result);
   reply.set_provisioning_state(state);
   reply.set_timeout_seconds(30);
-  return payload(kFeature, 0x84, reply);
+  return payload(kFeature, id, reply);
 }
 
-// The reply to a connect to a new network (0x85).
+// The reply to a connect to a known network (0x84), and to a new network (0x85).
+inline Bytes connectReply(EnumResultGeneric result, EnumProvisioning state) {
+  return connectReplyWithId<ResponseConnect>(0x84, result, state);
+}
 inline Bytes connectNewReply(EnumResultGeneric result, EnumProvisioning state) {
-  ResponseConnectNew reply;
-  reply.set_result(result);
-  reply.set_provisioning_state(state);
-  reply.set_timeout_seconds(30);
-  return payload(kFeature, 0x85, reply);
+  return connectReplyWithId<ResponseConnectNew>(0x85, result, state);
 }
 
 inline Bytes provisioningNotification(EnumProvisioning state) {
