@@ -1,7 +1,8 @@
 // The camera's sensor-pairing operations over the real control sender and HTTP client against the
 // loopback camera simulator's sensor side: pairing mode in and out (confirmed by the camera's
 // status), scan, scan results, pairing with its pair-status polls on the manual clock, cancelling,
-// the white list and the global auto-connect switch; and the command gate while recording.
+// the white list (also one cut at a bad device) and the global auto-connect switch; and the
+// command gate while recording.
 
 #include <gtest/gtest.h>
 
@@ -287,6 +288,30 @@ TEST_F(ZVCameraSensorPairingTest, SensorCommandsAreRefusedWhileTheCameraRecords)
   EXPECT_EQ(listed.message(), "Camera is recording");
   EXPECT_EQ(simulator.requestCount(), 0u);
   EXPECT_EQ(simulator.sensors().whitelist().size(), 1u);
+}
+
+TEST_F(ZVCameraSensorPairingTest, AWhiteListWithABadDeviceGivesTheDevicesBeforeItWithTheError) {
+  simulator.respond(kPrefix + "whitelist/list",
+                    test_support::SimulatedResponse::json(
+                        R"({"list_id": 4, "total": 3, "index_count": 3, "index": 0, "device_array": [)"
+                        R"({"name": "HR", "address": "AA:01", "mitm_paired": 1, "connected": 0, "auto_connect": true},)"
+                        R"({"name": "Cadence", "address": "AA:02", "mitm_paired": 0, "auto_connect": 1},)"
+                        R"({"name": "Power", "address": "AA:03", "mitm_paired": 0, "connected": 1, "auto_connect": 0}]})"));
+  std::optional<ZVCamera::PairedSensors> paired;
+  platform::ErrorPtr error;
+  camera->requestPairedSensorsWithCompletion([&](platform::ErrorPtr e, ZVCamera::PairedSensors found) {
+    error = std::move(e);
+    paired = std::move(found);
+  });
+  ASSERT_TRUE(waitMain([&] { return paired.has_value(); }));
+  ASSERT_TRUE(error);
+  EXPECT_TRUE(error->is(ZVSDKErrorDomain, ZVSDKErrorCodeInvalidData));
+  EXPECT_EQ(error->userInfoValue(kZVSDKErrorDeveloperMessageKey)->string(), "Error parsing whitelist sensor");
+  ASSERT_EQ(paired->size(), 1u);
+  EXPECT_EQ((*paired)[0]->address(), "AA:01");
+  EXPECT_TRUE((*paired)[0]->pinProtected());
+  EXPECT_FALSE((*paired)[0]->connected());
+  EXPECT_TRUE((*paired)[0]->autoConnectEnabled());
 }
 
 TEST_F(ZVCameraSensorPairingTest, CommandsThatNeedASensorRefuseNoneWithoutARequest) {
