@@ -557,7 +557,7 @@ bool CameraHTTPSimulator::deliver(int fd, SimulatedResponse response) {
   return true;
 }
 
-SimulatedResponse CameraHTTPSimulator::builtIn(const SimulatedRequest& request) const {
+SimulatedResponse CameraHTTPSimulator::builtIn(const SimulatedRequest& request) {
   const std::string& path = request.path;
   const bool legacy = path.rfind("/camera/", 0) == 0 || path.rfind("/morvek/", 0) == 0;
   if (legacy) {
@@ -624,6 +624,12 @@ SimulatedResponse CameraHTTPSimulator::builtIn(const SimulatedRequest& request) 
       }
     }
     return SimulatedResponse::json(R"({"status":2,"error":0})");
+  }
+  if (constexpr std::string_view sensorPrefix = "/zv/zvControl/command/ble/"; path.rfind(sensorPrefix, 0) == 0) {
+    const auto reply = sensors_.answer(
+        std::string_view(path).substr(sensorPrefix.size()),
+        [&request](std::string_view name) { return request.queryValue(name); });
+    return SimulatedResponse::json(reply.json, reply.status);
   }
   if (path.rfind("/zv/zvControl/", 0) == 0) return SimulatedResponse::json("{}");
   if (path == "/zv/zvMediaList") return SimulatedResponse::json(R"({"id":"1","media":[]})");

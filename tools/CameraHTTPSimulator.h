@@ -31,6 +31,7 @@
 
 #include "platform/dispatch/WakeEvent.h"
 #include "platform/foundation/Bytes.h"
+#include "tools/SimulatedCameraSensors.h"
 #include "tools/SimulatedCameraStream.h"
 
 namespace test_support {
@@ -143,6 +144,9 @@ class CameraHTTPSimulator {
   SimulatedCameraStream& enableStream(SimulatedCameraStream::Settings settings);
   // None until enabled.
   SimulatedCameraStream* stream() const { return stream_.get(); }
+  // The camera's BLE sensor side, which answers "/zv/zvControl/command/ble/..." (see
+  // SimulatedCameraSensors).
+  SimulatedCameraSensors& sensors() { return sensors_; }
   // The description the init command fetches ("/zv/zvControl"): the webcam command and the
   // webcam's resolution options.
   static std::string webcamCameraDescription();
@@ -157,7 +161,7 @@ class CameraHTTPSimulator {
   void serve(int fd);
   void serveRequests(int fd);
   SimulatedResponse answer(const SimulatedRequest& request);
-  SimulatedResponse builtIn(const SimulatedRequest& request) const;
+  SimulatedResponse builtIn(const SimulatedRequest& request);
   bool deliver(int fd, SimulatedResponse response);
 
   std::string address_;
@@ -180,6 +184,7 @@ class CameraHTTPSimulator {
   void* tlsContext_ = nullptr;  // SSL_CTX*, under mutex_
   std::vector<std::thread> clientThreads_;
 
+  SimulatedCameraSensors sensors_;  // thread-safe on its own
   std::unique_ptr<SimulatedCameraStream> stream_;  // set before requests that use it arrive
   std::atomic<size_t> inFlight_{0};
   std::atomic<size_t> maxInFlight_{0};

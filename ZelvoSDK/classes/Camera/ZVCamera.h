@@ -39,6 +39,9 @@
 #include "ZelvoSDK/classes/Models/Camera/Modes/ZVCameraModeProvider.h"
 #include "ZelvoSDK/classes/Models/Camera/ZVCameraCurrentValues.h"
 #include "ZelvoSDK/classes/Models/Camera/ZVCameraDescriptor.h"
+#include "ZelvoSDK/classes/Models/Values/ZVBLEPairedSensor.h"
+#include "ZelvoSDK/classes/Models/Values/ZVBLESensorScanResult.h"
+#include "ZelvoSDK/classes/Models/Values/ZVNetworkManagementAPEntry.h"
 #include "platform/foundation/Bytes.h"
 #include "platform/foundation/Error.h"
 #include "platform/foundation/Value.h"
@@ -426,6 +429,51 @@ class ZVCamera : public ZVCommandProcessor,
   // After a status change: fetches when the camera has analytics ready, a delegate is set and
   // the fetcher is idle. On the main queue.
   void fetchCameraAnalytics();
+
+  // ---- Sensor pairing (defined with the BLE sensor manager, Camera/BLE/Sensors/) --------------
+  // Pairing mode, sensor scan, scan results, pairing and cancelling go through the camera's
+  // sensor manager: each completion runs once, on the main queue. The white-list operations send
+  // their command through processCommand and complete where the response arrives. Every sensor
+  // command is refused with SDK error 8 "Camera is recording" while the camera records.
+  using SensorScanResults = std::vector<std::shared_ptr<const ZVBLESensorScanResult>>;
+  using PairedSensors = std::vector<std::shared_ptr<const ZVBLEPairedSensor>>;
+  void enableSensorPairingMode(bool enable, ErrorCompletion completion);
+  // Read from the state store on the caller's thread: pairing type 3 with state 1.
+  bool isSensorPairingModeEnabled();
+  void enableSensorScan(bool enable, ErrorCompletion completion);
+  // The devices of the camera's first page of scan results; none on error.
+  void requestSensorScanResultsWithCompletion(std::function<void(platform::ErrorPtr error, SensorScanResults)> completion);
+  void pairSensor(std::shared_ptr<const ZVBLESensorScanResult> sensor, ErrorCompletion completion);
+  void cancelSensorPairingWithCompletion(ErrorCompletion completion);
+  // Without a sensor nothing is sent: SDK error 10 "Sensor parameter required".
+  void forgetSensor(std::shared_ptr<const ZVBLEPairedSensor> sensor, ErrorCompletion completion);
+  // The first page of the white list. A device that cannot be read ends the list there: the
+  // error comes with the devices before it.
+  void requestPairedSensorsWithCompletion(std::function<void(platform::ErrorPtr error, PairedSensors)> completion);
+  void requestPairedInfoForSensor(
+      std::shared_ptr<const ZVBLESensor> sensor,
+      std::function<void(platform::ErrorPtr error, std::shared_ptr<const ZVBLEPairedSensor>)> completion);
+  void enableAutoConnect(bool enable, std::shared_ptr<const ZVBLEPairedSensor> sensor, ErrorCompletion completion);
+  // The camera's switch for reconnecting all its sensors by itself (false when the reply lacks it).
+  void requestIsGlobalSensorAutoConnectEnabledWithCompletion(
+      std::function<void(platform::ErrorPtr error, bool enabled)> completion);
+  void enableGlobalSensorAutoConnect(bool enable, ErrorCompletion completion);
+
+  // ---- Network management (defined with the provisioner, Camera/NetworkManagement/) ---------
+  // The camera joins a Wi-Fi access point as a client. The list and the connect go through the
+  // camera's provisioner and complete on the main queue; the release completes where its response
+  // arrives. The password of a network is a secret: it goes to the command and nowhere else.
+  using WiFiAPEntries = std::vector<ZVNetworkManagementAPEntry>;
+  // Every access point of a fresh scan, in the camera's order (an empty list when it found none);
+  // none with the error.
+  void requestWiFiAPListWithCompletion(
+      std::function<void(std::optional<WiFiAPEntries> entries, platform::ErrorPtr error)> completion);
+  // With a password (an empty one too) a new network, without one a network the camera knows;
+  // `intent` travels as the request's owner purpose (0 none, 16 live stream, ...).
+  void connectToWiFiSSID(std::string ssid, std::optional<std::string> password, uint64_t intent,
+                         ErrorCompletion completion);
+  // The camera releases the network it joined.
+  void disconnectFromWiFiWithCompletion(ErrorCompletion completion);
 
   // ---- ZVCameraCurrentValues: the preset feature's state ------------------------------------
   bool isActivePresetUserDefined() const override;

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "../CommandTestDoubles.h"
+#include "ZelvoSDK/classes/Camera/BLE/ZVBLECameraResponseReceiver.h"
 #include "ZelvoSDK/classes/Camera/BLE/ZVBLECommandSender.h"
 #include "ZelvoSDK/classes/Camera/HTTP/ZVControlCommandSender.h"
 #include "ZelvoSDK/classes/Camera/HTTP/ZVHTTPClient.h"
@@ -113,6 +114,7 @@ class CommandTest : public bletest::BLECameraTest {
     legacy = ZVLegacyCommandSender::create(client, kLegacyAddress, 80, 8080);
     control = ZVControlCommandSender::create(client, kControlAddress, 80, kControlMAC);
     ble = ZVBLECommandSender::create(peripheral_, std::make_shared<ChosenAdvertisement>());
+    networkManagementRequests_->setDelegate(networkManagementRequestsSeen_);
     answerWrites();
   }
   void TearDown() override {
@@ -123,7 +125,8 @@ class CommandTest : public bletest::BLECameraTest {
   // The camera answers a write on the command, settings, query or network-management
   // characteristic on its response characteristic: success for a TLV payload, a success result for a protobuf one
   // (the network-management characteristic's, and on the others a payload that begins with a
-  // control feature id); `bleReplies` replaces the answer while set.
+  // control feature id); `bleReplies` (and, on the network-management characteristic,
+  // `networkManagementReplies`) replaces the answer while set.
   void answerWrites() {
     std::weak_ptr<platform::BLESimulatedPeripheral> weak = camera_;
     camera_->setWriteHandler([this, weak](const platform::BluetoothUUID& uuid, const platform::Bytes& value) {
@@ -137,6 +140,17 @@ class CommandTest : public bletest::BLECameraTest {
       }
       if (uuid == ZVBLECommandSender::queryUUID()) response = ZVBLECommandSender::queryResponseUUID();
       if (!response) return;
+      if (uuid == ZVBLECommandSender::networkManagementUUID() && networkManagementReplies) {
+        // A request may take several packets: the camera answers once it has the whole of it.
+        networkManagementRequests_->appendData(platform::ByteView(value));
+        if (networkManagementRequestsSeen_->answers.empty()) return;
+        const platform::Bytes request = networkManagementRequestsSeen_->answers.front();
+        networkManagementRequestsSeen_->answers.clear();
+        for (const auto& answer : networkManagementReplies(request)) {
+          for (auto& packet : bletest::framed(answer)) camera->notify(*response, std::move(packet));
+        }
+        return;
+      }
       const platform::Bytes written(value.begin() + 1, value.end());
       platform::Bytes reply;
       if (bleReplies) {
@@ -200,6 +214,9 @@ class CommandTest : public bletest::BLECameraTest {
   zvtest::CompletionRecorder& newRecorder() { return recorders_.emplace_back(); }
 
   std::function<platform::Bytes(const platform::Bytes& written)> bleReplies;
+  // While set, what the camera answers to a whole request (unframed) on the network-management
+  // characteristic, in order (a reply and the notifications that follow it).
+  std::function<std::vector<platform::Bytes>(const platform::Bytes& request)> networkManagementReplies;
   std::shared_ptr<RecordingHTTPClient> client;
   std::shared_ptr<ZVLegacyCommandSender> legacy;
   std::shared_ptr<ZVControlCommandSender> control;
@@ -207,6 +224,10 @@ class CommandTest : public bletest::BLECameraTest {
 
  private:
   std::deque<zvtest::CompletionRecorder> recorders_;
+  // The camera's side of the network-management characteristic puts written packets together.
+  std::shared_ptr<ZVBLECameraResponseReceiver> networkManagementRequests_ = ZVBLECameraResponseReceiver::create();
+  std::shared_ptr<bletest::ReceiverRecorder> networkManagementRequestsSeen_ =
+      std::make_shared<bletest::ReceiverRecorder>();
 };
 
 // Text fields each behind a one-byte length, as the legacy and BLE replies carry them.

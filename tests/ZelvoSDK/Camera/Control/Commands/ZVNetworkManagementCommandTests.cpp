@@ -11,6 +11,7 @@
 #include "ZelvoSDK/classes/Camera/Control/Commands/WiFi/ZVWiFiGetSettingsCommand.h"
 #include "ZelvoSDK/classes/Camera/Control/Commands/WiFi/ZVWifiConfigureV1Command.h"
 #include "ZelvoSDK/classes/Utilities/ZVSDKLog.h"
+#include "tests/ZelvoSDK/Camera/BLE/NetworkManagementCameraSupport.h"
 #include "tests/ZelvoSDK/Camera/HTTP/HTTPTestSupport.h"
 #include "ZelvoSDK/classes/Camera/Control/Commands/NetworkManagement/ZVNetworkManagementConnectAPCommand.h"
 #include "ZelvoSDK/classes/Camera/Control/Commands/NetworkManagement/ZVNetworkManagementConnectMFiCommand.h"
@@ -32,58 +33,17 @@ using platform::Bytes;
 namespace cmdtest {
 namespace {
 
-Bytes payload(uint8_t feature, uint8_t id, const google::protobuf::MessageLite& message) {
-  std::string bytes;
-  message.SerializePartialToString(&bytes);
-  Bytes result{feature, id};
-  result.insert(result.end(), bytes.begin(), bytes.end());
-  return result;
-}
-
-Bytes scanReply(EnumScanning state) {
-  ResponseStartScanning reply;
-  reply.set_result(EnumResultGenericResultSuccess);
-  reply.set_scanning_state(state);
-  return payload(0x02, 0x82, reply);
-}
-
-Bytes scanNotification(EnumScanning state, int32_t scanId, int32_t total, int32_t configured) {
-  NotifStartScanning notification;
-  notification.set_scanning_state(state);
-  notification.set_scan_id(scanId);
-  notification.set_total_entries(total);
-  notification.set_total_configured_ssid(configured);
-  return payload(0x02, 0x0B, notification);
-}
-
-Bytes connectReply(EnumResultGeneric result, EnumProvisioning state) {
-  ResponseConnect reply;
-  reply.set_result(result);
-  reply.set_provisioning_state(state);
-  reply.set_timeout_seconds(30);
-  return payload(0x02, 0x84, reply);
-}
-
-Bytes provisioningNotification(EnumProvisioning state) {
-  NotifProvisioningState notification;
-  notification.set_provisioning_state(state);
-  return payload(0x02, 0x0C, notification);
-}
+using netmgmt_test::connectReply;
+using netmgmt_test::payload;
+using netmgmt_test::provisioningNotification;
+using netmgmt_test::scanNotification;
+using netmgmt_test::scanReply;
 
 class ZVNetworkManagementCommandTest : public CommandTest {
  protected:
   // The camera answers the next network-management write with these payloads, in order.
   void answerWith(std::vector<Bytes> answers) {
-    std::weak_ptr<platform::BLESimulatedPeripheral> weak = camera_;
-    camera_->setWriteHandler([weak, answers](const platform::BluetoothUUID& uuid, const Bytes&) {
-      auto camera = weak.lock();
-      if (!camera || uuid != ZVBLECommandSender::networkManagementUUID()) return;
-      for (const Bytes& answer : answers) {
-        for (auto& packet : bletest::framed(answer)) {
-          camera->notify(ZVBLECommandSender::networkManagementResponseUUID(), std::move(packet));
-        }
-      }
-    });
+    networkManagementReplies = [answers](const Bytes&) { return answers; };
   }
 };
 
