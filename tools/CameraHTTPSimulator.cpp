@@ -604,14 +604,6 @@ SimulatedResponse CameraHTTPSimulator::builtIn(const SimulatedRequest& request) 
     return SimulatedResponse::json(
         R"({"info":{"model_number":21,"model_name":"SIMCAM","firmware_version":"ZV21.01.01.10.00","serial_number":"C3461324698765","ap_mac":"0441690abc0d","ap_ssid":"SIMCAM"}})");
   }
-  // The camera's description, what the init handshake asks for: the same camera as its info.
-  if (path == "/zv/zvControl") {
-    return SimulatedResponse::json(
-        R"({"schema_version":5,"info":{"model_number":21,"model_name":"SIMCAM","firmware_version":"ZV21.01.01.10.00",)"
-        R"("serial_number":"C3461324698765","ap_mac":"0441690abc0d","ap_ssid":"SIMCAM"},)"
-        R"("modes":[],"commands":[{"key":"ZVCAMERA_SET_DATE_AND_TIME_ID","network_types":["WiFi"]}],)"
-        R"("settings":[],"filters":[],"display_hints":[]})");
-  }
   if (path.rfind("/zv/zvWebcam/", 0) == 0) {
     if (stream_) {
       const std::string command = path.substr(std::string_view("/zv/zvWebcam/").size());

@@ -71,9 +71,13 @@ class ZVUtilities {
   // leading colon when asked ("0:05").
   static std::string elapsedTimeToString(double seconds, bool withPreceedingZeros);
 
-  // Questions about a mobile host device, which this platform does not have.
+  // Questions about a mobile host device, which this platform does not have. The friendly model is the
+  // exception: a camera paired over BLE must be told a device name, so it is the computer's model.
   static std::optional<std::string> mobileDeviceModel();
   static std::optional<std::string> mobileDeviceModelAsFriendlyString();
+  // The display name for the firmware's product name (none when it can't be read): printable ASCII,
+  // trimmed and at most 64 characters, else "Linux computer".
+  static std::string friendlyModelName(std::optional<std::string_view> productName);
   static std::optional<std::string> mobileDeviceName();
   static bool isMobileDeviceBatteryLow();
   static bool isMobileDeviceBatteryCharging();

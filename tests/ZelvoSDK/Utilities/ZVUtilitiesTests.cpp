@@ -7,7 +7,9 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "ManualClockTest.h"
 #include "ZelvoSDK/classes/Utilities/ZVSDKInfo.h"
@@ -139,4 +141,26 @@ TEST_F(ZVUtilitiesDelayTest, DelayedBlocksThroughAGlobalQueueStillRunOnMain) {
   EXPECT_FALSE(ran);
   clock_->advance(1ms);
   EXPECT_TRUE(platform::DispatchQueue::runMainUntil([&] { return ran.load(); }));
+}
+
+TEST(ZVUtilities, TheFriendlyModelNameIsPrintableTrimmedAndNeverEmpty) {
+  struct Case {
+    std::optional<std::string_view> productName;
+    std::string expected;
+  };
+  const std::string longName(80, 'x');
+  const Case cases[] = {
+      {"ThinkPad X1 Carbon Gen 9\n", "ThinkPad X1 Carbon Gen 9"},
+      {"Board\t\x01\x1b[31mRed \xc3\xa9", "Board [31mRed"},
+      {"  \n", "Linux computer"},
+      {std::nullopt, "Linux computer"},
+      {longName, std::string(64, 'x')},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ZVUtilities::friendlyModelName(c.productName), c.expected);
+  }
+  // Whatever this machine's firmware says, a paired camera is always given a name.
+  const auto name = ZVUtilities::mobileDeviceModelAsFriendlyString();
+  ASSERT_TRUE(name);
+  EXPECT_FALSE(name->empty());
 }

@@ -277,7 +277,9 @@ TEST_F(MediaCommandTest, EveryCommandSendsExactlyItsRequestOrRefuses) {
     if (c.refusal) {
       ASSERT_TRUE(response->error());
       EXPECT_TRUE(response->error()->is(ZVSDKErrorDomain, c.refusal->code)) << response->description();
-      if (c.refusal->message) EXPECT_EQ(zvtest::developerMessage(response->error()), c.refusal->message);
+      if (c.refusal->message) {
+        EXPECT_EQ(zvtest::developerMessage(response->error()), c.refusal->message);
+      }
       EXPECT_TRUE(response->data().isNull());
     } else {
       EXPECT_FALSE(response->error()) << response->description();

@@ -103,7 +103,9 @@ TEST_F(ZVNetworkManagementCommandTest, ConnectEndsOnTheNotifiedProvisioningState
       EXPECT_EQ(done.last()->data().toInt64(), *c.associationState);
     } else {
       ASSERT_TRUE(done.last()->error());
-      if (c.errorCode >= 0) EXPECT_TRUE(done.last()->error()->is(ZVSDKErrorDomain, c.errorCode));
+      if (c.errorCode >= 0) {
+        EXPECT_TRUE(done.last()->error()->is(ZVSDKErrorDomain, c.errorCode));
+      }
     }
   }
 }
