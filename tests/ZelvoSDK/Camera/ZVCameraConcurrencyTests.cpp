@@ -1,6 +1,6 @@
 // Status intake on one thread, readers on another, a disconnection on a third, and the main queue
 // delivering all along: readers see whole snapshots, nothing is lost, lazily made members are made
-// once. Run in the ThreadSanitizer configuration too.
+// once, no disconnection's completion is lost. Run in the ThreadSanitizer configuration too.
 
 #include <gtest/gtest.h>
 
@@ -112,6 +112,32 @@ TEST(ZVCameraConcurrencyTest, TwoIntakesAtOnceLoseNothing) {
   second.join();
   EXPECT_EQ(camera->settings()->size(), 400u);
   platform::DispatchQueue::drainMain();
+}
+
+// Disconnections asked from two threads while the main queue ends the running ones: each
+// request's completion runs exactly once, whether a running disconnection takes it or it starts
+// its own, however the requests fall against the end of the one before.
+TEST(ZVCameraConcurrencyTest, EveryDisconnectionAskedWhileOneRunsIsCompletedOnce) {
+  constexpr int kPerThread = 150;
+  WiredCamera wired(kDescription);
+  const auto camera = wired.camera;
+  std::atomic<int> completed{0};
+  auto ask = [&] {
+    for (int i = 0; i < kPerThread; ++i) {
+      camera->disconnectWithCompletion([&] { ++completed; });
+      std::this_thread::yield();
+    }
+  };
+  std::thread first(ask);
+  std::thread second(ask);
+  const bool allCompleted = platform::DispatchQueue::runMainUntil(
+      [&] { return completed.load() == 2 * kPerThread; }, std::chrono::seconds(60));
+  first.join();
+  second.join();
+  platform::DispatchQueue::drainMain();
+  EXPECT_TRUE(allCompleted);
+  EXPECT_EQ(completed.load(), 2 * kPerThread);
+  EXPECT_FALSE(camera->isDisconnecting());
 }
 
 }  // namespace
