@@ -105,7 +105,9 @@ class Trim {
       for (uint32_t k = 0; Source().FindGlobalTrackIndexOfTypeAtIndex(MakeFourCC("vide"), k) != kNoTrack; ++k) {
         QuickTimeVideoTrackInfo info;
         if (uint32_t status = info.read(&reader_, k)) return status;
-        if ((!info.avcC && !info.hvcC) || info.timeToSample.empty() || info.timeScale == 0) return kAtomUnsupported;
+        // A sample duration of 0 (a media duration shorter than the sample count) times nothing.
+        if ((!info.avcC && !info.hvcC) || info.timeToSample.empty() || info.timeScale == 0 || info.sampleDuration == 0)
+          return kAtomUnsupported;
         if (uint32_t status = reader_.IsSupportedZelvoSourceFile(&supported)) return status;
         if (supported) info.RestoreZelvoNames();
         video_.push_back(std::move(info));
@@ -189,14 +191,15 @@ class Trim {
         uint64_t a = std::min<uint64_t>(QuickTime64FileUtilities::findIndexClosestToTime(info.timeToSample, s, info.timeScale), frames);
         uint64_t b = QuickTime64FileUtilities::findIndexClosestToTime(info.timeToSample, bounded1_, info.timeScale);
         b = std::min(std::max(b, a), frames);
-        // Back to the sync sample at or before the start; on to the next one after the end.
+        // Back to the sync sample at or before the start; on to the next one after the end. Sample
+        // numbers count from 1: a 0 names no sample, and one past the last frame ends at the last.
         uint32_t startNumber = 1;
         for (uint32_t sync : info.syncSamples) {
-          if (sync <= a + 1) startNumber = sync;
+          if (sync != 0 && sync <= a + 1) startNumber = sync;
         }
         seg.startIndex = info.syncSamples.empty() ? 0 : startNumber - 1;
         auto next = info.syncSamples.lower_bound(static_cast<uint32_t>(b + 1));
-        seg.endIndex = next == info.syncSamples.end() ? frames : *next - 1;
+        seg.endIndex = next == info.syncSamples.end() ? frames : std::min<uint64_t>(*next - 1, frames);
         for (uint32_t sync : info.syncSamples) {
           if (sync >= seg.startIndex + 1 && sync < seg.endIndex + 1) seg.syncSamples.insert(static_cast<uint32_t>(sync - seg.startIndex));
         }

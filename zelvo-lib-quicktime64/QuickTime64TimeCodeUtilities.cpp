@@ -23,9 +23,11 @@ void NominalRate(uint32_t sampleDuration, uint32_t timeScale, uint32_t& nominal,
       return;
     }
   }
-  uint32_t c = (timeScale + sampleDuration - 1) / sampleDuration;
-  nominal = c < 61 ? c : 60;
-  scale = c < 61 ? 1.0 : 60.0 / c;
+  // In 64 bits: the sum overflows 32 for the largest time scales, and c (so the nominal rate
+  // everything is divided by) would come out 0. Rates this high make c at least 241.
+  const uint64_t c = (uint64_t{timeScale} + sampleDuration - 1) / sampleDuration;
+  nominal = c < 61 ? static_cast<uint32_t>(c) : 60;
+  scale = c < 61 ? 1.0 : 60.0 / static_cast<double>(c);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "zelvo-lib-quicktime64/QuickTimeMetadataInjector.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <sys/stat.h>
@@ -21,6 +22,33 @@ void PutU32(uint8_t* at, uint32_t value) {
 
 uint32_t GetU32(const uint8_t* at) {
   return uint32_t{at[0]} << 24 | uint32_t{at[1]} << 16 | uint32_t{at[2]} << 8 | at[3];
+}
+
+// True when the file's top-level atoms follow one another to exactly its end. An atom of size 0
+// (which runs to the end of the file) or one reaching past the end would take in an atom
+// appended after it.
+bool TopLevelAtomsEndWithFile(const std::string& path, uint64_t fileSize) {
+  FileIO file;
+  if (file.openRead(path)) return false;
+  for (uint64_t at = 0; at < fileSize;) {
+    uint8_t header[16];
+    const uint64_t want = std::min<uint64_t>(sizeof header, fileSize - at);
+    uint64_t got = 0;
+    if (file.read(header, want, at, got) || got != want) return false;
+    ByteReader in(std::span<const uint8_t>(header, want));
+    const auto size32 = in.readU32BE();
+    if (!size32 || !in.skip(4)) return false;
+    uint64_t size = *size32, headerSize = 8;
+    if (size == 1) {
+      const auto large = in.readU64BE();
+      if (!large) return false;
+      size = *large;
+      headerSize = 16;
+    }
+    if (size < headerSize || size > fileSize - at) return false;
+    at += size;
+  }
+  return true;
 }
 
 }  // namespace
@@ -127,6 +155,9 @@ int QuickTimeMetadataInjector::writeModifiedMoovToMedia(const std::string& movie
   if (file.openWrite(moviePath, FileIO::kWriteExisting)) return kAtomUnsupported;
   uint64_t originalSize = 0;
   if (file.fileSize(originalSize)) return kAtomUnsupported;
+  // The grown movie atom goes after the last atom: refused, the file untouched, unless that is
+  // where the file ends.
+  if (!TopLevelAtomsEndWithFile(moviePath, originalSize)) return kAtomUnsupported;
   auto undo = [&] {
     // Back to the file as it was: the appended atom goes again.
     if (::truncate(moviePath.c_str(), static_cast<off_t>(originalSize)) != 0) {

@@ -24,6 +24,8 @@ class QuickTimeMetadataInjector {
   // Loads the payload and builds the grown movie atom; 6 when the movie atom has no track, uses
   // the 64-bit size form or does not parse.
   int injectUUIDToMoovAtom(const std::string& payloadPath);
+  // Appends the grown movie atom and retypes the old one; 6, the file untouched, when the file's
+  // top-level atoms do not end exactly with it (one of size 0, one running past the end).
   int writeModifiedMoovToMedia(const std::string& moviePath);
   int loadUUIDGlobalMetadata(const std::string& payloadPath);
 

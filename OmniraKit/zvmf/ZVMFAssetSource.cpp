@@ -339,49 +339,52 @@ ZVMFTimeRange* ZVMFAssetSource::GetNextTimeRange(ZVMF_LIB_ERROR& status) {
 }
 
 template <class Export>
-ZVMF_LIB_ERROR ZVMFAssetSource::exportTo(const std::string& path, const char* mode, Export&& run) {
+ZVMF_LIB_ERROR ZVMFAssetSource::exportTo(const std::string& path, const char* mode, Export&& run, bool* opened) {
+  if (opened) *opened = false;
   if (path == "stdout" || path == "-") {
-    run(stdout);
-    std::fflush(stdout);
-    return 0;
+    if (opened) *opened = true;
+    const bool written = run(stdout) == 0;
+    return std::fflush(stdout) == 0 && written ? ZVMF_LIB_OK : ZVMF_LIB_UNREADABLE;
   }
   FILE* file = std::fopen(path.c_str(), mode);
   if (!file) return ZVMF_LIB_UNREADABLE;
-  run(file);
-  std::fclose(file);
-  return 0;
+  if (opened) *opened = true;
+  // The stream's buffer reaches the file only at the close: a full disk may show no sooner.
+  const bool written = run(file) == 0 && !std::ferror(file);
+  return std::fclose(file) == 0 && written ? ZVMF_LIB_OK : ZVMF_LIB_UNREADABLE;
 }
 
 ZVMF_LIB_ERROR ZVMFAssetSource::ExportTimeline(const std::string& path, ZVMF_EXPORT_FILE_TYPE type) {
-  return exportTo(path, "w+", [&](FILE* f) { track_->ExportTimeline(f, type); });
+  return exportTo(path, "w+", [&](FILE* f) { return track_->ExportTimeline(f, type); });
 }
 
 ZVMF_LIB_ERROR ZVMFAssetSource::ExportTimeline(const std::string& path, const std::string& key,
                                                ZVMF_EXPORT_FILE_TYPE type) {
-  return exportTo(path, "w+", [&](FILE* f) { track_->ExportTimeline(f, PackKey(key), type); });
+  return exportTo(path, "w+", [&](FILE* f) { return track_->ExportTimeline(f, PackKey(key), type); });
 }
 
 ZVMF_LIB_ERROR ZVMFAssetSource::ExportTimeline(const std::string& path, const std::string& key, double start,
                                                double end, ZVMF_EXPORT_FILE_TYPE type) {
-  return exportTo(path, "w+", [&](FILE* f) { track_->ExportTimeline(f, PackKey(key), start, end, type); });
+  return exportTo(path, "w+", [&](FILE* f) { return track_->ExportTimeline(f, PackKey(key), start, end, type); });
 }
 
 ZVMF_LIB_ERROR ZVMFAssetSource::ExportTimeline(const std::string& path, double start, double end,
                                                ZVMF_EXPORT_FILE_TYPE type) {
-  return exportTo(path, "w+", [&](FILE* f) { track_->ExportTimeline(f, start, end, type); });
+  return exportTo(path, "w+", [&](FILE* f) { return track_->ExportTimeline(f, start, end, type); });
 }
 
 ZVMF_LIB_ERROR ZVMFAssetSource::ExportTimeline(const std::string& path, const std::vector<std::string>& keys,
                                                ZVMF_EXPORT_FILE_TYPE type) {
-  ZVMF_LIB_ERROR status = ZVMF_LIB_UNREADABLE;
-  bool first = true;
+  // A key whose output cannot be opened is passed over; one that could not be written fails the
+  // whole export, whatever the keys after it do.
+  bool anyOpened = false, allWritten = true;
   for (const std::string& key : keys) {
-    const ZVMF_LIB_ERROR s =
-        exportTo(path, first ? "w+" : "a", [&](FILE* f) { track_->ExportTimeline(f, PackKey(key), type); });
-    if (s == 0) {
-      status = 0;
-      first = false;
-    }
+    bool opened = false;
+    const ZVMF_LIB_ERROR s = exportTo(
+        path, anyOpened ? "a" : "w+", [&](FILE* f) { return track_->ExportTimeline(f, PackKey(key), type); }, &opened);
+    if (!opened) continue;
+    anyOpened = true;
+    allWritten = allWritten && s == ZVMF_LIB_OK;
   }
-  return status;
+  return anyOpened && allWritten ? ZVMF_LIB_OK : ZVMF_LIB_UNREADABLE;
 }

@@ -78,7 +78,8 @@ class ZVMFAssetSource {
   ZVMF_LIB_ERROR ExportTimeline(const std::string& path, const std::string& key, double start, double end,
                                 ZVMF_EXPORT_FILE_TYPE type);
   ZVMF_LIB_ERROR ExportTimeline(const std::string& path, double start, double end, ZVMF_EXPORT_FILE_TYPE type);
-  // Each key in turn into the same file, later keys appended.
+  // Each key in turn into the same file, later keys appended. 2 when no key's output could be
+  // opened, or when one that was opened could not be written whole.
   ZVMF_LIB_ERROR ExportTimeline(const std::string& path, const std::vector<std::string>& keys,
                                 ZVMF_EXPORT_FILE_TYPE type);
 
@@ -90,8 +91,10 @@ class ZVMFAssetSource {
   static uint32_t PackDeviceId(const std::string& name);
 
  private:
+  // Opens the output (standard output for "stdout" and "-"), runs the export into it and closes it;
+  // ZVMF_LIB_UNREADABLE when it cannot be opened or not all was written. `opened` tells the two apart.
   template <class Export>
-  ZVMF_LIB_ERROR exportTo(const std::string& path, const char* mode, Export&& run);
+  ZVMF_LIB_ERROR exportTo(const std::string& path, const char* mode, Export&& run, bool* opened = nullptr);
   void releaseState();
 
   std::unique_ptr<ZVMFAssetTrack> track_;

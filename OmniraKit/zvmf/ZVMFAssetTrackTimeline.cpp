@@ -150,9 +150,10 @@ void ZVMFAssetTrackTimeline::ResetTimeline() {
 
 namespace {
 
+// ZVMF_LIB_UNREADABLE when the stream takes less than the whole text.
 uint32_t writeAll(FILE* stream, const std::string& text) {
-  if (stream) std::fwrite(text.data(), 1, text.size(), stream);
-  return 0;
+  if (!stream) return ZVMF_LIB_OK;
+  return std::fwrite(text.data(), 1, text.size(), stream) == text.size() ? ZVMF_LIB_OK : ZVMF_LIB_UNREADABLE;
 }
 
 }  // namespace

@@ -41,6 +41,8 @@ class ZVMFAssetTrackTimeline {
   // Drops every record; segment times and handed-out ranges stay.
   void ResetTimeline();
 
+  // 0, or 2 when the stream did not take the whole JSON text (the text dump always goes to
+  // standard output and gives 0).
   uint32_t ExportTimeline(FILE* stream, ZVMF_EXPORT_FILE_TYPE type);
   uint32_t ExportTimeline(FILE* stream, uint32_t key, ZVMF_EXPORT_FILE_TYPE type);
   uint32_t ExportTimeline(FILE* stream, uint32_t key, double start, double end, ZVMF_EXPORT_FILE_TYPE type);

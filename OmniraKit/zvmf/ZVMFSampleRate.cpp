@@ -24,13 +24,14 @@ class PayloadWalker {
   PayloadWalker(const PayloadWalker&) = delete;
   PayloadWalker& operator=(const PayloadWalker&) = delete;
 
-  // Loads payload `index`; false when it cannot be loaded or bound.
+  // Loads payload `index`; false when it cannot be loaded or bound. The state is cleared first:
+  // a failed load frees the old buffer, and nothing may point into it afterwards.
   bool load(uint32_t index) {
+    if (state_.codebook) ZVMF_FreeCodebook(state_.codebook);
+    std::memset(&state_, 0, sizeof state_);
     buffer_ = GetPayload(source_, buffer_, index);
     const uint32_t size = GetPayloadSize(source_, index);
     if (!buffer_ || size == 0) return false;
-    if (state_.codebook) ZVMF_FreeCodebook(state_.codebook);
-    std::memset(&state_, 0, sizeof state_);
     return ZVMF_Init(&state_, buffer_, static_cast<int32_t>(size)) == ZVMF_RESULT_OK;
   }
   // Loaded, and the state on the key's item.
@@ -109,8 +110,10 @@ double GetZVMFSampleRate(MP4Source* source, uint32_t key, uint32_t flags, double
   const uint64_t Smin = timestamps ? ZVMFStreamValues::smallestSTMP(walk.state()).value_or(S0) : 0;
 
   uint32_t last = count - 1;
+  // A payload that cannot be loaded is passed over like one without the key: its counters can't
+  // be read, and counting it as the last one would mix plain counts with the running total.
   for (; last > 0; --last) {
-    if (walk.holds(last, key, &loaded) || !loaded) break;
+    if (walk.holds(last, key, &loaded)) break;
   }
   if (last == 0) walk.holds(0, key, &loaded);
   // When last is first the state is back on the first payload's item.

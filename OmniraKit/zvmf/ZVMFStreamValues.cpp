@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstring>
 
+#include "OmniraKit/zvmf/ZVMFDecompress.h"
 #include "OmniraKit/zvmf/ZVMFFourCC.h"
 #include "OmniraKit/zvmf/ZVMFItem.h"
 #include "OmniraKit/zvmf/ZVMFValues.h"
@@ -37,9 +38,12 @@ std::optional<uint64_t> formatted(const ZVMF_PARSER_STATE* state, uint32_t key, 
   auto found = findEarlier(state, key);
   if (!found) return std::nullopt;
   uint8_t sample[ZVMF_SCALE_CAPACITY] = {};
-  if (ZVMF_StructSize(&*found) > sizeof sample ||
-      ZVMF_FormattedData(&*found, sample, sizeof sample, 0, 1) != ZVMF_RESULT_OK)
-    return std::nullopt;
+  const bool read = ZVMF_StructSize(&*found) <= sizeof sample &&
+                    ZVMF_FormattedData(&*found, sample, sizeof sample, 0, 1) == ZVMF_RESULT_OK;
+  // A compressed item builds a codebook on the copy; the caller's state never sees it, so it goes
+  // with the copy.
+  if (found->codebook != state->codebook) ZVMF_FreeCodebook(found->codebook);
+  if (!read) return std::nullopt;
   uint64_t value = 0;
   std::memcpy(&value, sample, std::min<uint32_t>(bytes, 8));
   return value;

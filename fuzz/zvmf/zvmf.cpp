@@ -1,7 +1,7 @@
 // Fuzz target of the telemetry library: the input is taken both as a ZVMF payload (validated,
 // walked at every depth, every item read formatted, scaled and decompressed, searched backward and
 // for its samples) and as an MP4/MOV file (opened for its telemetry track and for its user-data
-// payload, every payload read and timed).
+// payload, every payload read and timed, stream sample rates measured).
 
 #include <stdlib.h>
 #include <sys/mman.h>
@@ -17,6 +17,7 @@
 #include "OmniraKit/zvmf/MP4Source.h"
 #include "OmniraKit/zvmf/ZVMFDecompress.h"
 #include "OmniraKit/zvmf/ZVMFParser.h"
+#include "OmniraKit/zvmf/ZVMFSampleRate.h"
 #include "OmniraKit/zvmf/ZVMFValues.h"
 
 namespace {
@@ -90,6 +91,11 @@ void readSource(MP4Source* source) {
     GetPayloadRationalTime(source, i, &rs, &re, &rd);
   }
   FreePayload(buffer);
+  // The stream rates load the payloads again and read their counters, in both modes.
+  for (uint32_t flags : {0u, 1u}) {
+    double first = 0, last = 0;
+    for (const char* k : {"ACCL", "GYRO"}) GetZVMFSampleRate(source, ZVMF_MakeKey(k[0], k[1], k[2], k[3]), flags, &first, &last);
+  }
   double offset;
   GetEditListOffset(source, &offset);
   uint32_t num, den;

@@ -21,6 +21,9 @@ TEST(QuickTime64TimeCodeUtilities, AdvancesAndFormats) {
       {1000, 25000, 1, false, 23, 59, 59, 24, "00:00:00:00"},  // non-drop hours wrap at 24
       {1000, 120000, 60, false, 0, 0, 0, 0, "00:00:00:30"},    // 120 fps counts at 60
       {0, 30000, 0, false, 0, 0, 0, 0, ""},
+      {1, 1000, 1000, false, 0, 0, 0, 0, "00:00:01:00"},            // 1000 fps counts at 60
+      {2, 0xFFFFFFFF, 0, false, 0, 0, 0, 0, "00:00:00:00"},        // the largest time scale
+      {2, 0xFFFFFFFF, 0, true, 1, 0, 0, 0, "00:00:00:00"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(QuickTime64TimeCodeUtilities::GetTimeCode(c.sampleDuration, c.timeScale, c.offset, c.drop, c.h, c.m, c.s, c.f, ':'),

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+
 #include "OmniraKit/Export/ZVSphericalMetadataInjector.h"
 #include "ZelvoMetadata/MediaFileReaders/ZVMediaFileReaderJPEG.h"
 #include "ZelvoMetadata/MediaFileReaders/ZVMediaFileReaderMOV.h"
@@ -115,6 +118,41 @@ TEST_F(SphericalInjectionTest, MoviesThatCannotTakeThePayloadStayUnchanged) {
   auto before = ReadFileBytes(path);
   EXPECT_NE(ZVSphericalMetadataInjector::injectSphericalMetadata(bad.string(), path.string()), nullptr);
   EXPECT_EQ(ReadFileBytes(path), before);
+}
+
+// The grown movie atom is appended: a last atom that runs to the end of the file by its size 0, or
+// past it, would take it in. Such a file is refused before anything is written.
+TEST_F(SphericalInjectionTest, MoviesWhoseLastAtomDoesNotEndTheFileStayUnchanged) {
+  struct Case {
+    const char* name;
+    std::function<void(std::vector<uint8_t>&, size_t mdat)> damage;
+  } cases[] = {
+      {"media data to the end of the file", [](std::vector<uint8_t>& bytes, size_t mdat) { std::fill_n(bytes.begin() + mdat, 4, 0); }},
+      {"media data past the end of the file", [](std::vector<uint8_t>& bytes, size_t) { bytes.resize(bytes.size() - 1); }},
+      {"stray bytes after the last atom", [](std::vector<uint8_t>& bytes, size_t) { bytes.insert(bytes.end(), {0, 0, 0}); }},
+  };
+  for (const auto& c : cases) {
+    auto path = folder_ / "f.mp4";
+    ASSERT_TRUE(MakeTestMovie(path, false, "-movflags +faststart"));
+    ASSERT_EQ(TopLevelAtomTypes(path).back(), "mdat");
+    auto bytes = ReadFileBytes(path);
+    size_t at = 0, mdat = 0;
+    while (at + 8 <= bytes.size()) {
+      if (std::string(bytes.begin() + at + 4, bytes.begin() + at + 8) == "mdat") mdat = at;
+      const size_t size = size_t{bytes[at]} << 24 | bytes[at + 1] << 16 | bytes[at + 2] << 8 | bytes[at + 3];
+      ASSERT_GE(size, 8u);
+      at += size;
+    }
+    c.damage(bytes, mdat);
+    WriteFileBytes(path, bytes);
+    auto error = ZVSphericalMetadataInjector::injectSphericalMetadata(Payload(), path.string());
+    EXPECT_TRUE(error && error->is("zvSphericalStitcherExporter", 102)) << c.name;
+    EXPECT_EQ(ReadFileBytes(path), bytes) << c.name;
+    WriteFileBytes(path, bytes);
+    long length = 0;
+    EXPECT_EQ(ZVMediaMetadataInjector().injectSpatialMetadataToMp4(path.string(), Payload(), &length), 11) << c.name;
+    EXPECT_EQ(ReadFileBytes(path), bytes) << c.name;
+  }
 }
 
 class JpegInjectionTest : public SphericalInjectionTest {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <set>
 #include <sstream>
 
 #include "QuickTimeTestSupport.h"
@@ -151,6 +153,47 @@ TEST(TrimFile, MidGopWindowOfLongGroups) {
   ASSERT_EQ(all.size(), 90u);
   EXPECT_EQ(copy, std::vector<std::string>(all.begin() + 36, all.begin() + 54));
   EXPECT_EQ(trimmed.GetMovieAtom().MovieHeader()->creationTime, original.GetMovieAtom().MovieHeader()->creationTime + 1);
+}
+
+// Damaged video tables: sync numbers naming no sample are passed over and the kept range stays
+// within the frames there are; a media duration shorter than its sample count times nothing and
+// is refused. The source is never changed.
+TEST_F(TrimFileTest, DamagedVideoTables) {
+  struct Case {
+    const char* name;
+    std::function<void(MovieAtom&)> edit;
+    double start;
+    uint32_t status;
+    uint32_t frames;
+    std::set<uint32_t> sync;
+  };
+  const auto video = [](MovieAtom& movie) { return movie.Tracks()[movie.FindGlobalTrackIndexOfTypeAtIndex(kVide, 0)]; };
+  const Case cases[] = {
+      {"sync sample past the last frame",
+       [](MovieAtom& movie) { ASSERT_EQ(movie.SetContentsOfSyncSampleTable({1, 11, 21, 1000}, 0), 0u); }, 0.5, 0, 20, {1, 11}},
+      {"sync sample 0 and no sample 1",
+       [](MovieAtom& movie) { ASSERT_EQ(movie.SetContentsOfSyncSampleTable({0, 11, 21}, 0), 0u); }, 0.1, 0, 30, {1, 11, 21}},
+      {"media shorter than its samples", [&](MovieAtom& movie) { video(movie)->Media()->MediaHeader()->duration = 10; }, 0.5,
+       kAtomUnsupported, 0, {}},
+  };
+  for (const Case& c : cases) {
+    auto damaged = folder_ / "damaged.mp4", output = folder_ / "trim.mp4";
+    std::filesystem::remove(output);
+    std::filesystem::copy_file(source_, damaged, std::filesystem::copy_options::overwrite_existing);
+    ASSERT_TRUE(RewriteMovieAtom(damaged, c.edit)) << c.name;
+    const auto before = ReadFileBytes(damaged);
+    ASSERT_EQ(QuickTime64FileUtilities::TrimFile(damaged.string(), output.string(), c.start, 0.8, true, 0xffff, nullptr, nullptr),
+              c.status)
+        << c.name;
+    EXPECT_EQ(ReadFileBytes(damaged), before) << c.name;
+    if (c.status != 0) continue;
+    Reader trimmed;
+    ASSERT_EQ(trimmed.Open(output.string()), 0u) << c.name;
+    QuickTimeVideoTrackInfo info;
+    ASSERT_EQ(info.read(&trimmed, 0), 0u) << c.name;
+    EXPECT_EQ(info.numberOfFrames, c.frames) << c.name;
+    EXPECT_EQ(info.syncSamples, c.sync) << c.name;
+  }
 }
 
 TEST(TrimTables, IndexAndTimeLookups) {

@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -412,6 +413,48 @@ TEST_F(ZVMFTimelineTest, ExportGoesToStandardOutputOnlyForItsNames) {
   EXPECT_EQ(source.ExportTimeline("-", 0), 0u);
   EXPECT_NE(::testing::internal::GetCapturedStdout().find("LIBZVMF2JSON"), std::string::npos);
   EXPECT_EQ(source.ExportTimeline(folder_.path().string() + "/no/such/dir.json", 0), 2u);
+}
+
+// An export that does not reach the disk whole is a failure, in every form; an unopenable output
+// among several keys is passed over, a full one is not.
+TEST_F(ZVMFTimelineTest, AnExportThatCannotBeWrittenFails) {
+  const std::string path = movie({cameraDevice({floatStream(1), textStream()}), cameraDevice({floatStream(2)})});
+  ZVMFAssetSource source;
+  ZVMF_LIB_ERROR status = 99;
+  source.Open(path);
+  source.Parse(status, 2, {"TEMP", "MINF"}, nullptr);
+  uint32_t count = 0;
+  ASSERT_EQ(source.GetSampleCount("TEMP", &count), 0u);
+  ASSERT_EQ(count, 2u);
+  const std::string full = "/dev/full", good = folder_.path().string() + "/good.json";
+  struct Case {
+    const char* name;
+    std::function<ZVMF_LIB_ERROR(const std::string&)> run;
+  };
+  const Case cases[] = {
+      {"all", [&](const std::string& p) { return source.ExportTimeline(p, 0); }},
+      {"key", [&](const std::string& p) { return source.ExportTimeline(p, "TEMP", 0); }},
+      {"key and window", [&](const std::string& p) { return source.ExportTimeline(p, "TEMP", 0.0, 5.0, 0); }},
+      {"window", [&](const std::string& p) { return source.ExportTimeline(p, 0.0, 5.0, 0); }},
+      {"keys", [&](const std::string& p) { return source.ExportTimeline(p, std::vector<std::string>{"TEMP", "MINF"}, 0); }},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.run(good), 0u) << c.name;
+    EXPECT_EQ(c.run(full), 2u) << c.name;
+  }
+  ZVMFTimeline timeline;
+  timeline.OpenURI(path, status);
+  timeline.Parse(status, 2, {"TEMP"}, nullptr);
+  timeline.ExportTimeline(status, 0, full.c_str(), {}, nullptr);
+  EXPECT_EQ(status, 2u);
+
+  // Unbuffered, the short write itself is seen.
+  FILE* stream = std::fopen(full.c_str(), "w");
+  ASSERT_NE(stream, nullptr);
+  std::setvbuf(stream, nullptr, _IONBF, 0);
+  EXPECT_EQ(source.Track()->ExportTimeline(stream, 0), 2u);
+  EXPECT_EQ(source.Track()->ExportTimeline(stream, ZVMF_MakeKey('T', 'E', 'M', 'P'), 0), 2u);
+  std::fclose(stream);
 }
 
 }  // namespace
