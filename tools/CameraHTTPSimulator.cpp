@@ -1,17 +1,13 @@
 #include "tools/CameraHTTPSimulator.h"
 
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
-#include <poll.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <openssl/crypto.h>
-#include <openssl/err.h>
 #include <openssl/ssl.h>
 
 #include <algorithm>
@@ -272,7 +268,7 @@ CameraHTTPSimulator::CameraHTTPSimulator(const std::string& bindAddress, uint16_
   socklen_t length = sizeof address;
   ::getsockname(listenFd_, reinterpret_cast<sockaddr*>(&address), &length);
   port_ = ntohs(address.sin_port);
-  if (::pipe2(wakeFd_, O_CLOEXEC) != 0) throw std::runtime_error("simulator: pipe failed");
+  if (wake_.fd() < 0) throw std::runtime_error("simulator: no wake event");
   acceptThread_ = std::thread([this] { acceptLoop(); });
 }
 
@@ -284,8 +280,7 @@ CameraHTTPSimulator::~CameraHTTPSimulator() {
     for (int fd : clients_) ::shutdown(fd, SHUT_RDWR);
   }
   changed_.notify_all();
-  const char byte = 0;
-  [[maybe_unused]] ssize_t ignored = ::write(wakeFd_[1], &byte, 1);
+  wake_.signal();
   acceptThread_.join();
   {
     std::lock_guard lock(mutex_);
@@ -293,8 +288,6 @@ CameraHTTPSimulator::~CameraHTTPSimulator() {
   }
   for (auto& t : threads) t.join();
   ::close(listenFd_);
-  ::close(wakeFd_[0]);
-  ::close(wakeFd_[1]);
   SSL_CTX_free(static_cast<SSL_CTX*>(tlsContext_));
 }
 
@@ -364,9 +357,7 @@ void CameraHTTPSimulator::releaseStalled() {
 
 void CameraHTTPSimulator::acceptLoop() {
   while (true) {
-    pollfd fds[2] = {{listenFd_, POLLIN, 0}, {wakeFd_[0], POLLIN, 0}};
-    if (::poll(fds, 2, -1) < 0) continue;
-    if (fds[1].revents) return;
+    if (!wake_.waitFor(listenFd_)) return;
     const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
     if (fd < 0) continue;
     const int yes = 1;
@@ -429,9 +420,6 @@ void CameraHTTPSimulator::serve(int fd) {
     if (connectionTLS) SSL_shutdown(tls);
     SSL_free(tls);
     connectionTLS = nullptr;
-    // Release this thread's TLS library state now rather than at some later thread clean-up.
-    ERR_clear_error();
-    OPENSSL_thread_stop();
   }
   std::lock_guard lock(mutex_);
   clients_.erase(fd);
@@ -690,9 +678,3 @@ platform::Bytes CameraHTTPSimulator::defaultMorvekStatus() {
 }
 
 }  // namespace test_support
-
-#if defined(__SANITIZE_ADDRESS__)
-// OpenSSL keeps per-thread and per-connection state that it frees from its own thread clean-up,
-// which can still be pending when a test process exits; the leak checker would count it.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libcrypto.so\n"; }
-#endif

@@ -29,6 +29,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/dispatch/WakeEvent.h"
 #include "platform/foundation/Bytes.h"
 #include "tools/SimulatedCameraStream.h"
 
@@ -161,7 +162,7 @@ class CameraHTTPSimulator {
 
   std::string address_;
   int listenFd_ = -1;
-  int wakeFd_[2] = {-1, -1};
+  platform::WakeEvent wake_;
   uint16_t port_ = 0;
   std::thread acceptThread_;
 

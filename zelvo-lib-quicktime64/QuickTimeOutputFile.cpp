@@ -34,7 +34,7 @@ bool QuickTimeOutputFile::SameFile(const FileIO& a, const FileIO& b) {
   return a.identity(deviceA, inodeA) == FileIO::kOK && b.identity(deviceB, inodeB) == FileIO::kOK && deviceA == deviceB && inodeA == inodeB;
 }
 
-bool QuickTimeOutputFile::Open(const std::string& target) {
+bool QuickTimeOutputFile::Open(const std::string& target, std::optional<mode_t> mode) {
   Discard();
   std::filesystem::path path(target);
   if (path.filename().empty()) return false;
@@ -44,6 +44,7 @@ bool QuickTimeOutputFile::Open(const std::string& target) {
   ::close(fd);
   temporary_ = pattern;
   target_ = target;
+  mode_ = mode;
   if (file_.openWrite(temporary_, FileIO::kWriteNew) != FileIO::kOK) {
     Discard();
     return false;
@@ -54,10 +55,16 @@ bool QuickTimeOutputFile::Open(const std::string& target) {
 bool QuickTimeOutputFile::Commit() {
   if (temporary_.empty()) return false;
   bool ok = file_.flush() == FileIO::kOK && file_.close() == FileIO::kOK;
-  // The temporary file is private (mkstemp); the movie gets the usual permissions.
-  mode_t mask = ::umask(0);
-  ::umask(mask);
-  ok = ok && ::chmod(temporary_.c_str(), 0666 & ~mask) == 0;
+  // The temporary file is private (mkstemp); the result gets its own permissions.
+  mode_t mode = 0;
+  if (mode_) {
+    mode = *mode_;
+  } else {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    mode = 0666 & ~mask;
+  }
+  ok = ok && ::chmod(temporary_.c_str(), mode) == 0;
   ok = ok && std::rename(temporary_.c_str(), target_.c_str()) == 0;
   if (!ok) {
     Discard();

@@ -4,6 +4,9 @@
 // Also tells whether two paths name the same file (any spelling, symlink or hard link). One
 // thread at a time.
 
+#include <sys/types.h>
+
+#include <optional>
 #include <string>
 
 #include "ZelvoMetadata/IO/FileIO.h"
@@ -23,7 +26,8 @@ class QuickTimeOutputFile {
   ~QuickTimeOutputFile() { Discard(); }
 
   // Creates the temporary file beside `target` and opens it for writing; false when it cannot.
-  bool Open(const std::string& target);
+  // The committed file gets the permission bits `mode`, or by default those of a new file.
+  bool Open(const std::string& target, std::optional<mode_t> mode = std::nullopt);
   FileIO& File() { return file_; }
   // Closes the file and renames it to the target; false (and the file removed) when that fails.
   bool Commit();
@@ -33,4 +37,5 @@ class QuickTimeOutputFile {
   FileIO file_;
   std::string target_;
   std::string temporary_;
+  std::optional<mode_t> mode_;
 };

@@ -1,11 +1,11 @@
 #include "zelvo-lib-quicktime64/ZVMediaMetadataInjector.h"
 
+#include <sys/stat.h>
+
 #include <array>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <string_view>
-#include <unistd.h>
 #include <vector>
 
 #include "ZelvoMetadata/MediaFileReaders/ZVMediaFileReaderJPEG.h"
@@ -73,14 +73,7 @@ void ZVMediaMetadataInjector::closeFiles() {
     std::fclose(sourceFile_);
     sourceFile_ = nullptr;
   }
-  if (temporaryFile_) {
-    std::fclose(temporaryFile_);
-    temporaryFile_ = nullptr;
-  }
-  if (!temporaryPath_.empty()) {
-    ::unlink(temporaryPath_.c_str());
-    temporaryPath_.clear();
-  }
+  output_.Discard();
 }
 
 bool ZVMediaMetadataInjector::readFromFile(void* buffer, size_t elementSize, size_t count) {
@@ -90,9 +83,8 @@ bool ZVMediaMetadataInjector::readFromFile(void* buffer, size_t elementSize, siz
 }
 
 bool ZVMediaMetadataInjector::writeToFile(const void* buffer, size_t elementSize, size_t count) {
-  if (temporaryFile_ && std::fwrite(buffer, elementSize, count, temporaryFile_) == count && !std::ferror(temporaryFile_))
-    return true;
-  std::fprintf(stderr, "write error to %s\n", temporaryPath_.c_str());
+  if (output_.File().isOpen() && output_.File().write(buffer, uint64_t{elementSize} * count) == FileIO::kOK) return true;
+  std::fprintf(stderr, "write error to %s\n", sourcePath_ ? sourcePath_ : "");
   return false;
 }
 
@@ -114,24 +106,14 @@ int ZVMediaMetadataInjector::injectSpatialMetadataToJpeg(const std::string& jpeg
     std::fprintf(stderr, "Src is not jpeg file\n");
     return failJpeg();
   }
-  // A private file beside the source (same file system, so the rename is atomic).
-  std::filesystem::path source(jpegPath);
-  std::string pattern = (source.parent_path() / ("." + source.filename().string() + ".XXXXXX")).string();
-  std::vector<char> name(pattern.begin(), pattern.end());
-  name.push_back('\0');
-  int fd = ::mkstemp(name.data());
-  if (fd < 0 || !(temporaryFile_ = ::fdopen(fd, "wb"))) {
-    if (fd >= 0) {
-      ::close(fd);
-      ::unlink(name.data());
-    }
-    std::fprintf(stderr, "Cannot open for writing %s\n", name.data());
+  // A private file beside the source (same file system, so the rename is atomic) that keeps the
+  // source's permissions.
+  struct stat sourceStatus {};
+  const mode_t mode = ::fstat(::fileno(sourceFile_), &sourceStatus) == 0 ? sourceStatus.st_mode & 07777 : 0600;
+  if (!output_.Open(jpegPath, mode)) {
+    std::fprintf(stderr, "Cannot open for writing %s\n", sourcePath_);
     return failJpeg();
   }
-  temporaryPath_ = name.data();
-  // Keep the source's permissions.
-  std::error_code ignored;
-  std::filesystem::permissions(temporaryPath_, std::filesystem::status(source, ignored).permissions(), ignored);
   if (!writeToFile(soi, 1, 2)) return failJpeg();
 
   int previousMarker = -1;
@@ -184,18 +166,10 @@ int ZVMediaMetadataInjector::injectSpatialMetadataToJpeg(const std::string& jpeg
     }
     std::fclose(sourceFile_);
     sourceFile_ = nullptr;
-    bool flushed = std::fflush(temporaryFile_) == 0 && ::fsync(::fileno(temporaryFile_)) == 0;
-    bool closed = std::fclose(temporaryFile_) == 0;
-    temporaryFile_ = nullptr;
-    if (!flushed || !closed) {
-      std::fprintf(stderr, "write error to %s\n", temporaryPath_.c_str());
-      return failJpeg();
-    }
-    if (std::rename(temporaryPath_.c_str(), sourcePath_) != 0) {
+    if (!output_.Commit()) {
       std::fprintf(stderr, "Failed to write %s\n", sourcePath_);
       return failJpeg();
     }
-    temporaryPath_.clear();
     return 0;
   }
 }

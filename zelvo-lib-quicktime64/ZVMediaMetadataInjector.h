@@ -10,6 +10,8 @@
 #include <span>
 #include <string>
 
+#include "zelvo-lib-quicktime64/QuickTimeOutputFile.h"
+
 class ZVMediaMetadataInjector {
  public:
   // The APP1 segment written into JPEGs: marker, length 423, the XMP identifier and its NUL, the
@@ -40,6 +42,5 @@ class ZVMediaMetadataInjector {
 
   const char* sourcePath_ = nullptr;
   FILE* sourceFile_ = nullptr;
-  std::string temporaryPath_;
-  FILE* temporaryFile_ = nullptr;
+  QuickTimeOutputFile output_;
 };

@@ -1,15 +1,15 @@
 #include "platform/dispatch/DispatchReadSource.h"
 
-#include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <atomic>
-#include <cerrno>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+
+#include "platform/dispatch/WakeEvent.h"
 
 namespace platform {
 
@@ -18,8 +18,7 @@ struct DispatchReadSource::State {
   DispatchQueuePtr queue;
   EventHandler eventHandler;
   CancelHandler cancelHandler;
-  int wakeRead = -1;
-  int wakeWrite = -1;
+  WakeEvent wake;
   std::atomic<bool> cancelled{false};
   std::mutex mutex;
   std::condition_variable exited;
@@ -27,20 +26,12 @@ struct DispatchReadSource::State {
   bool done = false;  // the watcher has left its loop (or never started)
   std::thread::id watcherId;
 
-  ~State() {
-    if (wakeRead >= 0) ::close(wakeRead);
-    if (wakeWrite >= 0) ::close(wakeWrite);
-  }
-
   void watch(const std::shared_ptr<State>& self) {
-    pollfd fds[2] = {{descriptor, POLLIN, 0}, {wakeRead, POLLIN, 0}};
     while (!cancelled.load()) {
-      fds[0].revents = fds[1].revents = 0;
-      const int ready = ::poll(fds, 2, -1);
-      if (ready < 0 && errno == EINTR) continue;
-      if (ready < 0 || cancelled.load() || (fds[1].revents & POLLIN)) break;
-      if (fds[0].revents & (POLLNVAL)) break;
-      if (!(fds[0].revents & (POLLIN | POLLERR | POLLHUP))) continue;
+      const std::optional<short> events = wake.waitFor(descriptor);
+      if (!events || cancelled.load()) break;
+      if (*events & POLLNVAL) break;
+      if (!(*events & (POLLIN | POLLERR | POLLHUP))) continue;
       int waiting = 0;
       if (::ioctl(descriptor, FIONREAD, &waiting) != 0 || waiting < 0) waiting = 0;
       queue->sync([&] {
@@ -72,10 +63,7 @@ std::shared_ptr<DispatchReadSource> DispatchReadSource::create(int descriptor, D
                                                                EventHandler eventHandler, CancelHandler cancelHandler) {
   if (descriptor < 0 || !queue) return nullptr;
   auto state = std::make_shared<State>();
-  int wake[2];
-  if (::pipe2(wake, O_CLOEXEC | O_NONBLOCK) != 0) return nullptr;
-  state->wakeRead = wake[0];
-  state->wakeWrite = wake[1];
+  if (state->wake.fd() < 0) return nullptr;
   state->descriptor = descriptor;
   state->queue = std::move(queue);
   state->eventHandler = std::move(eventHandler);
@@ -109,8 +97,7 @@ void DispatchReadSource::cancel() {
     State::finish(state_);
     return;
   }
-  const unsigned char byte = 1;
-  [[maybe_unused]] ssize_t n = ::write(state_->wakeWrite, &byte, 1);
+  state_->wake.signal();
   // Waiting from the queue (or the watcher) could never end: the event in progress needs it.
   if (state_->queue->isCurrent() || std::this_thread::get_id() == watcherId) return;
   std::unique_lock lock(state_->mutex);

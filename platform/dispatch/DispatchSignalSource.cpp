@@ -1,13 +1,14 @@
 #include "platform/dispatch/DispatchSignalSource.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <csignal>
 #include <mutex>
 #include <thread>
+
+#include "platform/dispatch/WakeEvent.h"
 
 namespace platform {
 
@@ -41,8 +42,7 @@ struct DispatchSignalSource::State {
   Handler handler;
   int readFd = -1;
   int writeFd = -1;
-  int stopFd = -1;     // read end of the stop pipe
-  int stopWrite = -1;  // write end
+  WakeEvent stop;
   std::thread watcher;
   std::atomic<bool> cancelled{false};
 };
@@ -50,18 +50,11 @@ struct DispatchSignalSource::State {
 std::shared_ptr<DispatchSignalSource> DispatchSignalSource::create(std::vector<int> signals, DispatchQueuePtr queue,
                                                                    Handler handler) {
   auto state = std::make_shared<State>();
+  if (state->stop.fd() < 0) return nullptr;
   int fds[2];
-  int stop[2];
   if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) return nullptr;
-  if (::pipe2(stop, O_CLOEXEC) != 0) {
-    ::close(fds[0]);
-    ::close(fds[1]);
-    return nullptr;
-  }
   state->readFd = fds[0];
   state->writeFd = fds[1];
-  state->stopFd = stop[0];
-  state->stopWrite = stop[1];
   state->queue = queue ? std::move(queue) : DispatchQueue::main();
   state->handler = std::move(handler);
   {
@@ -70,8 +63,6 @@ std::shared_ptr<DispatchSignalSource> DispatchSignalSource::create(std::vector<i
       if (signal <= 0 || signal >= kMaxSignal || gPipeFor[signal].load() != 0) {
         ::close(fds[0]);
         ::close(fds[1]);
-        ::close(stop[0]);
-        ::close(stop[1]);
         return nullptr;
       }
     }
@@ -89,15 +80,10 @@ std::shared_ptr<DispatchSignalSource> DispatchSignalSource::create(std::vector<i
   }
   std::weak_ptr<State> weak = state;
   const int readFd = state->readFd;
-  const int stopFd = state->stopFd;
-  state->watcher = std::thread([weak, readFd, stopFd] {
-    for (;;) {
-      pollfd fds[2] = {{readFd, POLLIN, 0}, {stopFd, POLLIN, 0}};
-      if (::poll(fds, 2, -1) < 0) {
-        if (errno == EINTR) continue;
-        return;
-      }
-      if (fds[1].revents) return;
+  // The source joins the watcher before the state, and its stop event, can go.
+  const WakeEvent* stop = &state->stop;
+  state->watcher = std::thread([weak, readFd, stop] {
+    while (stop->waitFor(readFd)) {
       unsigned char byte = 0;
       while (::read(readFd, &byte, 1) == 1) {
         auto state = weak.lock();
@@ -116,10 +102,9 @@ std::shared_ptr<DispatchSignalSource> DispatchSignalSource::create(std::vector<i
 
 DispatchSignalSource::~DispatchSignalSource() {
   cancel();
-  const char byte = 0;
-  [[maybe_unused]] ssize_t n = ::write(state_->stopWrite, &byte, 1);
+  state_->stop.signal();
   if (state_->watcher.joinable()) state_->watcher.join();
-  for (int fd : {state_->readFd, state_->writeFd, state_->stopFd, state_->stopWrite}) ::close(fd);
+  for (int fd : {state_->readFd, state_->writeFd}) ::close(fd);
 }
 
 void DispatchSignalSource::cancel() {

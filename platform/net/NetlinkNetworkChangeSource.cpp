@@ -2,8 +2,6 @@
 
 #include <linux/netlink.h>
 #include <linux/rtnetlink.h>
-#include <poll.h>
-#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -83,12 +81,10 @@ std::shared_ptr<NetlinkNetworkChangeSource> NetlinkNetworkChangeSource::shared()
 NetlinkNetworkChangeSource::~NetlinkNetworkChangeSource() {
   std::lock_guard lock(mutex_);
   if (thread_.joinable()) {
-    const uint64_t one = 1;
-    [[maybe_unused]] auto written = ::write(wake_, &one, sizeof one);
+    wake_.signal();
     thread_.join();
   }
   if (socket_ >= 0) ::close(socket_);
-  if (wake_ >= 0) ::close(wake_);
 }
 
 void NetlinkNetworkChangeSource::observersChanged(size_t count) {
@@ -103,14 +99,11 @@ void NetlinkNetworkChangeSource::start() {
   sockaddr_nl local{};
   local.nl_family = AF_NETLINK;
   local.nl_groups = RTMGRP_LINK | RTMGRP_IPV4_IFADDR;
-  const int wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-  if (wake < 0 || ::bind(fd, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0) {
+  if (wake_.fd() < 0 || ::bind(fd, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0) {
     ::close(fd);
-    if (wake >= 0) ::close(wake);
     return;
   }
   socket_ = fd;
-  wake_ = wake;
   watching_ = true;
   thread_ = std::thread([this] { watch(); });
 }
@@ -118,12 +111,7 @@ void NetlinkNetworkChangeSource::start() {
 void NetlinkNetworkChangeSource::watch() {
   Bytes buffer(64 * 1024);
   for (;;) {
-    pollfd fds[2] = {{socket_, POLLIN, 0}, {wake_, POLLIN, 0}};
-    if (::poll(fds, 2, -1) < 0) {
-      if (errno == EINTR) continue;
-      break;
-    }
-    if (fds[1].revents) break;
+    if (!wake_.waitFor(socket_)) break;
     for (;;) {
       const ssize_t n = ::recv(socket_, buffer.data(), buffer.size(), 0);
       if (n < 0 && errno == ENOBUFS) {

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/dispatch/WakeEvent.h"
 #include "platform/foundation/Bytes.h"
 #include "platform/net/NetworkChangeSource.h"
 
@@ -40,7 +41,7 @@ class NetlinkNetworkChangeSource final : public NetworkChangeSource {
 
   std::mutex mutex_;
   int socket_ = -1;
-  int wake_ = -1;
+  WakeEvent wake_;
   std::thread thread_;
   std::atomic<bool> watching_{false};
 };

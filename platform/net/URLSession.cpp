@@ -43,7 +43,10 @@ URLSession::URLSession(URLSessionConfiguration configuration, std::shared_ptr<UR
       engine_(URLSessionEngine::create(configuration_)),
       delegate_(std::move(delegate)) {}
 
-URLSession::~URLSession() { invalidate(true); }
+URLSession::~URLSession() {
+  invalidate(true);
+  engine_->waitUntilStopped();
+}
 
 URLSessionTaskPtr URLSession::makeTask(URLSessionTaskKind kind, URLRequest request, URLSessionTask::Body body) {
   auto task = std::shared_ptr<URLSessionTask>(new URLSessionTask(gNextTaskIdentifier.fetch_add(1), kind,

@@ -258,6 +258,10 @@ void URLSessionEngine::shutdown(bool cancelTransfers, std::function<void()> when
   });
 }
 
+void URLSessionEngine::waitUntilStopped() {
+  if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id()) thread_.join();
+}
+
 void URLSessionEngine::begin(const URLSessionTaskPtr& task, bool trustServer) {
   if (task->state() == URLSessionTaskState::Completed) return;
   {

@@ -37,6 +37,10 @@ class URLSessionEngine : public std::enable_shared_from_this<URLSessionEngine> {
   // Refuses new transfers; cancels the running ones when asked. `whenIdle` runs once no transfer
   // is left and the thread has stopped.
   void shutdown(bool cancelTransfers, std::function<void()> whenIdle);
+  // After a shutdown that cancels: waits until the thread has ended, its TLS library state freed
+  // with it, so that none of it is still in use when the caller goes on (or the process exits).
+  // Does nothing on the engine's own thread.
+  void waitUntilStopped();
 
   // An error of the URL-loading domain for `url`, its redacted items masked.
   ErrorPtr errorFor(int64_t code, const URL& url) const;

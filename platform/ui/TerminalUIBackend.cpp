@@ -44,7 +44,7 @@ void describeMenu(std::ostringstream& out, const Menu& menu, const std::string& 
       out << "--------\n";
       continue;
     }
-    out << TerminalUIBackend::printable(item->title());
+    out << PrintableText::of(item->title());
     if (item->submenu()) out << " >";
     if (!item->isEnabled()) out << "   (disabled)";
     out << "\n";
@@ -55,23 +55,21 @@ void describeMenu(std::ostringstream& out, const Menu& menu, const std::string& 
 std::string describeAlert(const Alert& alert) {
   std::ostringstream out;
   out << (alert.alertStyle() == AlertStyle::Critical ? "alert (critical): " : "alert: ")
-      << TerminalUIBackend::printable(alert.messageText()) << "\n";
+      << PrintableText::of(alert.messageText()) << "\n";
   // The informative text may run over several lines; each is shown, escaped on its own.
   std::string_view info = alert.informativeText();
   while (!info.empty()) {
     const size_t end = info.find('\n');
-    out << "  " << TerminalUIBackend::printable(info.substr(0, end)) << "\n";
+    out << "  " << PrintableText::of(info.substr(0, end)) << "\n";
     info = end == std::string_view::npos ? std::string_view() : info.substr(end + 1);
   }
   for (size_t i = 0; i < alert.buttons().size(); ++i) {
-    out << "  " << (i + 1) << ") " << TerminalUIBackend::printable(alert.buttons()[i]) << "\n";
+    out << "  " << (i + 1) << ") " << PrintableText::of(alert.buttons()[i]) << "\n";
   }
   return out.str();
 }
 
 }  // namespace
-
-std::string TerminalUIBackend::printable(std::string_view text) { return PrintableText::of(text); }
 
 std::vector<std::pair<std::string, std::string>> TerminalUIBackend::describe(Application& application, uint64_t flags,
                                                                              bool closedMenusInFull) {
@@ -79,7 +77,7 @@ std::vector<std::pair<std::string, std::string>> TerminalUIBackend::describe(App
   for (size_t n = 0; n < application.statusBar().items().size(); ++n) {
     const auto& item = application.statusBar().items()[n];
     const std::string key = "status " + std::to_string(n);
-    parts.emplace_back(key, "status icon: " + (item->image().name.empty() ? "(none)" : printable(item->image().name)) + "\n");
+    parts.emplace_back(key, "status icon: " + (item->image().name.empty() ? "(none)" : PrintableText::of(item->image().name)) + "\n");
     if (!item->menu()) continue;
     if (!item->isMenuOpen() && !closedMenusInFull) {
       parts.emplace_back("menu " + std::to_string(n), "menu (closed)\n");
@@ -94,16 +92,16 @@ std::vector<std::pair<std::string, std::string>> TerminalUIBackend::describe(App
   for (const auto& window : application.windows()) {
     std::ostringstream out;
     if (window->isVisible()) {
-      out << "window " << printable(window->identifier()) << " \"" << printable(window->title()) << "\""
+      out << "window " << PrintableText::of(window->identifier()) << " \"" << PrintableText::of(window->title()) << "\""
           << (window->isKeyWindow() ? " (key)" : "") << ":\n";
       if (const auto& content = window->contentViewController()) {
         for (const auto& control : content->controls()) {
           if (control->isHidden()) continue;
-          out << "    " << printable(control->identifier()) << ": " << printable(control->describe()) << "\n";
+          out << "    " << PrintableText::of(control->identifier()) << ": " << PrintableText::of(control->describe()) << "\n";
         }
       }
     } else {
-      out << "window " << printable(window->identifier()) << " closed\n";
+      out << "window " << PrintableText::of(window->identifier()) << " closed\n";
     }
     parts.emplace_back("window " + window->identifier(), out.str());
   }

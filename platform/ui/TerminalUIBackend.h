@@ -53,8 +53,6 @@ class TerminalUIBackend final : public UIBackend {
   // only when asked.
   static std::vector<std::pair<std::string, std::string>> describe(Application& application, uint64_t flags,
                                                                    bool closedMenusInFull = true);
-  // `text` with control characters (newlines too) shown as escapes.
-  static std::string printable(std::string_view text);
 
  private:
   struct PendingAlert {

@@ -2,7 +2,6 @@
 
 #include <dirent.h>
 #include <poll.h>
-#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -38,12 +37,11 @@ bool validName(std::string_view name) {
 }  // namespace
 
 DarwinNotificationCenter::DarwinNotificationCenter(fs::path directory)
-    : directory_(std::move(directory)), wakeFd_(::eventfd(0, EFD_CLOEXEC)) {}
+    : directory_(std::move(directory)) {}
 
 DarwinNotificationCenter::~DarwinNotificationCenter() {
   std::unique_lock lock(mutex_);
   stopListening(lock);
-  if (wakeFd_ >= 0) ::close(wakeFd_);
 }
 
 // Called with `lock` held on mutex_; lets go of it while the receiver ends.
@@ -53,11 +51,9 @@ void DarwinNotificationCenter::stopListening(std::unique_lock<std::mutex>& lock)
   const fs::path path = socketPath_;
   lock.unlock();
   if (receiver.joinable()) {
-    const uint64_t one = 1;
-    [[maybe_unused]] ssize_t n = ::write(wakeFd_, &one, sizeof one);
+    wake_.signal();
     receiver.join();
-    uint64_t drained = 0;  // ready for the next receiver
-    [[maybe_unused]] ssize_t m = ::read(wakeFd_, &drained, sizeof drained);
+    wake_.clear();  // ready for the next receiver
   }
   if (socket.valid()) ::unlink(path.c_str());
   lock.lock();
@@ -121,13 +117,9 @@ ErrorPtr DarwinNotificationCenter::startListening() {
 void DarwinNotificationCenter::receiveLoop(int fd) {
   char buffer[kMaxNameLength + 1];
   for (;;) {
-    pollfd fds[2] = {{fd, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
-    if (::poll(fds, 2, -1) < 0) {
-      if (errno == EINTR) continue;
-      return;
-    }
-    if (fds[1].revents) return;
-    if (!(fds[0].revents & POLLIN)) continue;
+    const std::optional<short> events = wake_.waitFor(fd);
+    if (!events) return;
+    if (!(*events & POLLIN)) continue;
     const ssize_t n = ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT | MSG_TRUNC);
     if (n <= 0 || static_cast<size_t>(n) > kMaxNameLength) continue;  // a datagram too long is no name
     std::string name(buffer, static_cast<size_t>(n));

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/dispatch/DispatchQueue.h"
+#include "platform/dispatch/WakeEvent.h"
 #include "platform/foundation/Error.h"
 #include "platform/xpc/UnixSocket.h"
 
@@ -68,7 +69,7 @@ class DarwinNotificationCenter {
   Token next_ = 1;
   UnixSocket socket_;
   std::filesystem::path socketPath_;
-  int wakeFd_ = -1;
+  WakeEvent wake_;
   std::thread receiver_;
 };
 

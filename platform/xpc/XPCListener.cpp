@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -67,15 +66,13 @@ XPCListener::XPCListener(std::string socketPath, std::shared_ptr<const XPCInterf
       interface_(std::move(interface)),
       queue_(DispatchQueue::createSerial("com.zelvo.xpc.listener")),
       options_(options),
-      socket_(std::move(socket)),
-      wakeFd_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
+      socket_(std::move(socket)) {
   struct stat st {};
   if (::lstat(socketPath_.c_str(), &st) == 0) socketInode_ = st.st_ino;
 }
 
 XPCListener::~XPCListener() {
   invalidate();
-  if (wakeFd_ >= 0) ::close(wakeFd_);
 }
 
 void XPCListener::setHandler(Handler handler) {
@@ -94,11 +91,6 @@ void XPCListener::resume() {
   // The loop never owns the listener, so the listener is never released on it: invalidate()
   // (from the destructor at the latest) wakes it and joins it.
   loop_ = std::thread([this] { loop(); });
-}
-
-void XPCListener::wake() const {
-  const uint64_t one = 1;
-  [[maybe_unused]] ssize_t n = ::write(wakeFd_, &one, sizeof one);
 }
 
 void XPCListener::loop() {
@@ -137,15 +129,12 @@ void XPCListener::loop() {
       }
     }
     if (backOffUntil && now >= *backOffUntil) backOffUntil.reset();
-    fds.push_back({wakeFd_, POLLIN, 0});
+    fds.push_back({wake_.fd(), POLLIN, 0});
     if (!backOffUntil) fds.push_back({socket_.fd(), POLLIN, 0});
     const int timeout = backOffUntil ? kBackOffMilliseconds : stalled ? kStallCheckMilliseconds : -1;
     if (::poll(fds.data(), fds.size(), timeout) < 0 && errno != EINTR) return;
 
-    if (fds[polled.size()].revents) {
-      uint64_t count = 0;
-      [[maybe_unused]] ssize_t n = ::read(wakeFd_, &count, sizeof count);
-    }
+    if (fds[polled.size()].revents) wake_.clear();
     for (size_t i = 0; i < polled.size(); ++i) {
       const auto& client = polled[i];
       bool alive = true;
@@ -235,7 +224,7 @@ void XPCListener::handOver(const std::shared_ptr<Client>& client, XPCMessage mes
     auto self = weak.lock();
     if (!self) return;
     // Its turn has come: room for another of the client's calls.
-    if (client->waitingCalls-- == kMaxWaitingCalls) self->wake();
+    if (client->waitingCalls-- == kMaxWaitingCalls) self->wake_.signal();
     Handler handler;
     {
       std::lock_guard lock(self->mutex_);
@@ -264,7 +253,7 @@ void XPCListener::handOver(const std::shared_ptr<Client>& client, XPCMessage mes
             client->out.insert(client->out.end(), frame->begin(), frame->end());
           }
         }
-        self->wake();
+        self->wake_.signal();
       };
     }
     handler(number, message.selector, message.arguments, std::move(reply));
@@ -302,7 +291,7 @@ void XPCListener::dropConnections() {
     client->closing = true;
     client->socket.shutdown();
   }
-  wake();
+  wake_.signal();
 }
 
 void XPCListener::invalidate() {
@@ -311,7 +300,7 @@ void XPCListener::invalidate() {
     if (invalidated_) return;
     invalidated_ = true;
   }
-  wake();
+  wake_.signal();
   if (loop_.joinable()) loop_.join();
   dropConnections();
   socket_.close();

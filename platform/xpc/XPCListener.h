@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "platform/dispatch/Clock.h"
+#include "platform/dispatch/WakeEvent.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/foundation/Error.h"
 #include "platform/foundation/Value.h"
@@ -78,7 +79,6 @@ class XPCListener : public std::enable_shared_from_this<XPCListener> {
 
   XPCListener(std::string socketPath, std::shared_ptr<const XPCInterface> interface, UnixSocket socket, Options options);
   void loop();
-  void wake() const;
   void acceptClients(Clock::TimePoint now, bool* backOff);
   bool peerAllowed(const UnixSocket& socket) const;
   // Reads what `client` sent and hands its calls over; false when the link is done.
@@ -93,7 +93,7 @@ class XPCListener : public std::enable_shared_from_this<XPCListener> {
   const Options options_;
   UnixSocket socket_;
   ino_t socketInode_ = 0;  // of the file at socketPath_, to remove only our own
-  int wakeFd_ = -1;
+  WakeEvent wake_;
   std::thread loop_;
   std::atomic<size_t> accepted_{0};
 

@@ -229,6 +229,22 @@ TEST_F(JpegInjectionTest, SegmentGoesBeforeAnExifSegmentOfTheSameLength) {
   EXPECT_EQ(size, 425);
 }
 
+// The rewritten photo replaces the old one whole, with the old one's permissions, not a new file's.
+TEST_F(JpegInjectionTest, TheRewrittenJpegKeepsItsPermissions) {
+  namespace fs = std::filesystem;
+  for (const fs::perms mode : {fs::perms::owner_read | fs::perms::owner_write,
+                               fs::perms::owner_all | fs::perms::group_read | fs::perms::others_read}) {
+    auto path = Jpeg("m.jpg");
+    fs::permissions(path, mode);
+    ZVMediaMetadataInjector injector;
+    ASSERT_EQ(injector.injectSpatialMetadataToJpeg(path.string()), 0);
+    EXPECT_EQ(fs::status(path).permissions(), mode);
+    EXPECT_EQ(ReadFileBytes(path).size(), ReadFileBytes(Jpeg("plain.jpg")).size() + 425);
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder_.path()), {}), 2);
+    fs::remove(folder_ / "plain.jpg");
+  }
+}
+
 TEST_F(JpegInjectionTest, OtherFilesAreRefusedAndKept) {
   auto png = folder_ / "p.png";
   RunCommand("ffmpeg -nostdin -v error -y -f lavfi -i testsrc=size=64x48 -frames:v 1 '" + png.string() + "'");

@@ -36,30 +36,34 @@ struct DataResult {
   platform::ErrorPtr error;
 };
 
-// Collects the completions of data tasks; counts them so a second call shows.
+// Collects the completions of data tasks; counts them so a second call shows. The handler shares the
+// collected state, so a completion arriving after a failed wait has let the collector go lands safely.
 class Completions {
  public:
   platform::URLSessionTask::DataCompletion handler() {
-    return [this](std::optional<Bytes> data, platform::URLResponsePtr response, platform::ErrorPtr error) {
-      std::lock_guard lock(mutex_);
-      results_.push_back({std::move(data), std::move(response), std::move(error)});
-      cv_.notify_all();
+    return [state = state_](std::optional<Bytes> data, platform::URLResponsePtr response, platform::ErrorPtr error) {
+      std::lock_guard lock(state->mutex);
+      state->results.push_back({std::move(data), std::move(response), std::move(error)});
+      state->cv.notify_all();
     };
   }
   DataResult waitFirst() {
-    std::unique_lock lock(mutex_);
-    EXPECT_TRUE(cv_.wait_for(lock, 5s, [&] { return !results_.empty(); }));
-    return results_.empty() ? DataResult{} : results_.front();
+    std::unique_lock lock(state_->mutex);
+    EXPECT_TRUE(state_->cv.wait_for(lock, 5s, [&] { return !state_->results.empty(); }));
+    return state_->results.empty() ? DataResult{} : state_->results.front();
   }
   size_t count() {
-    std::lock_guard lock(mutex_);
-    return results_.size();
+    std::lock_guard lock(state_->mutex);
+    return state_->results.size();
   }
 
  private:
-  std::mutex mutex_;
-  std::condition_variable cv_;
-  std::vector<DataResult> results_;
+  struct State {
+    std::mutex mutex;
+    std::condition_variable cv;
+    std::vector<DataResult> results;
+  };
+  std::shared_ptr<State> state_ = std::make_shared<State>();
 };
 
 URLRequest requestFor(const CameraHTTPSimulator& camera, std::string_view path) {

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "UITestSupport.h"
+#include "platform/foundation/PrintableText.h"
 #include "platform/ui/Alert.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Event.h"
@@ -95,7 +96,7 @@ TEST_F(TerminalUIBackendTest, TextFromTheModelIsPrintedWithControlCharactersEsca
   EXPECT_EQ(shown.find('\x1b'), std::string::npos);
   EXPECT_EQ(shown.find('\x07'), std::string::npos);
   EXPECT_NE(shown.find("evil\\x1b]0;owned\\x07\\nforged"), std::string::npos);
-  EXPECT_EQ(platform::TerminalUIBackend::printable("a\tb\x7f"), "a\\tb\\x7f");
+  EXPECT_EQ(platform::PrintableText::of("a\tb\x7f"), "a\\tb\\x7f");  // the escapes the backend prints with
 }
 
 TEST_F(TerminalUIBackendTest, HelpSaysHowHiddenItemsAreReached) {

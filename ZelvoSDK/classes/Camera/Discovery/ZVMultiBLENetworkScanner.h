@@ -42,8 +42,11 @@ class ZVMultiBLENetworkScanner : public ZVBLESharedScanner,
   void scannerDidRemoveScanResult(const std::shared_ptr<ZVNetworkScanner>& scanner,
                                   const std::shared_ptr<ZVScanResult>& scanResult) override;
 
- private:
+ protected:
+  // Not `scanner`'s delegate: for a subclass that hands the results on itself.
   explicit ZVMultiBLENetworkScanner(std::shared_ptr<ZVBLENetworkScanner> scanner) : scanner_(std::move(scanner)) {}
+
+ private:
   template <class Report>
   void forward(const std::shared_ptr<ZVScanResult>& scanResult, const Report& report);
 

@@ -4,6 +4,7 @@
 #include "ZelvoSDK/classes/Camera/Control/ZVCommandIdentifiers.h"
 #include "ZelvoSDK/classes/Camera/Control/ZVCommandSenderManager.h"
 #include "ZelvoSDK/classes/Camera/ZVCamera.h"
+#include "ZelvoSDK/classes/Models/Values/ZVCameraNotifications.h"
 #include "ZelvoSDK/classes/Models/Values/ZVCameraStatusKeys.h"
 
 namespace {
@@ -64,7 +65,7 @@ void ZVCameraDigitalZoom::cameraStatusChanged(const platform::Notification& noti
   if (!owner) return;
   // Asked on every change: the gate's answer follows the whole camera state, not one key.
   const bool canZoomNowValue = canZoomNow();
-  const bool levelChanged = changedKeysContain(notification, kZVCameraStatus_AppDigitalZoom);
+  const bool levelChanged = ZVCameraChangeContainsKey(notification.userInfo, kZVCameraStatus_AppDigitalZoom);
   const auto newLevel = levelChanged ? owner->valueForSettingsKey(kZVCameraStatus_AppDigitalZoom) : std::nullopt;
   std::optional<platform::Value> before;
   bool couldZoom = false;

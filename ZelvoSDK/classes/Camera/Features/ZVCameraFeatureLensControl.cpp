@@ -3,6 +3,7 @@
 #include "ZelvoSDK/classes/Camera/ZVCamera.h"
 #include "ZelvoSDK/classes/Models/Camera/Settings/ZVCameraSetting.h"
 #include "ZelvoSDK/classes/Models/Camera/Settings/ZVCameraSettingOption.h"
+#include "ZelvoSDK/classes/Models/Values/ZVCameraNotifications.h"
 #include "ZelvoSDK/classes/Models/Values/ZVCameraSettingKeys.h"
 #include "ZelvoSDK/classes/Utilities/ZVSDKError.h"
 
@@ -84,7 +85,7 @@ void ZVCameraFeatureLensControl::setDelegate(std::weak_ptr<ZVCameraFeatureLensCo
 void ZVCameraFeatureLensControl::cameraStatusChanged(const platform::Notification& notification) {
   const auto owner = camera();
   if (!owner) return;
-  if (changedKeysContain(notification, kZVCameraSetting_SphericalLens)) {
+  if (ZVCameraChangeContainsKey(notification.userInfo, kZVCameraSetting_SphericalLens)) {
     const int64_t lens = owner->lens();
     {
       std::lock_guard lock(mutex_);
@@ -92,7 +93,7 @@ void ZVCameraFeatureLensControl::cameraStatusChanged(const platform::Notificatio
     }
     report(&ZVCameraFeatureLensControlDelegate::cameraLensDidChange);
   }
-  if (changedKeysContain(notification, kZVCameraSetting_SphericalLensMode)) {
+  if (ZVCameraChangeContainsKey(notification.userInfo, kZVCameraSetting_SphericalLensMode)) {
     const int64_t mode = owner->lensMode();
     {
       std::lock_guard lock(mutex_);

@@ -1,6 +1,5 @@
 #include "ZelvoSDK/classes/Camera/Features/ZVCameraFeaturePreset.h"
 
-#include <algorithm>
 
 #include "ZelvoSDK/classes/Camera/Control/Commands/Preset/ZVSetPresetCommand.h"
 #include "ZelvoSDK/classes/Camera/Control/ZVCommandIdentifiers.h"
@@ -11,12 +10,6 @@
 #include "platform/dispatch/DispatchQueue.h"
 
 namespace {
-
-bool contains(const platform::Value* keys, std::string_view key) {
-  const auto* list = keys ? keys->arrayPtr() : nullptr;
-  if (!list) return false;
-  return std::any_of(list->begin(), list->end(), [&](const platform::Value& item) { return item.string() == key; });
-}
 
 [[maybe_unused]] const bool kRegistered = [] {
   ZVCameraFeaturePreset::registerFeatureClass();
@@ -202,8 +195,8 @@ void ZVCameraFeaturePreset::updateActivePreset() {
 }
 
 void ZVCameraFeaturePreset::cameraStatusChanged(const platform::Notification& notification) {
-  const platform::Value* keys = notification.userInfo.find(kZVKeyValueChangeNewKey);
-  if (contains(keys, kZVCameraCustomStatus_PresetData) || contains(keys, kZVCameraStatus_AppActivePresetsGroup)) {
+  const auto changed = [&](std::string_view key) { return ZVCameraChangeContainsKey(notification.userInfo, key); };
+  if (changed(kZVCameraCustomStatus_PresetData) || changed(kZVCameraStatus_AppActivePresetsGroup)) {
     auto presets = computeCurrentPresets();
     {
       std::lock_guard lock(mutex_);
@@ -212,5 +205,5 @@ void ZVCameraFeaturePreset::cameraStatusChanged(const platform::Notification& no
     dispatch(&ZVCameraFeaturePresetDelegate::currentPresetsDidChange, kZVCameraCurrentPresetsChangeNotification);
     updateActivePreset();
   }
-  if (contains(keys, kZVCameraStatus_AppActivePreset)) updateActivePreset();
+  if (changed(kZVCameraStatus_AppActivePreset)) updateActivePreset();
 }

@@ -9,6 +9,7 @@
 #include "ZelvoSDK/classes/Models/Camera/Settings/ZVCameraSetting.h"
 #include "ZelvoSDK/classes/Models/Camera/Settings/ZVCameraSettingOption.h"
 #include "ZelvoSDK/classes/Models/Values/ZVCameraSettingKeys.h"
+#include "ZelvoSDK/classes/Models/Values/ZVCameraNotifications.h"
 #include "ZelvoSDK/classes/Models/Values/ZVCameraStatusKeys.h"
 #include "ZelvoSDK/classes/Utilities/ZVSDKError.h"
 
@@ -91,7 +92,7 @@ void ZVCameraFeatureZipflowSpeedRamp::setDelegate(std::weak_ptr<ZVCameraFeatureZ
 void ZVCameraFeatureZipflowSpeedRamp::cameraStatusChanged(const platform::Notification& notification) {
   const auto owner = camera();
   if (!owner) return;
-  if (changedKeysContain(notification, kZVCameraStatus_SystemZipflowSpeedRampActive)) {
+  if (ZVCameraChangeContainsKey(notification.userInfo, kZVCameraStatus_SystemZipflowSpeedRampActive)) {
     const bool active = isActiveWithCamera(owner);
     {
       std::lock_guard lock(mutex_);
@@ -100,7 +101,7 @@ void ZVCameraFeatureZipflowSpeedRamp::cameraStatusChanged(const platform::Notifi
     report(active ? &ZVCameraFeatureZipflowSpeedRampDelegate::zipflowSpeedRampDidBecomeActive
                   : &ZVCameraFeatureZipflowSpeedRampDelegate::zipflowSpeedRampDidBecomeInactive);
   }
-  if (changedKeysContain(notification, kZVCameraStatus_SystemEncodingActive)) {
+  if (ZVCameraChangeContainsKey(notification.userInfo, kZVCameraStatus_SystemEncodingActive)) {
     const bool available = isAvailableWithCamera(owner);
     bool changed = false;
     {

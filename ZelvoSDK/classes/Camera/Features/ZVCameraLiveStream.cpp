@@ -1,6 +1,5 @@
 #include "ZelvoSDK/classes/Camera/Features/ZVCameraLiveStream.h"
 
-#include <algorithm>
 #include <array>
 
 #include "ZelvoSDK/classes/Camera/Control/Commands/LiveStream/ZVLiveStreamSetupCommand.h"
@@ -38,12 +37,6 @@ constexpr std::array<std::string_view, 12> kErrorKeys = {
     "sdk.error.code.camera.live.stream.ssl.handshake.fail",
     "sdk.error.code.camera.live.stream.camera.blocked",
 };
-
-bool contains(const platform::Value& keys, std::string_view key) {
-  const auto* list = keys.arrayPtr();
-  if (!list) return false;
-  return std::any_of(list->begin(), list->end(), [&](const platform::Value& item) { return item.string() == key; });
-}
 
 [[maybe_unused]] const bool kRegistered = [] {
   ZVCameraLiveStream::registerFeatureClass();
@@ -189,17 +182,15 @@ void ZVCameraLiveStream::report(void (ZVCameraLiveStreamDelegate::*call)(ZVCamer
 void ZVCameraLiveStream::cameraStatusChanged(const platform::Notification& notification) {
   const auto owner = camera();
   if (!owner) return;
-  const platform::Value* keys = notification.userInfo.find(kZVKeyValueChangeNewKey);
-  const platform::Value noKeys;
-  const platform::Value& changed = keys ? *keys : noKeys;
-  if (contains(changed, kZVCameraCustomStatus_LiveStreamStatus)) {
+  const auto changed = [&](std::string_view key) { return ZVCameraChangeContainsKey(notification.userInfo, key); };
+  if (changed(kZVCameraCustomStatus_LiveStreamStatus)) {
     {
       std::lock_guard lock(mutex_);
       status_ = owner->liveStreamStatus();
     }
     report(&ZVCameraLiveStreamDelegate::liveStreamStatusDidChange);
   }
-  if (contains(changed, kZVCameraCustomStatus_LiveStreamError)) {
+  if (changed(kZVCameraCustomStatus_LiveStreamError)) {
     auto error = errorWithLiveStreamErrorCode(owner->liveStreamErrorCode());
     const bool failed = error != nullptr;
     {
@@ -209,7 +200,7 @@ void ZVCameraLiveStream::cameraStatusChanged(const platform::Notification& notif
     if (failed) report(&ZVCameraLiveStreamDelegate::liveStreamDidFail);
   }
   const uint64_t current = status();
-  if (contains(changed, kZVCameraStatus_VideoProgressCounter) &&
+  if (changed(kZVCameraStatus_VideoProgressCounter) &&
       (current == kStatusStreaming || current == kStatusEnded)) {
     {
       std::lock_guard lock(mutex_);
@@ -217,7 +208,7 @@ void ZVCameraLiveStream::cameraStatusChanged(const platform::Notification& notif
     }
     report(&ZVCameraLiveStreamDelegate::liveStreamElapsedTimeChanged);
   }
-  if (contains(changed, kZVCameraCustomStatus_LiveStreamBitRate)) {
+  if (changed(kZVCameraCustomStatus_LiveStreamBitRate)) {
     {
       std::lock_guard lock(mutex_);
       bitRate_ = owner->liveStreamBitRate();

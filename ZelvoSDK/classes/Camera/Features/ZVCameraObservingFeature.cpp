@@ -1,6 +1,5 @@
 #include "ZelvoSDK/classes/Camera/Features/ZVCameraObservingFeature.h"
 
-#include <algorithm>
 
 #include "ZelvoSDK/classes/Camera/ZVCamera.h"
 #include "ZelvoSDK/classes/Models/Values/ZVCameraNotifications.h"
@@ -8,15 +7,6 @@
 
 ZVCameraObservingFeature::~ZVCameraObservingFeature() {
   if (observer_) platform::NotificationCenter::defaultCenter().removeObserver(observer_);
-}
-
-bool ZVCameraObservingFeature::changedKeysContain(const platform::Notification& notification, std::string_view key) {
-  const platform::Value* keys = notification.userInfo.find(kZVKeyValueChangeNewKey);
-  if (!keys) return false;
-  const auto matches = [&](const platform::Value& item) { return item.string() == key; };
-  if (const auto* list = keys->arrayPtr()) return std::any_of(list->begin(), list->end(), matches);
-  if (const auto* set = keys->setPtr()) return std::any_of(set->members.begin(), set->members.end(), matches);
-  return false;
 }
 
 void ZVCameraObservingFeature::startObservingCameraStatus() {

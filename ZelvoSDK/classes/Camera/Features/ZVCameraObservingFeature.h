@@ -44,9 +44,6 @@ class ZVCameraObservingFeature : public ZVCameraFeature,
                                                  });
   }
 
-  // Whether the notification's changed keys hold `key`.
-  static bool changedKeysContain(const platform::Notification& notification, std::string_view key);
-
  protected:
   using ZVCameraFeature::ZVCameraFeature;
 

@@ -1,6 +1,5 @@
 #include "ZelvoSDK/classes/Camera/Features/FirmwareUpdate/ZVCameraFirmwareUpdate.h"
 
-#include <algorithm>
 #include <utility>
 
 #include "ZelvoSDK/classes/Camera/Control/Commands/FirmwareUpdate/ZVNetworkFirmwareUpdateCommand.h"
@@ -50,16 +49,6 @@ const bool kRegistered = [] {
   return true;
 }();
 
-// The change notification's user info names `key` among its changed keys (an array or a set).
-bool namesChangedKey(const platform::Value& userInfo, std::string_view key) {
-  const platform::Value* keys = userInfo.find(kZVKeyValueChangeNewKey);
-  if (!keys) return false;
-  const platform::Value wanted(key);
-  if (const auto* set = keys->setPtr()) return set->contains(wanted);
-  if (const auto* array = keys->arrayPtr()) return std::find(array->begin(), array->end(), wanted) != array->end();
-  return false;
-}
-
 platform::ErrorPtr noUpdater() {
   return ZVSDKError::unsupportedErrorWithMessage(std::string("This camera has no direct firmware update"));
 }
@@ -105,7 +94,7 @@ void ZVCameraFirmwareUpdate::observeStatusChanges() {
 
 void ZVCameraFirmwareUpdate::statusChanged(const platform::Value& userInfo) {
   const uint64_t before = status_.load();
-  if (namesChangedKey(userInfo, kZVCameraStatus_FwupdateOtaStatus)) {
+  if (ZVCameraChangeContainsKey(userInfo, kZVCameraStatus_FwupdateOtaStatus)) {
     status_.store(firmwareUpdateStatusWithCameraOTAStatus(currentOTAStatus()));
   }
   if (status_.load() == before) return;

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "ZelvoSDK/classes/Camera/Control/Commands/ZVDictionaryCheck.h"
 #include "ZelvoSDK/classes/Camera/Control/Commands/ZVLegacyCommandExecutor.h"
 #include "ZelvoSDK/classes/Camera/Control/ZVCommandIdentifiers.h"
 #include "ZelvoSDK/classes/Camera/HTTP/ZVLegacyProtocolParser.h"
@@ -30,11 +31,9 @@ void ZVGetMorvekPasswordCommand::executeWithLegacyCommandSender(const std::share
         }
         const platform::Bytes* bytes = response->data().bytesPtr();
         if (!bytes) {
-          // Not the accessory's answer; its text is outside input, so it goes in escaped.
+          // Not the accessory's answer.
           completionBlock(ZVCommandResponse::commandResponseWithData(
-              response->data(),
-              ZVSDKError::errorWithCode(ZVSDKErrorCodeInvalidData,
-                                        "invalid response data - " + response->data().description())));
+              response->data(), ZVDictionaryCheck::invalidResponseDataError(response->data())));
           return;
         }
         std::optional<std::string> password = ZVLegacyProtocolParser::parseMorvekPassword(*bytes);

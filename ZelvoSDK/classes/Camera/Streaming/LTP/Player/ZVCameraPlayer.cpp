@@ -1,6 +1,5 @@
 #include "ZelvoSDK/classes/Camera/Streaming/LTP/Player/ZVCameraPlayer.h"
 
-#include <algorithm>
 
 #include "ZelvoSDK/classes/Camera/ZVCamera.h"
 #include "ZelvoSDK/classes/Models/Values/ZVCameraNotifications.h"
@@ -44,19 +43,10 @@ void ZVCameraPlayer::stop() { applicationWantsStreaming_.store(false); }
 void ZVCameraPlayer::pause() { applicationWantsStreaming_.store(false); }
 
 void ZVCameraPlayer::cameraStatusChanged(const platform::Notification& notification) {
-  const platform::Value* changed = notification.userInfo.isDictionary()
-                                       ? notification.userInfo.find(std::string_view(kZVKeyValueChangeNewKey))
-                                       : nullptr;
-  if (!changed) return;
-  // The changed keys come as an array or a set.
-  const platform::Value::Array* keys = changed->isArray() ? changed->arrayPtr()
-                                       : changed->isSet()  ? &changed->setPtr()->members
-                                                           : nullptr;
-  if (!keys) return;
-  const bool streamSupportChanged = std::any_of(keys->begin(), keys->end(), [](const platform::Value& key) {
-    return key.isString() && key.string() == kZVCameraStatus_StreamSupported;
-  });
-  if (!streamSupportChanged || !applicationWantsStreaming()) return;
+  if (!ZVCameraChangeContainsKey(notification.userInfo, kZVCameraStatus_StreamSupported) ||
+      !applicationWantsStreaming()) {
+    return;
+  }
   auto camera = this->camera();
   const bool supported = camera && camera->isStreamingSupported();
   const uint64_t current = status();
