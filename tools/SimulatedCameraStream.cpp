@@ -225,8 +225,16 @@ void SimulatedCameraStream::stream(std::shared_ptr<const Clip> clip, uint64_t se
     // Each pass over the clip runs its time stamps on from the last one.
     std::vector<H264AccessUnit> units = clip->units;
     for (auto& unit : units) unit.pts += loop * static_cast<int64_t>(units.size()) * kPtsStep;
-    const auto ts = H264StreamMaker::transportStream(units, clip->settings, kVideoPid);
-    if (!ts) break;
+    const auto ts = settings_.muxerFails ? std::nullopt : H264StreamMaker::transportStream(units, clip->settings, kVideoPid);
+    if (!ts) {
+      // Nothing more to send: the camera has stopped, and says so to whoever waits.
+      {
+        std::lock_guard lock(mutex_);
+        if (session_ == session) streaming_ = false;
+      }
+      changed_.notify_all();
+      return;
+    }
     LTPDatagramSettings ltp;
     ltp.videoPid = kVideoPid;
     ltp.firstSegmentNumber = segment;

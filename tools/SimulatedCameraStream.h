@@ -5,7 +5,7 @@
 // datagrams at a time, paced at the frame rate and looping over a short encoded clip with the
 // time stamps and segment numbers running on. It listens for the host's keep-alive datagrams on
 // its own port and stops streaming when none has come for the keep-alive time-out, as the camera
-// does, or when stopped.
+// does, when it cannot mux its clip, or when stopped.
 //
 // Both ports are configurable so that camera and host can share one loopback host. Real time and
 // real threads: this is the peer, not the code under test. Thread-safe.
@@ -45,6 +45,9 @@ class SimulatedCameraStream {
     std::chrono::milliseconds keepAliveTimeout{5000};
     // From the start to the first frame, as the camera's encoder takes a moment to begin.
     std::chrono::milliseconds startDelay{50};
+    // The clip's transport stream cannot be made, as when the muxer fails: the camera stops
+    // sending at once.
+    bool muxerFails = false;
   };
 
   // A quick stream for tests: 320×240 pictures, a six-frame clip with a key frame every third,

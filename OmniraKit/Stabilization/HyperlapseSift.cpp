@@ -224,21 +224,26 @@ int32_t hyperlapseSift(HyperlapseContext* ctx, uint32_t maxCommit, uint32_t* sel
   // A chain ends after the horizon: no earlier than a speed-up before the newest frame, and after
   // the newest frame of the chain adopted before. Before any chain was adopted, after the frame
   // before the newest: a chain planned then must reach the newest frames too, or a stream that
-  // ends before its first chain would keep only the cheapest, shortest chain at its start.
+  // ends before its first chain would keep only the cheapest, shortest chain at its start. When no
+  // chain reaches them (the steps changed to ones no chain can cross), a chain may end anywhere:
+  // without one every frame before the change would be discarded.
   uint32_t horizon = truncatedCount(std::max(0.0f, static_cast<float>(ctx->frameCounter) - P[m - 1]->speedup));
   const uint32_t newestBefore = P[m - 1]->seq > 0 ? P[m - 1]->seq - 1 : 0;
-  horizon = std::min(horizon, ctx->bestHorizon != 0 ? ctx->bestHorizon : newestBefore);
   float best = nodeCost[m - 1];
   int32_t bestEnd = static_cast<int32_t>(m - 1), bestPredecessor = -1;
-  for (uint32_t j = m - 1; j >= 1 && P[j]->seq > horizon; --j) {
-    for (uint32_t i = 0; i < j; ++i) {
-      if (pathCost[pairIndex(i, j)] < best) {
-        best = pathCost[pairIndex(i, j)];
-        bestEnd = static_cast<int32_t>(j);
-        bestPredecessor = static_cast<int32_t>(i);
+  auto searchAfter = [&](uint32_t limit) {
+    for (uint32_t j = m - 1; j >= 1 && P[j]->seq > limit; --j) {
+      for (uint32_t i = 0; i < j; ++i) {
+        if (pathCost[pairIndex(i, j)] < best) {
+          best = pathCost[pairIndex(i, j)];
+          bestEnd = static_cast<int32_t>(j);
+          bestPredecessor = static_cast<int32_t>(i);
+        }
       }
     }
-  }
+  };
+  searchAfter(std::min(horizon, ctx->bestHorizon != 0 ? ctx->bestHorizon : newestBefore));
+  if (ctx->bestHorizon == 0 && !(best < kNone)) searchAfter(0);
   if (ctx->bestCost > best) {
     for (uint32_t j = 0; j < m; ++j) P[j]->onPath = 0;
     ctx->bestCost = best;

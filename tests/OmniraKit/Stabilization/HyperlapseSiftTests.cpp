@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -188,6 +189,31 @@ TEST(HyperlapseSift, FramesCloserThanTheSmallestStepAreDiscardedAndReported) {
   EXPECT_EQ(users[1], reinterpret_cast<void*>(uintptr_t(101)));
   EXPECT_EQ(s.ctx->count, 12u - discards);  // the kept one stays held
   EXPECT_EQ(s.ctx->map[1]->seq, kept + 3);
+}
+
+TEST(HyperlapseSift, ASpeedChangeBeforeTheFirstPlanStillKeepsFramesFromBeforeIt) {
+  // The new steps (8 to 12) share none with the old ones (2 to 4): no chain can cross the change,
+  // so a plan that had to reach the newest frames would never be adopted.
+  HyperlapseConfig c = config(3, 2, 4);
+  c.siftThreshold = 48;
+  Selector s(false, c, 100);
+  const std::vector<qzquat> path = stabilization_test::shakyPath(300, 0.02, 5);
+  constexpr uint32_t kChange = 20;
+  for (uint32_t i = 0; i < path.size(); ++i) {
+    if (i == kChange) ASSERT_EQ(hyperlapseSetSpeedup(s.ctx.get(), 9, 8, 12), LULLEX_SUCCESS);
+    const LullexFrame frame = frameOf(path[i]);
+    ASSERT_GE(s.step(&frame), 0);
+  }
+  ASSERT_TRUE(s.run({}));
+  const std::vector<uint32_t> seqs = seqsOf(s.outputs);
+  const auto before = std::count_if(seqs.begin(), seqs.end(), [](uint32_t seq) { return seq < kChange; });
+  EXPECT_GE(before, 4) << testing::PrintToString(seqs);
+  EXPECT_GE(seqs.size() - before, 20u);
+  for (size_t i = 1; i < seqs.size(); ++i) {
+    if (seqs[i] < kChange) EXPECT_LE(seqs[i] - seqs[i - 1], 4u);
+    if (seqs[i - 1] >= kChange) EXPECT_GE(seqs[i] - seqs[i - 1], 8u);
+  }
+  EXPECT_EQ(s.outputs.size() + s.discarded.size(), path.size());
 }
 
 }  // namespace

@@ -45,6 +45,17 @@ class ZVSetDateTimeCommandTest : public CommandTest {
     auto manual = std::dynamic_pointer_cast<platform::ManualClock>(platform::Clock::current());
     return manual ? manual->pendingCount() : 0;
   }
+  // Executes a command for `date` over BLE and runs the clock through its send delay until it
+  // completes.
+  zvtest::CompletionRecorder& executeOverBLEThroughTheDelay(std::chrono::system_clock::time_point date) {
+    auto& done = newRecorder();
+    const size_t pending = pendingCalls();
+    std::make_shared<ZVSetDateTimeCommand>(date)->executeWithBLECommandSender(ble, done.block());
+    waitForDelayScheduled(pending);
+    advance(1900ms);
+    waitFor(done);
+    return done;
+  }
 
   void SetUp() override {
     const char* zone = std::getenv("TZ");
@@ -146,14 +157,28 @@ TEST_F(ZVSetDateTimeCommandTest, BLEWritesTheSevenByteDateAfterTheDelayAndHandsB
 
 TEST_F(ZVSetDateTimeCommandTest, BLERejectedReplyFailsWithTheSerializersError) {
   bleReplies = [](const Bytes& written) { return Bytes{written[0], 0x02}; };
-  auto& done = newRecorder();
-  const size_t pending = pendingCalls();
-  std::make_shared<ZVSetDateTimeCommand>(localDate(2024, 3, 2, 9, 5, 28))->executeWithBLECommandSender(ble, done.block());
-  waitForDelayScheduled(pending);
-  advance(1900ms);
-  waitFor(done);
+  auto& done = executeOverBLEThroughTheDelay(localDate(2024, 3, 2, 9, 5, 28));
   EXPECT_EQ(blePayloads(), (std::vector<Bytes>{{0x0D, 0x07, 0x07, 0xE8, 0x03, 0x02, 0x09, 0x05, 0x1E}}));
   EXPECT_TRUE(done.last()->error()->is(ZVSDKErrorDomain, ZVSDKErrorCodeInvalidParameter));
+}
+
+TEST_F(ZVSetDateTimeCommandTest, BLEAReplyTheCameraRepeatsCompletesTheCommandOnce) {
+  std::weak_ptr<platform::BLESimulatedPeripheral> weak = camera_;
+  camera_->setWriteHandler([weak](const platform::BluetoothUUID& uuid, const Bytes& value) {
+    auto camera = weak.lock();
+    if (!camera || uuid != ZVBLECommandSender::commandUUID() || value.size() < 2) return;
+    // Both answers arrive before the first is handled.
+    for (int i = 0; i < 2; ++i) {
+      for (auto& packet : bletest::framed(Bytes{value[1], 0x00, static_cast<uint8_t>(0xA0 + i)})) {
+        camera->notify(ZVBLECommandSender::commandResponseUUID(), std::move(packet));
+      }
+    }
+  });
+  auto& done = executeOverBLEThroughTheDelay(localDate(2024, 3, 2, 9, 5, 28));
+  platform::DispatchQueue::drainMain();
+  EXPECT_EQ(done.calls(), 1);
+  EXPECT_FALSE(done.last()->error());
+  EXPECT_EQ(done.last()->data(), platform::Value(Bytes{0xA0}));
 }
 
 TEST_F(ZVSetDateTimeCommandTest, CancellingTheSendersOperationsDuringTheDelayWritesNothing) {

@@ -64,4 +64,15 @@ TEST(LiveStreamLoopbackTest, CameraDatagramsBecomeConsecutiveFramesAndTheCameraS
   for (const auto& block : downloader->blockBufferPool()->outputBuffers()) EXPECT_FALSE(block->isInFlight());
 }
 
+TEST(LiveStreamLoopbackTest, ACameraThatCannotMuxItsClipStopsAndSaysSo) {
+  if (!SimulatedCameraStream::available()) GTEST_SKIP() << "no H.264 encoder";
+  SimulatedCameraStream::Settings settings = test_support::SimulatedCameraStream::small();
+  settings.muxerFails = true;
+  SimulatedCameraStream camera(settings);
+  ASSERT_TRUE(camera.start(7));
+  EXPECT_TRUE(camera.waitUntilStopped(std::chrono::seconds(5)));
+  EXPECT_FALSE(camera.isStreaming());
+  EXPECT_EQ(camera.datagramsSent(), 0u);
+}
+
 }  // namespace

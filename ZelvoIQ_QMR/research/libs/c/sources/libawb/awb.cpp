@@ -44,10 +44,58 @@ AdjustedScales adjustForSliders(const params& p) {
   return {toScale(r), toScale(b)};
 }
 
-// v × s / 256 rounded and saturated, over a run of values; v × s + 128 < 2^32.
+// v × s / 256 rounded and saturated; v × s + 128 < 2^32.
+inline uint32_t scaled(uint32_t v, uint32_t s) { return std::min<uint32_t>((v * s + 128) >> 8, 65535); }
+
+// The same over a run of values.
 QMRCC_AVX2_CLONES
 void scaleRun(uint16_t* __restrict values, size_t count, uint32_t s) {
-  for (size_t i = 0; i < count; ++i) values[i] = static_cast<uint16_t>(std::min<uint32_t>((values[i] * s + 128) >> 8, 65535));
+  for (size_t i = 0; i < count; ++i) values[i] = static_cast<uint16_t>(scaled(values[i], s));
+}
+
+// The highlight roll-off of one row. Every pixel takes the plain scaling; those whose lowered
+// channel lies at or above the knee are then taken again from their original values through the
+// table of 1 + f (indexed from the knee): each channel's factor s × (1 + f) is the entry of the
+// definition's own table for that channel, rounded the same. Runs of pixels without a highlight
+// keep to the plain scaling; the others are computed whole and blended, which vectorises.
+QMRCC_AVX2_CLONES
+void rollOffRow(uint16_t* __restrict red, uint16_t* __restrict green, uint16_t* __restrict blue, uint32_t count,
+                const float* __restrict onePlusF, uint32_t knee, uint32_t sr, uint32_t sb, bool redLowered) {
+  constexpr uint32_t kRun = 64;
+  const float fr = static_cast<float>(sr), fb = static_cast<float>(sb);
+  for (uint32_t first = 0; first < count; first += kRun) {
+    const uint32_t n = std::min(kRun, count - first);
+    uint16_t* __restrict r = red + first;
+    uint16_t* __restrict g = green + first;
+    uint16_t* __restrict b = blue + first;
+    const uint16_t* lowered = redLowered ? r : b;
+    uint32_t highlights = 0;
+    for (uint32_t i = 0; i < n; ++i) highlights += lowered[i] >= knee ? 1 : 0;
+    if (highlights == 0) {
+      for (uint32_t i = 0; i < n; ++i) {
+        r[i] = static_cast<uint16_t>(scaled(r[i], sr));
+        b[i] = static_cast<uint16_t>(scaled(b[i], sb));
+      }
+      continue;
+    }
+    for (uint32_t i = 0; i < n; ++i) {
+      const uint32_t r0 = r[i], g0 = g[i], b0 = b[i];
+      const uint32_t v = redLowered ? r0 : b0;
+      const bool above = v >= knee;
+      const float k = onePlusF[(above ? v : knee) - knee];
+      const float a = std::min(static_cast<float>(r0) * (fr * k) / 256.0f, 65535.0f);
+      const float gg = std::min((256.0f * k) * static_cast<float>(g0) / 256.0f, 65535.0f);
+      const float bb = std::min(static_cast<float>(b0) * (fb * k) / 256.0f, 65535.0f);
+      const bool roll = above && gg > 0.0f;  // a black green keeps the plain scaling
+      const float q = static_cast<float>(g0) / (roll ? gg : 1.0f);
+      const uint32_t rolledR = static_cast<uint32_t>(static_cast<int32_t>(std::min(a * q, 65535.0f)));
+      const uint32_t rolledG = static_cast<uint32_t>(static_cast<int32_t>(std::min(gg * q, 65535.0f)));
+      const uint32_t rolledB = static_cast<uint32_t>(static_cast<int32_t>(std::min(q * bb, 65535.0f)));
+      r[i] = static_cast<uint16_t>(roll ? rolledR : scaled(r0, sr));
+      g[i] = static_cast<uint16_t>(roll ? rolledG : g0);
+      b[i] = static_cast<uint16_t>(roll ? rolledB : scaled(b0, sb));
+    }
+  }
 }
 
 }  // namespace
@@ -256,49 +304,20 @@ void applyScales(uint16_t* image, uint16_t width, uint16_t height, const params&
   // One channel is lowered: a roll-off above the knee keeps highlights from turning coloured.
   const uint32_t m = std::min(s.r, s.b);
   const uint32_t knee = highlightKnee(p.desat_slope, m);
-  std::vector<float> tableR(65536), tableG(65536), tableB(65536);
+  // 1 + f from the knee up; each channel's table entry is its scale times this.
   const uint32_t span = 65535 - knee;
+  std::vector<float> onePlusF(span + 1);
   for (uint32_t j = 0; j <= span; ++j) {
     const float x = span ? static_cast<float>(j) / static_cast<float>(span) : 0.0f;
     const float den = static_cast<float>((knee + j) * m);
     const float f = den != 0.0f ? x * x * static_cast<float>((256 - m) * 65535u) / den : 0.0f;
-    tableR[knee + j] = static_cast<float>(s.r) * (1.0f + f);
-    tableG[knee + j] = 256.0f * (1.0f + f);
-    tableB[knee + j] = static_cast<float>(s.b) * (1.0f + f);
+    onePlusF[j] = 1.0f + f;
   }
   const bool redLowered = s.r < s.b;
-  const uint16_t* lowered = redLowered ? R : B;
   qmrcc::parallelRows(height, [&](uint32_t first, uint32_t end) {
-    // The pixels at or above the knee of the lowered channel, before the plain scaling of the
-    // row (vectorised) overwrites it; they are then taken again from their original values.
-    std::vector<uint32_t> highlights;
-    std::vector<uint16_t> originalR, originalB;
     for (uint32_t y = first; y < end; ++y) {
       const size_t row = size_t{y} * width;
-      highlights.clear();
-      originalR.clear();
-      originalB.clear();
-      for (uint32_t x = 0; x < width; ++x) {
-        if (lowered[row + x] < knee) continue;
-        highlights.push_back(x);
-        originalR.push_back(R[row + x]);
-        originalB.push_back(B[row + x]);
-      }
-      scaleRun(R + row, width, s.r);
-      scaleRun(B + row, width, s.b);
-      for (size_t h = 0; h < highlights.size(); ++h) {
-        const size_t i = row + highlights[h];
-        const uint16_t r0 = originalR[h], g0 = G[i], b0 = originalB[h];
-        const uint16_t v = redLowered ? r0 : b0;
-        const float a = std::min(static_cast<float>(r0) * tableR[v] / 256.0f, 65535.0f);
-        const float g = std::min(tableG[v] * static_cast<float>(g0) / 256.0f, 65535.0f);
-        const float b = std::min(static_cast<float>(b0) * tableB[v] / 256.0f, 65535.0f);
-        if (g <= 0.0f) continue;  // black green: the plain scaling stands
-        const float q = static_cast<float>(g0) / g;
-        R[i] = static_cast<uint16_t>(std::min(a * q, 65535.0f));
-        G[i] = static_cast<uint16_t>(std::min(g * q, 65535.0f));
-        B[i] = static_cast<uint16_t>(std::min(q * b, 65535.0f));
-      }
+      rollOffRow(R + row, G + row, B + row, width, onePlusF.data(), knee, s.r, s.b, redLowered);
     }
   });
 }

@@ -104,7 +104,8 @@ bool lumaFits32Bits(const int16_t* c) {
 template <class Sum>
 QMRCC_AVX2_CLONES void lumaRow(const uint16_t* __restrict r, const uint16_t* __restrict g,
                                const uint16_t* __restrict b, uint32_t count, const int16_t* coeffs,
-                               const int16_t* black, uint16_t* __restrict out) {
+                               const int16_t* black, uint16_t* __restrict out, uint32_t cellWidth,
+                               uint32_t cellCount, uint64_t* __restrict cells) {
   const Sum c0 = coeffs[0], c1 = coeffs[1], c2 = coeffs[2];
   const Sum b0 = black[0], b1 = black[1], b2 = black[2];
   for (uint32_t x = 0; x < count; ++x) {
@@ -113,22 +114,25 @@ QMRCC_AVX2_CLONES void lumaRow(const uint16_t* __restrict r, const uint16_t* __r
     const Sum y = (vr * c0 + vg * c1 + vb * c2 + 2048) >> 12;
     out[x] = static_cast<uint16_t>(std::min<Sum>(std::max<Sum>(y, 0), 4095));
   }
-}
-
-void lumaRowOf(const Planes& pl, size_t offset, uint32_t count, const int16_t* coeffs, const int16_t* black,
-               uint16_t* out) {
-  if (lumaFits32Bits(coeffs)) {
-    lumaRow<int32_t>(pl.r + offset, pl.g + offset, pl.b + offset, count, coeffs, black, out);
-  } else {
-    lumaRow<int64_t>(pl.r + offset, pl.g + offset, pl.b + offset, count, coeffs, black, out);
+  // The thumbnail's cells along the row, in the same call: a cell's run sums below 2^32.
+  if (!cells) return;
+  for (uint32_t cx = 0; cx < cellCount; ++cx) {
+    const uint16_t* __restrict run = out + size_t{cx} * cellWidth;
+    uint32_t sum = 0;
+    for (uint32_t i = 0; i < cellWidth; ++i) sum += run[i];
+    cells[cx] += sum;
   }
 }
 
-QMRCC_AVX2_CLONES
-uint32_t sumOf(const uint16_t* __restrict values, uint32_t count) {
-  uint32_t sum = 0;
-  for (uint32_t i = 0; i < count; ++i) sum += values[i];
-  return sum;
+// luma12 of a row into `out`; with `cells`, also the sums of its runs of cellWidth values added to
+// the cellCount cells there.
+void lumaRowOf(const Planes& pl, size_t offset, uint32_t count, const int16_t* coeffs, const int16_t* black,
+               uint16_t* out, uint32_t cellWidth = 0, uint32_t cellCount = 0, uint64_t* cells = nullptr) {
+  if (lumaFits32Bits(coeffs)) {
+    lumaRow<int32_t>(pl.r + offset, pl.g + offset, pl.b + offset, count, coeffs, black, out, cellWidth, cellCount, cells);
+  } else {
+    lumaRow<int64_t>(pl.r + offset, pl.g + offset, pl.b + offset, count, coeffs, black, out, cellWidth, cellCount, cells);
+  }
 }
 
 // Which statistics one pass over the frame gathers. The histograms visit every 2^s-th row and
@@ -170,10 +174,10 @@ void gatherStatistics(const uint16_t* image, uint16_t rows, uint16_t cols, stats
           const bool visited = histograms && y % step == 0;
           const bool inThumb = thumb && y < thumbRows;
           const size_t row = size_t{y} * cols;
-          if (inThumb || (visited && q.lumaHistogram)) lumaRowOf(pl, row, cols, q.coeffs, q.black, luma.data());
           if (inThumb) {
-            uint64_t* cells = &part.cells[(y / ch) * nx];
-            for (uint32_t cx = 0; cx < nx; ++cx) cells[cx] += sumOf(luma.data() + cx * cw, cw);
+            lumaRowOf(pl, row, cols, q.coeffs, q.black, luma.data(), cw, nx, &part.cells[(y / ch) * nx]);
+          } else if (visited && q.lumaHistogram) {
+            lumaRowOf(pl, row, cols, q.coeffs, q.black, luma.data());
           }
           if (!visited) continue;
           if (q.rgbHistograms) {

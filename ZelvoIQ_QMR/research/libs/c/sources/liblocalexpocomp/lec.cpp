@@ -199,10 +199,19 @@ void correctionsOfRow(const Radial& radial, int32_t dy, uint32_t count, uint32_t
   }
 }
 
+// ⌊n / d⌋ for n < 2^32, 1 ≤ d < 2^16 and a quotient of at most 2^16, without a division of
+// integers: the float quotient of `approx` (n rounded to float) is within 2^−7 of n / d, so its
+// truncation is off by at most one, which the remainder (exact modulo 2^32, in (−d, 2d)) corrects.
+inline uint32_t exactQuotient(uint32_t n, float approx, uint32_t d) {
+  const uint32_t q = static_cast<uint32_t>(static_cast<int32_t>(approx / static_cast<float>(d)));
+  const int32_t remainder = static_cast<int32_t>(n - q * d);
+  return q - (remainder < 0 ? 1u : 0u) + (remainder >= static_cast<int32_t>(d) ? 1u : 0u);
+}
+
 // One row of the correction, c per pixel. A gain above unity scales (c × 64 in 16 fractional
 // bits, the same as (v × c + 512) >> 10); at or below unity the brightest channel follows the
-// desaturation curve, f = (t × 65536 + m / 2) / m, an exact quotient below 2^32 that a double
-// division gives exactly. Every product fits 32 bits: f ≤ 65536 since t ≤ m.
+// desaturation curve, f = (t × 65536 + m / 2) / m, an exact quotient below 2^32. Every product
+// fits 32 bits: f ≤ 65536 since t ≤ m.
 template <bool kDarkening, bool kBrightening>
 QMRCC_AVX2_CLONES void correctRow(uint16_t* __restrict red, uint16_t* __restrict green, uint16_t* __restrict blue,
                                   const uint32_t* __restrict correction, uint32_t cols) {
@@ -217,8 +226,9 @@ QMRCC_AVX2_CLONES void correctRow(uint16_t* __restrict red, uint16_t* __restrict
       const int32_t scaled = static_cast<int32_t>((std::min(c, 1024u) * m + 512) >> 10);
       const uint32_t t = static_cast<uint32_t>(std::min(std::max(std::max(kept, scaled), 0), 65535));
       const uint32_t mm = m ? m : 1;
-      const uint32_t f = static_cast<uint32_t>(
-          static_cast<int32_t>(exactFloor(static_cast<double>(t * 65536u + mm / 2) / static_cast<double>(mm))));
+      const uint32_t half = mm >> 1;
+      const float approx = static_cast<float>(static_cast<int32_t>(t)) * 65536.0f + static_cast<float>(static_cast<int32_t>(half));
+      const uint32_t f = exactQuotient(t * 65536u + half, approx, mm);
       outR = (r * f + 32768) >> 16;
       outG = (g * f + 32768) >> 16;
       outB = (b * f + 32768) >> 16;
@@ -235,17 +245,41 @@ QMRCC_AVX2_CLONES void correctRow(uint16_t* __restrict red, uint16_t* __restrict
   }
 }
 
-// The row kernel for the gains a row holds: darkening only, brightening only, or both.
-void correctRowOf(uint16_t* red, uint16_t* green, uint16_t* blue, const uint32_t* correction, uint32_t cols) {
-  const auto [least, most] = std::minmax_element(correction, correction + cols);
+// How many of a row's corrections are gains above unity.
+QMRCC_AVX2_CLONES
+uint32_t brighteningCount(const uint32_t* __restrict correction, uint32_t cols) {
+  uint32_t count = 0;
+  for (uint32_t x = 0; x < cols; ++x) count += correction[x] > 1024 ? 1 : 0;
+  return count;
+}
+
+// The row kernel for the gains a row holds (`brightening` of its `cols` corrections above unity):
+// darkening only, brightening only, or both.
+void correctRowOf(uint16_t* red, uint16_t* green, uint16_t* blue, const uint32_t* correction, uint32_t cols,
+                  uint32_t brightening) {
   if (cols == 0) return;
-  if (*most <= 1024) {
+  if (brightening == 0) {
     correctRow<true, false>(red, green, blue, correction, cols);
-  } else if (*least > 1024) {
+  } else if (brightening == cols) {
     correctRow<false, true>(red, green, blue, correction, cols);
   } else {
     correctRow<true, true>(red, green, blue, correction, cols);
   }
+}
+
+// The corrections of a row's columns from those by distance: mirrored about the centre column,
+// read backwards on its left and forwards on its right, when no offset wraps in 16 bits.
+QMRCC_AVX2_CLONES
+void spreadOverColumns(const uint32_t* __restrict byDistance, const uint16_t* __restrict columnDistance,
+                       uint32_t centre, uint32_t cols, uint32_t* __restrict out) {
+  if (centre > 32768 || cols > centre + 32768u) {
+    for (uint32_t x = 0; x < cols; ++x) out[x] = byDistance[columnDistance[x]];
+    return;
+  }
+  // Signed indices: the compiler sees a plain backward run, not a wrapping one.
+  const int32_t left = static_cast<int32_t>(std::min(centre, cols)), c = static_cast<int32_t>(centre);
+  for (int32_t x = 0; x < left; ++x) out[x] = byDistance[c - x];
+  std::copy(byDistance, byDistance + (cols - left), out + left);
 }
 
 }  // namespace
@@ -286,15 +320,17 @@ void executeLEC(uint16_t* image, uint16_t rows, uint16_t cols, const params& p) 
   qmrcc::parallelRows(rows, [&](uint32_t first, uint32_t end) {
     std::vector<uint32_t> byDistance(farthest + 1), correction(cols);
     int32_t computedFor = -1;
+    uint32_t brightening = 0;
     for (uint32_t i = first; i < end; ++i) {
       const uint32_t y = order[i];
       if (rowDistance[y] != computedFor) {
         computedFor = rowDistance[y];
         correctionsOfRow(radial, computedFor, farthest + 1, byDistance.data());
-        for (uint32_t x = 0; x < cols; ++x) correction[x] = byDistance[columnDistance[x]];
+        spreadOverColumns(byDistance.data(), columnDistance.data(), r.imageCircle.centerX, cols, correction.data());
+        brightening = brighteningCount(correction.data(), cols);
       }
       const size_t row = size_t{y} * cols;
-      correctRowOf(R + row, G + row, B + row, correction.data(), cols);
+      correctRowOf(R + row, G + row, B + row, correction.data(), cols, brightening);
     }
   });
 }

@@ -1,9 +1,9 @@
 #include "ZelvoIQ_QMR/research/libs/c/sources/libsharpen/sh.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstdio>
+#include <type_traits>
 
 #include "ZelvoIQ_QMR/research/libs/c/headers/common/qmrcc/QMRCC_Dispatch.h"
 #include "ZelvoIQ_QMR/research/libs/c/headers/common/qmrcc/QMRCC_FixedPoint.h"
@@ -321,8 +321,10 @@ namespace {
 
 // ---- Row kernels of the sharpening ----
 // Each works on one row of a block and computes every value exactly as the plane-by-plane
-// definition does (same operations in the same order per pixel), so that the loops vectorise
-// across the row without changing a bit. Borders are peeled off the interior loops.
+// definition does, so that the loops vectorise across the row without changing a bit. Borders
+// are peeled off the interior loops. The edge mask past its gradient test works on 0/1 decisions
+// and their small sums, held as bytes: its dilation is a maximum of them, and its two [1 2 1] / 4
+// smoothings give quarters, then sixteenths, which the float definition holds exactly.
 
 // Luma of the original image, kept as the integer it is (it fits 16 bits and converts exactly).
 QMRCC_AVX2_CLONES
@@ -341,55 +343,101 @@ inline void eachWithNeighbours(int width, Body body) {
   if (width > 1) body(width - 1, width - 2, width - 1);
 }
 
-// The largest of three decisions, each 0 or 1, in arithmetic (exact for those values), which
-// vectorises where a chain of comparisons may not.
-inline float anyOf(float a, float b, float c) { return 1.0f - (1.0f - a) * (1.0f - b) * (1.0f - c); }
-
-// One row of the dilated edge decision: the vertical smoothing s and difference dv of luma, the
-// gradient test, then the horizontal maximum.
-template <class L>
-QMRCC_AVX2_CLONES void edgeDecisionRow(const L* __restrict up, const L* __restrict mid, const L* __restrict down,
-                                        int width, float threshold, float* __restrict s, float* __restrict dv,
-                                        float* __restrict decided, float* __restrict out) {
+// The gradient test on integer luma. s = S / 4 with S = above + 2 × centre + below, dv, and so
+// gx = GX / 4 and gy = GY / 4 (|GX|, |GY| < 2^18) are exact in float; gx² + gy² rounds as
+// (GX² + GY²) / 16 does, so the test is 16 × threshold ≤ GX² + GY² in float.
+QMRCC_AVX2_CLONES
+void gradientTestRow(const uint16_t* __restrict up, const uint16_t* __restrict mid, const uint16_t* __restrict down,
+                     int width, float threshold, int32_t* __restrict s, int32_t* __restrict dv,
+                     uint8_t* __restrict decided) {
   for (int x = 0; x < width; ++x) {
-    const float a = static_cast<float>(up[x]), m = static_cast<float>(mid[x]), d = static_cast<float>(down[x]);
-    s[x] = 0.25f * a + 0.5f * m + 0.25f * d;
-    dv[x] = a - d;
+    s[x] = int32_t{up[x]} + 2 * int32_t{mid[x]} + int32_t{down[x]};
+    dv[x] = int32_t{up[x]} - int32_t{down[x]};
+  }
+  const float scaled = 16.0f * threshold;
+  eachWithNeighbours(width, [&](int x, int l, int r) {
+    const float gx = static_cast<float>(s[l] - s[r]);
+    const float gy = static_cast<float>(dv[l] + 2 * dv[x] + dv[r]);
+    decided[x] = scaled <= gx * gx + gy * gy ? 1 : 0;
+  });
+}
+
+// The same on float luma (any values), in the definition's own float steps.
+QMRCC_AVX2_CLONES
+void gradientTestRow(const float* __restrict up, const float* __restrict mid, const float* __restrict down, int width,
+                     float threshold, float* __restrict s, float* __restrict dv, uint8_t* __restrict decided) {
+  for (int x = 0; x < width; ++x) {
+    s[x] = 0.25f * up[x] + 0.5f * mid[x] + 0.25f * down[x];
+    dv[x] = up[x] - down[x];
   }
   eachWithNeighbours(width, [&](int x, int l, int r) {
     const float gx = s[l] - s[r];
     const float gy = 0.25f * dv[l] + 0.5f * dv[x] + 0.25f * dv[r];
-    decided[x] = static_cast<float>(threshold <= gx * gx + gy * gy);
+    decided[x] = threshold <= gx * gx + gy * gy ? 1 : 0;
   });
-  eachWithNeighbours(width, [&](int x, int l, int r) { out[x] = anyOf(decided[l], decided[x], decided[r]); });
+}
+
+// The horizontal maximum of a row of decisions.
+QMRCC_AVX2_CLONES
+void widenedRow(const uint8_t* __restrict decided, int width, uint8_t* __restrict out) {
+  eachWithNeighbours(width, [&](int x, int l, int r) { out[x] = decided[l] | decided[x] | decided[r]; });
 }
 
 QMRCC_AVX2_CLONES
-void maxOfRows(const float* __restrict a, const float* __restrict b, const float* __restrict c, int width,
-               float* __restrict out) {
-  for (int x = 0; x < width; ++x) out[x] = anyOf(a[x], b[x], c[x]);
+void maxOfRows(const uint8_t* __restrict a, const uint8_t* __restrict b, const uint8_t* __restrict c, int width,
+               uint8_t* __restrict out) {
+  for (int x = 0; x < width; ++x) out[x] = a[x] | b[x] | c[x];
 }
 
-// The [1 2 1] / 4 smoothing, vertical (three rows) then horizontal.
+// The [1 2 1] / 4 smoothing of the dilated decisions, vertical (three rows, in quarters) then
+// horizontal (in sixteenths, 0 … 16).
 QMRCC_AVX2_CLONES
-void smoothedRow(const float* __restrict a, const float* __restrict b, const float* __restrict c, int width,
-                 float* __restrict vertical, float* __restrict out) {
-  for (int x = 0; x < width; ++x) vertical[x] = 0.25f * a[x] + 0.5f * b[x] + 0.25f * c[x];
-  eachWithNeighbours(width, [&](int x, int l, int r) { out[x] = 0.25f * vertical[l] + 0.5f * vertical[x] + 0.25f * vertical[r]; });
+void smoothedRow(const uint8_t* __restrict a, const uint8_t* __restrict b, const uint8_t* __restrict c, int width,
+                 uint8_t* __restrict vertical, uint8_t* __restrict out) {
+  for (int x = 0; x < width; ++x) vertical[x] = static_cast<uint8_t>(a[x] + 2 * b[x] + c[x]);
+  eachWithNeighbours(width, [&](int x, int l, int r) {
+    out[x] = static_cast<uint8_t>(vertical[l] + 2 * vertical[x] + vertical[r]);
+  });
 }
+
+// above + below as the float sum of the definition: exact, so taken in integers for integer luma.
+inline float pairSum(uint16_t a, uint16_t b) { return static_cast<float>(int32_t{a} + int32_t{b}); }
+inline float pairSum(float a, float b) { return a + b; }
 
 // The separable Gaussian of luma at one row: vertical over the mirrored rows, then horizontal
 // with mirrored columns. rowsAbove[k] and rowsBelow[k] are the rows k above and below.
+// Radii 2 and 3 sum each pass's taps in one loop, in the same order.
 template <class L>
 QMRCC_AVX2_CLONES void blurredRow(const L* const* rowsAbove, const L* const* rowsBelow, const L* __restrict mid,
                                   const float* kernel, int radius, int width, float* __restrict vertical,
                                   float* __restrict out) {
-  for (int x = 0; x < width; ++x) vertical[x] = kernel[0] * static_cast<float>(mid[x]);
-  for (int k = 1; k <= radius; ++k) {
-    const L* __restrict above = rowsAbove[k];
-    const L* __restrict below = rowsBelow[k];
-    const float w = kernel[k];
-    for (int x = 0; x < width; ++x) vertical[x] += w * (static_cast<float>(above[x]) + static_cast<float>(below[x]));
+  const float k0 = kernel[0], k1 = radius >= 1 ? kernel[1] : 0.0f, k2 = radius >= 2 ? kernel[2] : 0.0f,
+              k3 = radius >= 3 ? kernel[3] : 0.0f;
+  if (radius == 2) {
+    const L* __restrict a1 = rowsAbove[1];
+    const L* __restrict b1 = rowsBelow[1];
+    const L* __restrict a2 = rowsAbove[2];
+    const L* __restrict b2 = rowsBelow[2];
+    for (int x = 0; x < width; ++x)
+      vertical[x] = k0 * static_cast<float>(mid[x]) + k1 * pairSum(a1[x], b1[x]) + k2 * pairSum(a2[x], b2[x]);
+  } else if (radius == 3) {
+    const L* __restrict a1 = rowsAbove[1];
+    const L* __restrict b1 = rowsBelow[1];
+    const L* __restrict a2 = rowsAbove[2];
+    const L* __restrict b2 = rowsBelow[2];
+    const L* __restrict a3 = rowsAbove[3];
+    const L* __restrict b3 = rowsBelow[3];
+    for (int x = 0; x < width; ++x)
+      vertical[x] = k0 * static_cast<float>(mid[x]) + k1 * pairSum(a1[x], b1[x]) + k2 * pairSum(a2[x], b2[x]) +
+                    k3 * pairSum(a3[x], b3[x]);
+  } else {
+    for (int x = 0; x < width; ++x) vertical[x] = k0 * static_cast<float>(mid[x]);
+    for (int k = 1; k <= radius; ++k) {
+      const L* __restrict above = rowsAbove[k];
+      const L* __restrict below = rowsBelow[k];
+      const float w = kernel[k];
+      for (int x = 0; x < width; ++x) vertical[x] += w * pairSum(above[x], below[x]);
+    }
   }
   const auto mirrored = [&](int x) {
     float sum = kernel[0] * vertical[x];
@@ -398,106 +446,85 @@ QMRCC_AVX2_CLONES void blurredRow(const L* const* rowsAbove, const L* const* row
   };
   const int interiorBegin = std::min(radius, width), interiorEnd = std::max(width - radius, interiorBegin);
   for (int x = 0; x < interiorBegin; ++x) out[x] = mirrored(x);
-  for (int x = interiorBegin; x < interiorEnd; ++x) out[x] = kernel[0] * vertical[x];
-  for (int k = 1; k <= radius; ++k) {
-    const float w = kernel[k];
-    for (int x = interiorBegin; x < interiorEnd; ++x) out[x] += w * (vertical[x - k] + vertical[x + k]);
+  if (radius == 2) {
+    for (int x = interiorBegin; x < interiorEnd; ++x)
+      out[x] = k0 * vertical[x] + k1 * (vertical[x - 1] + vertical[x + 1]) + k2 * (vertical[x - 2] + vertical[x + 2]);
+  } else if (radius == 3) {
+    for (int x = interiorBegin; x < interiorEnd; ++x)
+      out[x] = k0 * vertical[x] + k1 * (vertical[x - 1] + vertical[x + 1]) + k2 * (vertical[x - 2] + vertical[x + 2]) +
+               k3 * (vertical[x - 3] + vertical[x + 3]);
+  } else {
+    for (int x = interiorBegin; x < interiorEnd; ++x) out[x] = k0 * vertical[x];
+    for (int k = 1; k <= radius; ++k) {
+      const float w = kernel[k];
+      for (int x = interiorBegin; x < interiorEnd; ++x) out[x] += w * (vertical[x - k] + vertical[x + k]);
+    }
   }
   for (int x = interiorEnd; x < width; ++x) out[x] = mirrored(x);
 }
 
-// floor(x) for |x| < 2^51 in plain arithmetic, which vectorises: the nearest integer through the
-// 2^52 + 2^51 shift, lowered by one where it lies above x.
-inline double exactFloor(double x) {
-  constexpr double kShift = 6755399441055744.0;
-  const double nearest = (x + kShift) - kShift;
-  return nearest - (nearest > x ? 1.0 : 0.0);
+// The edge weight: sixteenths of the computed mask, or a given float mask.
+inline float edgeWeight(uint8_t sixteenths) { return static_cast<float>(sixteenths) * 0.0625f; }
+inline float edgeWeight(float e) { return e; }
+
+// The shift of the weighted detail t: v = trunc(t + 0.5) (exact in double), δ = (v + 32768) >> 16
+// for v ≥ 0, (v − 32768) >> 16 below. With ⌊⌊u⌋ / m⌋ = ⌊u / m⌋ this is ⌊(t + 32768.5) / 65536⌋ for
+// t > −1.5 (v ≥ 0) and −⌊(|t| + 98302.5) / 65536⌋ below. Both come from |t| = a × 65536 + r with
+// a = ⌊|t| / 65536⌋ and r exact in float (r = |t| for a = 0, Sterbenz's lemma for a ≥ 1):
+// a + [r ≥ 32767.5] and a + 1 + [r ≥ 32769.5]. |t| is first held to 2^32, past which δ saturates
+// every channel the same way. All in 32 bits, with no rounding step.
+inline int32_t detailShift(float t) {
+  const float u = std::min(std::fabs(t), 4294967296.0f);
+  const int32_t a = static_cast<int32_t>(u * (1.0f / 65536.0f));
+  const float r = u - static_cast<float>(a) * 65536.0f;
+  const int32_t up = a + (r >= 32767.5f ? 1 : 0);
+  const int32_t down = -(a + 1 + (r >= 32769.5f ? 1 : 0));
+  return t > -1.5f ? up : down;
 }
 
-// The weighted detail of one row, t = mask × ((luma − blurred) × edge) × gain; answers the largest
-// |t| as the bits of the float (which order as the magnitudes do, and reduce as integers).
-template <class L>
-QMRCC_AVX2_CLONES uint32_t detailOfRow(const L* __restrict luma, const uint16_t* __restrict mask,
-                                       const float* __restrict blurred, const float* __restrict edge, float gain,
-                                       int width, float* __restrict detail) {
-  uint32_t largest = 0;
+inline uint16_t saturated(int32_t v) { return static_cast<uint16_t>(v < 0 ? 0 : (v > 65535 ? 65535 : v)); }
+
+// Adds the detail t = m × ((l − b) × e) × gain, shifted, to the three channels, saturated.
+template <class L, class E>
+QMRCC_AVX2_CLONES void addDetailRow(uint16_t* __restrict red, uint16_t* __restrict green, uint16_t* __restrict blue,
+                                    const L* __restrict luma, const uint16_t* __restrict mask,
+                                    const float* __restrict blurred, const E* __restrict edge, float gain, int width) {
   for (int x = 0; x < width; ++x) {
-    const float t = static_cast<float>(mask[x]) * ((static_cast<float>(luma[x]) - blurred[x]) * edge[x]) * gain;
-    detail[x] = t;
-    largest = std::max(largest, std::bit_cast<uint32_t>(t) & 0x7FFFFFFFu);
-  }
-  return largest;
-}
-
-inline void addToChannels(uint16_t& red, uint16_t& green, uint16_t& blue, int32_t delta) {
-  const int32_t r = red + delta, g = green + delta, b = blue + delta;
-  red = static_cast<uint16_t>(r < 0 ? 0 : (r > 65535 ? 65535 : r));
-  green = static_cast<uint16_t>(g < 0 ? 0 : (g > 65535 ? 65535 : g));
-  blue = static_cast<uint16_t>(b < 0 ? 0 : (b > 65535 ? 65535 : b));
-}
-
-// Adds the detail to the three channels: v = t + 0.5 truncated, delta = v shifted right by 16
-// with the core's rounding (halves away from zero, then towards −∞), channels saturated. For
-// |t| < 2^31 − 2^16, in 32-bit integers: below 2^23 the float t + 0.5 is exact, from there t is an
-// integer and v is t, or t + 1 when negative.
-QMRCC_AVX2_CLONES
-void addNarrowDetail(uint16_t* __restrict red, uint16_t* __restrict green, uint16_t* __restrict blue,
-                     const float* __restrict detail, int width) {
-  for (int x = 0; x < width; ++x) {
-    const float t = detail[x];
-    const int32_t small = static_cast<int32_t>(t + 0.5f);
-    const int32_t large = static_cast<int32_t>(t) + (t < 0.0f ? 1 : 0);
-    const int32_t v = std::fabs(t) < 8388608.0f ? small : large;
-    addToChannels(red[x], green[x], blue[x], (v + (v >= 0 ? 32768 : -32768)) >> 16);
-  }
-}
-
-// The same for any t, in double, where every step is exact (|t| < 2^49). With
-// floor(floor(u) / m) = floor(u / m) the two roundings fold into one: delta =
-// ⌊(t + 32768.5) / 65536⌋ for t > −1.5 (v ≥ 0), and −⌊(98302.5 − t) / 65536⌋ below (v ≤ −1).
-QMRCC_AVX2_CLONES
-void addWideDetail(uint16_t* __restrict red, uint16_t* __restrict green, uint16_t* __restrict blue,
-                   const float* __restrict detail, int width) {
-  for (int x = 0; x < width; ++x) {
-    const double t = detail[x];
-    // Both are computed before one is chosen, so that the choice becomes a blend.
-    const double up = exactFloor((t + 32768.5) * (1.0 / 65536.0));
-    const double down = -exactFloor((98302.5 - t) * (1.0 / 65536.0));
-    const double shifted = t > -1.5 ? up : down;
-    addToChannels(red[x], green[x], blue[x], static_cast<int32_t>(std::max(std::min(shifted, 65536.0), -65536.0)));
-  }
-}
-
-template <class L>
-void applyDetailRow(uint16_t* red, uint16_t* green, uint16_t* blue, const L* luma, const uint16_t* mask,
-                    const float* blurred, const float* edge, float gain, int width, float* detail) {
-  if (detailOfRow(luma, mask, blurred, edge, gain, width, detail) < std::bit_cast<uint32_t>(2147418112.0f)) {  // 2^31 − 2^16
-    addNarrowDetail(red, green, blue, detail, width);
-  } else {
-    addWideDetail(red, green, blue, detail, width);
+    const float t = static_cast<float>(mask[x]) * ((static_cast<float>(luma[x]) - blurred[x]) * edgeWeight(edge[x])) * gain;
+    const int32_t delta = detailShift(t);
+    red[x] = saturated(red[x] + delta);
+    green[x] = saturated(green[x] + delta);
+    blue[x] = saturated(blue[x] + delta);
   }
 }
 
 // Scratch rows of one thread, kept for the next strip and the next frame.
 struct Scratch {
-  static constexpr int kDecidedSlots = 8;  // rows z − 2 … z + 3 of the dilated decision
+  static constexpr int kDecidedSlots = 8;  // rows z − 2 … z + 3 of the widened decision
   static constexpr int kDilatedSlots = 4;  // rows z − 1 … z + 1 of the dilation
-  std::vector<float> rows;
+  static constexpr int kByteTemps = 4;     // decision, vertical smoothing, edge, ones
+  std::vector<float> floats;               // blur: vertical, out; float luma: s, dv
+  std::vector<int32_t> ints;               // integer luma: s, dv
+  std::vector<uint8_t> bytes;
   int width = 0;
   int decidedTag[kDecidedSlots];
   int dilatedTag[kDilatedSlots];
 
   void prepare(int w) {
     width = w;
-    const size_t needed = size_t(kDecidedSlots + kDilatedSlots + 8) * w;
-    if (rows.size() < needed) rows.resize(needed);
+    if (floats.size() < size_t(4) * w) floats.resize(size_t(4) * w);
+    if (ints.size() < size_t(2) * w) ints.resize(size_t(2) * w);
+    const size_t byteRows = kDecidedSlots + kDilatedSlots + kByteTemps;
+    if (bytes.size() < byteRows * w) bytes.resize(byteRows * w);
     std::fill(std::begin(decidedTag), std::end(decidedTag), -1);
     std::fill(std::begin(dilatedTag), std::end(dilatedTag), -1);
   }
-  float* row(int index) { return rows.data() + size_t(index) * width; }
-  float* decided(int slot) { return row(slot); }
-  float* dilated(int slot) { return row(kDecidedSlots + slot); }
-  float* temp(int i) { return row(kDecidedSlots + kDilatedSlots + i); }  // 0 … 7
+  float* floatRow(int i) { return floats.data() + size_t(i) * width; }
+  int32_t* intRow(int i) { return ints.data() + size_t(i) * width; }
+  uint8_t* byteRow(int i) { return bytes.data() + size_t(i) * width; }
+  uint8_t* decided(int slot) { return byteRow(slot); }
+  uint8_t* dilated(int slot) { return byteRow(kDecidedSlots + slot); }
+  uint8_t* byteTemp(int i) { return byteRow(kDecidedSlots + kDilatedSlots + i); }
 
   static Scratch& ofThisThread() {
     thread_local Scratch scratch;
@@ -519,51 +546,52 @@ struct BlockPass {
 
   const L* lumaRow(int y) const { return luma + blk.global(y, 0); }
 
-  const float* decidedRow(Scratch& sc, int z) const {
+  const uint8_t* decidedRow(Scratch& sc, int z) const {
     const int slot = z & (Scratch::kDecidedSlots - 1);
-    float* out = sc.decided(slot);
+    uint8_t* out = sc.decided(slot);
     if (sc.decidedTag[slot] != z) {
-      const int H = blk.height();
-      edgeDecisionRow(lumaRow(clampIndex(z - 1, H)), lumaRow(z), lumaRow(clampIndex(z + 1, H)), blk.width(), threshold,
-                      sc.temp(0), sc.temp(1), sc.temp(2), out);
+      const int H = blk.height(), W = blk.width();
+      uint8_t* decision = sc.byteTemp(0);
+      if constexpr (std::is_same_v<L, uint16_t>) {
+        gradientTestRow(lumaRow(clampIndex(z - 1, H)), lumaRow(z), lumaRow(clampIndex(z + 1, H)), W, threshold,
+                        sc.intRow(0), sc.intRow(1), decision);
+      } else {
+        gradientTestRow(lumaRow(clampIndex(z - 1, H)), lumaRow(z), lumaRow(clampIndex(z + 1, H)), W, threshold,
+                        sc.floatRow(2), sc.floatRow(3), decision);
+      }
+      widenedRow(decision, W, out);
       sc.decidedTag[slot] = z;
     }
     return out;
   }
 
-  const float* dilatedRow(Scratch& sc, int z) const {
+  const uint8_t* dilatedRow(Scratch& sc, int z) const {
     const int slot = z & (Scratch::kDilatedSlots - 1);
-    float* out = sc.dilated(slot);
+    uint8_t* out = sc.dilated(slot);
     if (sc.dilatedTag[slot] != z) {
       const int H = blk.height();
-      const float* a = decidedRow(sc, clampIndex(z - 1, H));
-      const float* b = decidedRow(sc, z);
-      const float* c = decidedRow(sc, clampIndex(z + 1, H));
+      const uint8_t* a = decidedRow(sc, clampIndex(z - 1, H));
+      const uint8_t* b = decidedRow(sc, z);
+      const uint8_t* c = decidedRow(sc, clampIndex(z + 1, H));
       maxOfRows(a, b, c, blk.width(), out);
       sc.dilatedTag[slot] = z;
     }
     return out;
   }
 
-  // The edge weights of row y: in a scratch row, or in the given mask.
-  const float* edgeRow(Scratch& sc, int y) const {
+  // The computed edge weights of row y, in sixteenths (all 16 for a disabled mask).
+  const uint8_t* edgeRow(Scratch& sc, int y) const {
     const int W = blk.width(), H = blk.height();
-    switch (source) {
-      case EdgeSource::Given:
-        return givenEdge + size_t(y) * W;
-      case EdgeSource::Ones: {
-        float* out = sc.temp(3);
-        std::fill(out, out + W, 1.0f);
-        return out;
-      }
-      case EdgeSource::Computed:
-        break;
+    if (source == EdgeSource::Ones) {
+      uint8_t* out = sc.byteTemp(3);
+      std::fill(out, out + W, uint8_t{16});
+      return out;
     }
-    const float* a = dilatedRow(sc, clampIndex(y - 1, H));
-    const float* b = dilatedRow(sc, y);
-    const float* c = dilatedRow(sc, clampIndex(y + 1, H));
-    float* out = sc.temp(3);
-    smoothedRow(a, b, c, W, sc.temp(4), out);
+    const uint8_t* a = dilatedRow(sc, clampIndex(y - 1, H));
+    const uint8_t* b = dilatedRow(sc, y);
+    const uint8_t* c = dilatedRow(sc, clampIndex(y + 1, H));
+    uint8_t* out = sc.byteTemp(2);
+    smoothedRow(a, b, c, W, sc.byteTemp(1), out);
     return out;
   }
 
@@ -575,31 +603,28 @@ struct BlockPass {
       above[k] = lumaRow(mirrorIndex(y - k, H));
       below[k] = lumaRow(mirrorIndex(y + k, H));
     }
-    float* out = sc.temp(6);
-    blurredRow(above, below, lumaRow(y), kernel, radius, blk.width(), sc.temp(5), out);
+    float* out = sc.floatRow(1);
+    blurredRow(above, below, lumaRow(y), kernel, radius, blk.width(), sc.floatRow(0), out);
     return out;
+  }
+
+  // Sharpens row y of the image (three planes of planeSize values).
+  void sharpenRow(Scratch& sc, uint16_t* image, size_t planeSize, const uint16_t* mask, int y, const float* kernel,
+                  int radius, float gain) const {
+    const float* blur = blurred(sc, y, kernel, radius);
+    const size_t g = blk.global(y, 0);
+    uint16_t* red = image + g;
+    uint16_t* green = image + planeSize + g;
+    uint16_t* blue = image + 2 * planeSize + g;
+    if (source == EdgeSource::Given) {
+      addDetailRow(red, green, blue, lumaRow(y), mask + g, blur, givenEdge + size_t(y) * blk.width(), gain, blk.width());
+    } else {
+      addDetailRow(red, green, blue, lumaRow(y), mask + g, blur, edgeRow(sc, y), gain, blk.width());
+    }
   }
 
   static constexpr int kMaxRadius = 64;
 };
-
-// Strips of rows of all blocks of a frame: the units the pool shares out.
-constexpr int kStripRows = 64;
-
-struct Strip {
-  size_t block;
-  int first, end;
-};
-
-std::vector<Strip> stripsOf(const std::vector<Block>& blocks) {
-  std::vector<Strip> strips;
-  for (size_t b = 0; b < blocks.size(); ++b) {
-    const int H = blocks[b].height();
-    if (blocks[b].width() <= 0) continue;
-    for (int y = 0; y < H; y += kStripRows) strips.push_back({b, y, std::min(H, y + kStripRows)});
-  }
-  return strips;
-}
 
 // Sharpens the rows [first, end) of a block.
 template <class L>
@@ -607,34 +632,100 @@ void sharpenStrip(uint16_t* image, size_t planeSize, const uint16_t* mask, const
                   const float* kernel, int radius, float gain) {
   Scratch& sc = Scratch::ofThisThread();
   sc.prepare(pass.blk.width());
-  for (int y = first; y < end; ++y) {
-    const float* edge = pass.edgeRow(sc, y);
-    const float* blur = pass.blurred(sc, y, kernel, radius);
-    const size_t g = pass.blk.global(y, 0);
-    applyDetailRow(image + g, image + planeSize + g, image + 2 * planeSize + g, pass.lumaRow(y), mask + g, blur, edge,
-                   gain, pass.blk.width(), sc.temp(7));
-  }
+  for (int y = first; y < end; ++y) pass.sharpenRow(sc, image, planeSize, mask, y, kernel, radius, gain);
 }
 
 // The radius the row kernels take; the kernel of a larger radius has no weight left there.
 int usableRadius(uint16_t radius) { return std::min<int>(radius, BlockPass<float>::kMaxRadius); }
 
-template <class L>
-void sharpenBlocks(uint16_t* image, const L* luma, const uint16_t* mask, uint16_t rows, uint16_t cols,
-                   const std::vector<Block>& blocks, const params& p, uint16_t intensity, EdgeSource source,
-                   const float* givenEdge) {
+// Strips of rows of the blocks of a frame: the units the pool shares out.
+constexpr int kStripRows = 64;
+
+struct Strip {
+  size_t block;
+  int first, end;
+};
+
+// Strips of `length` rows (the last of a block may be shorter).
+std::vector<Strip> stripsOf(const std::vector<Block>& blocks, int length) {
+  std::vector<Strip> strips;
+  for (size_t b = 0; b < blocks.size(); ++b) {
+    const int H = blocks[b].height();
+    if (blocks[b].width() <= 0) continue;
+    for (int y = 0; y < H; y += length) strips.push_back({b, y, std::min(H, y + length)});
+  }
+  return strips;
+}
+
+// Luma of the rows [first, end) of a block, from the image as it is.
+void lumaOfRows(const uint16_t* image, size_t planeSize, const Block& blk, int first, int end, uint16_t* luma) {
+  for (int y = first; y < end; ++y) {
+    const size_t g = blk.global(y, 0);
+    lumaRows(image + g, image + planeSize + g, image + 2 * planeSize + g, luma + g, static_cast<size_t>(blk.width()));
+  }
+}
+
+constexpr int kAheadRows = 4;
+
+void prefetchRow(const uint16_t* row, int width) {
+  for (int x = 0; x < width; x += 32) __builtin_prefetch(row + x);
+}
+
+// Sharpens every block of a frame, its luma taken as the pass goes, which reads the image once.
+// Row y reads the luma of rows y − reach … y + reach of its block and changes only its own image
+// row, so a strip takes the luma of a row just before it changes that row. The rows within reach
+// of a boundary between two strips are read by both, while either may already have changed its
+// own: their luma is taken first, for all strips at once (strips are at least twice the reach
+// long, so those rows never overlap). One thread takes each block whole and needs none of this.
+void sharpenBlocks(uint16_t* image, uint16_t* luma, const uint16_t* mask, uint16_t rows, uint16_t cols,
+                   const std::vector<Block>& blocks, const params& p, uint16_t intensity, EdgeSource source) {
   const std::vector<float> kernel = gaussianKernel(p.radius);
   const int radius = usableRadius(p.radius);
-  const std::vector<Strip> strips = stripsOf(blocks);
+  const int reach = std::max(radius, 3);  // the blur's rows, and the edge mask's three steps of one row
   const size_t n = size_t{rows} * cols;
   const float gain = static_cast<float>(intensity);
+  const bool split = qmrcc::maxThreads() > 1;
+  const std::vector<Strip> strips = stripsOf(blocks, split ? std::max(kStripRows, 2 * reach) : int{rows} + 1);
+  if (split) {
+    qmrcc::parallelRows(
+        static_cast<uint32_t>(strips.size()),
+        [&](uint32_t firstStrip, uint32_t endStrip) {
+          for (uint32_t i = firstStrip; i < endStrip; ++i) {
+            const Strip& strip = strips[i];
+            if (strip.first == 0) continue;
+            const Block& blk = blocks[strip.block];
+            lumaOfRows(image, n, blk, std::max(0, strip.first - reach), std::min(blk.height(), strip.first + reach), luma);
+          }
+        },
+        1);
+  }
   qmrcc::parallelRows(
       static_cast<uint32_t>(strips.size()),
       [&](uint32_t firstStrip, uint32_t endStrip) {
         for (uint32_t i = firstStrip; i < endStrip; ++i) {
           const Strip& strip = strips[i];
-          BlockPass<L> pass{luma, blocks[strip.block], p.edgeThSc1, source, givenEdge};
-          sharpenStrip(image, n, mask, pass, strip.first, strip.end, kernel.data(), radius, gain);
+          const Block& blk = blocks[strip.block];
+          const int H = blk.height();
+          // The rows whose luma this strip takes itself, the others having been taken first.
+          const int own = strip.first > 0 ? std::min(strip.first + reach, strip.end) : strip.first;
+          const int ownEnd = strip.end < H ? std::max(strip.end - reach, own) : strip.end;
+          const BlockPass<uint16_t> pass{luma, blk, p.edgeThSc1, source, nullptr};
+          Scratch& sc = Scratch::ofThisThread();
+          sc.prepare(blk.width());
+          int taken = own;
+          for (int y = strip.first; y < strip.end; ++y) {
+            // A row's work is long enough for the memory system to fall behind: the rows the
+            // next few will read first are asked for now.
+            if (y + kAheadRows < H) prefetchRow(mask + blk.global(y + kAheadRows, 0), blk.width());
+            const int ahead = std::min(y + reach + 1 + kAheadRows, H - 1);
+            for (int plane = 0; plane < 3; ++plane) prefetchRow(image + plane * n + blk.global(ahead, 0), blk.width());
+            const int needed = std::min(y + reach + 1, ownEnd);
+            if (taken < needed) {
+              lumaOfRows(image, n, blk, taken, needed, luma);
+              taken = needed;
+            }
+            pass.sharpenRow(sc, image, n, mask, y, kernel.data(), radius, gain);
+          }
         }
       },
       1);
@@ -681,8 +772,9 @@ void computeEdgeMask(const float* luma, float* edge, uint16_t rows, uint16_t col
         Scratch& sc = Scratch::ofThisThread();
         sc.prepare(W);
         for (int y = static_cast<int>(first); y < static_cast<int>(end); ++y) {
-          const float* row = pass.edgeRow(sc, y);
-          std::copy(row, row + W, edge + size_t(y) * W);
+          const uint8_t* row = pass.edgeRow(sc, y);
+          float* out = edge + size_t(y) * W;
+          for (int x = 0; x < W; ++x) out[x] = edgeWeight(row[x]);
         }
       },
       kStripRows);
@@ -731,16 +823,11 @@ void applySharpen(uint16_t* image, uint16_t rows, uint16_t cols, const params& p
     write(image, p.path + "sharpen_output.dxr", rows, cols, 1);
     return;
   }
-  // Every block reads the luma of the image as it came in, so it is taken whole first; its plane
-  // stays with the context for the next frame.
+  // Every block reads the luma of the image as it came in; its plane stays with the context for
+  // the next frame.
   c->luma.resize(n);
-  uint16_t* luma = c->luma.data();
-  qmrcc::parallelRows(rows, [&](uint32_t first, uint32_t end) {
-    const size_t begin = size_t{first} * cols, count = size_t{end - first} * cols;
-    lumaRows(image + begin, image + n + begin, image + 2 * n + begin, luma + begin, count);
-  });
-  sharpenBlocks<uint16_t>(image, luma, mask, rows, cols, blocks, p, p.intensity,
-                          p.maskDisable ? EdgeSource::Ones : EdgeSource::Computed, nullptr);
+  sharpenBlocks(image, c->luma.data(), mask, rows, cols, blocks, p, p.intensity,
+                p.maskDisable ? EdgeSource::Ones : EdgeSource::Computed);
 }
 
 void fillEnhancementMask(float* mask, uint16_t height, uint16_t width, const params& p, uint16_t frac) {

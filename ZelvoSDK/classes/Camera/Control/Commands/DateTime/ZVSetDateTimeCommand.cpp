@@ -123,18 +123,25 @@ void ZVSetDateTimeCommand::executeWithBLECommandSender(const std::shared_ptr<ZVB
       std::move(request), {ZVBLECameraResponseReceiver::create(0, kBLECommandId)});
   task->setResponseSerializer(std::make_shared<ZVBLECameraResponseSerializer>());
   task->setRequestDelay(kSendDelay);
-  task->setUpdateBlock([completionBlock](const std::shared_ptr<ZVBLECameraRequestAsyncTask>& task,
-                                         const ZVBLECameraResponsePtr& response) {
+  // Main queue only, like every callback of the task. Both are posted there, so a reply the camera
+  // repeats, or a failure, may come after the first reply: the command completes once.
+  auto finished = std::make_shared<bool>(false);
+  task->setUpdateBlock([completionBlock, finished](const std::shared_ptr<ZVBLECameraRequestAsyncTask>& task,
+                                                   const ZVBLECameraResponsePtr& response) {
+    if (*finished) return;
+    *finished = true;
     task->stop();
     if (completionBlock) {
       completionBlock(ZVCommandResponse::commandResponseWithData(response ? response->data() : platform::Value(),
                                                                  nullptr));
     }
   });
-  task->setFailureBlock(
-      [completionBlock](const std::shared_ptr<ZVBLECameraRequestAsyncTask>&, const platform::ErrorPtr& error) {
-        ZVCommandResponse::completeWithError(completionBlock, ZVSDKError::errorWithBluetoothError(error));
-      });
+  task->setFailureBlock([completionBlock, finished](const std::shared_ptr<ZVBLECameraRequestAsyncTask>&,
+                                                    const platform::ErrorPtr& error) {
+    if (*finished) return;
+    *finished = true;
+    ZVCommandResponse::completeWithError(completionBlock, ZVSDKError::errorWithBluetoothError(error));
+  });
   auto operation = ZVAsyncOperation::create(task);
   operation->setName(std::string(kZVCameraCommand_SetDateAndTimeId));
   sender->addOperationRequest(operation);

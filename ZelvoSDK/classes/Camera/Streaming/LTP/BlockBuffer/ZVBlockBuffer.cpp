@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -48,8 +49,15 @@ bool ZVBlockBuffer::ensureWriteSpace(uint64_t count) {
   const uint64_t available = availableSpace();
   if (available >= count) return true;
   const uint64_t shortfall = count - available;
-  const uint64_t grown = capacity_ > UINT64_MAX - shortfall ? 0 : roundUpToPage(capacity_ + shortfall);
+  const uint64_t needed = capacity_ > UINT64_MAX - shortfall ? 0 : roundUpToPage(capacity_ + shortfall);
+  // At least doubling: a block filled a packet at a time is then copied a few times, not once
+  // per page. The exact need is still tried when the doubled size cannot be had.
+  uint64_t grown = needed != 0 && capacity_ <= UINT64_MAX / 2 ? std::max(needed, 2 * capacity_) : needed;
   void* memory = grown != 0 ? std::realloc(buffer_, grown) : nullptr;
+  if (!memory && grown != needed) {
+    grown = needed;
+    memory = std::realloc(buffer_, grown);
+  }
   if (!memory) {
     ZVLOG(ZVLOG_ZelvoSDK_Stream, ZVSDKLogLevelError, "buffer %d resized failed - %lu -> %lu (diff %lu)", identifier_,
           static_cast<unsigned long>(capacity_), static_cast<unsigned long>(grown),

@@ -32,8 +32,9 @@ class ZVBlockBuffer {
   uint8_t* bytesAtOffset(uint64_t offset);
   uint64_t availableSpace() const { return capacity_ - length_; }
 
-  // Makes room for `count` more bytes after the length, growing by whole pages; false (and the
-  // block unchanged) when the memory cannot be had. Grown bytes are zero only after reset().
+  // Makes room for `count` more bytes after the length, growing by whole pages and at least to
+  // twice the capacity; false (and the block unchanged) when the memory cannot be had. Grown bytes
+  // are zero only after reset().
   bool ensureWriteSpace(uint64_t count);
   // Appends at most availableSpace() bytes of `source` and returns how many it copied.
   uint64_t write(const void* source, uint64_t length);

@@ -8,6 +8,12 @@
 #include "ZelvoSDK/classes/Camera/Streaming/LTP/Demux/ZVTSParser.h"
 #include "ZelvoSDK/classes/Camera/Streaming/LTP/Downloader/ZVLTPDatagram.h"
 
+// The most payload a filter gathers into one unit (an access unit, a metadata record): well above
+// a 4K access unit and above the largest metadata record (8 + 255 × 65535 bytes). A unit that
+// would pass it is dropped whole, so packets that only ever continue a unit cannot take memory
+// without end.
+inline constexpr uint64_t kZVDemuxMaximumUnitSize = uint64_t{16} << 20;
+
 class ZVDemuxOutputFilter {
  public:
   virtual ~ZVDemuxOutputFilter() = default;

@@ -51,8 +51,19 @@ void ZVCameraPlayerMetadataOutput::processTSPacket(ZVTSPacket packet) {
     }
     outputBuffer_->setLength(0);
     pts_ = pts;
+    skippingRecord_ = false;
   }
-  if (payloadSize == 0) return;
+  if (payloadSize == 0 || skippingRecord_) return;
+  if (outputBuffer_->length() + payloadSize > kZVDemuxMaximumUnitSize) {
+    // No record is this long: it goes whole, and what still continues it is skipped up to the
+    // next record.
+    ZVLOG(ZVLOG_ZelvoSDK_Stream, ZVSDKLogLevelError, "Demux metadata Filter (%u): record too long, dropped %s",
+          static_cast<unsigned>(pid_), outputBuffer_->description().c_str());
+    outputBuffer_->setLength(0);
+    skippingRecord_ = true;
+    droppedPackets_.fetch_add(1, std::memory_order_relaxed);
+    return;
+  }
   if (!outputBuffer_->ensureWriteSpace(payloadSize)) {
     ZVLOG(ZVLOG_ZelvoSDK_Stream, ZVSDKLogLevelError, "Demux metadata Filter (%u): buffer is too full %s",
           static_cast<unsigned>(pid_), outputBuffer_->description().c_str());

@@ -27,17 +27,20 @@ TEST(ZVBlockBufferTest, BytesAtOffsetStopsAtTheEnd) {
   EXPECT_EQ(block->bytesAtOffset(4097), nullptr);
 }
 
-TEST(ZVBlockBufferTest, GrowsByWholePagesForTheShortfall) {
+TEST(ZVBlockBufferTest, GrowsByWholePagesForTheShortfallAndAtLeastDoubles) {
   struct Case {
+    uint64_t capacity;
     uint64_t length;
     uint64_t need;
-    uint64_t capacity;
+    uint64_t grown;
   };
-  for (const Case c : {Case{0, 5000, 8192}, Case{4000, 5000, 12288}, Case{0, 4096, 4096}}) {
-    const auto block = ZVBlockBuffer::blockBufferWithIdentifier(0, 4096);
+  for (const Case c : {Case{4096, 0, 5000, 8192}, Case{4096, 4000, 5000, 12288}, Case{4096, 0, 4096, 4096},
+                       // A full block that one more packet overflows doubles rather than gaining a page.
+                       Case{12288, 12288, 184, 24576}}) {
+    const auto block = ZVBlockBuffer::blockBufferWithIdentifier(0, c.capacity);
     block->setLength(c.length);
     EXPECT_TRUE(block->ensureWriteSpace(c.need));
-    EXPECT_EQ(block->capacity(), c.capacity) << c.length << " + " << c.need;
+    EXPECT_EQ(block->capacity(), c.grown) << c.capacity << ": " << c.length << " + " << c.need;
   }
   const auto block = ZVBlockBuffer::blockBufferWithIdentifier(0, 4096);
   EXPECT_FALSE(block->ensureWriteSpace(UINT64_MAX));

@@ -244,6 +244,24 @@ TEST_F(MetadataTest, BytesBeforeAnyStartFormARecordTimedMinusOne) {
   EXPECT_EQ(recorder->objects[0]->time(), Time::make(-1, 90000));
 }
 
+TEST_F(MetadataTest, ARecordPastTheLargestSizeIsDroppedAndTheNextRecordIsDeliveredIntact) {
+  packet(record(4, 3, 12), 3000);
+  const auto filler = zelvo::streamtest::videoPacket(platform::Bytes(184, 0xEE), std::nullopt, false, kZVMetadataPID);
+  for (uint64_t i = 0; i < (kZVDemuxMaximumUnitSize - 20) / 184 + 1; ++i) {
+    output->processTSPacket(ZVTSPacket(filler.data(), kZVTSPacketSize));
+  }
+  EXPECT_EQ(output->droppedPacketCount(), 1u);
+  EXPECT_EQ(output->outputBuffer()->length(), 0u);
+  // The rest of the dropped record is skipped, so it cannot pass for a record of its own.
+  packet(record(1, 2, 2), std::nullopt);
+  packet(record(2, 1, 2), 6000);
+  packet(record(1, 0, 0), 9000);
+  settle();
+  ASSERT_EQ(recorder->objects.size(), 1u);
+  EXPECT_EQ(recorder->objects[0]->time(), Time::make(6000, 90000));
+  EXPECT_EQ(recorder->objects[0]->data(), record(2, 1, 2));
+}
+
 TEST_F(MetadataTest, AttachesToThePlayersDemultiplexerUnderItsPID) {
   PipelinePlayer player;
   output->attachToPlayer(player);

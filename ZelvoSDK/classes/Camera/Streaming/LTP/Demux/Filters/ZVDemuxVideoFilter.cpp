@@ -80,6 +80,16 @@ void ZVDemuxVideoFilter::processTSPacket(ZVTSPacket packet) {
     ZVLOG(ZVLOG_ZelvoSDK_Stream, ZVSDKLogLevelError, "Video Demux Filter (%u): buffer is null", pid_);
     return;
   }
+  if (outputBuffer_->length() + size > kZVDemuxMaximumUnitSize) {
+    // No picture is this large: the unit goes whole, and what still continues it is lost up to
+    // the next start.
+    ZVLOG(ZVLOG_ZelvoSDK_Stream, ZVSDKLogLevelError, "Video Demux Filter (%u): access unit too long, dropped %s", pid_,
+          outputBuffer_->description().c_str());
+    releaseBuffer(outputBuffer_);
+    outputBuffer_.reset();
+    droppedPackets_.fetch_add(1, std::memory_order_relaxed);
+    return;
+  }
   if (!outputBuffer_->ensureWriteSpace(size)) {
     ZVLOG(ZVLOG_ZelvoSDK_Stream, ZVSDKLogLevelError, "Video Demux Filter (%u): buffer is too full %s", pid_,
           outputBuffer_->description().c_str());

@@ -2,7 +2,8 @@
 // Assembles the PES payloads of one video PID into H.264 access units and hands each finished
 // unit, in a pooled block, to its decoder. A unit starts at a PES start (with multiple VCL slices
 // on, only at a PES start whose PTS differs from the unit's) and ends at the next start or at an
-// LTP segment boundary; a boundary that reports lost data discards the partial unit.
+// LTP segment boundary; a boundary that reports lost data discards the partial unit, and so does
+// a unit that would grow past kZVDemuxMaximumUnitSize.
 //
 // The demultiplexer serialises every call but setDecoder and setVideoFrameRotationProvider, which
 // the pipeline makes before packets arrive. The decoder's completions return blocks from its own
@@ -45,7 +46,7 @@ class ZVDemuxVideoFilter final : public ZVDemuxOutputFilter {
   uint64_t pts() const { return pts_; }
   const ZVBlockBufferPoolPtr& blockBufferPool() const { return blockBufferPool_; }
 
-  // Packets the packet reader rejected.
+  // Packets the packet reader rejected, and each packet that took a unit past the largest size.
   uint64_t droppedPacketCount() const { return droppedPackets_.load(std::memory_order_relaxed); }
 
   ZVBlockBufferPtr takeBuffer();

@@ -4,6 +4,7 @@
 #include <numeric>
 #include <vector>
 
+#include "ZelvoIQ_QMR/research/libs/c/headers/common/qmrcc/QMRCC_Parallel.h"
 #include "ZelvoIQ_QMR/research/libs/c/sources/libsharpen/sh.h"
 #include "ZelvoIQ_QMR/support/ImageFixtures.h"
 
@@ -203,28 +204,38 @@ TEST(Sharpen, WholeFrameOutputIsUnchanged) {
     bool maskDisable;
     uint16_t radius;
     uint64_t expected;
+    float threshold = 20000.0f;
+    uint16_t intensity = 700;
+    uint16_t frac = 8;
   };
   const Case cases[] = {
       {"cube layout, edge mask, radius 2", sh::kProjectionEAC, false, 2, 18018018716232033339u},
       {"equirectangular, edge mask, radius 3", sh::kProjectionEquirectangular, false, 3, 15528938282922760333u},
       {"one block, no edge mask, radius 1", 7, true, 1, 1260722132215483513u},
+      // Details far beyond 2^32 on most edges: every channel saturates either way.
+      {"cube layout, strong mask and intensity", sh::kProjectionEAC, false, 2, 5529011303335500741u, 200.0f, 60000, 12},
   };
   constexpr uint16_t kRows = 192, kCols = 384;
-  for (const Case& c : cases) {
-    Block b;
-    b.p.proj_mode = c.projection;
-    b.p.maskDisable = c.maskDisable;
-    b.p.radius = c.radius;
-    b.p.edgeThSc1 = 20000.0f;
-    b.p.intensity = 700;
-    std::vector<uint16_t> image = iqtest::texturedPlanarImage(kRows, kCols);
-    sh::checkEnhancementMask(&b.c, kCols, kRows);
-    testing::internal::CaptureStdout();  // the unknown layout is reported
-    sh::fillEnhancementMask(b.c.enhancementMask.data(), kRows, kCols, b.p, 8);
-    testing::internal::GetCapturedStdout();
-    sh::applySharpen(image.data(), kRows, kCols, b.p, &b.c);
-    EXPECT_EQ(iqtest::checksum(image), c.expected) << c.what;
+  // One thread takes each block whole; the pool takes strips of it, with their boundary rows first.
+  for (const uint32_t threads : {1u, 0u}) {
+    qmrcc::setMaxThreads(threads);
+    for (const Case& c : cases) {
+      Block b;
+      b.p.proj_mode = c.projection;
+      b.p.maskDisable = c.maskDisable;
+      b.p.radius = c.radius;
+      b.p.edgeThSc1 = c.threshold;
+      b.p.intensity = c.intensity;
+      std::vector<uint16_t> image = iqtest::texturedPlanarImage(kRows, kCols);
+      sh::checkEnhancementMask(&b.c, kCols, kRows);
+      testing::internal::CaptureStdout();  // the unknown layout is reported
+      sh::fillEnhancementMask(b.c.enhancementMask.data(), kRows, kCols, b.p, c.frac);
+      testing::internal::GetCapturedStdout();
+      sh::applySharpen(image.data(), kRows, kCols, b.p, &b.c);
+      EXPECT_EQ(iqtest::checksum(image), c.expected) << c.what << ", threads " << threads;
+    }
   }
+  qmrcc::setMaxThreads(0);
 }
 
 }  // namespace

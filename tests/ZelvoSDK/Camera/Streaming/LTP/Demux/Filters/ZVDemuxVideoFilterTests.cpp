@@ -18,6 +18,10 @@ using zelvo::streamtest::tsPacket;
 using zelvo::streamtest::videoPacket;
 
 platform::Bytes bytesOf(uint8_t value, size_t count) { return platform::Bytes(count, value); }
+platform::Bytes joined(platform::Bytes first, const platform::Bytes& second) {
+  first.insert(first.end(), second.begin(), second.end());
+  return first;
+}
 
 class ZVDemuxVideoFilterTest : public ManualClockTest {
  protected:
@@ -64,10 +68,7 @@ TEST_F(ZVDemuxVideoFilterTest, APESStartEndsTheUnitAndABoundaryHandsItOn) {
   packet(bytesOf(2, 184), {}, false);
   packet(bytesOf(3, 50), 4003, true);
   ASSERT_EQ(decoder_->units.size(), 1u);
-  platform::Bytes first = bytesOf(1, 100);
-  const platform::Bytes b = bytesOf(2, 184);
-  first.insert(first.end(), b.begin(), b.end());
-  EXPECT_EQ(decoder_->units[0].bytes, first);
+  EXPECT_EQ(decoder_->units[0].bytes, joined(bytesOf(1, 100), bytesOf(2, 184)));
   EXPECT_EQ(decoder_->units[0].descriptor.presentationTimeStamp, 1000);
   EXPECT_EQ(filter_->pts(), 4003u);
   // End of frame: handed on at once, without waiting for the next PES start.
@@ -126,6 +127,27 @@ TEST_F(ZVDemuxVideoFilterTest, UnitsGrowPastTheirFirstBlockSize) {
   ASSERT_EQ(decoder_->units.size(), 1u);
   EXPECT_EQ(decoder_->units[0].bytes.size(), 100u + 100 * 184);
   EXPECT_EQ(decoder_->units[0].bytes[100 + 99 * 184], 99);
+}
+
+TEST_F(ZVDemuxVideoFilterTest, AUnitPastTheLargestSizeIsDroppedAndTheNextUnitIsDeliveredIntact) {
+  packet(bytesOf(1, 100), 1000, true);
+  // Continuation packets up to the largest unit still fit; one more takes it past.
+  const platform::Bytes continuation = videoPacket(bytesOf(2, 184), {}, false);
+  for (uint64_t i = 0; i < (kZVDemuxMaximumUnitSize - 100) / 184; ++i) {
+    filter_->processTSPacket(ZVTSPacket(continuation.data(), 188));
+  }
+  EXPECT_EQ(filter_->droppedPacketCount(), 0u);
+  packet(bytesOf(3, 184), {}, false);
+  EXPECT_EQ(filter_->droppedPacketCount(), 1u);
+  EXPECT_EQ(freeBlocks(), ZVDemuxVideoFilter::kBufferCount);
+  packet(bytesOf(4, 184), {}, false);  // still the dropped unit's: lost
+  packet(bytesOf(5, 100), 4003, true);
+  packet(bytesOf(6, 184), {}, false);
+  filter_->handleSegmentBoundary(ZVLTPStreamChangeEndOfFrame);
+  ASSERT_EQ(decoder_->units.size(), 1u);
+  EXPECT_EQ(decoder_->units[0].bytes, joined(bytesOf(5, 100), bytesOf(6, 184)));
+  EXPECT_EQ(decoder_->units[0].descriptor.presentationTimeStamp, 4003);
+  EXPECT_EQ(filter_->droppedPacketCount(), 1u);
 }
 
 TEST_F(ZVDemuxVideoFilterTest, RejectedPacketsAreCountedAndIgnored) {
