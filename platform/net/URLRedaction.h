@@ -11,8 +11,17 @@ namespace platform {
 
 inline constexpr std::string_view kRedactedValue = "***";
 
-// Every "?name=value" and "&name=value" of `text` with a name of `names` becomes
-// "?name=***"; the value ends at "&", "#", white space, a quote or an angle bracket.
-std::string redactQueryItems(std::string_view text, const std::vector<std::string>& names);
+// A query item whose value is hidden: in every URL, or, with `path`, only in the query of a URL
+// whose path ends with that path (whole segments: "a/b" matches "/x/a/b" and "a/b", not "/xa/b"),
+// for an item name that is harmless on other requests.
+struct RedactedQueryItem {
+  std::string name;
+  std::string path;
+};
+
+// Every "?name=value" and "&name=value" of `text` that a rule of `items` names becomes
+// "?name=***"; the value ends at "&", "#", white space, a quote or an angle bracket. The path a
+// rule looks at is the text from the last white space, quote or angle bracket up to the "?".
+std::string redactQueryItems(std::string_view text, const std::vector<RedactedQueryItem>& items);
 
 }  // namespace platform

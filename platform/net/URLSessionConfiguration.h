@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/dispatch/Clock.h"
+#include "platform/net/URLRedaction.h"
 #include "platform/net/URLRequest.h"
 
 namespace platform {
@@ -33,8 +34,9 @@ struct URLSessionConfiguration {
   // When set, request time-outs are measured on this clock instead of inside libcurl, so that a
   // test's manual clock decides when a stalled request times out. Programs leave it empty.
   std::shared_ptr<Clock> timeoutClock;
-  // Query items whose values are replaced in the failing URL of errors and in verbose output.
-  std::vector<std::string> redactedQueryItems;
+  // Query items whose values are replaced in the failing URL of errors and in verbose output
+  // (all of them, or those of the requests on a given path).
+  std::vector<RedactedQueryItem> redactedQueryItems;
   // Connections for one host and port go to another ("HOST:PORT:CONNECT-HOST:CONNECT-PORT"),
   // while the request keeps its URL; tests point a camera's address at a simulator on loopback.
   std::vector<std::string> connectTo;

@@ -341,13 +341,17 @@ void ZVCamera::handleDisconnectWithError(platform::ErrorPtr, std::function<void(
 
 void ZVCamera::startDisconnection(std::function<void()> completion, bool queueWhenRunning) {
   // The flag is taken before anything else, so that a second request, from any thread, starts
-  // nothing.
-  if (disconnecting_.exchange(true)) {
+  // nothing. It is tested and the completion queued under the same lock under which the running
+  // disconnection takes the queue and clears the flag: a completion is either taken by that
+  // disconnection or finds the flag clear and starts its own, never left behind.
+  bool running = false;
+  {
+    std::lock_guard lock(mutex_);
+    running = disconnecting_.exchange(true);
+    if (running && completion && queueWhenRunning) pendingDisconnectCompletions_.push_back(std::move(completion));
+  }
+  if (running) {
     ZVLOG(ZVLOG_ZelvoSDK_Camera, ZVSDKLogLevelError, "Attempt to disconnect when already disconnecting");
-    if (completion && queueWhenRunning) {
-      std::lock_guard lock(mutex_);
-      pendingDisconnectCompletions_.push_back(std::move(completion));
-    }
     return;
   }
   auto self = shared_from_this();
@@ -372,8 +376,8 @@ void ZVCamera::startDisconnection(std::function<void()> completion, bool queueWh
       {
         std::lock_guard lock(self->mutex_);
         waiting.swap(self->pendingDisconnectCompletions_);
+        self->disconnecting_.store(false);
       }
-      self->disconnecting_.store(false);
       if (completion) completion();
       for (const auto& pending : waiting) pending();
     });

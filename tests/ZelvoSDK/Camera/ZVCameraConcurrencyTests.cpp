@@ -1,6 +1,7 @@
 // Status intake on one thread, readers on another, a disconnection on a third, and the main queue
 // delivering all along: readers see whole snapshots, nothing is lost, lazily made members are made
-// once. Run in the ThreadSanitizer configuration too.
+// once, no disconnection's completion is lost, a renamed access point reads whole. Run in the
+// ThreadSanitizer configuration too.
 
 #include <gtest/gtest.h>
 
@@ -112,6 +113,70 @@ TEST(ZVCameraConcurrencyTest, TwoIntakesAtOnceLoseNothing) {
   second.join();
   EXPECT_EQ(camera->settings()->size(), 400u);
   platform::DispatchQueue::drainMain();
+}
+
+// Disconnections asked from two threads while the main queue ends the running ones: each
+// request's completion runs exactly once, whether a running disconnection takes it or it starts
+// its own, however the requests fall against the end of the one before.
+TEST(ZVCameraConcurrencyTest, EveryDisconnectionAskedWhileOneRunsIsCompletedOnce) {
+  constexpr int kPerThread = 150;
+  WiredCamera wired(kDescription);
+  const auto camera = wired.camera;
+  std::atomic<int> completed{0};
+  auto ask = [&] {
+    for (int i = 0; i < kPerThread; ++i) {
+      camera->disconnectWithCompletion([&] { ++completed; });
+      std::this_thread::yield();
+    }
+  };
+  std::thread first(ask);
+  std::thread second(ask);
+  const bool allCompleted = platform::DispatchQueue::runMainUntil(
+      [&] { return completed.load() == 2 * kPerThread; }, std::chrono::seconds(60));
+  first.join();
+  second.join();
+  platform::DispatchQueue::drainMain();
+  EXPECT_TRUE(allCompleted);
+  EXPECT_EQ(completed.load(), 2 * kPerThread);
+  EXPECT_FALSE(camera->isDisconnecting());
+}
+
+// The access point renamed from one thread (the setup's completion stores the new name in the
+// camera's info) while others read the name and the description: every read sees one whole name.
+TEST(ZVCameraConcurrencyTest, RenamingTheAccessPointWhileItsNameIsRead) {
+  constexpr int kRenames = 300;
+  const std::string names[] = {"Long-Access-Point-Name-One", "Another_Long_AP_Name_Two"};
+  WiredCamera wired(R"({"info": {"serial_number": "C3441324567890", "model_number": 12, "ap_ssid": "First"},
+                        "commands": [{"key": "ZVCAMERA_SET_WIFI_CONFIG_V2", "network_types": ["WiFi"]}]})",
+                    {std::string(kZVCameraCommand_SetWifiConfigV2)});
+  const auto camera = wired.camera;
+  camera->updateStatus(Value::dictionary({{Value(kZVCameraCustomStatus_PoweredOn), Value(true)},
+                                          {Value(kZVCameraStatus_StorageSdStatus), Value(0)}}));
+  std::atomic<bool> renamed{false};
+  std::atomic<int> failures{0};
+  std::atomic<int> torn{0};
+  std::thread renamer([&] {
+    for (int i = 0; i < kRenames; ++i) {
+      camera->setWiFiSSID(names[i % 2], [&](platform::ErrorPtr error) { failures += error ? 1 : 0; });
+    }
+    renamed = true;
+  });
+  auto read = [&] {
+    while (!renamed) {
+      const auto ssid = camera->ssid();
+      if (ssid && *ssid != "First" && *ssid != names[0] && *ssid != names[1]) ++torn;
+      if (camera->description().find("ssid: ") == std::string::npos) ++torn;
+    }
+  };
+  std::thread first(read);
+  std::thread second(read);
+  renamer.join();
+  first.join();
+  second.join();
+  platform::DispatchQueue::drainMain();
+  EXPECT_EQ(failures, 0);
+  EXPECT_EQ(torn, 0);
+  EXPECT_EQ(camera->ssid(), names[(kRenames - 1) % 2]);
 }
 
 }  // namespace

@@ -300,7 +300,7 @@ TEST_F(URLSessionTest, SuspendedTasksWaitForResume) {
 
 TEST_F(URLSessionTest, RedactedItemsNeverShowInErrorsOrTheTrace) {
   URLSessionConfiguration configuration;
-  configuration.redactedQueryItems = {"t"};
+  configuration.redactedQueryItems = {{"t"}};
   configuration.verbose = true;
   session = URLSession::create(configuration);
   camera.respond("/camera/se", SimulatedResponse::json("{}").with(SimulatedResponse::Delivery::DropConnection));

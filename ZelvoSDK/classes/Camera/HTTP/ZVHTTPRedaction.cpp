@@ -1,11 +1,11 @@
 #include "ZelvoSDK/classes/Camera/HTTP/ZVHTTPRedaction.h"
 
-#include "platform/net/URLRedaction.h"
-
-const std::vector<std::string>& ZVRedactedQueryItems() {
-  static const std::vector<std::string> items{std::string(kZVLegacyPasswordQueryItem),
-                                              std::string(kZVAccessPointPasswordQueryItem),
-                                              std::string(kZVPairingCodeQueryItem)};
+const std::vector<platform::RedactedQueryItem>& ZVRedactedQueryItems() {
+  static const std::vector<platform::RedactedQueryItem> items{
+      {std::string(kZVLegacyPasswordQueryItem), {}},
+      {std::string(kZVAccessPointPasswordQueryItem), {}},
+      {std::string(kZVPairingCodeQueryItem), {}},
+      {std::string(kZVLegacyWriteCredentialsQueryItem), std::string(kZVLegacyWriteCredentialsPath)}};
   return items;
 }
 

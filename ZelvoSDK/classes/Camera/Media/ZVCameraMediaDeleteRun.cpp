@@ -19,6 +19,10 @@ platform::ErrorPtr ZVCameraMediaDeleteRun::stillPresentError() {
   return ZVSDKError::errorWithCode(ZVSDKErrorCodeRequestFailed, std::string("The media is still on the camera"));
 }
 
+platform::ErrorPtr ZVCameraMediaDeleteRun::listWithoutMediaError() {
+  return ZVSDKError::errorWithCode(ZVSDKErrorCodeInvalidData, std::string("The camera's media list could not be read"));
+}
+
 void ZVCameraMediaDeleteRun::start(std::weak_ptr<ZVCamera> camera, MediaList media, uint64_t retries,
                                    ZVCameraMediaInterface::DeleteProgress progress,
                                    ZVCameraMediaInterface::ArrayDeleteCompletion completion) {
@@ -87,6 +91,9 @@ void ZVCameraMediaDeleteRun::verify(std::function<void()> done) {
   const auto self = shared_from_this();
   ZVCameraMediaInterface(camera).requestMediaListWithCompletion(
       [self, done = std::move(done)](std::optional<MediaList> listed, platform::ErrorPtr error) {
+        // A reply that is no list (the multi-card form's empty array, for one) confirms nothing:
+        // reading it as an empty list would report every item deleted.
+        if (!error && !listed) error = listWithoutMediaError();
         {
           std::lock_guard lock(self->mutex_);
           self->verificationError_ = error;

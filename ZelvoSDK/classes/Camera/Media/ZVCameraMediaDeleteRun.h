@@ -2,8 +2,9 @@
 // One array delete: every item's delete is issued at once (the transport sends them one after
 // the other), the camera's media list is asked after every kVerificationBatch deletes and once at
 // the end to confirm which items are gone, and what is still listed is deleted once more in a new
-// run. The completion gets one result per item that is still there (its last delete error, or
-// SDK error 5 when the camera took the delete but still lists it), or none when all are gone.
+// run. The completion gets one result per item that is still there (its last delete error, the
+// last verification's error, or SDK error 5 when the camera took the delete but still lists it),
+// or none when all are gone. A list reply that holds no list confirms nothing (SDK error 9).
 //
 // Holds the camera weakly: replies that arrive after the camera object is gone are dropped and
 // the run ends without a completion. Per-item replies and verifications run where the commands
@@ -28,6 +29,8 @@ class ZVCameraMediaDeleteRun : public std::enable_shared_from_this<ZVCameraMedia
 
   // The error of an item the camera accepted to delete and still lists.
   static platform::ErrorPtr stillPresentError();
+  // A verification whose reply held no media list: SDK error 9.
+  static platform::ErrorPtr listWithoutMediaError();
 
  private:
   ZVCameraMediaDeleteRun(std::weak_ptr<ZVCamera> camera, MediaList media, uint64_t retries,

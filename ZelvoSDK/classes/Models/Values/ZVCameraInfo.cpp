@@ -85,9 +85,19 @@ std::string ZVCameraInfo::fixMACAddress(std::string_view macAddress, uint64_t mo
   return std::string(hex) + std::string(macAddress.substr(2));
 }
 
+std::optional<std::string> ZVCameraInfo::ssid() const {
+  std::lock_guard lock(ssidMutex_);
+  return ssid_;
+}
+
+void ZVCameraInfo::changeSSID(std::optional<std::string> ssid) {
+  std::lock_guard lock(ssidMutex_);
+  ssid_ = std::move(ssid);
+}
+
 bool ZVCameraInfo::isEqualToCameraInfo(const ZVCameraInfo& other) const {
   const bool versionsEqual = version_ && other.version_ && version_->isEqualToVersion(*other.version_);
-  return equalTexts(ssid_, other.ssid_) && equalTexts(modelName_, other.modelName_) &&
+  return equalTexts(ssid(), other.ssid()) && equalTexts(modelName_, other.modelName_) &&
          equalTexts(serialNumber_, other.serialNumber_) && equalTexts(macAddress_, other.macAddress_) &&
          defaultCredentials_ == other.defaultCredentials_ && versionsEqual && lensCount_ == other.lensCount_ &&
          updateRequired_ == other.updateRequired_ && requiredNetworks_ == other.requiredNetworks_;
@@ -102,7 +112,7 @@ std::string ZVCameraInfo::description() const {
   const std::optional<std::string> version =
       version_ ? std::optional<std::string>(version_->fullVersionStringValue()) : std::nullopt;
   return "model:" + std::to_string(model_) + " version:" + quoted(version) + " modelName:" + quoted(modelName_) +
-         " serialNumber:" + quoted(serialNumber_) + " ssid:" + quoted(ssid_) + " macAddress:" + quoted(macAddress_) +
+         " serialNumber:" + quoted(serialNumber_) + " ssid:" + quoted(ssid()) + " macAddress:" + quoted(macAddress_) +
          " capabilities:" + std::to_string(capabilities_) + " defaultCredentials:" + yesNo(defaultCredentials_) +
          " updateRequired:" + yesNo(updateRequired_) + " lensCount:" + std::to_string(lensCount_) +
          " requiredNetworks:[" + networks + "]";

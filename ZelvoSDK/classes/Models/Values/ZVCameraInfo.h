@@ -4,11 +4,13 @@
 // firmware update, and the networks it requires. Built from an "info" dictionary (the camera
 // description's, the camera info reply's) through infoWithProperties, which never fails: every
 // missing, null or wrongly typed value takes its default.
-// Not thread-safe: changeSSID is the one change after creation, made where the camera runs its
-// Wi-Fi setup.
+// Any thread: changeSSID is the one change after creation, made where the camera's Wi-Fi setup
+// completes while readers ask from anywhere, so the SSID has a lock of its own and is read as a
+// copy; every other field is fixed at creation.
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -43,7 +45,7 @@ class ZVCameraInfo {
   uint64_t model() const { return model_; }
   const std::optional<std::string>& modelName() const { return modelName_; }
   const std::optional<std::string>& serialNumber() const { return serialNumber_; }
-  const std::optional<std::string>& ssid() const { return ssid_; }
+  std::optional<std::string> ssid() const;
   const std::optional<std::string>& macAddress() const { return macAddress_; }
   uint32_t capabilities() const { return capabilities_; }
   bool hasDefaultCredentials() const { return defaultCredentials_; }
@@ -52,7 +54,7 @@ class ZVCameraInfo {
   const std::optional<NetworkTypes>& requiredNetworks() const { return requiredNetworks_; }
 
   // After the camera accepted a new access-point name.
-  void changeSSID(std::optional<std::string> ssid) { ssid_ = std::move(ssid); }
+  void changeSSID(std::optional<std::string> ssid);
 
   // Access-point name, model name, serial number and MAC present on both and equal, the same
   // default-credentials flag, lens count and update flag, equal versions (isEqualToVersion) and
@@ -67,7 +69,8 @@ class ZVCameraInfo {
   uint64_t model_ = 0;
   std::optional<std::string> modelName_;
   std::optional<std::string> serialNumber_;
-  std::optional<std::string> ssid_;
+  mutable std::mutex ssidMutex_;
+  std::optional<std::string> ssid_;  // under ssidMutex_
   std::optional<std::string> macAddress_;
   uint32_t capabilities_ = 0;
   bool defaultCredentials_ = false;

@@ -203,6 +203,41 @@ TEST_F(ZVCameraMediaInterfaceTest, AnItemStillListedIsRetriedOnceThenReportedOnc
   EXPECT_EQ(card.deletesOf("100ZELVO/ZELV0001.JPG"), 1u);
 }
 
+// A multi-card camera whose verification list comes back empty-handed: an empty array holds no
+// list, so nothing is confirmed and every item is reported with SDK error 9; a list of a card
+// with no files left confirms them all.
+TEST_F(ZVCameraMediaInterfaceTest, AVerificationReplyWithoutAListConfirmsNothing) {
+  struct Row {
+    const char* what;
+    const char* listReply;
+    bool confirmed;
+  };
+  const Row rows[] = {
+      {"empty array", "[]", false},
+      {"a card without files", R"([{"id":"1","media":[{"d":"100ZELVO","fs":[]}]}])", true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    makeCamera({std::string(kZVCameraCommand_MediaListEx), std::string(kZVCameraCommand_DeleteFileId)});
+    ASSERT_TRUE(media().supportsMultiCardMediaList());
+    simulator.respond("/zv/zvMediaListEx", SimulatedResponse::json(row.listReply));
+    for (const char* name : {"ZELV0001.JPG", "ZELV0002.JPG"}) card.add(name);
+    const auto run = deleteAll({item(kFolder, "ZELV0001.JPG"), item(kFolder, "ZELV0002.JPG")});
+    EXPECT_EQ(run.completions, 1);
+    EXPECT_TRUE(card.files.empty()) << "the camera took both deletes";
+    if (row.confirmed) {
+      EXPECT_FALSE(run.results);
+      continue;
+    }
+    ASSERT_TRUE(run.results);
+    ASSERT_EQ(run.results->size(), 2u);
+    for (const auto& result : *run.results) {
+      ASSERT_TRUE(result->error()) << *result->media()->name;
+      EXPECT_TRUE(result->error()->is(ZVSDKErrorDomain, ZVSDKErrorCodeInvalidData)) << result->error()->description();
+    }
+  }
+}
+
 TEST_F(ZVCameraMediaInterfaceTest, ThreeItemsReportThirdsOfTheWay) {
   for (const char* name : {"ZELV0001.JPG", "ZELV0002.JPG", "ZELV0003.JPG"}) card.add(name);
   const auto run = deleteAll(list());

@@ -129,7 +129,8 @@ void ZVEthernetNetworkScanner::addScanResultsAndNotify(const std::vector<ZVEther
   for (const auto& [name, interface] : interfaces_) known.insert(interface);
   std::unordered_set<ZVEthernetInterface> fresh;
   for (const auto& candidate : candidates) {
-    if (!known.contains(candidate)) fresh.insert(candidate);
+    // An interface whose camera is being asked already waits for that answer.
+    if (!known.contains(candidate) && !commandSenders_.contains(candidate)) fresh.insert(candidate);
   }
   for (const auto& interface : fresh) {
     std::shared_ptr<ZVHTTPClient> client = configuration_.sessionConfiguration
@@ -137,18 +138,26 @@ void ZVEthernetNetworkScanner::addScanResultsAndNotify(const std::vector<ZVEther
                                                : ZVHTTPCameraClient::create();
     auto sender = ZVControlCommandSender::commandSenderForEthernetWithHTTPClient(
         client, interface.remoteAddress(), configuration_.cameraPort, std::string());
-    commandSenders_.push_back(sender);
+    const uint64_t request = ++lastRequest_;
+    commandSenders_.insert_or_assign(interface, Probe{sender, request});
     // The completion holds the scanner until it runs.
     sender->processCommand(std::make_shared<ZVCameraInfoCommand>(),
-                           [self = shared_from_this(), interface](ZVCommandResponsePtr response) {
-                             self->cameraInfoDidArrive(interface, response);
+                           [self = shared_from_this(), interface, request](ZVCommandResponsePtr response) {
+                             self->cameraInfoDidArrive(interface, request, response);
                            });
   }
 }
 
-void ZVEthernetNetworkScanner::cameraInfoDidArrive(const ZVEthernetInterface& interface,
+void ZVEthernetNetworkScanner::cameraInfoDidArrive(const ZVEthernetInterface& interface, uint64_t request,
                                                    const ZVCommandResponsePtr& response) {
   ZVLOG(logComponent(), ZVSDKLogLevelDebug, "Camera Info response %s", loggableReply(response).c_str());
+  // Only the request still current for the interface counts: one from before the last start, or
+  // for an interface that went away meanwhile, reports nothing.
+  const auto probe = commandSenders_.find(interface);
+  if (probe == commandSenders_.end() || probe->second.request != request) return;
+  // The sender is let go on a later turn of the main queue, not from inside its own completion.
+  platform::DispatchQueue::main()->async([finished = std::move(probe->second.sender)] {});
+  commandSenders_.erase(probe);
   if (!scanning_ || !response || response->error() || !response->data().isDictionary()) return;
   const auto info = ZVCameraInfo::infoWithProperties(response->data().find("info"));
   const auto identifier = ZVScanResultIdentifier(info->model(), info->serialNumber().value_or(std::string()));
@@ -185,6 +194,17 @@ void ZVEthernetNetworkScanner::removeScanResultsAndNotify(const std::vector<ZVEt
     if (auto it = scanResults_.find(name); it != scanResults_.end()) removed.push_back(it->second);
     scanResults_.erase(name);
     interfaces_.erase(name);
+  }
+  // A request for an interface that went away is dropped with its sender; the senders die once
+  // the table is settled.
+  std::vector<std::shared_ptr<ZVCommandSender>> dropped;
+  for (auto it = commandSenders_.begin(); it != commandSenders_.end();) {
+    if (present.contains(it->first)) {
+      ++it;
+      continue;
+    }
+    dropped.push_back(std::move(it->second.sender));
+    it = commandSenders_.erase(it);
   }
   auto delegate = delegate_.lock();
   if (!delegate) return;

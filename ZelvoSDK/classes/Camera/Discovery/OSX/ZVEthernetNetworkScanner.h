@@ -4,7 +4,9 @@
 // wired candidate's camera is asked for its info over HTTP; a camera that answers is reported
 // to the delegate, one result per interface. Every IPv4 address or link change of the host
 // starts a new synchronisation: vanished interfaces are reported removed, new ones asked; an
-// interface whose camera has not answered is asked again then (and only then).
+// interface whose camera has not answered is asked again then (and only then). One request per
+// interface is under way at a time: its sender is dropped when the reply arrives or the interface
+// goes away, and a reply counts only for the request still current for its interface.
 //
 // Start, stop and the delegate on the main thread: replies and changes are handled on the main
 // queue, so the scanner needs no lock. A pending request keeps the scanner alive until its reply.
@@ -15,6 +17,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "ZelvoSDK/classes/Camera/Control/ZVCommandResponse.h"
@@ -64,7 +67,7 @@ class ZVEthernetNetworkScanner : public ZVNetworkScanner, public std::enable_sha
   // By interface name: what was reported, and the interfaces whose camera answered.
   const std::map<std::string, std::shared_ptr<ZVEthernetScanResult>>& scanResults() const { return scanResults_; }
   const std::map<std::string, ZVEthernetInterface>& interfaces() const { return interfaces_; }
-  // Camera-info requests sent since the last start.
+  // Camera-info requests under way, one at most per interface.
   size_t commandSenderCount() const { return commandSenders_.size(); }
   bool isMonitoringNetwork() const { return changeToken_ != 0; }
 
@@ -78,7 +81,7 @@ class ZVEthernetNetworkScanner : public ZVNetworkScanner, public std::enable_sha
   std::vector<std::string> wifiInterfaceNames() const;
   void addScanResultsAndNotify(const std::vector<ZVEthernetInterface>& candidates);
   void removeScanResultsAndNotify(const std::vector<ZVEthernetInterface>& candidates);
-  void cameraInfoDidArrive(const ZVEthernetInterface& interface, const ZVCommandResponsePtr& response);
+  void cameraInfoDidArrive(const ZVEthernetInterface& interface, uint64_t request, const ZVCommandResponsePtr& response);
   void startNetworkMonitor();
   void stopNetworkMonitor();
   void IPConfigurationChanged();
@@ -88,6 +91,12 @@ class ZVEthernetNetworkScanner : public ZVNetworkScanner, public std::enable_sha
   bool scanning_ = false;
   std::map<std::string, std::shared_ptr<ZVEthernetScanResult>> scanResults_;
   std::map<std::string, ZVEthernetInterface> interfaces_;
-  std::vector<std::shared_ptr<ZVCommandSender>> commandSenders_;
+  // The request under way for an interface: its sender (which keeps it alive) and its number.
+  struct Probe {
+    std::shared_ptr<ZVCommandSender> sender;
+    uint64_t request = 0;
+  };
+  std::unordered_map<ZVEthernetInterface, Probe> commandSenders_;
+  uint64_t lastRequest_ = 0;
   platform::NetworkChangeSource::Token changeToken_ = 0;
 };

@@ -4,6 +4,7 @@
 
 #include "ZelvoSDK/classes/Camera/Control/Commands/FirmwareUpdate/ZVNetworkFirmwareUpdateCommand.h"
 #include "ZelvoSDK/classes/Camera/Control/ZVCommandIdentifiers.h"
+#include "ZelvoSDK/classes/Camera/Features/FirmwareUpdate/ZVCameraFirmwareUpdateSteps.h"
 #include "ZelvoSDK/classes/Camera/Features/FirmwareUpdate/ZVCameraFirmwareUpdaterProvider.h"
 #include "ZelvoSDK/classes/Camera/Features/ZVCameraFeatureManager.h"
 #include "ZelvoSDK/classes/Camera/Status/Commands/ZVNetworkFirmwareUpdateStatusCommand.h"
@@ -207,7 +208,10 @@ void ZVCameraFirmwareUpdate::updateWithURL(const platform::URL& fileURL, Progres
 
 void ZVCameraFirmwareUpdate::updateWithProgress(ProgressBlock progress, Completion completion) {
   const auto camera = this->camera();
-  if (!camera) return;
+  if (!camera) {
+    if (completion) completion(ZVCameraFirmwareUpdateSteps::cameraGoneError());
+    return;
+  }
   const uint64_t option =
       ignoreFirmwareCatalog() ? ZVNetworkFirmwareUpdateCommand::kOptionStartForced : ZVNetworkFirmwareUpdateCommand::kOptionStart;
   std::weak_ptr<ZVCamera> weakCamera = camera;
@@ -219,7 +223,10 @@ void ZVCameraFirmwareUpdate::updateWithProgress(ProgressBlock progress, Completi
           return;
         }
         const auto camera = weakCamera.lock();
-        if (!camera) return;
+        if (!camera) {
+          if (completion) completion(ZVCameraFirmwareUpdateSteps::cameraGoneError());
+          return;
+        }
         NetworkUpdateStatusCommandFactory factory;
         {
           std::lock_guard lock(factoryMutex());
@@ -260,7 +267,10 @@ void ZVCameraFirmwareUpdate::cancelWithCompletion(Completion completion) {
   }
   if (isNetworkFirmwareUpdateEnabled()) {
     const auto camera = this->camera();
-    if (!camera) return;
+    if (!camera) {
+      if (completion) completion(ZVCameraFirmwareUpdateSteps::cameraGoneError());
+      return;
+    }
     camera->processCommand(std::make_shared<ZVNetworkFirmwareUpdateCommand>(ZVNetworkFirmwareUpdateCommand::kOptionCancel),
                            [completion = std::move(completion)](ZVCommandResponsePtr response) {
                              if (completion) completion(response->error());

@@ -8,7 +8,8 @@
 // A camera feature: the camera's feature manager makes it on request and keeps it while the
 // camera supports an update. It holds the camera weakly. Any thread may call it; `status` changes
 // on the main queue, where the camera posts its status changes; completions and progress arrive
-// where the camera's commands complete (no updater: on the calling thread).
+// where the camera's commands complete (no updater, or no camera any more: on the calling
+// thread). A step that finds its camera gone ends the update or the cancel with SDK error 6.
 
 #include <atomic>
 #include <cstdint>

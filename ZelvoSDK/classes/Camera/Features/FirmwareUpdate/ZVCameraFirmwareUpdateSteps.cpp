@@ -43,3 +43,7 @@ bool ZVCameraFirmwareUpdateSteps::isCanceled(const std::shared_ptr<ZVCamera>& ca
   const auto value = camera->valueForSettingsKey(kZVCameraStatus_FwupdateDownloadCancelRequestPending);
   return value && value->toBool();
 }
+
+platform::ErrorPtr ZVCameraFirmwareUpdateSteps::cameraGoneError() {
+  return ZVSDKError::errorWithCode(ZVSDKErrorCodeCancelled, std::string("camera is gone"));
+}

@@ -1,7 +1,7 @@
 #pragma once
 // What both direct updaters share: the firmware file behind a file URL, checked before anything
-// is sent, its SHA-1, and the camera's "the user cancelled on the camera" flag that stops an
-// upload. Stateless; any thread.
+// is sent, its SHA-1, the camera's "the user cancelled on the camera" flag that stops an upload,
+// and the error of an update whose camera is gone. Stateless; any thread.
 
 #include <cstdint>
 #include <filesystem>
@@ -33,4 +33,6 @@ class ZVCameraFirmwareUpdateSteps {
                                                const std::function<void(platform::ErrorPtr)>& completion);
   // The camera reports that its user cancelled the update on the camera.
   static bool isCanceled(const std::shared_ptr<ZVCamera>& camera);
+  // What an update or a cancel ends with when its camera object is gone: SDK error 6.
+  static platform::ErrorPtr cameraGoneError();
 };

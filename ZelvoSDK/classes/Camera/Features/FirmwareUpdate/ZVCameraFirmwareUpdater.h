@@ -1,9 +1,10 @@
 #pragma once
 // A camera's direct firmware update: the host uploads a firmware file to the camera and has it
 // installed (ZVCameraFirmwareUpdaterV1, ZVCameraFirmwareUpdaterV2 for the two generations of the
-// camera's update endpoint). An updater holds its camera weakly: an update whose camera went away
-// stops at its next step without a completion. Completions and progress run where the camera's
-// commands complete.
+// camera's update endpoint). An updater holds its camera weakly: an update or a cancel whose
+// camera went away stops at its next step and completes, once, with SDK error 6. Completions and
+// progress run where the camera's commands complete (camera gone before the first command: on the
+// calling thread).
 
 #include <functional>
 #include <memory>

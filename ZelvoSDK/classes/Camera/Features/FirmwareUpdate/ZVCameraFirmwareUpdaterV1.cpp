@@ -12,7 +12,10 @@ void ZVCameraFirmwareUpdaterV1::updateWithURL(const platform::URL& fileURL, Prog
   const auto firmware = ZVCameraFirmwareUpdateSteps::firmwareAtURL(fileURL, completion);
   if (!firmware) return;
   const auto camera = camera_.lock();
-  if (!camera) return;
+  if (!camera) {
+    if (completion) completion(ZVCameraFirmwareUpdateSteps::cameraGoneError());
+    return;
+  }
   const auto self = shared_from_this();
   camera->processCommand(std::make_shared<ZVFirmwareUpdateStartCommand>(), [self, firmware = *firmware, progress,
                                                                             completion](ZVCommandResponsePtr response) {
@@ -21,7 +24,10 @@ void ZVCameraFirmwareUpdaterV1::updateWithURL(const platform::URL& fileURL, Prog
       return;
     }
     const auto camera = self->camera_.lock();
-    if (!camera) return;
+    if (!camera) {
+      if (completion) completion(ZVCameraFirmwareUpdateSteps::cameraGoneError());
+      return;
+    }
     auto upload = std::make_shared<ZVFirmwareUpdateUploadCommand>(firmware.path, firmware.sha1);
     upload->progressBlock = progress;
     upload->cancelBlock = [weak = self->camera_](bool* stop) {
@@ -33,7 +39,10 @@ void ZVCameraFirmwareUpdaterV1::updateWithURL(const platform::URL& fileURL, Prog
         return;
       }
       const auto camera = self->camera_.lock();
-      if (!camera) return;
+      if (!camera) {
+        if (completion) completion(ZVCameraFirmwareUpdateSteps::cameraGoneError());
+        return;
+      }
       // The camera's answer to "done" says whether it takes the file: the update ends with it.
       camera->processCommand(std::make_shared<ZVFirmwareUpdateDoneCommand>(false),
                              [completion](ZVCommandResponsePtr response) {
@@ -45,7 +54,10 @@ void ZVCameraFirmwareUpdaterV1::updateWithURL(const platform::URL& fileURL, Prog
 
 void ZVCameraFirmwareUpdaterV1::cancelWithCompletion(Completion completion) {
   const auto camera = camera_.lock();
-  if (!camera) return;
+  if (!camera) {
+    if (completion) completion(ZVCameraFirmwareUpdateSteps::cameraGoneError());
+    return;
+  }
   camera->processCommand(std::make_shared<ZVFirmwareUpdateCancelCommand>(),
                          [completion = std::move(completion)](ZVCommandResponsePtr response) {
                            if (completion) completion(response->error());

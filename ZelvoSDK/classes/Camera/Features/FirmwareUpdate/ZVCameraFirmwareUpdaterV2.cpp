@@ -45,7 +45,10 @@ platform::ErrorPtr ZVCameraFirmwareUpdaterV2::errorWithFirmwareUpdateCommandResp
 void ZVCameraFirmwareUpdaterV2::processFirmwareUpdateV2Command(const std::shared_ptr<ZVCommand>& command,
                                                                ReplyCompletion completion) {
   const auto camera = camera_.lock();
-  if (!camera) return;  // the update stops with its camera
+  if (!camera) {
+    if (completion) completion(nullptr, ZVCameraFirmwareUpdateSteps::cameraGoneError());
+    return;
+  }
   camera->processCommand(command, [completion = std::move(completion)](ZVCommandResponsePtr response) {
     const auto reply = response->data().objectAs<ZVFirmwareUpdateCommandResponse>();
     platform::ErrorPtr error = response->error();

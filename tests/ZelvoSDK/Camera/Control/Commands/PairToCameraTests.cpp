@@ -164,7 +164,8 @@ TEST_F(PairToCameraTest, RepliesThatAreNoObjectAreError9AndUnreachableCamerasErr
 }
 
 // Every line the SDK logs at its most verbose level, while secrets travel: neither the PIN code,
-// the camera's password, nor an access-point password shows, as text or as hexadecimal.
+// the camera's password, nor an access-point password (over the control API or the legacy
+// protocol) shows, as text or as hexadecimal.
 TEST_F(PairToCameraTest, SecretsNeverReachALogLine) {
   if (!makeCertificate("first")) GTEST_SKIP() << "openssl is not available";
   auto camera = secureCamera("first");
@@ -188,7 +189,24 @@ TEST_F(PairToCameraTest, SecretsNeverReachALogLine) {
   ASSERT_EQ(plain.requestCount(), 1u);
   EXPECT_EQ(plain.requests()[0].queryValue("pw"), apPassword);
 
-  for (const std::string& secret : {std::to_string(pin), std::string(kCameraPassword), apPassword}) {
+  // The first generation's legacy write carries the new password and SSID in "p"; the camera
+  // drops the connection, so that the failing URL is logged and kept in the error too.
+  const std::string legacyPassword = "Old-Gen_Secret9";
+  CameraHTTPSimulator legacyCamera;
+  legacyCamera.respond("/morvek/WP", SimulatedResponse::empty(200).with(SimulatedResponse::Delivery::DropConnection));
+  auto legacy = ZVLegacyCommandSender::create(client, "127.0.0.1", legacyCamera.port(), legacyCamera.port());
+  CompletionRecorder written;
+  ZVWifiConfigureV1Command("My_Camera1", legacyPassword).executeWithLegacyCommandSender(legacy, written.block());
+  ASSERT_TRUE(waitMain([&] { return written.calls() == 1; }));
+  ASSERT_TRUE(written.last()->error());
+  EXPECT_EQ(written.last()->error()->description().find(legacyPassword), std::string::npos);
+  bool wrote = false;
+  for (const auto& request : legacyCamera.requests()) {
+    if (request.path == "/morvek/WP") wrote = request.queryValue("p").value_or("").find(legacyPassword) != std::string::npos;
+  }
+  EXPECT_TRUE(wrote) << "the camera got the real value";
+
+  for (const std::string& secret : {std::to_string(pin), std::string(kCameraPassword), apPassword, legacyPassword}) {
     SCOPED_TRACE(secret);
     http_test::expectNoLogLineHolds(secret);
   }

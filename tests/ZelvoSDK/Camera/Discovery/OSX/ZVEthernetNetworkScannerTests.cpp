@@ -98,6 +98,15 @@ class EthernetScannerTest : public http_test::HTTPTest {
   void setAddresses(std::vector<platform::InterfaceAddress> addresses) {
     network.interfaces->setAddresses(std::move(addresses));
   }
+  // usb0's camera answers only once released: the scanner starts and its request waits.
+  void startWithASlowCamera() {
+    setAddresses({ipv4("usb0", "172.20.10.5")});
+    simulator.respond("/zv/zvControl/info",
+                      SimulatedResponse::json(R"({"info":{"model_number":21,"serial_number":"C3461324698765"}})")
+                          .with(SimulatedResponse::Delivery::Stall));
+    scanner->start();
+    ASSERT_TRUE(simulator.waitForStalled(1));
+  }
   bool waitForEvents(size_t count) {
     return waitMain([&] { return delegate->events.size() >= count; });
   }
@@ -148,10 +157,10 @@ TEST_F(EthernetScannerTest, AnAddressChangeAsksTheNewAddressFirstThenReportsTheO
   setAddresses({ipv4("usb0", "172.20.11.5")});
   network.changes->fire();
   ASSERT_TRUE(waitForEvents(3));
-  // The removal was reported once the new request had gone out.
+  // The removal was reported once the new request had gone out (the old one had ended).
   EXPECT_FALSE(delegate->events[1].added);
   EXPECT_EQ(delegate->events[1].result, old);
-  EXPECT_EQ(delegate->events[1].sendersThen, 2u);
+  EXPECT_EQ(delegate->events[1].sendersThen, 1u);
   EXPECT_TRUE(delegate->events[2].added);
   EXPECT_EQ(delegate->events[2].result->ethernetConnectable()->remoteAddress(), "172.20.11.51");
   EXPECT_EQ(requestedHosts().back(), "172.20.11.51/zv/zvControl/info");
@@ -162,7 +171,8 @@ TEST_F(EthernetScannerTest, AnUnansweredInterfaceIsAskedAgainOnTheNextChangeOnly
   simulator.respond("/zv/zvControl/info", SimulatedResponse::empty(500));
   scanner->start();
   ASSERT_TRUE(simulator.waitForRequests(1));
-  platform::DispatchQueue::drainMain();
+  // The failed request's sender is let go once its reply is in.
+  ASSERT_TRUE(waitMain([&] { return scanner->commandSenderCount() == 0; }));
   clock->advance(std::chrono::seconds(60));  // no timer asks sooner
   platform::DispatchQueue::drainMain();
   EXPECT_EQ(simulator.requestCount(), 1u);
@@ -203,9 +213,50 @@ TEST_F(EthernetScannerTest, RepliesAfterStopAreIgnoredAndTheTablesKeptUntilTheNe
   platform::DispatchQueue::drainMain();
   EXPECT_EQ(delegate->events.size(), 1u);  // no removal on stop, nothing after it
   EXPECT_EQ(scanner->scanResults().size(), 1u);
-  EXPECT_EQ(scanner->commandSenderCount(), 2u);
+  ASSERT_TRUE(waitMain([&] { return scanner->commandSenderCount() == 0; })) << "both replies ended their requests";
   scanner->start();
   EXPECT_EQ(scanner->commandSenderCount(), 2u);  // emptied, then both asked again
+}
+
+// A camera that takes its time: changes meanwhile send no second request, and its one answer is
+// reported once.
+TEST_F(EthernetScannerTest, OneRequestPerInterfaceIsUnderWayAndItsAnswerIsReportedOnce) {
+  ASSERT_NO_FATAL_FAILURE(startWithASlowCamera());
+  network.changes->fire();
+  network.changes->fire(platform::NetworkChange::Kind::Link);
+  platform::DispatchQueue::drainMain();
+  EXPECT_EQ(simulator.requestCount(), 1u);
+  EXPECT_EQ(scanner->commandSenderCount(), 1u);
+
+  simulator.releaseStalled();
+  ASSERT_TRUE(waitForEvents(1));
+  ASSERT_TRUE(waitMain([&] { return scanner->commandSenderCount() == 0; }));
+  network.changes->fire();
+  platform::DispatchQueue::drainMain();
+  EXPECT_EQ(delegate->events.size(), 1u);
+  EXPECT_EQ(simulator.requestCount(), 1u);
+}
+
+// The interface goes away while its camera is being asked: the request goes with it, and
+// whatever comes back for it reports nothing.
+TEST_F(EthernetScannerTest, ARequestForAVanishedInterfaceIsDroppedAndReportsNothing) {
+  ASSERT_NO_FATAL_FAILURE(startWithASlowCamera());
+  setAddresses({});
+  network.changes->fire();
+  platform::DispatchQueue::drainMain();
+  EXPECT_EQ(scanner->commandSenderCount(), 0u);
+
+  simulator.releaseStalled();
+  ASSERT_TRUE(waitMain([&] {
+    for (const auto& line : loggedLines()) {
+      if (line.find("Camera Info response") != std::string::npos) return true;
+    }
+    return false;
+  }));
+  platform::DispatchQueue::drainMain();
+  EXPECT_TRUE(delegate->events.empty());
+  EXPECT_TRUE(scanner->scanResults().empty());
+  EXPECT_TRUE(scanner->interfaces().empty());
 }
 
 TEST_F(EthernetScannerTest, VanishedInterfacesAreReportedRemovedAndUnreadableListsRemoveAll) {

@@ -317,6 +317,85 @@ TEST_F(ZVCameraFirmwareUpdateTest, CancellingGoesWhereTheRunningUpdateIs) {
   EXPECT_EQ(endpoint.requests().size(), 1u);
 }
 
+// The camera object goes away, before the call or while a step's command is out: the update or
+// the cancel ends once, with SDK error 6, instead of never.
+TEST_F(ZVCameraFirmwareUpdateTest, AnUpdateOrCancelWhoseCameraIsGoneCompletesWithError6) {
+  using Done = std::function<void(platform::ErrorPtr)>;
+  // Made while the camera lives: the call to make once it is gone, or while it goes.
+  using Prepare = std::function<std::function<void(Done)>(const std::shared_ptr<ZVCameraFirmwareUpdate>&)>;
+  struct Row {
+    const char* what;
+    std::set<std::string> commands;
+    std::optional<std::string> stalledPath;  // none: the camera is gone before the call
+    Prepare prepare;
+  };
+  using MakeUpdater = ZVCameraFirmwareUpdaterPtr (*)(const std::shared_ptr<ZVCamera>&);
+  const MakeUpdater v1 = [](const std::shared_ptr<ZVCamera>& c) -> ZVCameraFirmwareUpdaterPtr {
+    return std::make_shared<ZVCameraFirmwareUpdaterV1>(c);
+  };
+  const MakeUpdater v2 = [](const std::shared_ptr<ZVCamera>& c) -> ZVCameraFirmwareUpdaterPtr {
+    return std::make_shared<ZVCameraFirmwareUpdaterV2>(c);
+  };
+  const auto updating = [this](MakeUpdater make) -> Prepare {
+    return [this, make](const auto&) -> std::function<void(Done)> {
+      const auto updater = make(camera);
+      return [this, updater](Done done) { updater->updateWithURL(fileURL(), nullptr, done); };
+    };
+  };
+  const auto cancelling = [this](MakeUpdater make) -> Prepare {
+    return [this, make](const auto&) -> std::function<void(Done)> {
+      const auto updater = make(camera);
+      return [updater](Done done) { updater->cancelWithCompletion(done); };
+    };
+  };
+  const Prepare networkUpdate = [](const std::shared_ptr<ZVCameraFirmwareUpdate>& feature) {
+    return [feature](Done done) { feature->updateWithProgress(nullptr, done); };
+  };
+  const std::vector<Row> rows = {
+      {"first generation update", kFirstGeneration, std::nullopt, updating(v1)},
+      {"first generation cancel", kFirstGeneration, std::nullopt, cancelling(v1)},
+      {"second generation update", kSecondGeneration, std::nullopt, updating(v2)},
+      {"second generation cancel", kSecondGeneration, std::nullopt, cancelling(v2)},
+      {"network update", {std::string(kZVCameraCommand_NetworkFwUpdate)}, std::nullopt, networkUpdate},
+      // In this order: what a stalled path answers afterwards would not do for every step.
+      {"first generation, gone during the upload", kFirstGeneration, "/zv/zvUpdate", updating(v1)},
+      {"first generation, gone during start", kFirstGeneration, "/zv/zvControl/command/fwupdate/download/start",
+       updating(v1)},
+      // Last: the endpoint's own answers are not put back.
+      {"second generation, gone during its first request", kSecondGeneration, "/zv/zvSoftUpdate", updating(v2)},
+  };
+  const SimulatedResponse accepted = SimulatedResponse::json(R"({"status":0})");
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    const auto feature = this->feature(row.commands);
+    ASSERT_TRUE(feature);
+    const std::weak_ptr<ZVCamera> weak = camera;
+    const auto call = row.prepare(feature);
+    if (row.stalledPath) simulator.respond(*row.stalledPath, SimulatedResponse(accepted).with(SimulatedResponse::Delivery::Stall));
+    auto completions = std::make_shared<std::vector<platform::ErrorPtr>>();
+    const Done done = [completions](platform::ErrorPtr error) { completions->push_back(error); };
+    if (!row.stalledPath) {
+      camera.reset();
+      ASSERT_FALSE(weak.lock());
+      call(done);
+      EXPECT_EQ(completions->size(), 1u) << "on the calling thread";
+    } else {
+      call(done);
+      // Earlier steps complete on the main queue.
+      ASSERT_TRUE(waitMain([&] { return simulator.stalledCount() == 1; }));
+      camera.reset();
+      ASSERT_FALSE(weak.lock()) << "nothing under way holds the camera";
+      simulator.releaseStalled();
+      ASSERT_TRUE(waitMain([&] { return !completions->empty(); }));
+      simulator.respond(*row.stalledPath, accepted);
+    }
+    platform::DispatchQueue::drainMain();
+    ASSERT_EQ(completions->size(), 1u);
+    ASSERT_TRUE(completions->front());
+    EXPECT_TRUE(completions->front()->is(ZVSDKErrorDomain, ZVSDKErrorCodeCancelled)) << completions->front()->description();
+  }
+}
+
 class Delegate : public ZVCameraFirmwareUpdateDelegate {
  public:
   void cameraFirmwareUpdateStatusChanged(const std::shared_ptr<ZVCameraFirmwareUpdate>& feature) override {

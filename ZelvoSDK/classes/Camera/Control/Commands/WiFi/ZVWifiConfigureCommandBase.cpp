@@ -14,6 +14,7 @@
 #include "ZelvoSDK/classes/Camera/Control/Commands/ZVLegacyCommandExecutor.h"
 #include "ZelvoSDK/classes/Camera/Control/ZVCommandResponse.h"
 #include "ZelvoSDK/classes/Camera/HTTP/ZVControlCommandSender.h"
+#include "ZelvoSDK/classes/Camera/HTTP/ZVHTTPRedaction.h"
 #include "ZelvoSDK/classes/Camera/HTTP/ZVLegacyCommandSender.h"
 #include "ZelvoSDK/classes/Models/Values/ZVCameraInfoJSONParser.h"
 #include "ZelvoSDK/classes/Utilities/BLE/ZVBLEPeripheral.h"
@@ -29,7 +30,6 @@ constexpr const char* kSSIDPatternV2 = "^([A-Za-z0-9_\\-@' ]+)$";
 
 constexpr ZVControlForm kSSIDForm{.path = "/zv/zvControl/command/wireless/ap/ssid", .query = {"ssid", "pw"}};
 constexpr ZVLegacyForm kRestartForm{.path = "/morvek/RS"};
-constexpr std::string_view kWritePasswordPath = "morvek/WP?p=";
 // The legacy cameras that must sleep before they take new credentials.
 constexpr uint64_t kSleepFirstModels[] = {2, 3};
 // Restores the peripheral's own default.
@@ -184,7 +184,10 @@ void ZVWifiConfigureCommandBase::writeCredentialsOverLegacy(const std::shared_pt
         completionBlock, error ? error : ZVSDKError::errorWithCode(ZVSDKErrorCodeInvalidRequest, "no camera address"));
     return;
   }
-  const auto url = platform::URL::fromString(std::string(kWritePasswordPath) + *passwordParameter + *ssidParameter, *base);
+  const auto url = platform::URL::fromString(std::string(kZVLegacyWriteCredentialsPath) + "?" +
+                                                 std::string(kZVLegacyWriteCredentialsQueryItem) + "=" +
+                                                 *passwordParameter + *ssidParameter,
+                                             *base);
   sender->sendLegacyRequest(sender->requestWithURL(url), [sender, completionBlock = std::move(completionBlock)](
                                                              ZVCommandResponsePtr written) {
     if (!written || written->error()) {
