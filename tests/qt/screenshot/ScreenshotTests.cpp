@@ -5,6 +5,8 @@
 #include <QImage>
 #include <QListWidget>
 #include <QScreen>
+#include <QThread>
+#include <QWindow>
 
 #include <cstdlib>
 #include <filesystem>
@@ -23,14 +25,22 @@ class ScreenshotTest : public qt_test::QtAppFixture {
     QtAppFixture::SetUp();
   }
 
-  // The window as the X server shows it, once Qt has drawn it.
+  // The window as the X server shows it, once Qt has drawn it. The server maps and paints a new
+  // window in its own time, so the picture is taken again until it shows something (at most ~3 s).
   QImage shot(QWidget* widget) {
-    for (int i = 0; i < 20; ++i) {
-      qt_test::pumpQt();
-      QCoreApplication::sendPostedEvents();
+    QImage image;
+    for (int attempt = 0; attempt < 300; ++attempt) {
+      for (int i = 0; i < 5; ++i) {
+        qt_test::pumpQt();
+        QCoreApplication::sendPostedEvents();
+      }
+      if (widget->windowHandle() && widget->windowHandle()->isExposed()) {
+        image = widget->screen()->grabWindow(widget->winId()).toImage();
+        if (colours(image) > 8) break;
+      }
+      QThread::msleep(10);
     }
-    QScreen* screen = widget->screen();
-    return screen->grabWindow(widget->winId()).toImage();
+    return image;
   }
 
   // How many colours a picture has: a blank or black window has one or two.

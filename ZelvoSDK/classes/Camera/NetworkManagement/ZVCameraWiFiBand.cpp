@@ -1,6 +1,5 @@
 #include "ZelvoSDK/classes/Camera/NetworkManagement/ZVCameraWiFiBand.h"
 
-#include <algorithm>
 #include <utility>
 
 #include "ZelvoSDK/classes/Camera/Control/Commands/WiFi/ZVSelectWiFiBandCommand.h"
@@ -16,15 +15,6 @@ namespace {
 bool is5GHzAvailable(const ZVCamera& camera) {
   const auto available = camera.valueForSettingsKey(kZVCameraStatus_WirelessBand5ghzAvail);
   return available && available->toBool();
-}
-
-bool listsKey(const platform::Value& keys, std::string_view key) {
-  const auto* list = keys.arrayPtr();
-  if (!list) return false;
-  return std::any_of(list->begin(), list->end(), [&](const platform::Value& item) {
-    const auto* text = item.stringPtr();
-    return text && *text == key;
-  });
 }
 
 [[maybe_unused]] const bool kRegistered = [] {
@@ -83,8 +73,7 @@ void ZVCameraWiFiBand::setDelegate(std::weak_ptr<ZVCameraWiFiBandDelegate> deleg
 }
 
 void ZVCameraWiFiBand::statusDidChange(const platform::Notification& notification) {
-  const auto* keys = notification.userInfo.find(kZVKeyValueChangeNewKey);
-  if (keys && listsKey(*keys, kZVCameraStatus_WirelessBand)) {
+  if (ZVCameraChangeContainsKey(notification.userInfo, kZVCameraStatus_WirelessBand)) {
     if (const auto camera = this->camera()) band_.store(bandOfCamera(*camera));
   }
   std::weak_ptr<ZVCameraWiFiBand> weak = weak_from_this();

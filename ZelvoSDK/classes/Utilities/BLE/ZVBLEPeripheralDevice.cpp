@@ -231,8 +231,10 @@ void ZVBLEPeripheralDevice::discoverServices(const std::vector<platform::Bluetoo
     completionBlock({}, notConnectedError());
     return;
   }
+  // While earlier requests wait for the platform, a later one waits behind them even when its
+  // service is known: answering it at once would let its read or write overtake theirs.
   auto known = filteredZVServices(zvServices_, serviceUUIDs);
-  if (!known.empty()) {
+  if (!known.empty() && discoverServiceCallbacks_.empty()) {
     completionBlock(std::move(known), nullptr);
     return;
   }

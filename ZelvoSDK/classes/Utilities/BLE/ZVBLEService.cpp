@@ -21,7 +21,9 @@ void ZVBLEService::discoverCharacteristics(const std::vector<platform::Bluetooth
                                        [&key](const platform::BluetoothUUID& uuid) { return uuid.uuidString() == key; });
     if (requested) selected.push_back(entry.second);
   }
-  if (!selected.empty() && selected.size() == characteristicUUIDs.size()) {
+  // Known characteristics are served at once only when no earlier request still waits for the
+  // platform; otherwise this one waits its turn, so reads and writes keep the order they were asked in.
+  if (!selected.empty() && selected.size() == characteristicUUIDs.size() && discoverCharacteristicBlocks_.empty()) {
     if (completionBlock) completionBlock(std::move(selected), nullptr);
     return;
   }
