@@ -45,16 +45,12 @@ void ZVCameraProvisioningController::pairWithConnectionRequest(std::shared_ptr<Z
   }
   const auto target = targetConnectable_;
   auto self = shared_from_this();
-  target->connectWithCompletionBlock([self, target, completion](platform::ErrorPtr connectError) {
-    if (connectError) {
-      call(completion, connectError);
-      return;
-    }
-    target->pairWithCompletionBlock([self, target, completion](platform::ErrorPtr pairError) {
-      self->pairingSucceeded_ = !pairError;
-      target->disconnectWithCompletionBlock([completion, pairError](platform::ErrorPtr) { call(completion, pairError); });
-    });
-  });
+  ZVCameraProvisioningControllerHelper::connectAndPair(
+      target, [completion](platform::ErrorPtr connectError) { call(completion, connectError); },
+      [self, target, completion](platform::ErrorPtr pairError) {
+        self->pairingSucceeded_ = !pairError;
+        target->disconnectWithCompletionBlock([completion, pairError](platform::ErrorPtr) { call(completion, pairError); });
+      });
 }
 
 void ZVCameraProvisioningController::runStep(std::function<void(ErrorCompletion stepDone)> step,

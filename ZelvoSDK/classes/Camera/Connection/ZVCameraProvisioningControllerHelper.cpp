@@ -18,6 +18,19 @@ void ZVCameraProvisioningControllerHelper::processCommand(const std::shared_ptr<
   sender->processCommand(std::move(command), std::move(completion));
 }
 
+void ZVCameraProvisioningControllerHelper::connectAndPair(const std::shared_ptr<ZVConnectable>& connectable,
+                                                          std::function<void(platform::ErrorPtr)> connectFailed,
+                                                          std::function<void(platform::ErrorPtr)> paired) {
+  connectable->connectWithCompletionBlock(
+      [connectable, connectFailed = std::move(connectFailed), paired = std::move(paired)](platform::ErrorPtr connectError) {
+        if (connectError) {
+          connectFailed(connectError);
+          return;
+        }
+        connectable->pairWithCompletionBlock(paired);
+      });
+}
+
 void ZVCameraProvisioningControllerHelper::requestWiFiSettings(const std::shared_ptr<ZVConnectable>& connectable,
                                                                SettingsCompletion completion) {
   processCommand(connectable, std::make_shared<ZVWiFiGetSettingsCommand>(),

@@ -35,6 +35,12 @@ class ZVCameraProvisioningControllerHelper {
   static void processCommand(const std::shared_ptr<ZVConnectable>& connectable, std::shared_ptr<ZVCommand> command,
                              ZVCommandCompletionBlock completion);
 
+  // Opens the link, then pairs over it: a failed connect goes to `connectFailed` (no pairing is
+  // tried), otherwise `paired` gets the pairing's outcome with the link still open.
+  static void connectAndPair(const std::shared_ptr<ZVConnectable>& connectable,
+                             std::function<void(platform::ErrorPtr connectError)> connectFailed,
+                             std::function<void(platform::ErrorPtr pairError)> paired);
+
   // The first connectable of the request for the network type, or none.
   static std::shared_ptr<ZVConnectable> firstConnectable(const ZVConnectionRequest& request,
                                                          ZVNetworkType networkType);

@@ -71,21 +71,20 @@ void ZVCameraProvisioningV2Controller::pairOverTargets(ErrorCompletion completio
       return;
     }
     auto self = shared_from_this();
-    ble->connectWithCompletionBlock([self, ble, completion](platform::ErrorPtr connectError) {
-      if (connectError) {
-        call(completion, ZVSDKError::errorWithCode(ZVSDKErrorCodePairingError, std::string("BLE connection error"),
-                                                   connectError));
-        return;
-      }
-      ble->pairWithCompletionBlock([self, ble, completion](platform::ErrorPtr pairError) {
-        self->pairingSucceeded_ = !pairError;
-        if (!pairError) {
-          call(completion, nullptr);  // the BLE link stays up for endPairing
-          return;
-        }
-        ble->disconnectWithCompletionBlock([completion, pairError](platform::ErrorPtr) { call(completion, pairError); });
-      });
-    });
+    ZVCameraProvisioningControllerHelper::connectAndPair(
+        ble,
+        [completion](platform::ErrorPtr connectError) {
+          call(completion, ZVSDKError::errorWithCode(ZVSDKErrorCodePairingError, std::string("BLE connection error"),
+                                                     connectError));
+        },
+        [self, ble, completion](platform::ErrorPtr pairError) {
+          self->pairingSucceeded_ = !pairError;
+          if (!pairError) {
+            call(completion, nullptr);  // the BLE link stays up for endPairing
+            return;
+          }
+          ble->disconnectWithCompletionBlock([completion, pairError](platform::ErrorPtr) { call(completion, pairError); });
+        });
     return;
   }
   if (wifi) {

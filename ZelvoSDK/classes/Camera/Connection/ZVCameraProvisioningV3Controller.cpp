@@ -55,26 +55,22 @@ void ZVCameraProvisioningV3Controller::pairWithConnectionRequest(std::shared_ptr
   }
   targetConnectable_ = target;
   auto self = shared_from_this();
-  target->connectWithCompletionBlock([self, target, completion](platform::ErrorPtr connectError) {
-    if (connectError) {
-      call(completion, connectError);
-      return;
-    }
-    target->pairWithCompletionBlock([self, target, completion](platform::ErrorPtr pairError) {
-      if (pairError) {
-        self->finish([completion, pairError] { call(completion, pairError); });
-        return;
-      }
-      auto command =
-          std::make_shared<ZVPairingCompleteCommand>(true, ZVUtilities::mobileDeviceModelAsFriendlyString());
-      ZVCameraProvisioningControllerHelper::processCommand(
-          target, command, [self, completion](ZVCommandResponsePtr response) {
-            const platform::ErrorPtr error = errorOf(response);
-            self->pairingSucceeded_ = !error;
-            self->finish([completion, error] { call(completion, error); });
-          });
-    });
-  });
+  ZVCameraProvisioningControllerHelper::connectAndPair(
+      target, [completion](platform::ErrorPtr connectError) { call(completion, connectError); },
+      [self, target, completion](platform::ErrorPtr pairError) {
+        if (pairError) {
+          self->finish([completion, pairError] { call(completion, pairError); });
+          return;
+        }
+        auto command =
+            std::make_shared<ZVPairingCompleteCommand>(true, ZVUtilities::mobileDeviceModelAsFriendlyString());
+        ZVCameraProvisioningControllerHelper::processCommand(
+            target, command, [self, completion](ZVCommandResponsePtr response) {
+              const platform::ErrorPtr error = errorOf(response);
+              self->pairingSucceeded_ = !error;
+              self->finish([completion, error] { call(completion, error); });
+            });
+      });
 }
 
 void ZVCameraProvisioningV3Controller::runStep(std::function<void(ErrorCompletion stepDone)> step,

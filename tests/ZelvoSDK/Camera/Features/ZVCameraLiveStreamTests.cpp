@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -11,6 +10,7 @@
 #include "ZelvoSDK/classes/Models/Values/ZVCameraStatusKeys.h"
 #include "ZelvoSDK/classes/Utilities/ZVSDKError.h"
 #include "tests/ZelvoSDK/Camera/CameraTestSupport.h"
+#include "tests/ZelvoSDK/Camera/Features/SmallFeatureTestSupport.h"
 
 using platform::Value;
 
@@ -29,7 +29,7 @@ constexpr std::string_view kDescription = R"({
 const std::set<std::string, std::less<>> kLiveStreamCommands{std::string(kZVCameraCommand_LiveStreamSetup),
                                                              std::string(kZVCameraCommand_SecureLiveStreamSetup)};
 
-class Calls final : public ZVCameraLiveStreamDelegate {
+class Calls final : public ZVCameraLiveStreamDelegate, public smallfeaturetest::CallLog {
  public:
   void liveStreamStatusDidChange(ZVCameraLiveStream&) override { add("status"); }
   void liveStreamElapsedTimeChanged(ZVCameraLiveStream&) override { add("elapsed"); }
@@ -37,21 +37,6 @@ class Calls final : public ZVCameraLiveStreamDelegate {
   void liveStreamDidFail(ZVCameraLiveStream&) override { add("failed"); }
   void liveStreamDidBecomeAvailable(ZVCameraLiveStream&) override { add("available"); }
   void liveStreamDidBecomeUnavailable(ZVCameraLiveStream&) override { add("unavailable"); }
-
-  std::vector<std::string> take() {
-    platform::DispatchQueue::drainMain();
-    std::lock_guard lock(mutex_);
-    return std::exchange(lines_, {});
-  }
-
- private:
-  void add(std::string line) {
-    EXPECT_TRUE(platform::DispatchQueue::isMainThread());
-    std::lock_guard lock(mutex_);
-    lines_.push_back(std::move(line));
-  }
-  std::mutex mutex_;
-  std::vector<std::string> lines_;
 };
 
 class ZVCameraLiveStreamTest : public ::testing::Test {

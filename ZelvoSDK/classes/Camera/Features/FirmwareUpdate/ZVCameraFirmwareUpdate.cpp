@@ -207,11 +207,8 @@ void ZVCameraFirmwareUpdate::updateWithURL(const platform::URL& fileURL, Progres
 }
 
 void ZVCameraFirmwareUpdate::updateWithProgress(ProgressBlock progress, Completion completion) {
-  const auto camera = this->camera();
-  if (!camera) {
-    if (completion) completion(ZVCameraFirmwareUpdateSteps::cameraGoneError());
-    return;
-  }
+  const auto camera = ZVCameraFirmwareUpdateSteps::cameraOrFail(this->camera(), completion);
+  if (!camera) return;
   const uint64_t option =
       ignoreFirmwareCatalog() ? ZVNetworkFirmwareUpdateCommand::kOptionStartForced : ZVNetworkFirmwareUpdateCommand::kOptionStart;
   std::weak_ptr<ZVCamera> weakCamera = camera;
@@ -222,11 +219,8 @@ void ZVCameraFirmwareUpdate::updateWithProgress(ProgressBlock progress, Completi
           if (completion) completion(response->error());
           return;
         }
-        const auto camera = weakCamera.lock();
-        if (!camera) {
-          if (completion) completion(ZVCameraFirmwareUpdateSteps::cameraGoneError());
-          return;
-        }
+        const auto camera = ZVCameraFirmwareUpdateSteps::cameraOrFail(weakCamera.lock(), completion);
+        if (!camera) return;
         NetworkUpdateStatusCommandFactory factory;
         {
           std::lock_guard lock(factoryMutex());
@@ -266,11 +260,8 @@ void ZVCameraFirmwareUpdate::cancelWithCompletion(Completion completion) {
     return;
   }
   if (isNetworkFirmwareUpdateEnabled()) {
-    const auto camera = this->camera();
-    if (!camera) {
-      if (completion) completion(ZVCameraFirmwareUpdateSteps::cameraGoneError());
-      return;
-    }
+    const auto camera = ZVCameraFirmwareUpdateSteps::cameraOrFail(this->camera(), completion);
+    if (!camera) return;
     camera->processCommand(std::make_shared<ZVNetworkFirmwareUpdateCommand>(ZVNetworkFirmwareUpdateCommand::kOptionCancel),
                            [completion = std::move(completion)](ZVCommandResponsePtr response) {
                              if (completion) completion(response->error());

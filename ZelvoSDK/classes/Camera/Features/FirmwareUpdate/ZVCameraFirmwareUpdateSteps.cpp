@@ -47,3 +47,9 @@ bool ZVCameraFirmwareUpdateSteps::isCanceled(const std::shared_ptr<ZVCamera>& ca
 platform::ErrorPtr ZVCameraFirmwareUpdateSteps::cameraGoneError() {
   return ZVSDKError::errorWithCode(ZVSDKErrorCodeCancelled, std::string("camera is gone"));
 }
+
+std::shared_ptr<ZVCamera> ZVCameraFirmwareUpdateSteps::cameraOrFail(
+    std::shared_ptr<ZVCamera> camera, const std::function<void(platform::ErrorPtr)>& completion) {
+  if (!camera && completion) completion(cameraGoneError());
+  return camera;
+}

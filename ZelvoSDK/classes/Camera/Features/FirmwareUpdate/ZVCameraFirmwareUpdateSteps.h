@@ -35,4 +35,7 @@ class ZVCameraFirmwareUpdateSteps {
   static bool isCanceled(const std::shared_ptr<ZVCamera>& camera);
   // What an update or a cancel ends with when its camera object is gone: SDK error 6.
   static platform::ErrorPtr cameraGoneError();
+  // The camera while it is there; once it is gone, `completion` gets `cameraGoneError()` at once.
+  static std::shared_ptr<ZVCamera> cameraOrFail(std::shared_ptr<ZVCamera> camera,
+                                                const std::function<void(platform::ErrorPtr)>& completion);
 };

@@ -11,11 +11,8 @@ void ZVCameraFirmwareUpdaterV1::updateWithURL(const platform::URL& fileURL, Prog
                                               Completion completion) {
   const auto firmware = ZVCameraFirmwareUpdateSteps::firmwareAtURL(fileURL, completion);
   if (!firmware) return;
-  const auto camera = camera_.lock();
-  if (!camera) {
-    if (completion) completion(ZVCameraFirmwareUpdateSteps::cameraGoneError());
-    return;
-  }
+  const auto camera = ZVCameraFirmwareUpdateSteps::cameraOrFail(camera_.lock(), completion);
+  if (!camera) return;
   const auto self = shared_from_this();
   camera->processCommand(std::make_shared<ZVFirmwareUpdateStartCommand>(), [self, firmware = *firmware, progress,
                                                                             completion](ZVCommandResponsePtr response) {
@@ -23,11 +20,8 @@ void ZVCameraFirmwareUpdaterV1::updateWithURL(const platform::URL& fileURL, Prog
       if (completion) completion(response->error());
       return;
     }
-    const auto camera = self->camera_.lock();
-    if (!camera) {
-      if (completion) completion(ZVCameraFirmwareUpdateSteps::cameraGoneError());
-      return;
-    }
+    const auto camera = ZVCameraFirmwareUpdateSteps::cameraOrFail(self->camera_.lock(), completion);
+    if (!camera) return;
     auto upload = std::make_shared<ZVFirmwareUpdateUploadCommand>(firmware.path, firmware.sha1);
     upload->progressBlock = progress;
     upload->cancelBlock = [weak = self->camera_](bool* stop) {
@@ -38,11 +32,8 @@ void ZVCameraFirmwareUpdaterV1::updateWithURL(const platform::URL& fileURL, Prog
         if (completion) completion(response->error());
         return;
       }
-      const auto camera = self->camera_.lock();
-      if (!camera) {
-        if (completion) completion(ZVCameraFirmwareUpdateSteps::cameraGoneError());
-        return;
-      }
+      const auto camera = ZVCameraFirmwareUpdateSteps::cameraOrFail(self->camera_.lock(), completion);
+      if (!camera) return;
       // The camera's answer to "done" says whether it takes the file: the update ends with it.
       camera->processCommand(std::make_shared<ZVFirmwareUpdateDoneCommand>(false),
                              [completion](ZVCommandResponsePtr response) {
@@ -53,11 +44,8 @@ void ZVCameraFirmwareUpdaterV1::updateWithURL(const platform::URL& fileURL, Prog
 }
 
 void ZVCameraFirmwareUpdaterV1::cancelWithCompletion(Completion completion) {
-  const auto camera = camera_.lock();
-  if (!camera) {
-    if (completion) completion(ZVCameraFirmwareUpdateSteps::cameraGoneError());
-    return;
-  }
+  const auto camera = ZVCameraFirmwareUpdateSteps::cameraOrFail(camera_.lock(), completion);
+  if (!camera) return;
   camera->processCommand(std::make_shared<ZVFirmwareUpdateCancelCommand>(),
                          [completion = std::move(completion)](ZVCommandResponsePtr response) {
                            if (completion) completion(response->error());

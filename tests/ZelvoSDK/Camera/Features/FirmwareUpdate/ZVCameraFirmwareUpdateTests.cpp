@@ -461,12 +461,23 @@ TEST_F(ZVCameraFirmwareUpdateTest, StorageAndBatteryRulesPerModel) {
 
 namespace {
 
-TEST(ZVCameraFirmwareUpdateNetworkTest, ANetworkUpdateStartsOverBLEAndItsStatusCommandFollowsItToTheEnd) {
-  cameratest::WiredCamera wired(
+// A powered-on camera that takes the network update command over BLE, and its update feature.
+struct NetworkUpdateCamera {
+  cameratest::WiredCamera wired{
       R"({"info": {"model_number": 21}, "commands": [{"key": "ZVCAMERA_NETWORK_FW_UPDATE", "network_types": ["BLE"]}]})",
-      {std::string(kZVCameraCommand_NetworkFwUpdate)});
-  wired.camera->updateStatus(Value::dictionary({{Value(kZVCameraCustomStatus_PoweredOn), Value(true)}}));
-  const auto update = wired.camera->featureByClass<ZVCameraFirmwareUpdate>();
+      {std::string(kZVCameraCommand_NetworkFwUpdate)}};
+  std::shared_ptr<ZVCameraFirmwareUpdate> update;
+
+  NetworkUpdateCamera() {
+    wired.camera->updateStatus(Value::dictionary({{Value(kZVCameraCustomStatus_PoweredOn), Value(true)}}));
+    update = wired.camera->featureByClass<ZVCameraFirmwareUpdate>();
+  }
+};
+
+TEST(ZVCameraFirmwareUpdateNetworkTest, ANetworkUpdateStartsOverBLEAndItsStatusCommandFollowsItToTheEnd) {
+  NetworkUpdateCamera camera;
+  auto& wired = camera.wired;
+  const auto update = camera.update;
   ASSERT_TRUE(update);
   EXPECT_FALSE(update->firmwareUpdater());
 
@@ -513,16 +524,10 @@ TEST(ZVCameraFirmwareUpdateNetworkTest, ANetworkUpdateStartsOverBLEAndItsStatusC
   ZVCameraFirmwareUpdate::registerNetworkUpdateStatusCommandClass(standard);
 }
 
-}  // namespace
-
-namespace {
-
 TEST(ZVCameraFirmwareUpdateNetworkTest, ByDefaultTheCamerasUpdateStatusCommandFollowsANetworkUpdate) {
-  cameratest::WiredCamera wired(
-      R"({"info": {"model_number": 21}, "commands": [{"key": "ZVCAMERA_NETWORK_FW_UPDATE", "network_types": ["BLE"]}]})",
-      {std::string(kZVCameraCommand_NetworkFwUpdate)});
-  wired.camera->updateStatus(Value::dictionary({{Value(kZVCameraCustomStatus_PoweredOn), Value(true)}}));
-  const auto update = wired.camera->featureByClass<ZVCameraFirmwareUpdate>();
+  NetworkUpdateCamera camera;
+  auto& wired = camera.wired;
+  const auto update = camera.update;
   ASSERT_TRUE(update);
   std::optional<platform::ErrorPtr> outcome;
   update->setIgnoreFirmwareCatalog(true);
