@@ -60,15 +60,11 @@ void ZVCameraProvisioningController::runStep(std::function<void(ErrorCompletion 
     return;
   }
   const auto target = targetConnectable_;
-  target->connectWithCompletionBlock([target, step = std::move(step), completion](platform::ErrorPtr connectError) {
-    if (connectError) {
-      call(completion, connectError);
-      return;
-    }
-    step([target, completion](platform::ErrorPtr stepError) {
-      target->disconnectWithCompletionBlock([completion, stepError](platform::ErrorPtr) { call(completion, stepError); });
-    });
-  });
+  ZVCameraProvisioningControllerHelper::connectAndRun(
+      target, [completion](platform::ErrorPtr connectError) { call(completion, connectError); }, std::move(step),
+      [target, completion](platform::ErrorPtr stepError) {
+        target->disconnectWithCompletionBlock([completion, stepError](platform::ErrorPtr) { call(completion, stepError); });
+      });
 }
 
 void ZVCameraProvisioningController::requestWiFiSettings(SettingsCompletion completion) {

@@ -31,6 +31,19 @@ void ZVCameraProvisioningControllerHelper::connectAndPair(const std::shared_ptr<
       });
 }
 
+void ZVCameraProvisioningControllerHelper::connectAndRun(
+    const std::shared_ptr<ZVConnectable>& connectable, std::function<void(platform::ErrorPtr)> connectFailed,
+    std::function<void(std::function<void(platform::ErrorPtr)>)> step, std::function<void(platform::ErrorPtr)> stepDone) {
+  connectable->connectWithCompletionBlock([connectFailed = std::move(connectFailed), step = std::move(step),
+                                           stepDone = std::move(stepDone)](platform::ErrorPtr connectError) {
+    if (connectError) {
+      connectFailed(connectError);
+      return;
+    }
+    step(stepDone);
+  });
+}
+
 void ZVCameraProvisioningControllerHelper::requestWiFiSettings(const std::shared_ptr<ZVConnectable>& connectable,
                                                                SettingsCompletion completion) {
   processCommand(connectable, std::make_shared<ZVWiFiGetSettingsCommand>(),

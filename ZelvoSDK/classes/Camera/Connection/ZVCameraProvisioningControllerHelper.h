@@ -41,6 +41,13 @@ class ZVCameraProvisioningControllerHelper {
                              std::function<void(platform::ErrorPtr connectError)> connectFailed,
                              std::function<void(platform::ErrorPtr pairError)> paired);
 
+  // Opens the link and runs `step` over it; `stepDone` gets the step's error. A failed connect goes
+  // to `connectFailed` and runs no step.
+  static void connectAndRun(const std::shared_ptr<ZVConnectable>& connectable,
+                            std::function<void(platform::ErrorPtr connectError)> connectFailed,
+                            std::function<void(std::function<void(platform::ErrorPtr)> stepDone)> step,
+                            std::function<void(platform::ErrorPtr stepError)> stepDone);
+
   // The first connectable of the request for the network type, or none.
   static std::shared_ptr<ZVConnectable> firstConnectable(const ZVConnectionRequest& request,
                                                          ZVNetworkType networkType);

@@ -81,15 +81,10 @@ void ZVCameraProvisioningV3Controller::runStep(std::function<void(ErrorCompletio
     return;
   }
   auto self = shared_from_this();
-  targetConnectable_->connectWithCompletionBlock(
-      [self, step = std::move(step), completion](platform::ErrorPtr connectError) {
-        if (connectError) {
-          call(completion, connectError);
-          return;
-        }
-        step([self, completion](platform::ErrorPtr stepError) {
-          self->finish([completion, stepError] { call(completion, stepError); });
-        });
+  ZVCameraProvisioningControllerHelper::connectAndRun(
+      targetConnectable_, [completion](platform::ErrorPtr connectError) { call(completion, connectError); },
+      std::move(step), [self, completion](platform::ErrorPtr stepError) {
+        self->finish([completion, stepError] { call(completion, stepError); });
       });
 }
 
