@@ -95,7 +95,9 @@ class Merge {
     if (uint32_t status = AudioSegments()) return status;
     TelemetryWindow();
     Report();
-    if (Donated(QuickTime64FileUtilities::kMetadataDonationTimeCode)) FindTimeCode();
+    if (Donated(QuickTime64FileUtilities::kMetadataDonationTimeCode)) {
+      if (uint32_t status = FindTimeCode()) return status;
+    }
     if (Donated(QuickTime64FileUtilities::kMetadataDonationUserData)) DonateUserData();
     uint64_t prefix = 0;
     if (uint32_t status = EstimatePrefix(&prefix)) return status;
@@ -281,7 +283,9 @@ class Merge {
     telemetryEnd_ = static_cast<uint64_t>(std::clamp(std::trunc(telemetryFirst_ + std::ceil(kept * scale / d)),
                                                      static_cast<double>(telemetryFirst_), static_cast<double>(telemetryCount_)));
     telemetryStartSeconds_ = telemetryFirst_ * d / scale;
-    telemetryEditOffset_ = zeroOffsets_ ? 0 : s0.editOffsetSeconds + telemetryStart_;
+    // The copy already starts at the telemetry start: the edit skips what the video's does, so
+    // the first payload lines up with the first kept frame.
+    telemetryEditOffset_ = zeroOffsets_ ? 0 : s0.editOffsetSeconds;
   }
 
   void Report() const {
@@ -315,19 +319,25 @@ class Merge {
     std::fflush(stdout);
   }
 
-  // A time code that cannot be read is no error: none is donated.
-  void FindTimeCode() {
+  // A time code that cannot be read is no error: none is donated. A picture whose size the
+  // time-code track's header cannot hold is refused.
+  uint32_t FindTimeCode() {
     MovieAtom& movie = b_.GetMovieAtom();
     if (b_.GetVideoTimeCode(&donorTimeCode_, true) || movie.GetTimeCodeFrameDuration(&timeCodeFrameDuration_) ||
         movie.GetTimeCodeTimeScale(&timeCodeTimeScale_) || movie.GetTimeCodeNumberOfRealFramesPerSecond(&timeCodeFramesPerSecond_) ||
         timeCodeFrameDuration_ == 0) {
-      return;
+      return kAtomOK;
     }
-    timeCode_ = true;
     // The output's first shown frame is the input's frame at `start`, or, from the start, the
-    // metadata input's at the telemetry start.
+    // metadata input's at the telemetry start; a count of frames past 32 bits advances nothing.
     const double at = start_ != 0 ? start_ : telemetryStartSeconds_;
-    timeCodeFrameOffset_ = static_cast<uint32_t>(std::trunc(at * timeCodeTimeScale_ / timeCodeFrameDuration_));
+    const double frames = std::trunc(at * timeCodeTimeScale_ / timeCodeFrameDuration_);
+    if (!(frames >= 0 && frames < 4294967296.0)) return kAtomOK;
+    const auto& v0 = video_.front();
+    if (!MovieAtom::FitsFixed16(v0.width) || !MovieAtom::FitsFixed16(static_cast<double>(v0.height) - 16.0)) return kAtomBadArgument;
+    timeCode_ = true;
+    timeCodeFrameOffset_ = static_cast<uint32_t>(frames);
+    return kAtomOK;
   }
 
   void DonateUserData() {
@@ -337,7 +347,11 @@ class Merge {
     const auto& v0 = video_.front();
     const EditSegment& s0 = videoSegments_[0];
     const double unit = static_cast<double>(v0.sampleDuration) / v0.timeScale;
-    const double shift = start_ == 0 ? telemetryStartSeconds_ + telemetryEditOffset_ : s0.editOffsetSeconds;
+    // The clip's window in the camera's timeline, counted once: from the start, where the
+    // telemetry start puts it (the telemetry copied from there when there is one), the edit's
+    // skip added as the telemetry's is.
+    const double clipStart = telemetry_ ? telemetryStartSeconds_ : telemetryStart_;
+    const double shift = start_ == 0 ? clipStart + (zeroOffsets_ ? 0 : s0.editOffsetSeconds) : s0.editOffsetSeconds;
     QuickTime64TagoraUtilities::TrimUdtaTagoras(&*userData_, s0.startIndex * unit + shift, s0.endIndex * unit + shift);
   }
 
@@ -489,7 +503,7 @@ class Merge {
     }
     for (size_t k = 0; k < audio_.size(); ++k) {
       layout.audio.push_back({{audioSegments_[k].startIndex, audioSegments_[k].endIndex}, audio_[k].sampleDuration,
-                              static_cast<double>(audio_[k].sampleDuration) / audio_[k].timeScale});
+                              static_cast<double>(audio_[k].sampleDuration) / audio_[k].timeScale, audio_[k].timeToSample});
     }
     layout.telemetry = telemetry_;
     layout.telemetryRange = {telemetryFirst_, telemetryEnd_};
@@ -523,7 +537,33 @@ class Merge {
       if (uint32_t status = SetVideoTables(movie, k)) return status;
     }
     return writer_->FinalizeMoovAtom(videoSegments_[0].editOffsetSeconds, audio_.empty() ? 0 : audioSegments_[0].editOffsetSeconds,
-                                     telemetryEditOffset_, duration_);
+                                     telemetryEditOffset_, std::min(duration_, KeptVideoSeconds()));
+  }
+
+  // How long the kept frames of video track 0 show from its edit's media time on: the edits
+  // never run past the last frame, whatever duration was asked for.
+  double KeptVideoSeconds() const {
+    const auto& v0 = video_.front();
+    const EditSegment& seg = videoSegments_[0];
+    // The output's durations: the segment's own when they differ, else the track's one.
+    std::vector<uint32_t> durations;
+    for (const auto& entry : seg.timeToSamples) durations.insert(durations.end(), entry.count, entry.duration);
+    int64_t end = 0, decode = 0;
+    size_t run = 0;
+    uint64_t inRun = 0;
+    for (uint64_t i = 0; i <= seg.endIndex - seg.startIndex; ++i) {
+      const int64_t duration = i < durations.size() ? durations[i] : v0.sampleDuration;
+      int64_t offset = 0;
+      if (run < seg.compositionOffsets.size()) {
+        offset = seg.compositionOffsets[run].offset;
+        if (++inRun >= seg.compositionOffsets[run].count) ++run, inRun = 0;
+      }
+      end = std::max(end, decode + offset + duration);
+      decode += duration;
+    }
+    int64_t mediaTime = 0;
+    if (!TrackAtom::EditMediaTime(seg.editOffsetSeconds, v0.timeScale, &mediaTime)) return duration_;
+    return static_cast<double>(std::max<int64_t>(0, end - mediaTime)) / v0.timeScale;
   }
 
   FileIO* audioVideo_;

@@ -51,15 +51,6 @@ double QuickTime64FileUtilities::findTimeAtIndex(const std::vector<TimeToSampleE
 
 namespace {
 
-// The durations of the first `count` samples (a table may claim more samples than the track has).
-std::vector<uint32_t> SampleDurations(const std::vector<TimeToSampleEntry>& table, uint64_t count) {
-  std::vector<uint32_t> durations;
-  for (const auto& entry : table) {
-    if (durations.size() >= count) break;
-    durations.insert(durations.end(), std::min<uint64_t>(entry.count, count - durations.size()), entry.duration);
-  }
-  return durations;
-}
 
 // Everything one trim knows about its source and the output it plans.
 class Trim {
@@ -135,7 +126,16 @@ class Trim {
       if (Source().GetVideoTimeCodeTrackIndex(&global) == 0 && reader_.GetVideoTimeCode(&timeCode_, true) == 0 &&
           Source().GetTimeCodeFrameDuration(&timeCodeFrameDuration_) == 0 && Source().GetTimeCodeTimeScale(&timeCodeTimeScale_) == 0) {
         timeCodeKept_ = true;
-        timeCodeFramesPerSecond_ = static_cast<uint8_t>(video_.front().timeScale / video_.front().sampleDuration);
+        // The copied track counts frames as the source's does: 30 a second at 29.97 (a truncated
+        // 29 would misname every frame and lose the drop-frame count).
+        if (Source().GetTimeCodeNumberOfRealFramesPerSecond(&timeCodeFramesPerSecond_) != 0 || timeCodeFramesPerSecond_ == 0) {
+          const uint64_t rounded = (uint64_t{video_.front().timeScale} + video_.front().sampleDuration - 1) / video_.front().sampleDuration;
+          timeCodeFramesPerSecond_ = static_cast<uint8_t>(std::min<uint64_t>(rounded, 255));
+        }
+        // The time-code track sits below the picture, as wide as it: a size that track headers
+        // cannot hold is not a movie this trim can copy.
+        const auto& v0 = video_.front();
+        if (!MovieAtom::FitsFixed16(v0.width) || !MovieAtom::FitsFixed16(static_cast<double>(v0.height) - 16.0)) return kAtomBadArgument;
       }
     }
     if (video_.empty() && audio_.empty() && !telemetryKept_) return kAtomBadArgument;
@@ -259,6 +259,17 @@ class Trim {
       telemetry_.duration -= delta;
       outputDuration_ -= delta;
     }
+    // A track that starts after the window (sound whose media starts later than the picture's,
+    // as an encoder's priming edit and B-frame delay make it) has nothing to skip: its edit
+    // starts at its first sample rather than before the media.
+    for (auto* segments : {&videoSegments_, &audioSegments_}) {
+      for (auto& seg : *segments) {
+        if (!std::isfinite(seg.editOffsetSeconds) || !std::isfinite(seg.duration)) return kAtomBadArgument;
+        seg.editOffsetSeconds = std::max(0.0, seg.editOffsetSeconds);
+      }
+    }
+    if (!std::isfinite(telemetry_.editOffsetSeconds) || !std::isfinite(outputDuration_)) return kAtomBadArgument;
+    telemetry_.editOffsetSeconds = std::max(0.0, telemetry_.editOffsetSeconds);
     return kAtomOK;
   }
 
@@ -310,7 +321,7 @@ class Trim {
         offsets = std::move(expanded);
       }
       // Per-sample durations kept as they are (variable frame rates included).
-      auto durations = SampleDurations(info.timeToSample, info.numberOfFrames);
+      auto durations = QuickTimeSampleInterleaver::SampleDurations(info.timeToSample, info.numberOfFrames);
       for (uint64_t i = seg.startIndex; i < seg.endIndex && i < durations.size(); ++i) {
         if (!seg.timeToSamples.empty() && seg.timeToSamples.back().duration == durations[i]) {
           ++seg.timeToSamples.back().count;
@@ -452,7 +463,7 @@ class Trim {
     }
     for (size_t k = 0; k < audio_.size(); ++k) {
       layout.audio.push_back({{audioSegments_[k].startIndex, audioSegments_[k].endIndex}, audio_[k].sampleDuration,
-                              static_cast<double>(audio_[k].sampleDuration) / audio_[k].sampleRate});
+                              static_cast<double>(audio_[k].sampleDuration) / audio_[k].sampleRate, audio_[k].timeToSample});
     }
     layout.telemetry = telemetryKept_;
     layout.telemetryRange = {telemetry_.startIndex, telemetry_.endIndex};
@@ -472,12 +483,9 @@ class Trim {
     }
     if (timeCodeKept_) {
       const auto& v0 = video_.front();
-      double frames = static_cast<double>(videoSegments_[0].startIndex);
-      // The source's time code names its first shown frame, which the composition delay (the
-      // video media start) already skips: only the frames of the window before `start` count.
-      if (frameAccurate_) frames += (videoSegments_[0].editOffsetSeconds - videoMediaStart_) * v0.timeScale / v0.sampleDuration;
+      const uint64_t frames = FirstShownFrame();
       std::string text = QuickTime64TimeCodeUtilities::GetTimeCode(
-          v0.sampleDuration, v0.timeScale, static_cast<uint32_t>(std::max(0.0, frames)),
+          v0.sampleDuration, v0.timeScale, static_cast<uint32_t>(std::min<uint64_t>(frames, UINT32_MAX)),
           (timeCode_.flags & QuickTime64TimeCodeRecord::kDropFrame) != 0, timeCode_.hours, timeCode_.minutes, timeCode_.seconds,
           timeCode_.frames, ':');
       // A time code that cannot be advanced keeps the source's.
@@ -502,6 +510,21 @@ class Trim {
       if (uint32_t status = writer_.WriteVideoTimeCode(&outputTimeCode_)) return status;
     }
     return kAtomOK;
+  }
+
+  // The source frame the output shows first, counted in whole media units so that a start on a
+  // frame boundary names that frame: the kept key frame, plus, with frame accuracy, every frame
+  // that starts before the edit's media time (the source's composition delay, its video media
+  // start, already skipped as in the source).
+  uint64_t FirstShownFrame() const {
+    const EditSegment& seg = videoSegments_[0];
+    const auto& v0 = video_.front();
+    uint64_t frames = seg.startIndex;
+    int64_t mediaTime = 0;
+    if (!frameAccurate_ || !TrackAtom::EditMediaTime(seg.editOffsetSeconds, v0.timeScale, &mediaTime)) return frames;
+    const int64_t skipped = mediaTime - static_cast<int64_t>(v0.mediaStart);
+    if (skipped > 0) frames += (static_cast<uint64_t>(skipped) + v0.sampleDuration - 1) / v0.sampleDuration;
+    return frames;
   }
 
   uint32_t Copy() {

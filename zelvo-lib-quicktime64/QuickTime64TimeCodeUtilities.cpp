@@ -2,8 +2,15 @@
 
 #include <cmath>
 #include <cstdio>
+#include <optional>
 
 namespace {
+
+// The frame number of a total, or none when it does not fit the 32 bits the time code counts in.
+std::optional<uint32_t> FrameNumber(double total) {
+  if (!(total < 4294967296.0)) return std::nullopt;
+  return total > 0 ? static_cast<uint32_t>(std::trunc(total)) : 0;
+}
 
 // The nominal frames per second of a frame rate, and the scale that maps its frames to them
 // (rates above 60 count at 60).
@@ -42,8 +49,9 @@ std::string QuickTime64TimeCodeUtilities::GetTimeCode(uint32_t sampleDuration, u
   const double f = frames + static_cast<double>(h) * (seconds + 60.0 * minutes);
   uint64_t H = 0, M = 0, S = 0, F = 0;
   if (dropFrame) {
-    double total = l * (hours * 107892.0 + frameOffset + f - 2.0 * (static_cast<double>(minutes) - minutes / 10));
-    uint32_t n = total > 0 ? static_cast<uint32_t>(std::trunc(total)) : 0;
+    const auto number = FrameNumber(l * (hours * 107892.0 + frameOffset + f - 2.0 * (static_cast<double>(minutes) - minutes / 10)));
+    if (!number) return {};
+    const uint32_t n = *number;
     H = n / 107892;
     uint32_t r = n % 107892;
     uint64_t s0 = r / h;
@@ -62,8 +70,9 @@ std::string QuickTime64TimeCodeUtilities::GetTimeCode(uint32_t sampleDuration, u
       }
     }
   } else {
-    double total = l * (static_cast<double>(hours) * h * 3600 + frameOffset + f);
-    uint32_t n = total > 0 ? static_cast<uint32_t>(std::trunc(total)) : 0;
+    const auto number = FrameNumber(l * (static_cast<double>(hours) * h * 3600 + frameOffset + f));
+    if (!number) return {};
+    const uint32_t n = *number;
     H = (n / h / 3600) % 24;
     M = (n / h / 60) % 60;
     S = (n / h) % 60;

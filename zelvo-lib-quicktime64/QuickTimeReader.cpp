@@ -74,6 +74,17 @@ uint32_t QuickTimeReader<FileReader>::GetVideoTimeCode(QuickTime64TimeCodeRecord
                          : (uint32_t{b[3]} << 24 | uint32_t{b[2]} << 16 | uint32_t{b[1]} << 8 | b[0]);
   // Without a frame rate the frame number can't be split into a time.
   if (fps == 0) return kAtomUnsupported | kReadSide;
+  // A drop-frame count skips two frame numbers a minute for every 30 frames a second, except in
+  // every tenth minute: put them back so the number splits like any other. Rates that are no
+  // multiple of 30 have no drop-frame form.
+  const bool dropFrame = movieAtom_.IsVideoTimeCodeDropFrame() && fps % 30 == 0;
+  if (dropFrame) {
+    const uint32_t drop = fps / 15, framesPerMinute = uint32_t{fps} * 60 - drop, framesPerTen = uint32_t{fps} * 600 - drop * 9;
+    const uint32_t tens = n / framesPerTen, within = n % framesPerTen;
+    const uint64_t restored = uint64_t{n} + uint64_t{drop} * 9 * tens + (within > drop ? uint64_t{drop} * ((within - drop) / framesPerMinute) : 0);
+    if (restored > UINT32_MAX) return kAtomUnsupported | kReadSide;
+    n = static_cast<uint32_t>(restored);
+  }
   uint32_t perHour = uint32_t{fps} * 3600, perMinute = uint32_t{fps} * 60;
   uint32_t hours = n / perHour;
   uint32_t rest = n % perHour;
@@ -82,7 +93,7 @@ uint32_t QuickTimeReader<FileReader>::GetVideoTimeCode(QuickTime64TimeCodeRecord
   uint32_t seconds = rest / fps;
   uint32_t frames = rest % fps;
   record->Set(static_cast<uint8_t>(hours), static_cast<uint8_t>(minutes), static_cast<uint8_t>(seconds),
-              static_cast<uint8_t>(frames), reelName, 0, fps);
+              static_cast<uint8_t>(frames), reelName, dropFrame ? QuickTime64TimeCodeRecord::kDropFrame : 0, fps);
   return kAtomOK;
 }
 

@@ -6,16 +6,24 @@
 
 using namespace MovaraQuickTime64Atom;
 
-QuickTimeSampleInterleaver::QuickTimeSampleInterleaver(Layout layout) : layout_(std::move(layout)) {
-  for (const auto& track : layout_.video) {
-    std::vector<uint32_t> durations;
-    // Only as many as are kept: a table may claim more samples than the track has.
-    for (const auto& entry : track.timeToSample) {
-      if (durations.size() >= track.range.end) break;
-      durations.insert(durations.end(), std::min<uint64_t>(entry.count, track.range.end - durations.size()), entry.duration);
-    }
-    videoDurations_.push_back(std::move(durations));
+std::vector<uint32_t> QuickTimeSampleInterleaver::SampleDurations(const std::vector<TimeToSampleEntry>& table, uint64_t count) {
+  std::vector<uint32_t> durations;
+  for (const auto& entry : table) {
+    if (durations.size() >= count) break;
+    durations.insert(durations.end(), std::min<uint64_t>(entry.count, count - durations.size()), entry.duration);
   }
+  return durations;
+}
+
+QuickTimeSampleInterleaver::QuickTimeSampleInterleaver(Layout layout) : layout_(std::move(layout)) {
+  // Only as many as are kept: a table may claim more samples than the track has.
+  for (const auto& track : layout_.video) videoDurations_.push_back(SampleDurations(track.timeToSample, track.range.end));
+  for (const auto& track : layout_.audio) audioDurations_.push_back(SampleDurations(track.timeToSample, track.range.end));
+}
+
+uint32_t QuickTimeSampleInterleaver::AudioPacketDuration(size_t track, uint64_t index) const {
+  const auto& durations = audioDurations_[track];
+  return index < durations.size() && durations[index] != 0 ? durations[index] : layout_.audio[track].packetDuration;
 }
 
 uint32_t QuickTimeSampleInterleaver::VideoSampleDuration(size_t track, uint64_t index) const {
@@ -69,7 +77,9 @@ uint32_t QuickTimeSampleInterleaver::Plan(Writer& writer, uint64_t offset) {
         if (uint32_t status = layout_.audioSource->GetMovieAtom().GetAudioSampleRetrievalInformationFromSampleIndex(n, audioNext[k], &at, &size)) {
           return ReadSide(status);
         }
-        if (uint32_t status = writer.SetCompressedAudioChunkRetrievalInformation(n, offset, size, audio[k].packetDuration)) return status;
+        if (uint32_t status = writer.SetCompressedAudioChunkRetrievalInformation(n, offset, size, AudioPacketDuration(k, audioNext[k]))) {
+          return status;
+        }
         session.audioSampleLists[k].push_back(audioNext[k]++);
         offset += size;
       }
@@ -159,7 +169,7 @@ uint32_t QuickTimeSampleInterleaver::Copy(Writer& writer, uint64_t alreadyWritte
     for (size_t k = 0; k < session.audioSampleLists.size(); ++k) {
       for (uint64_t index : session.audioSampleLists[k]) {
         if (uint32_t status = layout_.audioSource->ReadAudioSampleAtSampleIndex(static_cast<uint32_t>(k), index, sample)) return status;
-        if (uint32_t status = writer.WriteCompressedAudioFrames(sample, static_cast<uint32_t>(k), layout_.audio[k].packetDuration)) {
+        if (uint32_t status = writer.WriteCompressedAudioFrames(sample, static_cast<uint32_t>(k), AudioPacketDuration(k, index))) {
           return status;
         }
         written += sample.availableLength();

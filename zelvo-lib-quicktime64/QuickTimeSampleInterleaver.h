@@ -35,6 +35,8 @@ class QuickTimeSampleInterleaver {
     Range range;
     uint32_t packetDuration = 0;  // media units of one packet
     double packetSeconds = 0;
+    // The source track's time-to-sample table: a short last packet keeps its own duration.
+    std::vector<MovaraQuickTime64Atom::TimeToSampleEntry> timeToSample;
   };
   struct Layout {
     Reader* videoSource = nullptr;
@@ -58,6 +60,10 @@ class QuickTimeSampleInterleaver {
 
   explicit QuickTimeSampleInterleaver(Layout layout);
 
+  // The durations of the first `count` samples of a time-to-sample table (a table may claim more
+  // samples than the track has).
+  static std::vector<uint32_t> SampleDurations(const std::vector<MovaraQuickTime64Atom::TimeToSampleEntry>& table, uint64_t count);
+
   // Registers every kept sample in `writer`, the first at `offset`; lookups that fail carry
   // kReadSide, the writer's own refusals come back as they are.
   uint32_t Plan(Writer& writer, uint64_t offset);
@@ -75,9 +81,13 @@ class QuickTimeSampleInterleaver {
  private:
   // The duration of sample `index` of video track `track` (0 past the table's end).
   uint32_t VideoSampleDuration(size_t track, uint64_t index) const;
+  // The duration of packet `index` of sound track `track` (the track's packet duration past the
+  // table's end).
+  uint32_t AudioPacketDuration(size_t track, uint64_t index) const;
 
   Layout layout_;
   std::vector<std::vector<uint32_t>> videoDurations_;
+  std::vector<std::vector<uint32_t>> audioDurations_;
   std::vector<QuickTime64FileUtilities::WriteSessionValues> sessions_;
   uint64_t plannedEnd_ = 0;
   uint64_t plannedSamples_ = 0;

@@ -231,7 +231,8 @@ void readTimeToSample(MP4Source* s, const TrackWalk& walk, const ZVMFBytes& body
     const uint32_t delta = entry(i, 4);
     s->telemetrySeconds += static_cast<double>(delta) * sampleCount / s->telemetryTimescale;
     samples += sampleCount;
-    if ((sampleCount >= 2 || i + 2 == *count) && samples > 0)
+    // A table of one entry for one payload still times it: that entry's delta.
+    if ((sampleCount >= 2 || i + 2 == *count || *count == 1) && samples > 0)
       s->payloadDuration = s->telemetrySeconds * s->telemetryTimescale / static_cast<double>(samples);
   }
 }
@@ -261,6 +262,9 @@ bool readSampleSizes(MP4Source* s, const ZVMFBytes& body) {
   const bool constantOnly = body.size() == 12 && *constant != 0;
   if (!listed && !constantOnly) return true;
   if (*count == 0) return false;
+  // One size for every sample: the samples must fit in the file, or the count is not true and
+  // would only make the index allocate without bound.
+  if (!listed && uint64_t{*count} * *constant > s->fileSize) return true;
   std::free(s->sampleSizes);
   s->sampleCount = 0;
   s->sampleSizes = allocateArray<uint32_t>(*count);

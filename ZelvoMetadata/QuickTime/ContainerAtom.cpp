@@ -37,6 +37,12 @@ Atom* ContainerAtom::InsertChildAfter(FourCC after, std::unique_ptr<Atom> child)
   return inserted->get();
 }
 
+Atom* ContainerAtom::InsertChildAfterChild(const Atom* after, std::unique_ptr<Atom> child) {
+  auto at = std::find_if(children_.begin(), children_.end(), [after](const auto& c) { return c.get() == after; });
+  auto inserted = children_.insert(at == children_.end() ? children_.begin() : at + 1, std::move(child));
+  return inserted->get();
+}
+
 Atom* ContainerAtom::ReplaceChild(std::unique_ptr<Atom> child) {
   for (auto& existing : children_) {
     if (existing->Type() == child->Type()) {

@@ -36,6 +36,8 @@ class ContainerAtom : public Atom {
   Atom* AppendChild(std::unique_ptr<Atom> child);
   // Inserts after the first child of type `after`, or first when there is none.
   Atom* InsertChildAfter(FourCC after, std::unique_ptr<Atom> child);
+  // Inserts right after `after`, one of the children (first when it is null or not a child).
+  Atom* InsertChildAfterChild(const Atom* after, std::unique_ptr<Atom> child);
   // Replaces the first child of the new child's type in place, else appends it.
   Atom* ReplaceChild(std::unique_ptr<Atom> child);
   // Removes every child of that type; how many went.

@@ -139,6 +139,11 @@ uint32_t MovieAtom::SetVideoTimeCodeReelName(const char* name) {
   return kAtomOK;
 }
 
+bool MovieAtom::IsVideoTimeCodeDropFrame() const {
+  TimeCodeSampleDescription* d = nullptr;
+  return !TimeCodeDescription(d) && (d->flags & TimeCodeSampleDescription::kDropFrame) != 0;
+}
+
 void MovieAtom::SetVideoTimeCodeDropFrameTimeCode() {
   TimeCodeSampleDescription* d = nullptr;
   if (!TimeCodeDescription(d)) d->flags |= TimeCodeSampleDescription::kDropFrame;

@@ -52,11 +52,12 @@ TrackAtom* MovieAtom::AddTrack(FourCC subtype, const std::string& handlerName, u
   minf->SampleTable()->SampleDescription()->AppendChild(std::move(description));
   media->AppendChild(std::move(minf));
   track->AppendChild(std::move(media));
-  // Tracks go before the user data and anything after it.
+  // Tracks go in the order they are made (players number the streams so), after the last track
+  // and before the user data and anything after it.
   Atom* at = nullptr;
   for (const auto& child : Children())
     if (dynamic_cast<TrackAtom*>(child.get()) || dynamic_cast<MovieHeaderAtom*>(child.get())) at = child.get();
-  return static_cast<TrackAtom*>(InsertChildAfter(at ? at->Type() : 0, std::move(track)));
+  return static_cast<TrackAtom*>(InsertChildAfterChild(at, std::move(track)));
 }
 
 uint32_t MovieAtom::CreateVideoTrack(uint32_t width, uint32_t height, uint32_t horizontalSpacing, uint32_t verticalSpacing,
@@ -124,6 +125,7 @@ uint32_t MovieAtom::CreateVideoTimeCodeTrack(uint32_t timeScale, uint32_t frameD
                                              float height, float top) {
   TrackAtom* video = TrackOfType(kVide, 0);
   if (!video || !video->TrackHeader()) return kAtomNotFound;
+  if (!FitsFixed16(width) || !FitsFixed16(height) || !FitsFixed16(top)) return kAtomBadArgument;
   auto description = std::make_unique<TimeCodeSampleDescription>();
   description->timeScale = timeScale;
   description->frameDuration = frameDuration;
@@ -196,7 +198,9 @@ uint32_t MovieAtom::FinalizeAudio(double offsetSeconds, double durationSeconds) 
     auto* stts = minf->SampleTable()->TimeToSample();
     uint64_t total = stts ? stts->TotalDuration() : 0;
     uint32_t scale = mdhd->timeScale;
-    uint64_t mediaTime = offsetSeconds != 0 ? static_cast<uint64_t>(scale * offsetSeconds + 0.5) : 0;
+    int64_t units = 0;
+    if (offsetSeconds != 0 && !TrackAtom::EditMediaTime(offsetSeconds, scale, &units)) return kAtomBadArgument;
+    const auto mediaTime = static_cast<uint64_t>(units);
     // The edit plays the media from the offset to its end, or for the wanted duration.
     double seconds = static_cast<double>(total > mediaTime ? total - mediaTime : 0) / scale;
     if (durationSeconds > 0 && durationSeconds < seconds) seconds = durationSeconds;

@@ -138,6 +138,8 @@ class MovieAtom : public ContainerAtom {
   // A null atom removes the track's 'SA3D'.
   uint32_t SetSA3DAtom(const SA3DAtom* atom, uint32_t n);
   uint32_t SetVideoTimeCodeReelName(const char* name);
+  // True when the video time-code track counts drop-frame time code.
+  bool IsVideoTimeCodeDropFrame() const;
   void SetVideoTimeCodeDropFrameTimeCode();
   void ClearVideoTimeCodeDropFrameTimeCode();
   // Replaces the user data with a deep copy of `userData` (null removes it).
@@ -153,7 +155,10 @@ class MovieAtom : public ContainerAtom {
                             FourCC format, uint32_t endianness, uint32_t* index);
   uint32_t CreateZelvoMetadataTrack(const std::string& handlerName, uint32_t* index = nullptr);
   // A time-code track the first video track refers to; the track header takes `width` and
-  // `height` and sits `top` down from the top of the picture.
+  // `height` and sits `top` down from the top of the picture. Values that 16.16 fixed point
+  // cannot hold are refused (kAtomBadArgument).
+  // True when `value` fits signed 16.16 fixed point, as track header sizes and positions are kept.
+  static bool FitsFixed16(double value) { return value >= -32768.0 && value < 32768.0; }
   uint32_t CreateVideoTimeCodeTrack(uint32_t timeScale, uint32_t frameDuration, uint8_t framesPerSecond, float width,
                                     float height, float top);
   // Where samples were written, in the order the movie is written.

@@ -1,6 +1,7 @@
 #include "ZelvoMetadata/QuickTime/TrackAtom.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace MovaraQuickTime64Atom {
 
@@ -21,7 +22,10 @@ uint32_t TrackAtom::GetVideoFrameRate(uint32_t* frameDuration, uint32_t* timeSca
   if (!minf || !header) return kAtomMissing;
   uint32_t count = 0;
   if (minf->GetSampleCount(count) || count == 0) return kAtomMissing;
-  if (frameDuration) *frameDuration = static_cast<uint32_t>(header->duration / count);
+  // A media header whose duration per sample does not fit is not one of a real track.
+  const uint64_t perSample = header->duration / count;
+  if (perSample > UINT32_MAX) return kAtomMissing;
+  if (frameDuration) *frameDuration = static_cast<uint32_t>(perSample);
   if (timeScale) *timeScale = header->timeScale;
   return kAtomOK;
 }
@@ -45,6 +49,13 @@ uint32_t TrackAtom::GetMediaStart(uint32_t* mediaStart) const {
   return kAtomOK;
 }
 
+bool TrackAtom::EditMediaTime(double seconds, uint32_t timeScale, int64_t* units) {
+  const double value = static_cast<double>(timeScale) * seconds + 0.5;
+  if (!(seconds >= 0) || !(value < 9.2e18)) return false;
+  *units = static_cast<int64_t>(value);
+  return true;
+}
+
 uint32_t TrackAtom::FinalizeVideo(uint32_t frameDuration, uint32_t timeScale, double offsetSeconds,
                                   double durationSeconds) {
   auto* minf = MediaInformation();
@@ -62,7 +73,7 @@ uint32_t TrackAtom::FinalizeVideo(uint32_t frameDuration, uint32_t timeScale, do
   EditAtom* edit = EnsureEdit();
   int64_t mediaTime = 0;
   if (offsetSeconds != 0) {
-    mediaTime = static_cast<int64_t>(timeScale * offsetSeconds + 0.5);
+    if (!EditMediaTime(offsetSeconds, timeScale, &mediaTime)) return kAtomBadArgument;
     if (durationSeconds == 0 && editDuration > static_cast<uint64_t>(mediaTime)) editDuration -= static_cast<uint64_t>(mediaTime);
   }
   if (uint32_t status = edit->SetDuration(editDuration, mediaTime)) return status;
@@ -91,7 +102,8 @@ uint32_t TrackAtom::FinalizeZelvoMetadataTelemetry(uint32_t, uint32_t sampleDura
   if (!minf) return kAtomMissing;
   uint32_t count = 0;
   if (uint32_t status = minf->GetSampleCount(count)) return status;
-  int64_t mediaTime = offsetSeconds != 0 ? static_cast<int64_t>(timeScale * offsetSeconds + 0.5) : 0;
+  int64_t mediaTime = 0;
+  if (offsetSeconds != 0 && !EditMediaTime(offsetSeconds, timeScale, &mediaTime)) return kAtomBadArgument;
   if (uint32_t status = EnsureEdit()->SetDuration(editDuration, mediaTime)) return status;
   if (auto* header = Media()->MediaHeader()) {
     header->duration = uint64_t{sampleDuration} * count;

@@ -32,6 +32,9 @@ class TrackAtom : public ContainerAtom {
   uint32_t GetMediaStart(uint32_t* mediaStart) const;
 
   // The video track's edit, durations and time scale from its samples and the wanted window.
+  // An edit's media time of `seconds` in `timeScale` units, rounded; false for a time before the
+  // media (negative), not a number, or past what an edit list holds.
+  static bool EditMediaTime(double seconds, uint32_t timeScale, int64_t* units);
   uint32_t FinalizeVideo(uint32_t frameDuration, uint32_t timeScale, double offsetSeconds, double durationSeconds);
   uint32_t FinalizeTimeCode(uint32_t timeScale, uint64_t duration);
   // The telemetry track's edit, durations and time scale (the movie time scale is not used).

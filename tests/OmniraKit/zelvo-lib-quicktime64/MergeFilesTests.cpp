@@ -478,3 +478,131 @@ TEST_F(MergeFilesTest, MediaMergeFacade) {
 }
 
 }  // namespace
+
+namespace {
+
+// The tracks of trims and merges in the order players number their streams: a trim writes
+// video, sound, telemetry, time code; a merge video, sound, time code, telemetry.
+TEST_F(MergeFilesTest, TrackOrderOfTrimsAndMerges) {
+  const std::string v = "video avc1", a = "audio mp4a", t = "data zvmd", c = "data tmcd";
+  struct Case {
+    const char* name;
+    unsigned trimFlags;  // 0: a merge
+    std::set<Utilities::MetadataDonationType> donations;
+    std::vector<std::string> expected;
+  };
+  const Case cases[] = {
+      {"trim, both", 0xffff, {}, {v, a, t, c}},
+      {"trim, time code", 1 | 2 | 8, {}, {v, a, c}},
+      {"trim, telemetry", 1 | 2 | 4, {}, {v, a, t}},
+      {"merge, both", 0, {Utilities::kMetadataDonationTelemetry, Utilities::kMetadataDonationTimeCode}, {v, a, c, t}},
+      {"merge, time code", 0, {Utilities::kMetadataDonationTimeCode}, {v, a, c}},
+      {"merge, telemetry", 0, {Utilities::kMetadataDonationTelemetry}, {v, a, t}},
+  };
+  for (const Case& k : cases) {
+    std::filesystem::remove(output_);
+    if (k.trimFlags) {
+      ASSERT_EQ(Utilities::TrimFile(donor_.string(), output_.string(), 0.5, 2.5, true, k.trimFlags, nullptr, nullptr), 0u) << k.name;
+    } else {
+      ASSERT_EQ(Utilities::MergeFiles(audioVideo_.string(), donor_.string(), output_.string(), k.donations, 0, Utilities::kMergeToTheEnd,
+                                      nullptr, 0, 4), 0)
+          << k.name;
+    }
+    EXPECT_EQ(StreamKinds(output_), k.expected) << k.name;
+  }
+}
+
+// An edit of the camera's recording from 3 s on, merged back with what the camera gives: the
+// telemetry copied from 3 s on starts with the picture (the project's reader and ffprobe agree),
+// and the highlight tags of the window keep their times in the clip; the others go.
+TEST_F(MergeFilesTest, EditedRangeKeepsTelemetryAndTagsInStep) {
+  auto plain = folder_ / "plain-long.mp4";
+  auto camera = folder_ / "long.mp4";
+  ASSERT_TRUE(MakeTestMovie(plain, true, "-t 8 -g 30"));
+  std::vector<std::vector<uint8_t>> payloads;
+  for (int i = 0; i < 80; ++i) payloads.push_back(TelemetryPayload(i));
+  ASSERT_TRUE(MakeDonorMovie(plain, camera, payloads, kTelemetrySampleDuration, kTelemetryTimeScale));
+  ASSERT_TRUE(RewriteMovieAtom(camera, [&](MovieAtom& movie) {
+    UserDataAtom userData;
+    auto tags = std::make_unique<ZelvoTagoraTagAtom>();
+    tags->SetTags({2000, 3500, 5000, 5900, 7000});
+    userData.AppendChild(std::move(tags));
+    movie.SetUserDataAtom(&userData);
+  }));
+  const std::set<Utilities::MetadataDonationType> donations = {Utilities::kMetadataDonationTelemetry, Utilities::kMetadataDonationUserData};
+  ASSERT_EQ(Utilities::MergeFiles(audioVideo_.string(), camera.string(), output_.string(), donations, 0, Utilities::kMergeToTheEnd, nullptr,
+                                  3.0, 4), 0);
+
+  auto telemetry = TelemetryPayloads(output_);
+  ASSERT_FALSE(telemetry.empty());
+  EXPECT_EQ(telemetry.front(), payloads[30]);
+  const double sample = static_cast<double>(kTelemetrySampleDuration) / kTelemetryTimeScale;
+  MP4Source* source = OpenMP4Source(output_.c_str(), ZVMF_MakeKey('m', 'e', 't', 'a'), ZVMF_MakeKey('z', 'v', 'm', 'd'));
+  ASSERT_NE(source, nullptr);
+  double start = 0, end = 0;
+  ASSERT_EQ(GetPayloadTime(source, 0, &start, &end), 0u);
+  CloseSource(source);
+  ASSERT_EQ(StreamKinds(output_), (std::vector<std::string>{"video avc1", "audio mp4a", "data zvmd"}));
+  const auto video = PacketTimes(output_, 0);
+  const auto data = PacketTimes(output_, 2);
+  ASSERT_FALSE(video.empty());
+  ASSERT_FALSE(data.empty());
+  EXPECT_NEAR(start, video.front(), sample + 1e-6);
+  EXPECT_NEAR(data.front(), video.front(), sample + 1e-6);
+
+  Reader merged;
+  ASSERT_EQ(merged.Open(output_.string()), 0u);
+  ASSERT_NE(merged.GetMovieAtom().UserData(), nullptr);
+  ASSERT_NE(merged.GetMovieAtom().UserData()->TagoraTagAtom(), nullptr);
+  const auto kept = merged.GetMovieAtom().UserData()->TagoraTagAtom()->Tags();
+  const std::vector<double> expected = {500, 2000, 2900};
+  ASSERT_EQ(kept.size(), expected.size());
+  for (size_t i = 0; i < kept.size(); ++i) EXPECT_NEAR(kept[i], expected[i], 1000 * sample) << i;
+}
+
+// A merge of the whole edit: each stream lasts as long as its edit says, the picture's edit no
+// longer than the frames kept, and the short last sound packet keeps its own duration.
+TEST_F(MergeFilesTest, UntrimmedMergeLastsAsLongAsItsMedia) {
+  ASSERT_EQ(Utilities::MergeFiles(audioVideo_.string(), donor_.string(), output_.string(), {Utilities::kMetadataDonationTelemetry}, 0,
+                                  Utilities::kMergeToTheEnd, nullptr, 0, 4), 0);
+  Reader merged, edit;
+  QuickTimeVideoTrackInfo video, editVideo;
+  QuickTimeAudioTrackInfo audio, editAudio;
+  ASSERT_TRUE(OpenMovieTracks(output_, merged, video, audio));
+  ASSERT_TRUE(OpenMovieTracks(audioVideo_, edit, editVideo, editAudio));
+  ASSERT_GT(editVideo.mediaStart, 0u) << "the fixture's B-frames delay its first shown frame";
+  ASSERT_GE(editAudio.timeToSample.size(), 2u) << "the fixture's last sound packet is short";
+  EXPECT_EQ(audio.timeToSample, editAudio.timeToSample);
+  EXPECT_EQ(audio.mediaDuration, editAudio.mediaDuration);
+
+  const double movieScale = merged.GetMovieAtom().MovieHeader()->timeScale;
+  const auto edits = FirstEdits(output_);
+  ASSERT_GE(edits.size(), 2u);
+  const double videoEdit = edits[0].second / movieScale, audioEdit = edits[1].second / movieScale;
+  // The frames shown: from the edit's media time to the end of the last frame's composition.
+  const double frames = static_cast<double>(video.numberOfFrames) * video.sampleDuration / video.timeScale;
+  EXPECT_NEAR(videoEdit, frames, 1e-3);
+  EXPECT_NEAR(StreamDuration(output_, 0), videoEdit, 1.0 / 30 / 2);
+  EXPECT_NEAR(StreamDuration(output_, 1), audioEdit, 1024.0 / 48000 / 2);
+  EXPECT_NEAR(StreamDuration(output_, 1), StreamDuration(audioVideo_, 1), 1024.0 / 48000 / 2);
+}
+
+// A donor whose picture is wider than the time-code track's header can hold is refused, and so is
+// the fuzzer's merge that found it.
+TEST_F(MergeFilesTest, TimeCodeTrackWidthBeyondFixedPointIsRefused) {
+  const auto input = FuzzCorpusFile("merge", "merge_timecode_track_width_fixed16_overflow.bin");
+  ASSERT_GT(input.size(), 6u);
+  ASSERT_EQ(input[3] & 2, 2) << "both inputs are the one movie";
+  auto movie = folder_ / "wide.mov";
+  WriteFileBytes(movie, std::vector<uint8_t>(input.begin() + 6, input.end()));
+  std::set<Utilities::MetadataDonationType> donations;
+  for (int type = 1; type <= 3; ++type)
+    if (input[2] & (1 << (type - 1))) donations.insert(static_cast<Utilities::MetadataDonationType>(type));
+  ASSERT_EQ(donations.count(Utilities::kMetadataDonationTimeCode), 1u);
+  EXPECT_EQ(Utilities::MergeFiles(movie.string(), movie.string(), output_.string(), donations, input[0] / 8.0, (input[1] + 1) / 8.0,
+                                  nullptr, (input[2] >> 3) / 8.0, 4),
+            4);
+  EXPECT_FALSE(std::filesystem::exists(output_));
+}
+
+}  // namespace

@@ -24,6 +24,11 @@ TEST(QuickTime64TimeCodeUtilities, AdvancesAndFormats) {
       {1, 1000, 1000, false, 0, 0, 0, 0, "00:00:01:00"},            // 1000 fps counts at 60
       {2, 0xFFFFFFFF, 0, false, 0, 0, 0, 0, "00:00:00:00"},        // the largest time scale
       {2, 0xFFFFFFFF, 0, true, 1, 0, 0, 0, "00:00:00:00"},
+      // Frame numbers that 32 bits cannot count are refused, not wrapped.
+      {1000, 30000, 0, false, 40000, 0, 0, 0, ""},
+      {1000, 30000, 0xFFFFFFFF, false, 0, 0, 1, 0, ""},
+      {1001, 30000, 0xFFFFFFFF, true, 0, 0, 1, 0, ""},
+      {1000, 30000, 0xFFFFFFFF - 30, false, 0, 0, 1, 0, "00:12:56:15"},  // the last number that fits
   };
   for (const auto& c : cases) {
     EXPECT_EQ(QuickTime64TimeCodeUtilities::GetTimeCode(c.sampleDuration, c.timeScale, c.offset, c.drop, c.h, c.m, c.s, c.f, ':'),

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <sstream>
 
 #include "ZelvoMetadata/support/MovieFixtures.h"
@@ -96,6 +97,56 @@ bool MakeDonorMovie(const std::filesystem::path& source, const std::filesystem::
 bool OpenMovieTracks(const std::filesystem::path& path, QuickTimeReader<SyncFileReader>& reader,
                      QuickTimeVideoTrackInfo& video, QuickTimeAudioTrackInfo& audio) {
   return reader.Open(path.string()) == 0u && video.read(&reader, 0) == 0u && audio.read(&reader, 0) == 0u;
+}
+
+std::vector<std::string> StreamKinds(const std::filesystem::path& path) {
+  std::string out = RunCommand("ffprobe -v error -show_entries stream=codec_type,codec_tag_string -of csv=p=0 '" + path.string() + "'");
+  std::vector<std::string> kinds;
+  std::istringstream lines(out);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.empty()) continue;
+    std::replace(line.begin(), line.end(), ',', ' ');
+    kinds.push_back(line);
+  }
+  return kinds;
+}
+
+std::vector<double> PacketTimes(const std::filesystem::path& path, int stream) {
+  std::string out = RunCommand("ffprobe -v error -select_streams " + std::to_string(stream) +
+                               " -show_entries packet=pts_time -of csv=p=0 '" + path.string() + "'");
+  std::vector<double> times;
+  std::istringstream lines(out);
+  for (std::string line; std::getline(lines, line);) {
+    if (!line.empty() && line != "N/A") times.push_back(std::strtod(line.c_str(), nullptr));
+  }
+  std::sort(times.begin(), times.end());
+  return times;
+}
+
+double StreamDuration(const std::filesystem::path& path, int stream) {
+  std::string out = RunCommand("ffprobe -v error -select_streams " + std::to_string(stream) +
+                               " -show_entries stream=duration -of csv=p=0 '" + path.string() + "'");
+  return out.empty() || out.rfind("N/A", 0) == 0 ? -1 : std::strtod(out.c_str(), nullptr);
+}
+
+std::vector<uint8_t> FuzzCorpusFile(const std::string& target, const std::string& name) {
+  return ReadFileBytes(std::filesystem::path(ZELVO_FUZZ_DIR) / target / "corpus" / name);
+}
+
+std::vector<std::pair<int64_t, uint64_t>> FirstEdits(const std::filesystem::path& path) {
+  QuickTimeReader<SyncFileReader> reader;
+  std::vector<std::pair<int64_t, uint64_t>> edits;
+  if (reader.Open(path.string())) return edits;
+  for (auto* track : reader.GetMovieAtom().Tracks()) {
+    auto* edit = track->Edit();
+    if (edit == nullptr || edit->EditList() == nullptr || edit->EditList()->Entries().empty()) {
+      edits.emplace_back(0, 0);
+      continue;
+    }
+    const auto& entry = edit->EditList()->Entries().front();
+    edits.emplace_back(entry.mediaTime, entry.trackDuration);
+  }
+  return edits;
 }
 
 }  // namespace testsupport

@@ -40,4 +40,19 @@ bool MakeDonorMovie(const std::filesystem::path& source, const std::filesystem::
 bool OpenMovieTracks(const std::filesystem::path& path, QuickTimeReader<SyncFileReader>& reader,
                      QuickTimeVideoTrackInfo& video, QuickTimeAudioTrackInfo& audio);
 
+// The kind and sample-entry code of each stream, in ffprobe's order ("video avc1", "data tmcd").
+std::vector<std::string> StreamKinds(const std::filesystem::path& path);
+
+// The presentation times (seconds) of one stream's packets as ffprobe reads them, sorted.
+std::vector<double> PacketTimes(const std::filesystem::path& path, int stream);
+
+// A stream's duration (seconds) as ffprobe gives it; negative when it gives none.
+double StreamDuration(const std::filesystem::path& path, int stream);
+
+// An input kept in a fuzz target's corpus (`target/corpus/name` under fuzz/).
+std::vector<uint8_t> FuzzCorpusFile(const std::string& target, const std::string& name);
+
+// The edit lists' first entries of every track, in track order: (media time, segment duration).
+std::vector<std::pair<int64_t, uint64_t>> FirstEdits(const std::filesystem::path& path);
+
 }  // namespace testsupport

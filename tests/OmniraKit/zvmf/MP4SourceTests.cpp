@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -339,6 +342,57 @@ TEST_F(MP4SourceTest, TheUserDataPayload) {
   ASSERT_NE(none, nullptr);
   EXPECT_EQ(GetNumberPayloads(none), 0u);
   CloseSource(none);
+}
+
+}  // namespace
+
+namespace {
+
+// A telemetry track of a single payload: its one time-to-sample entry times it, wherever the
+// table says it lasts.
+TEST_F(MP4SourceTest, OnePayloadTakesItsEntrysDelta) {
+  for (uint32_t delta : {1000u, 250u}) {
+    MovieSpec spec;
+    spec.tracks[0].payloads = payloads(1, 16);
+    spec.tracks[0].stts = {{1, delta}};
+    spec.tracks[0].edits = {{300, 500}};  // half a second of the track skipped (timescale 1000)
+    MP4Source* s = open(buildMovie(spec).file);
+    ASSERT_NE(s, nullptr);
+    double start = -1, end = -1;
+    ASSERT_EQ(GetPayloadTime(s, 0, &start, &end), 0u) << delta;
+    EXPECT_DOUBLE_EQ(start, -0.5) << delta;
+    EXPECT_DOUBLE_EQ(end, delta / 1000.0 - 0.5) << delta;
+    int32_t rs = 0, re = 0, den = 0;
+    ASSERT_EQ(GetPayloadRationalTime(s, 0, &rs, &re, &den), 0u) << delta;
+    EXPECT_EQ(rs, -500) << delta;
+    EXPECT_EQ(re, static_cast<int32_t>(delta) - 500) << delta;
+  }
+}
+
+// A constant-size sample table claiming more samples than the file could hold is not believed:
+// the open fails at once instead of allocating for them.
+TEST_F(MP4SourceTest, AConstantSizeCountBeyondTheFileIsRefused) {
+  MovieSpec spec;
+  TelemetrySpec& t = spec.tracks[0];
+  t.payloads = payloads(4, 64);
+  t.constantSize = 64;
+  Bytes file = buildMovie(spec).file;
+  ASSERT_NE(open(file), nullptr);
+  // The count follows the version, flags and size words of the 20-byte stsz.
+  const Bytes type = text("stsz");
+  auto at = std::search(file.begin(), file.end(), type.begin(), type.end());
+  ASSERT_NE(at, file.end());
+  const auto count = static_cast<size_t>(at - file.begin()) + 4 + 8;
+  for (uint32_t claimed : {0x40000000u, 0xFFFFFFFFu, uint32_t(file.size() / 64 + 1)}) {
+    for (int b = 0; b < 4; ++b) file[count + b] = uint8_t(claimed >> (24 - 8 * b));
+    EXPECT_EQ(open(file), nullptr) << claimed;
+  }
+
+  // The fuzzer's movie that made the index allocate without bound.
+  std::ifstream in(std::string(ZELVO_FUZZ_DIR) + "/zvmf/corpus/zvmf_stsz_constant_count_oom.bin", std::ios::binary);
+  const Bytes reproducer((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_FALSE(reproducer.empty());
+  EXPECT_EQ(open(reproducer), nullptr);
 }
 
 }  // namespace

@@ -142,6 +142,30 @@ TEST(MovieAtomLookup, VideoDescriptionQueries) {
   EXPECT_EQ(sound.GetVideoCodecVendorType(&type, 0), kAtomNotFound);
 }
 
+// The frame duration is the media's duration over its samples; one that 32 bits cannot hold
+// (a crafted media header) is refused like a track without samples, the outputs untouched.
+TEST(MovieAtomLookup, VideoFrameRateThatDoesNotFitIsRefused) {
+  struct Case {
+    uint32_t samples;
+    uint64_t mediaDuration;
+    uint32_t status, duration;
+  };
+  const Case cases[] = {
+      {2, 2 * uint64_t{0xFFFFFFFF}, 0, 0xFFFFFFFF},       // the largest that fits
+      {2, 2 * uint64_t{0xFFFFFFFF} + 2, 2, 7},            // one more per sample
+      {1, uint64_t{1} << 40, 2, 7},
+      {3, 3003, 0, 1001},
+  };
+  for (const Case& c : cases) {
+    MovieAtom movie = MakeMovie({{kVide, 1, c.samples, 1001, 30000}});
+    movie.Tracks()[0]->Media()->MediaHeader()->duration = c.mediaDuration;
+    uint32_t duration = 7, scale = 9;
+    EXPECT_EQ(movie.GetVideoFrameRate(&duration, &scale, 0), c.status) << c.mediaDuration;
+    EXPECT_EQ(duration, c.duration) << c.mediaDuration;
+    EXPECT_EQ(scale, c.status == 0 ? 30000u : 9u) << c.mediaDuration;
+  }
+}
+
 TEST(MovieAtomLookup, SoundQueries) {
   MovieAtom movie = MakeMovie({{kVide, 1}, {kSoun, 2, 20, 1024, 44100}});
   MovieAtom parsed = Reparsed(movie);
