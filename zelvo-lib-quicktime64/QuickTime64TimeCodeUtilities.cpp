@@ -49,16 +49,22 @@ std::string QuickTime64TimeCodeUtilities::GetTimeCode(uint32_t sampleDuration, u
   const double f = frames + static_cast<double>(h) * (seconds + 60.0 * minutes);
   uint64_t H = 0, M = 0, S = 0, F = 0;
   if (dropFrame) {
-    const auto number = FrameNumber(l * (hours * 107892.0 + frameOffset + f - 2.0 * (static_cast<double>(minutes) - minutes / 10)));
+    // Two frame numbers a minute are dropped at 30 nominal frames a second, four at 60 (59.94),
+    // except in every tenth minute.
+    const bool sixty = h == 60 && l == 1.0;
+    const uint32_t drop = sixty ? 4 : 2;
+    const uint32_t perHour = sixty ? 60 * 3600 - 4 * 54 : 107892;
+    const auto number = FrameNumber(l * (static_cast<double>(hours) * perHour + frameOffset + f -
+                                         static_cast<double>(drop) * (static_cast<double>(minutes) - minutes / 10)));
     if (!number) return {};
     const uint32_t n = *number;
-    H = n / 107892;
-    uint32_t r = n % 107892;
+    H = n / perHour;
+    uint32_t r = n % perHour;
     uint64_t s0 = r / h;
     F = r % h;
     M = (s0 / 60) % 60;
     S = s0 % 60;
-    F += 2 * (M - M / 10);
+    F += drop * (M - M / 10);
     while (F >= h) {
       F -= h;
       if (S < 59) {
@@ -66,7 +72,7 @@ std::string QuickTime64TimeCodeUtilities::GetTimeCode(uint32_t sampleDuration, u
       } else {
         M += 1;
         S -= 59;
-        if (M % 10 != 0) F += 2;
+        if (M % 10 != 0) F += drop;
       }
     }
   } else {

@@ -17,7 +17,14 @@ constexpr uint32_t kWrongState = kWriteSide;
 template <class Writer>
 uint32_t QuickTimeFilePropertyWriter<Writer>::TimeCodeFrameNumber(const QuickTime64TimeCodeRecord& r, uint32_t n) {
   uint32_t h = r.hours, m = r.minutes, s = r.seconds, f = r.frames;
-  if (r.flags & QuickTime64TimeCodeRecord::kDropFrame) return (m * 60 + s) * n + f + h * 107892 + (m / 10) * 2 - m * 2;
+  if (r.flags & QuickTime64TimeCodeRecord::kDropFrame) {
+    // 59.94 drops four numbers a minute where 29.97 drops two.
+    if (n >= 60 && n % 30 == 0) {
+      const uint32_t drop = n / 15;
+      return (m * 60 + s) * n + f + h * (n * 3600 - drop * 54) + (m / 10) * drop - m * drop;
+    }
+    return (m * 60 + s) * n + f + h * 107892 + (m / 10) * 2 - m * 2;
+  }
   return (m * 60 + s) * n + f + h * n * 3600;
 }
 

@@ -24,6 +24,9 @@ TEST(QuickTime64TimeCodeUtilities, AdvancesAndFormats) {
       {1, 1000, 1000, false, 0, 0, 0, 0, "00:00:01:00"},            // 1000 fps counts at 60
       {2, 0xFFFFFFFF, 0, false, 0, 0, 0, 0, "00:00:00:00"},        // the largest time scale
       {2, 0xFFFFFFFF, 0, true, 1, 0, 0, 0, "00:00:00:00"},
+      {1001, 60000, 3600, true, 0, 0, 0, 0, "00:01:00:04"},   // 59.94 drops four a minute
+      {1001, 60000, 35964, true, 0, 0, 0, 0, "00:10:00:00"},  // but not in the tenth
+      {1001, 60000, 150, true, 0, 10, 0, 0, "00:10:02:30"},
       // Frame numbers that 32 bits cannot count are refused, not wrapped.
       {1000, 30000, 0, false, 40000, 0, 0, 0, ""},
       {1000, 30000, 0xFFFFFFFF, false, 0, 0, 1, 0, ""},

@@ -281,6 +281,8 @@ TEST_F(TrimFileTest, TimeCodeNamesTheFirstFrameShown) {
       {"30000/1001", "00:10:00:00", false, 75, {0, 10, 2, 15}, "00:10:02:15"},
       {"30000/1001", "00:10:59;28", true, 75, {0, 11, 2, 15}, "00:11:02;15"},  // across a minute that drops
       {"60000/1001", "00:10:00:00", false, 150, {0, 10, 2, 30}, "00:10:02:30"},
+      {"60000/1001", "00:10:00;00", true, 150, {0, 10, 2, 30}, "00:10:02;30"},
+      {"60000/1001", "00:00:59;50", true, 150, {0, 1, 2, 24}, "00:01:02;24"},  // across a minute that drops
   };
   for (const Case& c : cases) {
     auto source = folder_ / "ntsc.mp4";
