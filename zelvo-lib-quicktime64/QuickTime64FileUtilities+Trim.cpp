@@ -51,7 +51,6 @@ double QuickTime64FileUtilities::findTimeAtIndex(const std::vector<TimeToSampleE
 
 namespace {
 
-
 // Everything one trim knows about its source and the output it plans.
 class Trim {
  public:
