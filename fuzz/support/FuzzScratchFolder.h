@@ -12,16 +12,17 @@
 
 namespace fuzzsupport {
 
-// The folder's path, empty when it cannot be made.
+// The folder's path, empty when it cannot be made. Never destroyed, so that the removal at exit
+// still has it.
 inline const std::string& ScratchFolder() {
-  static const std::string path = [] {
+  static const std::string* const path = [] {
     const char* base = getenv("TMPDIR");
     std::string pattern = std::string(base && *base ? base : "/tmp") + "/zelvo-fuzz-XXXXXX";
-    if (mkdtemp(pattern.data()) == nullptr) return std::string();
+    if (mkdtemp(pattern.data()) == nullptr) return new std::string();
     std::atexit([] { rmdir(ScratchFolder().c_str()); });
-    return pattern;
+    return new std::string(pattern);
   }();
-  return path;
+  return *path;
 }
 
 // Writes `size` bytes to `path`; false when any of it could not be written.
