@@ -1,6 +1,7 @@
 #include "platform/media/DecompressionSession.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <mutex>
 
@@ -62,6 +63,16 @@ struct DecompressionSession::Codec {
   AVBufferRef* packetData = nullptr;
   SwsContext* scaler = nullptr;
   std::shared_ptr<PixelBufferPool> pool;
+  // A picture can come out some samples after its own (B-frames are reordered): each packet
+  // carries a tag as its pts, which libavcodec hands back on the picture, and the tag finds the
+  // sample's times here. H.264 holds at most 16 pictures back, so older slots are long done.
+  struct SampleTimes {
+    int64_t tag = -1;
+    Time presentationTimeStamp;
+    Time duration;
+  };
+  std::array<SampleTimes, 32> times;
+  int64_t nextTag = 0;
 
   ~Codec() {
     sws_freeContext(scaler);
@@ -150,22 +161,50 @@ int32_t DecompressionSession::decodeFrame(const SampleBuffer& sample, uint32_t d
   c.packet->data = c.packetData->data;
   c.packet->size = static_cast<int>(length);
 
+  const int64_t tag = c.nextTag++;
+  c.times[static_cast<size_t>(tag) % c.times.size()] = Codec::SampleTimes{tag, pts, duration};
+  c.packet->pts = tag;
+
   const int sent = avcodec_send_packet(c.context, c.packet);
   av_packet_unref(c.packet);
   if (sent < 0) {
     handler(kDecompressionBadDataErr, kDecodeInfoFrameDropped, nullptr, pts, duration);
     return 0;
   }
+  if (!deliverPictures(pts, duration, handler)) handler(0, kDecodeInfoFrameDropped, nullptr, pts, duration);
+  return 0;
+}
+
+int32_t DecompressionSession::finishDelayedFrames(const OutputHandler& handler) {
+  if (!codec_) return kDecompressionInvalidSessionErr;
+  Codec& c = *codec_;
+  if (avcodec_send_packet(c.context, nullptr) == 0) deliverPictures(Time::invalid(), Time::invalid(), handler);
+  // Ready for the next sample, with nothing of the old one kept.
+  avcodec_flush_buffers(c.context);
+  return 0;
+}
+
+bool DecompressionSession::deliverPictures(Time fallbackPTS, Time fallbackDuration, const OutputHandler& handler) {
+  Codec& c = *codec_;
   bool delivered = false;
   for (;;) {
     const int received = avcodec_receive_frame(c.context, c.frame);
     if (received == AVERROR(EAGAIN) || received == AVERROR_EOF) break;
     if (received < 0) {
-      handler(kDecompressionBadDataErr, kDecodeInfoFrameDropped, nullptr, pts, duration);
-      delivered = true;
-      break;
+      handler(kDecompressionBadDataErr, kDecodeInfoFrameDropped, nullptr, fallbackPTS, fallbackDuration);
+      return true;
     }
     AVFrame* f = c.frame;
+    Time pts = fallbackPTS;
+    Time duration = fallbackDuration;
+    const int64_t tag = f->best_effort_timestamp;
+    if (tag != AV_NOPTS_VALUE && tag >= 0) {
+      const Codec::SampleTimes& times = c.times[static_cast<size_t>(tag) % c.times.size()];
+      if (times.tag == tag) {
+        pts = times.presentationTimeStamp;
+        duration = times.duration;
+      }
+    }
     // '2vuy' pairs pixels: an odd width gains one column.
     const int32_t width = (f->width + 1) & ~1;
     const int32_t height = f->height;
@@ -190,8 +229,7 @@ int32_t DecompressionSession::decodeFrame(const SampleBuffer& sample, uint32_t d
     av_frame_unref(f);
     delivered = true;
   }
-  if (!delivered) handler(0, kDecodeInfoFrameDropped, nullptr, pts, duration);
-  return 0;
+  return delivered;
 }
 
 }  // namespace platform::media
