@@ -12,6 +12,7 @@ extern "C" {
 }
 
 #include "platform/media/PixelBufferPool.h"
+#include "platform/media/TwoVuyConverter.h"
 
 namespace platform::media {
 
@@ -216,9 +217,18 @@ bool DecompressionSession::deliverPictures(Time fallbackPTS, Time fallbackDurati
       c.pool = PixelBufferPool::create(attributes, &status);
     }
     PixelBufferPtr image = c.pool ? c.pool->createPixelBuffer(&status) : nullptr;
-    c.scaler = sws_getCachedContext(c.scaler, f->width, f->height, static_cast<AVPixelFormat>(f->format), width, height,
-                                    AV_PIX_FMT_UYVY422, scalerFlags(), nullptr, nullptr, nullptr);
-    if (image && c.scaler) {
+    // Our own pass where it gives libswscale's bytes (8-bit 4:2:0 at H.264's even sizes); libswscale's
+    // general scaler, far slower, for anything else.
+    const bool ownPass = f->format == AV_PIX_FMT_YUV420P && f->width == width && TwoVuyConverter::handles(width, height);
+    if (image && !ownPass) {
+      c.scaler = sws_getCachedContext(c.scaler, f->width, f->height, static_cast<AVPixelFormat>(f->format), width, height,
+                                      AV_PIX_FMT_UYVY422, scalerFlags(), nullptr, nullptr, nullptr);
+    }
+    if (image && ownPass) {
+      const TwoVuyConverter::Planes planes{f->data[0], f->data[1], f->data[2], f->linesize[0], f->linesize[1], f->linesize[2]};
+      TwoVuyConverter::convert(planes, width, height, image->baseAddress(), image->bytesPerRow());
+      handler(0, 0, image, pts, duration);
+    } else if (image && c.scaler) {
       uint8_t* planes[4] = {image->baseAddress(), nullptr, nullptr, nullptr};
       int strides[4] = {static_cast<int>(image->bytesPerRow()), 0, 0, 0};
       sws_scale(c.scaler, f->data, f->linesize, 0, f->height, planes, strides);

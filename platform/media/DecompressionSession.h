@@ -34,8 +34,9 @@ class DecompressionSession {
     kDecodeInfoFrameDropped = 1u << 1,
   };
 
-  // The scaler flags used to turn the decoder's pictures into the destination format, for a
-  // reference decode that must match them (libswscale's SWS_* values).
+  // The libswscale flags (SWS_* values) whose conversion into the destination format the
+  // session's pictures match byte for byte, for a reference decode: the session converts with its
+  // own pass where that gives the same bytes, with libswscale and these flags elsewhere.
   static int scalerFlags();
   // libavcodec's threads: slice threads only, as many as the machine offers.
   static int threadType();

@@ -118,6 +118,22 @@ int64_t FFmpegReferenceDecoder::decodeAccessUnits(const std::vector<H264AccessUn
   return sink.frames;
 }
 
+std::vector<uint8_t> FFmpegReferenceDecoder::convertPlanarPicture(const uint8_t* const planes[3], const int bytesPerRow[3],
+                                                                  int width, int height, int scalerFlags) {
+  const int outWidth = (width + 1) & ~1;
+  SwsContext* scaler = sws_getContext(width, height, AV_PIX_FMT_YUV420P, outWidth, height, AV_PIX_FMT_UYVY422, scalerFlags,
+                                      nullptr, nullptr, nullptr);
+  if (!scaler) return {};
+  std::vector<uint8_t> out(static_cast<size_t>(outWidth) * 2 * static_cast<size_t>(height));
+  const uint8_t* source[4] = {planes[0], planes[1], planes[2], nullptr};
+  const int sourceStrides[4] = {bytesPerRow[0], bytesPerRow[1], bytesPerRow[2], 0};
+  uint8_t* destination[4] = {out.data(), nullptr, nullptr, nullptr};
+  const int destinationStrides[4] = {outWidth * 2, 0, 0, 0};
+  sws_scale(scaler, source, sourceStrides, 0, height, destination, destinationStrides);
+  sws_freeContext(scaler);
+  return out;
+}
+
 int64_t FFmpegReferenceDecoder::decodeTransportStream(const std::vector<uint8_t>& ts, int scalerFlags, int threadType,
                                                       const std::function<void(const ReferenceFrame&)>& onFrame,
                                                       std::string* error) {

@@ -36,6 +36,11 @@ class FFmpegReferenceDecoder {
   // PTS, without low-delay mode (as FFmpeg decodes by default, reordering B-frames).
   static int64_t decodeAccessUnits(const std::vector<H264AccessUnit>& units, int scalerFlags, int threadType,
                                    const std::function<void(const ReferenceFrame&)>& frame, std::string* error = nullptr);
+
+  // libswscale's conversion of one 8-bit 4:2:0 picture (three planes) to packed rows of
+  // width × 2 bytes; empty when libswscale refuses.
+  static std::vector<uint8_t> convertPlanarPicture(const uint8_t* const planes[3], const int bytesPerRow[3], int width,
+                                                   int height, int scalerFlags);
 };
 
 }  // namespace zelvo::fixtures

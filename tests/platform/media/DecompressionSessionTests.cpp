@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstring>
+#include <string>
 #include <map>
 #include <optional>
 #include <vector>
@@ -195,6 +197,44 @@ TEST_F(DecompressionSessionTest, BFramesComeOutWithTheirOwnTimesAndTheLastOnesAr
   ASSERT_EQ(again.size(), 1u);
   EXPECT_EQ(again[0].pts, Time::make(units->front().pts, 90000));
   EXPECT_EQ(lumaOf(again[0].image->baseAddress(), 128, 96, again[0].image->bytesPerRow()), reference[units->front().pts]);
+}
+
+// What the webcam shows must not change with the conversion code: every byte of every picture
+// equals FFmpeg's decode converted by libswscale with the session's flags, at the sizes cameras
+// send and at awkward ones (widths off the macroblock grid, the smallest heights).
+TEST_F(DecompressionSessionTest, PicturesAreByteIdenticalToLibswscalesConversion) {
+  struct Size {
+    int width, height, frames;
+  };
+  const Size sizes[] = {{1920, 1080, 2}, {176, 144, 4}, {98, 8, 3}, {130, 10, 3}, {64, 16, 3}};
+  for (const Size& size : sizes) {
+    SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height));
+    H264StreamSettings settings = H264StreamSettings::sized(size.width, size.height, size.frames, 2);
+    settings.crf = 30;
+    const auto units = H264StreamMaker::encode(settings);
+    ASSERT_TRUE(units);
+    std::vector<Bytes> reference;
+    FFmpegReferenceDecoder::decodeAccessUnits(*units, DecompressionSession::scalerFlags(), DecompressionSession::threadType(),
+                                              [&](const zelvo::fixtures::ReferenceFrame& f) {
+                                                reference.emplace_back(f.pixels, f.pixels + size_t(f.width) * 2 * f.height);
+                                              });
+    ASSERT_EQ(reference.size(), units->size());
+    auto session = DecompressionSession::create(descriptionOf(units->front()), destination_);
+    ASSERT_TRUE(session);
+    for (size_t i = 0; i < units->size(); ++i) {
+      const std::vector<Decoded> out = decode(*session, (*units)[i]);
+      ASSERT_EQ(out.size(), 1u);
+      ASSERT_TRUE(out[0].image);
+      const PixelBuffer& image = *out[0].image;
+      ASSERT_EQ(image.width(), size.width);
+      ASSERT_EQ(image.height(), size.height);
+      const size_t row = size_t(size.width) * 2;
+      for (int y = 0; y < size.height; ++y) {
+        ASSERT_EQ(0, std::memcmp(image.baseAddress() + y * image.bytesPerRow(), reference[i].data() + y * row, row))
+            << "picture " << i << " row " << y;
+      }
+    }
+  }
 }
 
 TEST(VideoFormatDescriptionTest, NeedsAnSPSThenPPSAndAKnownLengthSize) {
