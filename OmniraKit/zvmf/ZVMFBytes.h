@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <utility>
 
 #include "platform/foundation/ByteReader.h"
 #include "platform/foundation/Bytes.h"
@@ -25,18 +26,25 @@ class ZVMFBytes {
   // Whether `count` bytes from `offset` lie inside.
   bool fits(uint64_t offset, uint64_t count) const { return readerAt(offset, count).has_value(); }
 
-  std::optional<uint8_t> u8At(uint64_t offset) const { return read(offset, 1, &platform::ByteReader::readU8); }
+  std::optional<uint8_t> u8At(uint64_t offset) const { return read<&platform::ByteReader::readU8>(offset, 1); }
   std::optional<uint16_t> u16BEAt(uint64_t offset) const {
-    return read(offset, 2, &platform::ByteReader::readU16BE);
+    return read<&platform::ByteReader::readU16BE>(offset, 2);
   }
   std::optional<uint32_t> u32BEAt(uint64_t offset) const {
-    return read(offset, 4, &platform::ByteReader::readU32BE);
+    return read<&platform::ByteReader::readU32BE>(offset, 4);
   }
   std::optional<uint32_t> u32LEAt(uint64_t offset) const {
-    return read(offset, 4, &platform::ByteReader::readU32LE);
+    return read<&platform::ByteReader::readU32LE>(offset, 4);
   }
   std::optional<uint64_t> u64BEAt(uint64_t offset) const {
-    return read(offset, 8, &platform::ByteReader::readU64BE);
+    return read<&platform::ByteReader::readU64BE>(offset, 8);
+  }
+  // A reader at `offset` with at least `count` bytes left to read, or none.
+  std::optional<platform::ByteReader> readerAt(uint64_t offset, uint64_t count) const {
+    platform::ByteReader reader(bytes_);
+    if (offset > bytes_.size() || !reader.seek(static_cast<size_t>(offset)) || !reader.canRead(count))
+      return std::nullopt;
+    return reader;
   }
   std::optional<platform::ByteView> bytesAt(uint64_t offset, uint64_t count) const {
     auto reader = readerAt(offset, count);
@@ -45,19 +53,12 @@ class ZVMFBytes {
   }
 
  private:
-  // A reader at `offset` with `count` bytes left to read, or none.
-  std::optional<platform::ByteReader> readerAt(uint64_t offset, uint64_t count) const {
-    platform::ByteReader reader(bytes_);
-    if (offset > bytes_.size() || !reader.seek(static_cast<size_t>(offset)) || !reader.canRead(count))
-      return std::nullopt;
-    return reader;
-  }
-  template <typename T>
-  std::optional<T> read(uint64_t offset, uint64_t count,
-                        std::optional<T> (platform::ByteReader::*field)()) const {
+  // The field's reader is a template argument, so that the read is inlined here.
+  template <auto kField>
+  auto read(uint64_t offset, uint64_t count) const -> decltype((std::declval<platform::ByteReader&>().*kField)()) {
     auto reader = readerAt(offset, count);
     if (!reader) return std::nullopt;
-    return ((*reader).*field)();
+    return ((*reader).*kField)();
   }
 
   platform::ByteView bytes_;

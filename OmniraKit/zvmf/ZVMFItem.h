@@ -20,12 +20,28 @@ struct ZVMFItem {
   uint32_t words() const { return 2 + (dataBytes() + 3) / 4; }
   uint64_t dataOffset() const { return (uint64_t{position} + 2) * 4; }
 
-  // The payload's bytes (empty for a state without a buffer).
-  static ZVMFBytes payload(const ZVMF_PARSER_STATE* state);
+  // The payload's bytes (empty for a state without a buffer). Inline with the two below: every
+  // step of the parser reads a header or two.
+  static ZVMFBytes payload(const ZVMF_PARSER_STATE* state) {
+    if (!state || !state->buffer) return ZVMFBytes();
+    return ZVMFBytes(state->buffer, state->bufferBytes);
+  }
   // Whether the key word at `position` lies wholly inside the payload.
-  static bool keyInside(const ZVMF_PARSER_STATE* state, uint32_t position);
+  static bool keyInside(const ZVMF_PARSER_STATE* state, uint32_t position) {
+    return payload(state).fits(uint64_t{position} * 4, 4);
+  }
   // The item whose header starts at `position`, when the whole header lies inside the payload.
-  static std::optional<ZVMFItem> at(const ZVMF_PARSER_STATE* state, uint32_t position);
+  static std::optional<ZVMFItem> at(const ZVMF_PARSER_STATE* state, uint32_t position) {
+    auto header = payload(state).readerAt(uint64_t{position} * 4, 8);
+    if (!header) return std::nullopt;
+    ZVMFItem item;
+    item.position = position;
+    item.key = *header->readU32LE();
+    item.type = *header->readU8();
+    item.structSize = *header->readU8();
+    item.repeat = *header->readU16BE();
+    return item;
+  }
   static std::optional<ZVMFItem> current(const ZVMF_PARSER_STATE* state) {
     return state ? at(state, state->position) : std::nullopt;
   }
@@ -35,7 +51,13 @@ struct ZVMFItem {
 
   // Words left in the current level from the current position: the nest's count, or what is left
   // of the payload at the top level; 0 for a used-up nest above the top level.
-  static uint32_t levelLimit(const ZVMF_PARSER_STATE* state);
+  static uint32_t levelLimit(const ZVMF_PARSER_STATE* state) {
+    if (state->nestLevel > ZVMF_NEST_LIMIT) return 0;
+    const uint32_t remaining = state->levelRemaining[state->nestLevel];
+    if (remaining) return remaining;
+    if (state->nestLevel == 0 && state->position < state->bufferWords) return state->bufferWords - state->position;
+    return 0;
+  }
   // Whether the item fits in `limit` words and, unless it is a nest, its data in the payload. A
   // nest's padding may lie past a payload whose length is not a whole number of words.
   bool fitsIn(uint32_t limit, const ZVMFBytes& payload) const {

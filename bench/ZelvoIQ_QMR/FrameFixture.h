@@ -1,7 +1,9 @@
 #pragma once
 // A 3840 × 1920 planar 16-bit RGB frame with some texture, the size the renderer works on, and the
 // references every image pass is measured against in the same run: an in-place read-modify-write
-// of the same planes, or a plain read of them, single-threaded.
+// of the same planes, or a plain read of them, single-threaded. Every run, of the pass and of the
+// reference alike, starts from a fresh copy of the frame (the copy is timed on both sides): a pass
+// run again on its own output would meet values it has already tamed.
 
 #include <benchmark/benchmark.h>
 
@@ -42,26 +44,42 @@ inline void plainRead(const std::vector<uint16_t>& frame) {
 
 enum class Reference { ReadModifyWrite, PlainRead };
 
-// Runs one image pass per iteration on the frame, with range(0) threads (0: the library's default),
-// and reports its fastest run against the reference's fastest run as the counter "ratio".
+inline void freshCopy(const std::vector<uint16_t>& original, std::vector<uint16_t>& frame) {
+  std::copy(original.begin(), original.end(), frame.begin());
+  benchmark::ClobberMemory();
+}
+
+// Runs one image pass per iteration on a fresh copy of the frame as it is at the call, with
+// range(0) threads (0: the library's default), and reports its fastest run against the
+// reference's fastest run (the same copy, then the reference) as the counter "ratio".
 template <class Pass>
 void measurePass(benchmark::State& state, std::vector<uint16_t>& frame, Pass pass,
                  Reference reference = Reference::ReadModifyWrite) {
+  const std::vector<uint16_t> original = frame;
   qmrcc::setMaxThreads(static_cast<uint32_t>(state.range(0)));
   const uint32_t threads = qmrcc::maxThreads();
   pass();  // warm: buffers, tables, workers
   double fastest = 1e30;
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
+    freshCopy(original, frame);
     pass();
     fastest = std::min(fastest, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
   }
   qmrcc::setMaxThreads(0);
-  const double ref = reference == Reference::ReadModifyWrite ? fastestSeconds([&] { readModifyWrite(frame); })
-                                                             : fastestSeconds([&] { plainRead(frame); });
+  const double copy = fastestSeconds([&] { freshCopy(original, frame); });
+  const double ref = reference == Reference::ReadModifyWrite ? fastestSeconds([&] {
+    freshCopy(original, frame);
+    readModifyWrite(frame);
+  })
+                                                             : fastestSeconds([&] {
+                                                                 freshCopy(original, frame);
+                                                                 plainRead(frame);
+                                                               });
   state.counters["threads"] = threads;
   state.counters["pass_ms"] = fastest * 1e3;
   state.counters["ref_ms"] = ref * 1e3;
+  state.counters["copy_ms"] = copy * 1e3;
   state.counters["ratio"] = fastest / ref;
 }
 

@@ -1,15 +1,17 @@
 // The webcam road's cost per frame: an H.264 transport stream cut into 1328-byte LTP datagrams
 // goes through the LTP parser, the demultiplexer, the video filter and the decoder to '2vuy'
-// sample buffers; FFmpeg's own road (libavformat's MPEG-TS demuxer, libavcodec, libswscale to
-// the same pixel format, same decoder threads) decodes the same stream in the same iteration.
-// Both are timed in process CPU time (the pipeline decodes on its own queue), and the ratio of the
-// two is reported as road_to_ffmpeg_ratio. Target: at most 1.1.
+// sample buffers. The reference is libavcodec's decode alone of the same access units (same
+// decoder threads, no conversion, no demultiplexing), in the same iteration: what the road adds
+// over it is its own cost. Both are timed in process CPU time (the pipeline decodes on its own
+// queue), and the ratio of the two is reported as road_to_decode_ratio. Targets: at most 1.15 at
+// 1080p and 1.3 at 2160p.
 
 #include <benchmark/benchmark.h>
 
 #include <time.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <map>
 #include <thread>
@@ -33,6 +35,7 @@ using namespace zelvo::fixtures;
 
 struct StreamFixture {
   int frames = 0;
+  std::vector<H264AccessUnit> units;
   std::vector<uint8_t> transportStream;
   std::vector<std::vector<uint8_t>> datagrams;
 };
@@ -52,6 +55,7 @@ const StreamFixture* fixture(int width, int height, int frames) {
   if (!ts) return nullptr;
   slot = std::make_unique<StreamFixture>();
   slot->frames = static_cast<int>(units->size());
+  slot->units = *units;
   slot->transportStream = *ts;
   slot->datagrams = LTPDatagramWriter::datagrams(*ts);
   return slot.get();
@@ -113,14 +117,14 @@ int runRoad(const StreamFixture& f) {
   return output->frames.load();
 }
 
-int runFFmpeg(const StreamFixture& f) {
-  int64_t frames = FFmpegReferenceDecoder::decodeTransportStream(
-      f.transportStream, platform::media::DecompressionSession::scalerFlags(),
-      platform::media::DecompressionSession::threadType(), [](const ReferenceFrame& frame) { benchmark::DoNotOptimize(frame.pixels); });
+int runDecodeAlone(const StreamFixture& f) {
+  int64_t frames = FFmpegReferenceDecoder::decodeAccessUnits(
+      f.units, FFmpegReferenceDecoder::kDecodeOnly, platform::media::DecompressionSession::threadType(),
+      [](const ReferenceFrame& frame) { benchmark::DoNotOptimize(frame.pts); });
   return static_cast<int>(frames);
 }
 
-void BM_LTPRoadVersusFFmpeg(benchmark::State& state) {
+void BM_LTPRoadVersusDecode(benchmark::State& state) {
   const int width = static_cast<int>(state.range(0));
   const int height = static_cast<int>(state.range(1));
   const int frames = static_cast<int>(state.range(2));
@@ -130,7 +134,8 @@ void BM_LTPRoadVersusFFmpeg(benchmark::State& state) {
     return;
   }
   double road = 0;
-  double ffmpeg = 0;
+  double roadWall = 0;
+  double decode = 0;
   int64_t decoded = 0;
   bool roadFirst = true;
   for (auto _ : state) {
@@ -138,27 +143,32 @@ void BM_LTPRoadVersusFFmpeg(benchmark::State& state) {
     for (int turn = 0; turn < 2; ++turn) {
       const bool doRoad = (turn == 0) == roadFirst;
       const double start = processCPUSeconds();
-      const int n = doRoad ? runRoad(*f) : runFFmpeg(*f);
+      const auto wallStart = std::chrono::steady_clock::now();
+      const int n = doRoad ? runRoad(*f) : runDecodeAlone(*f);
       const double spent = processCPUSeconds() - start;
+      if (doRoad) roadWall += std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
       if (n != f->frames) {
-        state.SkipWithError(doRoad ? "the road lost frames" : "FFmpeg lost frames");
+        state.SkipWithError(doRoad ? "the road lost frames" : "libavcodec lost frames");
         return;
       }
-      (doRoad ? road : ffmpeg) += spent;
+      (doRoad ? road : decode) += spent;
     }
     decoded += f->frames;
     roadFirst = !roadFirst;
   }
   state.counters["road_cpu_ms_per_frame"] = road * 1e3 / static_cast<double>(decoded);
-  state.counters["ffmpeg_cpu_ms_per_frame"] = ffmpeg * 1e3 / static_cast<double>(decoded);
-  state.counters["road_to_ffmpeg_ratio"] = ffmpeg > 0 ? road / ffmpeg : 0;
+  // Fed flat out (a frame waits only for a free block), so this is the road's throughput, not a
+  // frame's latency.
+  state.counters["road_wall_ms_per_frame"] = roadWall * 1e3 / static_cast<double>(decoded);
+  state.counters["decode_cpu_ms_per_frame"] = decode * 1e3 / static_cast<double>(decoded);
+  state.counters["road_to_decode_ratio"] = decode > 0 ? road / decode : 0;
   state.SetItemsProcessed(decoded);
 }
 
-BENCHMARK(BM_LTPRoadVersusFFmpeg)
+BENCHMARK(BM_LTPRoadVersusDecode)
     ->ArgNames({"width", "height", "frames"})
     ->Args({1920, 1080, 60})
-    ->Args({3840, 1920, 30})
+    ->Args({3840, 2160, 30})
     ->Unit(benchmark::kMillisecond)
     ->MeasureProcessCPUTime()
     ->UseRealTime();

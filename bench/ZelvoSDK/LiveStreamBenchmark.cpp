@@ -8,8 +8,8 @@
 //                            camera's sending thread)
 //   latency_ms_mean/_max     from the last datagram of a frame leaving the camera to the frame
 //                            leaving the decoder (target: below one frame interval, 33.4 ms)
-//   cpu_to_ffmpeg_ratio      the receiving side's CPU per frame over FFmpeg's own decode of the
-//                            same stream (libavformat, libavcodec, libswscale) in the same run
+//   cpu_to_decode_ratio      the receiving side's CPU per frame over libavcodec's decode alone
+//                            of the same clip (no demultiplexing, no conversion) in the same run
 // The stream lasts ZELVO_STREAM_BENCH_SECONDS seconds (1 by default; 10 for the figures).
 
 #include <benchmark/benchmark.h>
@@ -103,19 +103,17 @@ class Timeline final : public ZVVideoDecoderOutput {
   uint64_t frames_ = 0;
 };
 
-// FFmpeg's CPU per frame for the camera's clip at this size.
-double ffmpegCPUPerFrame(int width, int height) {
+// libavcodec's CPU per frame decoding the camera's clip at this size, and nothing else.
+double decodeCPUPerFrame(int width, int height) {
   auto settings = zelvo::fixtures::H264StreamSettings::sized(width, height, 30, 15);
   settings.firstPts = 0;
   settings.encoderThreads = 0;
   const auto units = zelvo::fixtures::H264StreamMaker::encode(settings);
   if (!units) return 0;
-  const auto ts = zelvo::fixtures::H264StreamMaker::transportStream(*units, settings, kZVPrimaryVideoPID);
-  if (!ts) return 0;
   const double before = processCPUSeconds();
-  const int64_t frames = zelvo::fixtures::FFmpegReferenceDecoder::decodeTransportStream(
-      *ts, platform::media::DecompressionSession::scalerFlags(), platform::media::DecompressionSession::threadType(),
-      [](const zelvo::fixtures::ReferenceFrame& frame) { benchmark::DoNotOptimize(frame.pixels); });
+  const int64_t frames = zelvo::fixtures::FFmpegReferenceDecoder::decodeAccessUnits(
+      *units, zelvo::fixtures::FFmpegReferenceDecoder::kDecodeOnly, platform::media::DecompressionSession::threadType(),
+      [](const zelvo::fixtures::ReferenceFrame& frame) { benchmark::DoNotOptimize(frame.pts); });
   return frames > 0 ? (processCPUSeconds() - before) / static_cast<double>(frames) : 0;
 }
 
@@ -143,7 +141,7 @@ void BM_LiveStreamOverLoopback(benchmark::State& state) {
     state.SkipWithError("the simulated camera could not encode its clip");
     return;
   }
-  const double reference = ffmpegCPUPerFrame(width, height);
+  const double reference = decodeCPUPerFrame(width, height);
 
   for (auto _ : state) {
     auto reader = ZVLTPSocketDatagramReader::create(std::make_shared<LoopbackServer>());
@@ -201,8 +199,8 @@ void BM_LiveStreamOverLoopback(benchmark::State& state) {
     state.counters["foreign_datagrams"] = static_cast<double>(reader->foreignDatagramCount());
     state.counters["frames"] = static_cast<double>(decoded);
     state.counters["cpu_ms_per_frame"] = perFrame * 1e3;
-    state.counters["ffmpeg_cpu_ms_per_frame"] = reference * 1e3;
-    state.counters["cpu_to_ffmpeg_ratio"] = reference > 0 ? perFrame / reference : 0;
+    state.counters["decode_cpu_ms_per_frame"] = reference * 1e3;
+    state.counters["cpu_to_decode_ratio"] = reference > 0 ? perFrame / reference : 0;
     state.counters["latency_ms_mean"] = mean;
     state.counters["latency_ms_max"] = latencies.empty() ? 0 : *std::max_element(latencies.begin(), latencies.end());
     state.counters["receive_buffer_bytes"] = static_cast<double>(receiveBuffer);

@@ -1,6 +1,7 @@
 #include "platform/media/DecompressionSession.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <mutex>
 
@@ -11,6 +12,7 @@ extern "C" {
 }
 
 #include "platform/media/PixelBufferPool.h"
+#include "platform/media/TwoVuyConverter.h"
 
 namespace platform::media {
 
@@ -62,6 +64,16 @@ struct DecompressionSession::Codec {
   AVBufferRef* packetData = nullptr;
   SwsContext* scaler = nullptr;
   std::shared_ptr<PixelBufferPool> pool;
+  // A picture can come out some samples after its own (B-frames are reordered): each packet
+  // carries a tag as its pts, which libavcodec hands back on the picture, and the tag finds the
+  // sample's times here. H.264 holds at most 16 pictures back, so older slots are long done.
+  struct SampleTimes {
+    int64_t tag = -1;
+    Time presentationTimeStamp;
+    Time duration;
+  };
+  std::array<SampleTimes, 32> times;
+  int64_t nextTag = 0;
 
   ~Codec() {
     sws_freeContext(scaler);
@@ -150,22 +162,50 @@ int32_t DecompressionSession::decodeFrame(const SampleBuffer& sample, uint32_t d
   c.packet->data = c.packetData->data;
   c.packet->size = static_cast<int>(length);
 
+  const int64_t tag = c.nextTag++;
+  c.times[static_cast<size_t>(tag) % c.times.size()] = Codec::SampleTimes{tag, pts, duration};
+  c.packet->pts = tag;
+
   const int sent = avcodec_send_packet(c.context, c.packet);
   av_packet_unref(c.packet);
   if (sent < 0) {
     handler(kDecompressionBadDataErr, kDecodeInfoFrameDropped, nullptr, pts, duration);
     return 0;
   }
+  if (!deliverPictures(pts, duration, handler)) handler(0, kDecodeInfoFrameDropped, nullptr, pts, duration);
+  return 0;
+}
+
+int32_t DecompressionSession::finishDelayedFrames(const OutputHandler& handler) {
+  if (!codec_) return kDecompressionInvalidSessionErr;
+  Codec& c = *codec_;
+  if (avcodec_send_packet(c.context, nullptr) == 0) deliverPictures(Time::invalid(), Time::invalid(), handler);
+  // Ready for the next sample, with nothing of the old one kept.
+  avcodec_flush_buffers(c.context);
+  return 0;
+}
+
+bool DecompressionSession::deliverPictures(Time fallbackPTS, Time fallbackDuration, const OutputHandler& handler) {
+  Codec& c = *codec_;
   bool delivered = false;
   for (;;) {
     const int received = avcodec_receive_frame(c.context, c.frame);
     if (received == AVERROR(EAGAIN) || received == AVERROR_EOF) break;
     if (received < 0) {
-      handler(kDecompressionBadDataErr, kDecodeInfoFrameDropped, nullptr, pts, duration);
-      delivered = true;
-      break;
+      handler(kDecompressionBadDataErr, kDecodeInfoFrameDropped, nullptr, fallbackPTS, fallbackDuration);
+      return true;
     }
     AVFrame* f = c.frame;
+    Time pts = fallbackPTS;
+    Time duration = fallbackDuration;
+    const int64_t tag = f->best_effort_timestamp;
+    if (tag != AV_NOPTS_VALUE && tag >= 0) {
+      const Codec::SampleTimes& times = c.times[static_cast<size_t>(tag) % c.times.size()];
+      if (times.tag == tag) {
+        pts = times.presentationTimeStamp;
+        duration = times.duration;
+      }
+    }
     // '2vuy' pairs pixels: an odd width gains one column.
     const int32_t width = (f->width + 1) & ~1;
     const int32_t height = f->height;
@@ -177,9 +217,18 @@ int32_t DecompressionSession::decodeFrame(const SampleBuffer& sample, uint32_t d
       c.pool = PixelBufferPool::create(attributes, &status);
     }
     PixelBufferPtr image = c.pool ? c.pool->createPixelBuffer(&status) : nullptr;
-    c.scaler = sws_getCachedContext(c.scaler, f->width, f->height, static_cast<AVPixelFormat>(f->format), width, height,
-                                    AV_PIX_FMT_UYVY422, scalerFlags(), nullptr, nullptr, nullptr);
-    if (image && c.scaler) {
+    // Our own pass where it gives libswscale's bytes (8-bit 4:2:0 at H.264's even sizes); libswscale's
+    // general scaler, far slower, for anything else.
+    const bool ownPass = f->format == AV_PIX_FMT_YUV420P && f->width == width && TwoVuyConverter::handles(width, height);
+    if (image && !ownPass) {
+      c.scaler = sws_getCachedContext(c.scaler, f->width, f->height, static_cast<AVPixelFormat>(f->format), width, height,
+                                      AV_PIX_FMT_UYVY422, scalerFlags(), nullptr, nullptr, nullptr);
+    }
+    if (image && ownPass) {
+      const TwoVuyConverter::Planes planes{f->data[0], f->data[1], f->data[2], f->linesize[0], f->linesize[1], f->linesize[2]};
+      TwoVuyConverter::convert(planes, width, height, image->baseAddress(), image->bytesPerRow());
+      handler(0, 0, image, pts, duration);
+    } else if (image && c.scaler) {
       uint8_t* planes[4] = {image->baseAddress(), nullptr, nullptr, nullptr};
       int strides[4] = {static_cast<int>(image->bytesPerRow()), 0, 0, 0};
       sws_scale(c.scaler, f->data, f->linesize, 0, f->height, planes, strides);
@@ -190,8 +239,7 @@ int32_t DecompressionSession::decodeFrame(const SampleBuffer& sample, uint32_t d
     av_frame_unref(f);
     delivered = true;
   }
-  if (!delivered) handler(0, kDecodeInfoFrameDropped, nullptr, pts, duration);
-  return 0;
+  return delivered;
 }
 
 }  // namespace platform::media

@@ -3,9 +3,11 @@
 // for one H.264 format description (samples with big-endian NAL length fields), it decodes one
 // sample at a time, synchronously, and hands each decoded picture to the caller's output handler
 // as a pixel buffer in the destination format ('2vuy'), taken from a pool it keeps, before
-// decodeFrame returns. It decodes in low-delay mode with slice threads only, so each sample's
-// picture comes out of the same call: one frame in, one frame out. Packets, frames and the
-// scaler are kept and reused from sample to sample.
+// decodeFrame returns. It decodes in low-delay mode with slice threads only, so a stream without
+// reordering gives each sample's picture from the same call: one frame in, one frame out. A
+// stream with B-frames gives each picture, with its own sample's times, as soon as the decoder
+// may show it, and finishDelayedFrames gives the ones still held at its end. Packets, frames and
+// the scaler are kept and reused from sample to sample.
 // One thread at a time; the images it hands out may go to any thread.
 
 #include <cstdint>
@@ -32,8 +34,9 @@ class DecompressionSession {
     kDecodeInfoFrameDropped = 1u << 1,
   };
 
-  // The scaler flags used to turn the decoder's pictures into the destination format, for a
-  // reference decode that must match them (libswscale's SWS_* values).
+  // The libswscale flags (SWS_* values) whose conversion into the destination format the
+  // session's pictures match byte for byte, for a reference decode: the session converts with its
+  // own pass where that gives the same bytes, with libswscale and these flags elsewhere.
   static int scalerFlags();
   // libavcodec's threads: slice threads only, as many as the machine offers.
   static int threadType();
@@ -60,6 +63,11 @@ class DecompressionSession {
   // without data, or kDecompressionInvalidSessionErr once the session has been invalidated.
   int32_t decodeFrame(const SampleBuffer& sample, uint32_t decodeFlags, const OutputHandler& handler);
 
+  // The end of a stream, or a flush: calls `handler` for every picture the decoder still holds
+  // back for reordering, in display order, then forgets the stream so the next sample starts
+  // afresh (it needs an IDR). Returns 0, or kDecompressionInvalidSessionErr.
+  int32_t finishDelayedFrames(const OutputHandler& handler);
+
   // Ends the session: the decoder goes and every later decode answers
   // kDecompressionInvalidSessionErr.
   void invalidate();
@@ -69,6 +77,9 @@ class DecompressionSession {
   struct Codec;
   DecompressionSession(VideoFormatDescriptionPtr formatDescription, const PixelBufferAttributes& destination,
                        std::unique_ptr<Codec> codec);
+  // Converts and hands over every picture the decoder has ready; false when there was none. A
+  // picture whose sample is unknown gets the fallback times.
+  bool deliverPictures(Time fallbackPTS, Time fallbackDuration, const OutputHandler& handler);
 
   VideoFormatDescriptionPtr formatDescription_;
   PixelBufferAttributes destination_;

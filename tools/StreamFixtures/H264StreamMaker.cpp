@@ -77,12 +77,13 @@ std::optional<std::vector<H264AccessUnit>> H264StreamMaker::encode(const H264Str
   context->time_base = AVRational{1, 90000};
   context->framerate = AVRational{30000, 1001};
   context->gop_size = settings.gopSize;
-  context->max_b_frames = 0;
+  context->max_b_frames = settings.bFrames;
   context->thread_count = settings.encoderThreads;
-  av_opt_set(context->priv_data, "preset", "ultrafast", 0);
-  av_opt_set(context->priv_data, "tune", "zerolatency", 0);
+  av_opt_set(context->priv_data, "preset", settings.bFrames > 0 ? "veryfast" : "ultrafast", 0);
+  if (settings.bFrames == 0) av_opt_set(context->priv_data, "tune", "zerolatency", 0);
   av_opt_set_int(context->priv_data, "crf", settings.crf, 0);
-  const std::string params = "slices=" + std::to_string(settings.slices) + ":scenecut=0";
+  std::string params = "slices=" + std::to_string(settings.slices) + ":scenecut=0";
+  if (settings.bFrames > 0) params += ":bframes=" + std::to_string(settings.bFrames) + ":b-adapt=0";
   av_opt_set(context->priv_data, "x264-params", params.c_str(), 0);
   if (int r = avcodec_open2(context.get(), encoder, nullptr); r < 0) return fail("open encoder: " + describe(r));
 
@@ -99,8 +100,9 @@ std::optional<std::vector<H264AccessUnit>> H264StreamMaker::encode(const H264Str
       const int r = avcodec_receive_packet(context.get(), packet.get());
       if (r == AVERROR(EAGAIN) || r == AVERROR_EOF) return true;
       if (r < 0) return false;
-      units.push_back(H264AccessUnit{std::vector<uint8_t>(packet->data, packet->data + packet->size), packet->pts,
-                                     (packet->flags & AV_PKT_FLAG_KEY) != 0});
+      H264AccessUnit unit{std::vector<uint8_t>(packet->data, packet->data + packet->size), packet->pts,
+                          (packet->flags & AV_PKT_FLAG_KEY) != 0, packet->dts};
+      units.push_back(std::move(unit));
       av_packet_unref(packet.get());
     }
   };
@@ -150,7 +152,8 @@ std::optional<std::vector<uint8_t>> H264StreamMaker::transportStream(const std::
   for (const H264AccessUnit& unit : units) {
     if (av_new_packet(packet.get(), static_cast<int>(unit.bytes.size())) < 0) return fail("packet");
     std::memcpy(packet->data, unit.bytes.data(), unit.bytes.size());
-    packet->pts = packet->dts = av_rescale_q(unit.pts, AVRational{1, 90000}, stream->time_base);
+    packet->pts = av_rescale_q(unit.pts, AVRational{1, 90000}, stream->time_base);
+    packet->dts = av_rescale_q(unit.dts, AVRational{1, 90000}, stream->time_base);
     packet->stream_index = stream->index;
     if (unit.keyFrame) packet->flags |= AV_PKT_FLAG_KEY;
     if (int r = av_write_frame(format, packet.get()); r < 0) return fail("ts write: " + describe(r));

@@ -1,7 +1,7 @@
 #pragma once
 // Makes small H.264 streams for the stream tests and benchmarks with Debian's FFmpeg (libx264
-// through libavcodec): a moving test picture, low-latency encoding without B-frames, SPS and PPS
-// with every IDR, and optionally a transport stream (libavformat's MPEG-TS muxer) whose video is
+// through libavcodec): a moving test picture, low-latency encoding without B-frames unless asked
+// for them, SPS and PPS with every IDR, and optionally a transport stream (libavformat's MPEG-TS muxer) whose video is
 // on a chosen PID with 90 kHz PES time stamps. Encoder output is deterministic for given settings.
 
 #include <cstdint>
@@ -25,6 +25,8 @@ struct H264StreamSettings {
   int slices = 1;
   // Encoder threads; 1 keeps the output the same from run to run, 0 lets x264 choose.
   int encoderThreads = 1;
+  // Consecutive B-frames (x264's default reordering) instead of low-latency P-frames only.
+  int bFrames = 0;
 
   static H264StreamSettings sized(int width, int height, int frameCount, int gopSize) {
     H264StreamSettings s;
@@ -40,6 +42,7 @@ struct H264AccessUnit {
   std::vector<uint8_t> bytes;  // Annex B
   int64_t pts = 0;
   bool keyFrame = false;
+  int64_t dts = 0;  // equal to pts without B-frames
 };
 
 class H264StreamMaker {

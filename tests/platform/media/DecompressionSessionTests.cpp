@@ -3,14 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstring>
+#include <string>
+#include <map>
 #include <optional>
 #include <vector>
 
+#include "tools/StreamFixtures/FFmpegReferenceDecoder.h"
 #include "tools/StreamFixtures/H264StreamMaker.h"
 
 namespace platform::media {
 namespace {
 
+using zelvo::fixtures::FFmpegReferenceDecoder;
 using zelvo::fixtures::H264AccessUnit;
 using zelvo::fixtures::H264StreamMaker;
 using zelvo::fixtures::H264StreamSettings;
@@ -125,6 +130,111 @@ TEST_F(DecompressionSessionTest, BadDataIsReportedToTheHandlerAndAnInvalidatedSe
   int32_t status = 0;
   EXPECT_TRUE(decode(*session, units_[0], &status).empty());
   EXPECT_EQ(status, kDecompressionInvalidSessionErr);
+}
+
+// The luma bytes of a UYVY picture (every second byte), row by row.
+Bytes lumaOf(const uint8_t* pixels, int width, int height, size_t bytesPerRow) {
+  Bytes luma;
+  for (int y = 0; y < height; ++y) {
+    const uint8_t* row = pixels + static_cast<size_t>(y) * bytesPerRow;
+    for (int x = 0; x < width; ++x) luma.push_back(row[2 * x + 1]);
+  }
+  return luma;
+}
+
+TEST_F(DecompressionSessionTest, BFramesComeOutWithTheirOwnTimesAndTheLastOnesAreDrained) {
+  H264StreamSettings settings = H264StreamSettings::sized(128, 96, 60, 30);
+  settings.bFrames = 2;
+  const auto units = H264StreamMaker::encode(settings);
+  ASSERT_TRUE(units);
+  ASSERT_EQ(units->size(), 60u);
+  // The stream really is reordered: some unit is shown before one decoded ahead of it.
+  bool reordered = false;
+  for (size_t i = 1; i < units->size(); ++i) reordered |= (*units)[i].pts < (*units)[i - 1].pts;
+  ASSERT_TRUE(reordered);
+
+  std::map<int64_t, Bytes> reference;
+  const int64_t referenceCount = FFmpegReferenceDecoder::decodeAccessUnits(
+      *units, DecompressionSession::scalerFlags(), DecompressionSession::threadType(),
+      [&](const zelvo::fixtures::ReferenceFrame& f) {
+        reference[f.pts] = lumaOf(f.pixels, f.width, f.height, static_cast<size_t>(f.width) * 2);
+      });
+  ASSERT_EQ(referenceCount, 60);
+  ASSERT_EQ(reference.size(), 60u);
+
+  auto session = DecompressionSession::create(descriptionOf(units->front()), destination_);
+  ASSERT_TRUE(session);
+  std::vector<Decoded> out;
+  for (const H264AccessUnit& unit : *units) {
+    for (Decoded& d : decode(*session, unit)) {
+      if (d.image) out.push_back(std::move(d));
+    }
+  }
+  EXPECT_LT(out.size(), 60u);  // the reordering delay holds the last ones back
+  ASSERT_EQ(session->finishDelayedFrames([&](int32_t s, uint32_t f, const PixelBufferPtr& image, Time pts, Time) {
+    out.push_back(Decoded{s, f, image, pts});
+  }), 0);
+  ASSERT_EQ(out.size(), 60u);
+  int64_t previous = -1;
+  for (const Decoded& d : out) {
+    ASSERT_EQ(d.status, 0);
+    ASSERT_TRUE(d.image);
+    ASSERT_EQ(d.pts.timescale(), 90000);
+    const int64_t pts = d.pts.value();
+    EXPECT_GT(pts, previous) << "pictures come out in display order";
+    previous = pts;
+    const auto expected = reference.find(pts);
+    ASSERT_NE(expected, reference.end()) << "no picture has pts " << pts;
+    EXPECT_EQ(lumaOf(d.image->baseAddress(), 128, 96, d.image->bytesPerRow()), expected->second) << "pts " << pts;
+  }
+
+  // Drained, the session starts afresh at the next IDR.
+  std::vector<Decoded> again = decode(*session, units->front());
+  session->finishDelayedFrames([&](int32_t s, uint32_t f, const PixelBufferPtr& image, Time pts, Time) {
+    again.push_back(Decoded{s, f, image, pts});
+  });
+  std::erase_if(again, [](const Decoded& d) { return !d.image; });
+  ASSERT_EQ(again.size(), 1u);
+  EXPECT_EQ(again[0].pts, Time::make(units->front().pts, 90000));
+  EXPECT_EQ(lumaOf(again[0].image->baseAddress(), 128, 96, again[0].image->bytesPerRow()), reference[units->front().pts]);
+}
+
+// What the webcam shows must not change with the conversion code: every byte of every picture
+// equals FFmpeg's decode converted by libswscale with the session's flags, at the sizes cameras
+// send and at awkward ones (widths off the macroblock grid, the smallest heights).
+TEST_F(DecompressionSessionTest, PicturesAreByteIdenticalToLibswscalesConversion) {
+  struct Size {
+    int width, height, frames;
+  };
+  const Size sizes[] = {{1920, 1080, 2}, {176, 144, 4}, {98, 8, 3}, {130, 10, 3}, {64, 16, 3}};
+  for (const Size& size : sizes) {
+    SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height));
+    H264StreamSettings settings = H264StreamSettings::sized(size.width, size.height, size.frames, 2);
+    settings.crf = 30;
+    const auto units = H264StreamMaker::encode(settings);
+    ASSERT_TRUE(units);
+    std::vector<Bytes> reference;
+    FFmpegReferenceDecoder::decodeAccessUnits(*units, DecompressionSession::scalerFlags(), DecompressionSession::threadType(),
+                                              [&](const zelvo::fixtures::ReferenceFrame& f) {
+                                                reference.emplace_back(f.pixels, f.pixels + size_t(f.width) * 2 * f.height);
+                                              });
+    ASSERT_EQ(reference.size(), units->size());
+    auto session = DecompressionSession::create(descriptionOf(units->front()), destination_);
+    ASSERT_TRUE(session);
+    for (size_t i = 0; i < units->size(); ++i) {
+      const std::vector<Decoded> out = decode(*session, (*units)[i]);
+      ASSERT_EQ(out.size(), 1u);
+      ASSERT_TRUE(out[0].image);
+      const PixelBuffer& image = *out[0].image;
+      ASSERT_EQ(image.width(), size.width);
+      ASSERT_EQ(image.height(), size.height);
+      const size_t row = size_t(size.width) * 2;
+      for (int y = 0; y < size.height; ++y) {
+        ASSERT_EQ(0, std::memcmp(image.baseAddress() + y * image.bytesPerRow(), reference[i].data() + y * row, row))
+            << "picture " << i << " row " << y;
+      }
+    }
+  }
 }
 
 TEST(VideoFormatDescriptionTest, NeedsAnSPSThenPPSAndAKnownLengthSize) {

@@ -245,15 +245,28 @@ QMRCC_AVX2_CLONES void correctRow(uint16_t* __restrict red, uint16_t* __restrict
   }
 }
 
-// How many of a row's corrections are gains above unity.
-QMRCC_AVX2_CLONES
-uint32_t brighteningCount(const uint32_t* __restrict correction, uint32_t cols) {
-  uint32_t count = 0;
-  for (uint32_t x = 0; x < cols; ++x) count += correction[x] > 1024 ? 1 : 0;
-  return count;
+// A run of a row's columns whose gain is not exactly unity, and how many of them brighten.
+struct Run {
+  uint32_t first, end, brightening;
+};
+
+// The runs of a row's corrections that change pixels: at a gain of exactly 1024 both kernels
+// give back the pixel as it is ((v × 1024 + 512) >> 10 = v, and the desaturation curve gives
+// t = m, so f = 65536), so those columns are left alone.
+void changingRuns(const uint32_t* correction, uint32_t cols, std::vector<Run>& runs) {
+  runs.clear();
+  uint32_t x = 0;
+  while (x < cols) {
+    while (x < cols && correction[x] == 1024) ++x;
+    if (x == cols) break;
+    Run run{x, x, 0};
+    while (x < cols && correction[x] != 1024) run.brightening += correction[x++] > 1024 ? 1 : 0;
+    run.end = x;
+    runs.push_back(run);
+  }
 }
 
-// The row kernel for the gains a row holds (`brightening` of its `cols` corrections above unity):
+// The row kernel for the gains a run holds (`brightening` of its `cols` corrections above unity):
 // darkening only, brightening only, or both.
 void correctRowOf(uint16_t* red, uint16_t* green, uint16_t* blue, const uint32_t* correction, uint32_t cols,
                   uint32_t brightening) {
@@ -319,18 +332,21 @@ void executeLEC(uint16_t* image, uint16_t rows, uint16_t cols, const params& p) 
   for (uint32_t y = 0; y < rows; ++y) order[rowsAtDistance[rowDistance[y]]++] = y;
   qmrcc::parallelRows(rows, [&](uint32_t first, uint32_t end) {
     std::vector<uint32_t> byDistance(farthest + 1), correction(cols);
+    std::vector<Run> runs;
     int32_t computedFor = -1;
-    uint32_t brightening = 0;
     for (uint32_t i = first; i < end; ++i) {
       const uint32_t y = order[i];
       if (rowDistance[y] != computedFor) {
         computedFor = rowDistance[y];
         correctionsOfRow(radial, computedFor, farthest + 1, byDistance.data());
         spreadOverColumns(byDistance.data(), columnDistance.data(), r.imageCircle.centerX, cols, correction.data());
-        brightening = brighteningCount(correction.data(), cols);
+        changingRuns(correction.data(), cols, runs);
       }
       const size_t row = size_t{y} * cols;
-      correctRowOf(R + row, G + row, B + row, correction.data(), cols, brightening);
+      for (const Run& run : runs) {
+        const size_t at = row + run.first;
+        correctRowOf(R + at, G + at, B + at, correction.data() + run.first, run.end - run.first, run.brightening);
+      }
     }
   });
 }

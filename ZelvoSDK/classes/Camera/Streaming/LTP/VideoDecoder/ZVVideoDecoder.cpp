@@ -121,10 +121,32 @@ void ZVVideoDecoder::processBuffer(ZVBlockBufferPtr buffer, ZVVideoFrameDescript
 
 void ZVVideoDecoder::reset() {
   processingQueue_->async([self = shared_from_this()] {
-    if (self->session_) self->session_->invalidate();
-    self->session_.reset();
+    self->finishSession();
     self->frameCount_ = 0;
   });
+}
+
+void ZVVideoDecoder::finishSession() {
+  ZV_DCHECK_ON(processingQueue_);
+  if (!session_) return;
+  const std::shared_ptr<DecompressionSession> session = std::move(session_);
+  session->finishDelayedFrames([this](int32_t status, uint32_t infoFlags, const PixelBufferPtr& image, Time pts, Time duration) {
+    SampleBufferPtr frame;
+    pendingOutput_ = &frame;
+    handleDecodedFrame(status, infoFlags, image, pts, duration);
+    pendingOutput_ = nullptr;
+    if (frame) deliverFrame(frame, lastRotation_);
+  });
+  session->invalidate();
+}
+
+void ZVVideoDecoder::deliverFrame(const SampleBufferPtr& frame, uint64_t rotation) {
+  const PixelBufferPtr& image = frame->imageBuffer();
+  const ZVVideoDimensions dimensions{static_cast<double>(image->width()), static_cast<double>(image->height())};
+  if (dimensions != videoDimensions()) setVideoDimensions(dimensions);
+  frame->setAttachment(kZVSampleAttachmentKey_VideoFrameRotation, platform::Value(rotation),
+                       platform::media::AttachmentMode::ShouldPropagate);
+  outputSampleBuffer(frame);
 }
 
 void ZVVideoDecoder::waitForQueuedBuffers() { processingQueue_->sync([] {}); }
@@ -156,14 +178,8 @@ void ZVVideoDecoder::decodeAccessUnit(const ZVBlockBuffer& buffer, const ZVVideo
 
   const SampleBufferPtr sample = packageBuffer(*converted_, &timing);
   SampleBufferPtr frame;
-  if (decodeVideoFrame(sample, session, &frame) && frame) {
-    const PixelBufferPtr& image = frame->imageBuffer();
-    const ZVVideoDimensions dimensions{static_cast<double>(image->width()), static_cast<double>(image->height())};
-    if (dimensions != videoDimensions()) setVideoDimensions(dimensions);
-    frame->setAttachment(kZVSampleAttachmentKey_VideoFrameRotation, platform::Value(descriptor.rotation),
-                         platform::media::AttachmentMode::ShouldPropagate);
-    outputSampleBuffer(frame);
-  }
+  lastRotation_ = descriptor.rotation;
+  if (decodeVideoFrame(sample, session, &frame) && frame) deliverFrame(frame, descriptor.rotation);
 }
 
 VideoFormatDescriptionPtr ZVVideoDecoder::videoFormatDescriptionWithSPSBytes(platform::ByteView sps, platform::ByteView pps) {
@@ -193,8 +209,7 @@ std::shared_ptr<DecompressionSession> ZVVideoDecoder::decompressionSessionWithVi
   if (!description) return session_;
   if (session_ && formatDescription_ && !description->equals(*formatDescription_) &&
       !session_->canAcceptFormatDescription(*description)) {
-    session_->invalidate();
-    session_.reset();
+    finishSession();
   }
   if (!session_) {
     int32_t status = 0;

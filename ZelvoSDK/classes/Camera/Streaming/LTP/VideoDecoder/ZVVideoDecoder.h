@@ -8,7 +8,8 @@
 //
 // processBuffer and reset only queue work on the serial processing queue; decoding runs there,
 // one unit at a time, synchronously, so a unit's frame reaches the outputs before the next unit
-// is touched. Outputs are called on that queue's thread inside an ordinary block of the
+// is touched (with B-frames, each picture comes out with its own unit's PTS once the decoder may
+// show it, and the last ones when the session ends). Outputs are called on that queue's thread inside an ordinary block of the
 // concurrent output queue; attach and detach are barriers there. The source block is only read
 // and belongs to the decoder until its completion runs.
 
@@ -66,7 +67,8 @@ class ZVVideoDecoder : public std::enable_shared_from_this<ZVVideoDecoder> {
   // Queues the decoding of one access unit and returns at once. The completion runs on the
   // processing queue once the frame has been handed to the outputs, or decoding failed: always.
   virtual void processBuffer(ZVBlockBufferPtr buffer, ZVVideoFrameDescriptor descriptor, CompletionBlock completionBlock);
-  // Queues: ends the session and sets the frame count to 0; the stored description stays.
+  // Queues: hands the outputs the frames the session still holds back (B-frames are shown after
+  // later units), ends the session and sets the frame count to 0; the stored description stays.
   void reset();
   // Waits until every unit queued before the call has completed. Not from the processing queue.
   void waitForQueuedBuffers();
@@ -92,6 +94,10 @@ class ZVVideoDecoder : public std::enable_shared_from_this<ZVVideoDecoder> {
 
  private:
   void decodeAccessUnit(const ZVBlockBuffer& buffer, const ZVVideoFrameDescriptor& descriptor);
+  // Delivers what the session still holds, then invalidates and drops it.
+  void finishSession();
+  // Gives a decoded frame its rotation and hands it to the outputs.
+  void deliverFrame(const platform::media::SampleBufferPtr& frame, uint64_t rotation);
   void setVideoDimensions(ZVVideoDimensions dimensions);
   void setNumberOfOutputs(uint64_t count);
   void notify(std::string_view key);
@@ -102,6 +108,8 @@ class ZVVideoDecoder : public std::enable_shared_from_this<ZVVideoDecoder> {
   uint64_t bufferIdentifier_ = 0;
   uint64_t bufferLength_ = 0;
   uint64_t frameCount_ = 0;
+  // The rotation of the last unit, for the frames a drain gives after it.
+  uint64_t lastRotation_ = 0;
   std::shared_ptr<platform::media::DecompressionSession> session_;
   platform::media::VideoFormatDescriptionPtr formatDescription_;
   // The unit in length-prefixed form; reused, grown by pages, never shrunk.

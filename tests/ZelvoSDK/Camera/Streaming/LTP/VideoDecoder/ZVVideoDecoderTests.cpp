@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <future>
 
 #include "ZelvoSDK/Camera/Streaming/LTP/StreamTestSupport.h"
@@ -139,6 +140,31 @@ TEST_F(ZVVideoDecoderTest, ResetEndsTheSessionUntilTheNextParameterSets) {
   decode(units[2], 6006);
   decode(units[3], 9009);
   EXPECT_EQ(frames_->frames().size(), 3u);
+}
+
+TEST_F(ZVVideoDecoderTest, BFramesKeepTheirOwnTimesAndResetDeliversTheHeldBackOnes) {
+  H264StreamSettings settings = H264StreamSettings::sized(96, 64, 20, 10);
+  settings.bFrames = 2;
+  const auto units = H264StreamMaker::encode(settings);
+  ASSERT_TRUE(units);
+  ASSERT_EQ(units->size(), 20u);
+  for (const H264AccessUnit& unit : *units) decode(unit, unit.pts, 90);
+  const size_t beforeReset = frames_->frames().size();
+  EXPECT_LT(beforeReset, 20u);
+  decoder_->reset();
+  decoder_->waitForQueuedBuffers();
+  const auto frames = frames_->frames();
+  ASSERT_EQ(frames.size(), 20u);
+  std::vector<int64_t> shown;
+  for (const H264AccessUnit& unit : *units) shown.push_back(unit.pts);
+  std::sort(shown.begin(), shown.end());
+  for (size_t i = 0; i < frames.size(); ++i) {
+    EXPECT_EQ(frames[i]->presentationTimeStamp(), Time::make(shown[i], 90000)) << i;
+    const platform::Value* rotation = frames[i]->attachment(kZVSampleAttachmentKey_VideoFrameRotation);
+    ASSERT_TRUE(rotation);
+    EXPECT_EQ(rotation->toUInt64(), 90u);
+  }
+  EXPECT_FALSE(decoder_->decompressionSession());
 }
 
 TEST_F(ZVVideoDecoderTest, OutputsAreKeptOnceAndTheCompletionAlwaysRuns) {
