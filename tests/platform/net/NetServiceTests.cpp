@@ -23,9 +23,9 @@ Bytes bytes(std::string_view text) { return Bytes(text.begin(), text.end()); }
 
 TEST(NetServiceTest, TXTRecordDataBecomesItsPairs) {
   const auto pairs = NetService::dictionaryFromTXTRecordData(
-      record({"model=HERO", "flag", "empty=", "x=a=b", "=nokey", "", "model=second"}));
+      record({"model=ZV21", "flag", "empty=", "x=a=b", "=nokey", "", "model=second"}));
   ASSERT_TRUE(pairs);
-  EXPECT_EQ(*pairs, (NetService::TXTRecord{{"model", bytes("HERO")}, {"flag", {}}, {"empty", {}}, {"x", bytes("a=b")}}));
+  EXPECT_EQ(*pairs, (NetService::TXTRecord{{"model", bytes("ZV21")}, {"flag", {}}, {"empty", {}}, {"x", bytes("a=b")}}));
   EXPECT_EQ(NetService::dictionaryFromTXTRecordData({}), NetService::TXTRecord{});
 }
 
