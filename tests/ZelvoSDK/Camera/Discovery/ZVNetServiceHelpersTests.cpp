@@ -1,5 +1,5 @@
-// The mDNS helpers over hand-made service records: the TXT record as strings, and the service's
-// first usable IPv4 address.
+// The mDNS helpers over hand-made service records: the record's TXT decoding, the TXT record as
+// strings, and the service's first usable IPv4 address.
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
@@ -48,6 +48,22 @@ TEST(ZVNetServiceTXTRecordTest, ValuesAreReadAsASCIIAndOthersLeftOut) {
   const auto dictionary = ZVNetServiceTXTRecord::TXTRecordDictionary(service);
   ASSERT_TRUE(dictionary);
   EXPECT_EQ(*dictionary, (ZVNetServiceTXTRecord::Dictionary{{"id", "0441690abc0d"}, {"name", "Zelvo 7"}, {"on", ""}}));
+}
+
+TEST(ZVNetServiceTXTRecordTest, TheRecordIsReadAsTheSystemDecodesIt) {
+  // A string without a key and an empty one are skipped; a key that comes again keeps its first
+  // value; only the first "=" splits.
+  const auto pairs = NetService::dictionaryFromTXTRecordData(
+      txt({"model=ZV21", "flag", "empty=", "x=a=b", "=nokey", "", "model=second"}));
+  ASSERT_TRUE(pairs);
+  EXPECT_EQ(*pairs, (NetService::TXTRecord{{"model", Bytes{'Z', 'V', '2', '1'}},
+                                          {"flag", {}},
+                                          {"empty", {}},
+                                          {"x", Bytes{'a', '=', 'b'}}}));
+  EXPECT_EQ(NetService::dictionaryFromTXTRecordData({}), NetService::TXTRecord{});
+  // A string running past the data.
+  EXPECT_EQ(NetService::dictionaryFromTXTRecordData(Bytes{3, 'a', '=', '1', 9, 'b', '='}), std::nullopt);
+  EXPECT_EQ(NetService::dictionaryFromTXTRecordData(Bytes{255}), std::nullopt);
 }
 
 TEST(ZVNetServiceTXTRecordTest, NoPairsOrUnreadableDataGiveNone) {
