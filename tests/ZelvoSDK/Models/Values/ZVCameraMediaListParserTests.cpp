@@ -199,7 +199,9 @@ TEST(ZVCameraMediaListParserTest, AShortReplyClaimingTooManyMembersIsRefusedBefo
   EXPECT_FALSE(parsed.ok);
   ASSERT_TRUE(parsed.error);
   EXPECT_TRUE(parsed.error->is(ZVSDKErrorDomain, ZVSDKErrorCodeInvalidData));
-  EXPECT_EQ(parsed.error->localizedDescription(), "Media list too long");
+  const platform::Value* message = parsed.error->userInfo().find(kZVSDKErrorDeveloperMessageKey);
+  ASSERT_TRUE(message);
+  EXPECT_EQ(message->string(), "Media list too long");
   EXPECT_TRUE(parsed.media.empty());
 
   // Two cards under the bound each, over it together.

@@ -65,7 +65,9 @@ class ZVInitLegacyCameraTest : public http_test::HTTPTest, public ::testing::Wit
     auto senders = std::make_shared<ZVCommandSenderManager>();
     senders->registerCommandSender(legacy);
     camera->setCommandSenderManager(senders);
-    camera->updateStatus(platform::Value::dictionary({{platform::Value(kZVCameraCustomStatus_PoweredOn), platform::Value(true)}}));
+    // What the legacy poll reports of a camera that is on, with a card that has room.
+    camera->updateStatus(platform::Value::dictionary({{platform::Value(kZVCameraCustomStatus_PoweredOn), platform::Value(true)},
+                                                      {platform::Value(kZVCameraStatus_StorageSdStatus), platform::Value(int64_t{0})}}));
     simulator.clearRequests();
   }
 

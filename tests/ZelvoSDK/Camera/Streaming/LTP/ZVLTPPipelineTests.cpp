@@ -177,23 +177,23 @@ TEST_F(ZVLTPPipelineTest, AStreamStartedAgainAfterAStopMidFrameIsJudgedOnItsOwn)
   const auto old = makeStream(first).datagrams;
   const auto startsSegment = [](const std::vector<uint8_t>& d) { return d[8] == 0 && d[9] == 0; };
   size_t cut = 0;
-  size_t completeFrames = 0;
-  for (size_t i = 0; i + 1 < old.size(); ++i) {
-    if (!startsSegment(old[i])) continue;
-    if (!startsSegment(old[i + 1])) {
-      cut = i + 1;
-      break;
-    }
-    ++completeFrames;
+  for (size_t i = 0; i + 1 < old.size() && cut == 0; ++i) {
+    if (startsSegment(old[i]) && !startsSegment(old[i + 1])) cut = i + 1;
   }
   ASSERT_GT(cut, 0u) << "no frame spans two datagrams";
   downloader->startWithCompletionBlock(nullptr);
   ASSERT_TRUE(started());
   send(old, cut);
-  ASSERT_TRUE(platform::DispatchQueue::runMainUntil([&] { return frames_->frames().size() == completeFrames; },
-                                                    std::chrono::seconds(10)));
-  reader->queue()->sync([] {});
-  parser_->processingQueue()->sync([] {});
+  // Everything sent has been read, parsed and decoded (the last frame stays unfinished).
+  ASSERT_TRUE(platform::DispatchQueue::runMainUntil(
+      [&] {
+        size_t payloads = 0;
+        parser_->processingQueue()->sync([&] { payloads = changes->payloads.size(); });
+        return payloads == cut;
+      },
+      std::chrono::seconds(10)));
+  decoder_->waitForQueuedBuffers();
+  const size_t completeFrames = frames_->frames().size();
   downloader->stopWithCompletionBlock(nullptr);
   ASSERT_TRUE(platform::DispatchQueue::runMainUntil([&] { return downloader->status() == 0 &&
       downloader->asyncTaskQueue()->operationCount() == 0; }, std::chrono::seconds(10)));
