@@ -80,6 +80,15 @@ class ZVCameraFeatureWebcamTest : public ::testing::Test {
     }
     return feature;
   }
+  // A camera whose small stream is ready at resolution 7, and its feature reporting frames to
+  // `recorder`.
+  std::shared_ptr<ZVCameraFeatureWebcam> streamingFeature(const std::shared_ptr<FrameRecorder>& recorder) {
+    if (!simulator.enableStream(SimulatedCameraStream::small()).prepare(7)) return nullptr;
+    streamingCamera = webcamtest::makeCamera(simulator, client);
+    auto feature = featureFor(streamingCamera);
+    if (feature) feature->setDelegate(recorder);
+    return feature;
+  }
   std::shared_ptr<ZVLTPSocketDatagramReader> readerOf(const ZVCameraFeatureWebcam& feature) {
     return std::dynamic_pointer_cast<ZVLTPSocketDatagramReader>(feature.webcam()->downloader()->datagramReader());
   }
@@ -88,6 +97,7 @@ class ZVCameraFeatureWebcamTest : public ::testing::Test {
   std::shared_ptr<ZVHTTPCameraClient> client;
   uint16_t localPort = 0;
   Done done;
+  std::shared_ptr<ZVCamera> streamingCamera;
 };
 
 TEST_F(ZVCameraFeatureWebcamTest, CameraWithoutTheWebcamCommandHasNoFeatureAndHearsNothing) {
@@ -134,13 +144,10 @@ TEST_F(ZVCameraFeatureWebcamTest, StartAsksForTheStreamWithTheResolutionAndLowPo
 
 TEST_F(ZVCameraFeatureWebcamTest, EndToEndFramesOnTheMainQueueThenStopFreesEverything) {
   if (!SimulatedCameraStream::available()) GTEST_SKIP() << "no H.264 encoder";
-  SimulatedCameraStream::Settings settings = test_support::SimulatedCameraStream::small();
-  auto& stream = simulator.enableStream(settings);
-  ASSERT_TRUE(stream.prepare(7));
-  auto camera = webcamtest::makeCamera(simulator, client);
-  auto feature = featureFor(camera);
   auto recorder = std::make_shared<FrameRecorder>();
-  feature->setDelegate(recorder);
+  auto feature = streamingFeature(recorder);
+  ASSERT_TRUE(feature);
+  auto& stream = *simulator.stream();
 
   feature->startPreviewWithResolutionIsLowPower(7, false, done.named("start"));
   ASSERT_TRUE(runUntil([&] { return recorder->frames.size() >= 12; }));
@@ -180,12 +187,9 @@ TEST_F(ZVCameraFeatureWebcamTest, EndToEndFramesOnTheMainQueueThenStopFreesEvery
 
 TEST_F(ZVCameraFeatureWebcamTest, SpoofedAndFloodingSendersCostNoFrameOfTheCamera) {
   if (!SimulatedCameraStream::available()) GTEST_SKIP() << "no H.264 encoder";
-  auto& stream = simulator.enableStream(test_support::SimulatedCameraStream::small());
-  ASSERT_TRUE(stream.prepare(7));
-  auto camera = webcamtest::makeCamera(simulator, client);
-  auto feature = featureFor(camera);
   auto recorder = std::make_shared<FrameRecorder>();
-  feature->setDelegate(recorder);
+  auto feature = streamingFeature(recorder);
+  ASSERT_TRUE(feature);
   feature->startPreviewWithResolutionIsLowPower(7, false, done.named("start"));
   ASSERT_TRUE(runUntil([&] { return recorder->frames.size() >= 3; }));
 

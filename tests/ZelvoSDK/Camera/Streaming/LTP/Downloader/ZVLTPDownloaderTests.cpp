@@ -62,10 +62,20 @@ class ZVLTPDownloaderTest : public ::testing::Test {
     parser->attachOutput(output);
   }
   bool runUntil(const std::function<bool()>& predicate) { return platform::DispatchQueue::runMainUntil(predicate); }
+  // A client-only reader and its downloader over the fixture's parser, started.
+  void startClientOnly() {
+    clientReader = ZVLTPSocketDatagramReader::create();
+    clientDownloader = ZVLTPDownloader::create(clientReader);
+    clientDownloader->setParser(parser);
+    clientDownloader->startWithCompletionBlock(nullptr);
+    ASSERT_TRUE(runUntil([&] { return clientDownloader->status() == 1; }));
+  }
 
   std::shared_ptr<ZVLTPParser> parser;
   std::shared_ptr<LockedPayloads> output;
   Completions completions;
+  std::shared_ptr<ZVLTPSocketDatagramReader> clientReader;
+  std::shared_ptr<ZVLTPDownloader> clientDownloader;
 };
 
 TEST_F(ZVLTPDownloaderTest, MakesAPoolOfThreePageRoundedBlocksAndBecomesTheReadersDelegate) {
@@ -112,11 +122,9 @@ TEST_F(ZVLTPDownloaderTest, DatagramsReachTheParserOneSlotEachAndEveryBlockComes
 }
 
 TEST_F(ZVLTPDownloaderTest, ADatagramClaimingMoreThanArrivedIsDroppedAndCounted) {
-  auto reader = ZVLTPSocketDatagramReader::create();
-  auto downloader = ZVLTPDownloader::create(reader);
-  downloader->setParser(parser);
-  downloader->startWithCompletionBlock(nullptr);
-  ASSERT_TRUE(runUntil([&] { return downloader->status() == 1; }));
+  ASSERT_NO_FATAL_FAILURE(startClientOnly());
+  const auto& reader = clientReader;
+  const auto& downloader = clientDownloader;
   LoopbackSender sender;
   // 100 bytes on the wire whose header claims 1,200 payload bytes: the slot's zero padding
   // must not pass for the rest of it.
@@ -136,11 +144,9 @@ TEST_F(ZVLTPDownloaderTest, ADatagramClaimingMoreThanArrivedIsDroppedAndCounted)
 }
 
 TEST_F(ZVLTPDownloaderTest, EmptyDatagramIsHandedNowhereAndItsBlockIsFreeAtOnce) {
-  auto reader = ZVLTPSocketDatagramReader::create();
-  auto downloader = ZVLTPDownloader::create(reader);
-  downloader->setParser(parser);
-  downloader->startWithCompletionBlock(nullptr);
-  ASSERT_TRUE(runUntil([&] { return downloader->status() == 1; }));
+  ASSERT_NO_FATAL_FAILURE(startClientOnly());
+  const auto& reader = clientReader;
+  const auto& downloader = clientDownloader;
   LoopbackSender sender;
   ASSERT_TRUE(sender.send(reader->boundPort(), {}));
   ASSERT_TRUE(sender.send(reader->boundPort(), ltpSlot(2, 0, 0, platform::Bytes(188, 1))));
