@@ -14,6 +14,14 @@ bool ZVCameraMediaListMultiCardParser::mediaItemsFromJSON(const platform::Value&
     if (outError) *outError = ZVSDKError::errorWithCode(ZVSDKErrorCodeInvalidData, std::string("JSON input is invalid"));
     return false;
   }
+  // The bound holds for the reply as a whole, not card by card.
+  uint64_t claimed = 0;
+  for (const platform::Value& entry : *cards) claimed += ZVCameraMediaListStandardParser::claimedItemCount(entry);
+  if (claimed > ZVCameraMediaListStandardParser::kMaxItemsPerReply) {
+    ZVLOG(ZVLOG_ZelvoSDK_Camera_Roll, ZVSDKLogLevelError, "JSON media provided claims too many items.");
+    if (outError) *outError = ZVCameraMediaListStandardParser::tooLongError();
+    return false;
+  }
   if (outError) *outError = nullptr;
   const ZVCameraMediaListStandardParser card;
   for (size_t i = 0; i < cards->size(); ++i) {

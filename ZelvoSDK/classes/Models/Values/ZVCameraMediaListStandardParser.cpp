@@ -6,6 +6,7 @@
 #include <map>
 #include <utility>
 
+#include "ZelvoSDK/classes/Models/Values/ZVCameraMediaGroup.h"
 #include "ZelvoSDK/classes/Models/Values/ZVCameraMediaKeys.h"
 #include "ZelvoSDK/classes/Models/Values/ZVCameraMediaListComponents.h"
 #include "ZelvoSDK/classes/Utilities/IntegerText.h"
@@ -139,6 +140,12 @@ bool ZVCameraMediaListStandardParser::mediaItemsFromJSON(const platform::Value& 
     }
   }
 
+  if (claimedItemCount(json) > kMaxItemsPerReply) {
+    ZVLOG(ZVLOG_ZelvoSDK_Camera_Roll, ZVSDKLogLevelError, "JSON media provided claims too many items.");
+    if (outError) *outError = tooLongError();
+    return false;
+  }
+
   if (const auto folders = jsonArrayForKey(&json, ZVCameraMediaKeyMedia)) {
     for (const platform::Value& folderEntry : *folders->arrayPtr()) {
       const auto folder = jsonStringForKey(&folderEntry, ZVCameraMediaKeyDirectory);
@@ -154,6 +161,33 @@ bool ZVCameraMediaListStandardParser::mediaItemsFromJSON(const platform::Value& 
   processChapteredVideos(outArray);
   if (outError) *outError = nullptr;
   return true;
+}
+
+uint64_t ZVCameraMediaListStandardParser::claimedItemCount(const platform::Value& json) {
+  uint64_t count = 0;
+  const auto folders = jsonArrayForKey(&json, ZVCameraMediaKeyMedia);
+  if (!folders) return 0;
+  for (const platform::Value& folderEntry : *folders->arrayPtr()) {
+    const auto files = jsonArrayForKey(&folderEntry, ZVCameraMediaKeyFileSystem);
+    if (!files) continue;
+    for (const platform::Value& entry : *files->arrayPtr()) {
+      const int64_t first = integerValue(jsonObjectForKey(&entry, ZVCameraMediaKeyBegin));
+      const int64_t last = integerValue(jsonObjectForKey(&entry, ZVCameraMediaKeyLast));
+      uint64_t members = 1;
+      if (first != 0 && last != 0 && last >= first) {
+        const uint64_t span = static_cast<uint64_t>(last) - static_cast<uint64_t>(first) + 1;
+        members = span == 0 || span > static_cast<uint64_t>(ZVCameraMediaGroup::kMaxMembers)
+                      ? static_cast<uint64_t>(ZVCameraMediaGroup::kMaxMembers)
+                      : span;
+      }
+      count += members;
+    }
+  }
+  return count;
+}
+
+platform::ErrorPtr ZVCameraMediaListStandardParser::tooLongError() {
+  return ZVSDKError::errorWithCode(ZVSDKErrorCodeInvalidData, std::string("Media list too long"));
 }
 
 void ZVCameraMediaListStandardParser::processChapteredVideos(std::vector<ZVCameraMediaPtr>& media) {

@@ -96,7 +96,7 @@ constexpr std::pair<std::string_view, std::string_view> kSettingIdentifiers[] = 
     {"61", "setup/stream_idr_interval"},
     {"62", "setup/stream_bit_rate"},
     {"63", "setup/wireless_mode"},
-    {"64", "setup/stream_window_size"},
+    {"64", kZVCameraSetting_SetupStreamWindowSizeByIdentifier},
     {"65", kZVCameraSetting_BroadcastGopSize},
     {"66", kZVCameraSetting_BroadcastIdrInterval},
     {"67", kZVCameraSetting_BroadcastBitRate},

@@ -71,6 +71,10 @@ inline constexpr std::string_view kZVCameraSetting_SetupStreamIdrInterval = "str
 inline constexpr std::string_view kZVCameraSetting_SetupStreamBitRate = "stream/stream_bit_rate";
 inline constexpr std::string_view kZVCameraSetting_SetupWirelessMode = "stream/wireless_mode";
 inline constexpr std::string_view kZVCameraSetting_SetupStreamWindowSize = "stream/stream_window_size";
+// Where identifier 64 (the window size a camera reports by number, over BLE for one) lands: the
+// identifier map keeps identifiers 60 to 64 under "setup/", so readers of the window size look
+// under both keys.
+inline constexpr std::string_view kZVCameraSetting_SetupStreamWindowSizeByIdentifier = "setup/stream_window_size";
 inline constexpr std::string_view kZVCameraSetting_BroadcastGopSize = "broadcast/gop_size";
 inline constexpr std::string_view kZVCameraSetting_BroadcastIdrInterval = "broadcast/idr_interval";
 inline constexpr std::string_view kZVCameraSetting_BroadcastBitRate = "broadcast/bit_rate";

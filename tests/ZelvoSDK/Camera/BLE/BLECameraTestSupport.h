@@ -75,12 +75,15 @@ class BLECameraTest : public zvble_test::ZVBLETest {
                                ZVBLECommandSender::networkManagementUUID(), properties);
     camera_->addCharacteristic(ZVBLECommandSender::networkManagementServiceUUID(),
                                ZVBLECommandSender::networkManagementResponseUUID(), properties);
-    // The access point's service: name and password, power switch and state.
+    // The access point's service: name and password, power switch and state, and pairing.
     camera_->addService(ZVBLECommandSender::accessPointServiceUUID());
     for (const auto& uuid : {ZVBLECommandSender::accessPointSSIDUUID(), ZVBLECommandSender::accessPointPasswordUUID(),
                              ZVBLECommandSender::accessPointPowerUUID(), ZVBLECommandSender::accessPointStateUUID()}) {
       camera_->addCharacteristic(ZVBLECommandSender::accessPointServiceUUID(), uuid, properties);
     }
+    // Reading it is the pairing, which this camera accepts.
+    camera_->addCharacteristic(ZVBLECommandSender::accessPointServiceUUID(), ZVBLECommandSender::pairingUUID(),
+                               platform::BLECharacteristicPropertyRead, platform::bytesFromString("1"));
     peripheral_ = connectedCamera();
     manager_ = ZVBLERequestOperationManager::manager();
     manager_->operationQueue()->setMaxConcurrentOperationCount(1);

@@ -3,8 +3,10 @@
 // characteristic pair): the payloads a camera answers with, and a camera that sees a list of
 // access points and answers a scan (reply, then the start-scanning notification), the pages of
 // its entries (at most `pageSize` per page) and a connect (reply, then the provisioning-state
-// notification), recording what it was asked. The BLE camera fixture sends its answers, framed,
-// on the response characteristic. Thread-safe: the radio calls it on its own queue.
+// notification), recording what it was asked. It also ends a Wireless 2.0 pairing (feature 0x03,
+// on the same characteristic pair): like a real camera it refuses a pairing-complete that names no
+// device. The BLE camera fixture sends its answers, framed, on the response characteristic.
+// Thread-safe: the radio calls it on its own queue.
 
 #include <algorithm>
 #include <cstdint>
@@ -18,8 +20,10 @@
 #include "ZelvoSDK/proto/request_connect.pb.h"
 #include "ZelvoSDK/proto/request_connect_new.pb.h"
 #include "ZelvoSDK/proto/request_get_ap_entries.pb.h"
+#include "ZelvoSDK/proto/request_pairing_finish.pb.h"
 #include "ZelvoSDK/proto/response_connect.pb.h"
 #include "ZelvoSDK/proto/response_connect_new.pb.h"
+#include "ZelvoSDK/proto/response_generic.pb.h"
 #include "ZelvoSDK/proto/response_get_ap_entries.pb.h"
 #include "ZelvoSDK/proto/response_start_scan.pb.h"
 #include "platform/foundation/Bytes.h"
@@ -29,6 +33,7 @@ namespace netmgmt_test {
 using platform::Bytes;
 
 inline constexpr uint8_t kFeature = 0x02;
+inline constexpr uint8_t kWirelessFeature = 0x03;
 
 // Feature and message id, then the message.
 inline Bytes payload(uint8_t feature, uint8_t id, const google::protobuf::MessageLite& message) {
@@ -104,10 +109,23 @@ class AccessPointCamera {
 
   // The payloads the camera sends for one written network-management payload (unframed).
   std::vector<Bytes> answer(const Bytes& written) {
-    if (written.size() < 2 || written[0] != kFeature) return {};
+    if (written.size() < 2) return {};
     const uint8_t* body = written.data() + 2;
     const int size = static_cast<int>(written.size() - 2);
     std::lock_guard lock(mutex_);
+    if (written[0] == kWirelessFeature && written[1] == 0x01) {  // pairing complete
+      RequestPairingFinish request;
+      ResponseGeneric reply;
+      if (!request.ParseFromArray(body, size)) {
+        reply.set_result(EnumResultGenericResultIllFormed);
+      } else {
+        pairingFinishes_.push_back({request.result() == EnumPairingFinishStateSuccess, request.phone_name()});
+        reply.set_result(request.phone_name().empty() ? EnumResultGenericResultArgumentInvalid
+                                                      : EnumResultGenericResultSuccess);
+      }
+      return {payload(kWirelessFeature, 0x81, reply)};
+    }
+    if (written[0] != kFeature) return {};
     switch (written[1]) {
       case 0x02: {  // start scanning: every scan gets a new identifier
         ++scanId_;
@@ -160,6 +178,15 @@ class AccessPointCamera {
     std::lock_guard lock(mutex_);
     return connects_;
   }
+  struct PairingFinish {
+    bool success = false;
+    std::string deviceName;
+  };
+  // Every pairing-complete the camera could read, refused ones included.
+  std::vector<PairingFinish> pairingFinishes() const {
+    std::lock_guard lock(mutex_);
+    return pairingFinishes_;
+  }
 
  private:
   int32_t configuredCount() const {
@@ -175,6 +202,7 @@ class AccessPointCamera {
   int32_t scanId_ = 0;
   std::vector<std::pair<int32_t, int32_t>> pageRequests_;
   std::vector<Connect> connects_;
+  std::vector<PairingFinish> pairingFinishes_;
 };
 
 }  // namespace netmgmt_test

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ZelvoSDK/Camera/Connection/FakeConnectable.h"
 #include "ZelvoSDK/Camera/ScriptedCameraSupport.h"
 #include "ZelvoSDK/classes/Camera/Connection/ZVCameraProvisioningV2Controller.h"
 #include "ZelvoSDK/classes/Camera/Connection/ZVCameraProvisioningV3Controller.h"
@@ -12,53 +13,9 @@
 namespace {
 
 using cameratest::answer;
+using cameratest::FakeConnectable;
 using cameratest::ScriptedSender;
 using platform::Value;
-
-// A link that answers at once and writes what it was asked, in order, into a shared log.
-class FakeConnectable : public ZVConnectable {
- public:
-  FakeConnectable(ZVNetworkType type, std::shared_ptr<std::vector<std::string>> log, Value properties = {})
-      : type_(type), log_(std::move(log)), properties_(std::move(properties)),
-        sender_(std::make_shared<ScriptedSender>(type)) {
-    sender_->setScript([this](const std::shared_ptr<ZVCommand>& command) {
-      add("command " + std::string(command->identifier()));
-      return commandScript ? commandScript(command) : answer();
-    });
-  }
-
-  std::string identifier() const override { return "fake"; }
-  ZVNetworkType networkType() const override { return type_; }
-  Value properties() const override { return properties_; }
-  std::shared_ptr<ZVCommandSender> commandSender() override { return sender_; }
-  std::shared_ptr<ZVStatusUpdater> statusUpdater() override { return nullptr; }
-  void connectWithCompletionBlock(ZVConnectableCompletionBlock completion) override {
-    add("connect");
-    completion(connectError);
-  }
-  void disconnectWithCompletionBlock(ZVConnectableCompletionBlock completion) override {
-    add("disconnect");
-    completion(nullptr);
-  }
-  void pairWithCompletionBlock(ZVConnectableCompletionBlock completion) override {
-    add("pair");
-    completion(pairError);
-  }
-  void finish() override {}
-  std::string description() const override { return "fake"; }
-
-  platform::ErrorPtr connectError;
-  platform::ErrorPtr pairError;
-  ScriptedSender::Script commandScript;
-
- private:
-  void add(std::string line) { log_->push_back((type_ == ZVNetworkTypeBLE ? "ble " : "wifi ") + line); }
-
-  ZVNetworkType type_;
-  std::shared_ptr<std::vector<std::string>> log_;
-  Value properties_;
-  std::shared_ptr<ScriptedSender> sender_;
-};
 
 platform::ErrorPtr failure(int64_t code) { return ZVSDKError::errorWithCode(code, std::string("failed")); }
 

@@ -324,7 +324,7 @@ TEST_F(ZVCameraMediaInterfaceTest, TagsOfTheWrongKindAreRefusedWithoutARequest) 
   ASSERT_TRUE(waitMain([&] { return error.has_value(); }));
   EXPECT_FALSE(*error);
   EXPECT_EQ(simulator.requests().at(0).target,
-            "/zv/zvControl/command/storage/tag_moment/playback?p=100ZELVO%2FZELV0001.MP4&tag=1500&tag_enable=1");
+            "/zv/zvControl/command/storage/tag_moment/playback?p=100ZELVO/ZELV0001.MP4&tag=1500&tag_enable=1");
 }
 
 TEST_F(ZVCameraMediaInterfaceTest, URLsOfEachFileStayInTheirFolder) {

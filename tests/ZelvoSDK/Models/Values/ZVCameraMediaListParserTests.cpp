@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -178,6 +179,58 @@ TEST(ZVCameraMediaListParserTest, AHugeRangeIsCappedAtTheFileNumbersDigits) {
 
   const auto negative = parseCard(R"({"n":"G0020001.JPG","g":"002","b":-9223372036854775807,"l":3,"t":"b","s":90})");
   EXPECT_TRUE(negative.media.empty());
+}
+
+// `groups` group entries in one folder, each claiming 9,999 members.
+std::string fullGroups(int groups, int firstGroup = 1) {
+  std::string entries;
+  for (int g = firstGroup; g < firstGroup + groups; ++g) {
+    char entry[96];
+    std::snprintf(entry, sizeof entry, R"(%s{"n":"G%03d0001.JPG","g":"%03d","b":1,"l":9999,"t":"b","s":400})",
+                  entries.empty() ? "" : ",", g, g);
+    entries += entry;
+  }
+  return entries;
+}
+
+TEST(ZVCameraMediaListParserTest, AShortReplyClaimingTooManyMembersIsRefusedBeforeAnythingIsMade) {
+  // About 5 KB that would expand to 900,000 objects.
+  const auto parsed = parseCard(fullGroups(90));
+  EXPECT_FALSE(parsed.ok);
+  ASSERT_TRUE(parsed.error);
+  EXPECT_TRUE(parsed.error->is(ZVSDKErrorDomain, ZVSDKErrorCodeInvalidData));
+  const platform::Value* message = parsed.error->userInfo().find(kZVSDKErrorDeveloperMessageKey);
+  ASSERT_TRUE(message);
+  EXPECT_EQ(message->string(), "Media list too long");
+  EXPECT_TRUE(parsed.media.empty());
+
+  // Two cards under the bound each, over it together.
+  const std::string cards = "[" + card(fullGroups(45)).toJSON().value_or("") + "," +
+                            card(fullGroups(45, 200)).toJSON().value_or("") + "]";
+  const auto both = parse(ZVCameraMediaListMultiCardParser(), json(cards));
+  EXPECT_FALSE(both.ok);
+  ASSERT_TRUE(both.error);
+  EXPECT_EQ(both.error->code(), ZVSDKErrorCodeInvalidData);
+  EXPECT_TRUE(both.media.empty());
+}
+
+TEST(ZVCameraMediaListParserTest, TheClaimedCountTakesEachGroupsRangeAtMostItsCap) {
+  struct Case {
+    const char* entries;
+    uint64_t claimed;
+  };
+  const Case cases[] = {
+      {R"({"n":"ZELV0001.MP4"},{"n":"ZELV0002.MP4"})", 2},
+      {R"({"n":"G0020001.JPG","g":"002","b":1,"l":5,"t":"b"})", 5},
+      {R"({"n":"G0020001.JPG","g":"002","b":"3","l":"7","t":"b"})", 5},
+      {R"({"n":"G0020001.JPG","g":"002","b":1,"l":9223372036854775807,"t":"b"})", 9999},
+      {R"({"n":"G0020001.JPG","g":"002","b":9,"l":3,"t":"b"})", 1},
+      {R"({"n":"G0020001.JPG","g":"002","b":0,"l":3,"t":"b"})", 1},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ZVCameraMediaListStandardParser::claimedItemCount(card(c.entries)), c.claimed) << c.entries;
+  }
+  EXPECT_EQ(ZVCameraMediaListStandardParser::claimedItemCount(json("[]")), 0u);
 }
 
 TEST(ZVCameraMediaListParserTest, OnlyThePartsOfASplitRecordingKeepTheirChapters) {

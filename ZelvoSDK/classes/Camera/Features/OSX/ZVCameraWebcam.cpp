@@ -30,6 +30,8 @@ void ZVCameraWebcam::setupWebcamPipeline(const std::shared_ptr<ZVCamera>& camera
   parser->attachOutput(demux);
   demux->attachFilter(filter);
   filter->setDecoder(decoder);
+  // The demultiplexer resets its filters, and the video filter its decoder.
+  downloader_->setPipelineResetHandler([demux] { demux->reset(); });
 }
 
 std::shared_ptr<ZVCameraWebcamVideoOutput> ZVCameraWebcam::videoOutput() {

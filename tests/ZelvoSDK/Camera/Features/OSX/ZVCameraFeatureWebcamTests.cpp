@@ -4,7 +4,9 @@
 #include <sys/socket.h>
 
 #include <algorithm>
+#include <atomic>
 #include <mutex>
+#include <thread>
 
 #include "ZelvoSDK/classes/Camera/Streaming/LTP/Downloader/ZVLTPSocketDatagramReader.h"
 #include "ZelvoSDK/classes/Utilities/ZVSDKError.h"
@@ -12,12 +14,14 @@
 #include "platform/net/UDPSocket.h"
 #include "tests/ZelvoSDK/Camera/Streaming/LTP/Downloader/DatagramTestSupport.h"
 #include "tests/ZelvoSDK/Camera/Streaming/LTP/Server/WebcamTestSupport.h"
+#include "tests/ZelvoSDK/Camera/Streaming/LTP/StreamTestSupport.h"
 
 namespace {
 
 using test_support::CameraHTTPSimulator;
 using test_support::SimulatedCameraStream;
 using test_support::SimulatedResponse;
+using zelvo::streamtest::LoopbackSender;
 
 // Frames as the client sees them: on the main queue.
 class FrameRecorder final : public ZVCameraFeatureWebcamDelegate {
@@ -76,6 +80,15 @@ class ZVCameraFeatureWebcamTest : public ::testing::Test {
     }
     return feature;
   }
+  // A camera whose small stream is ready at resolution 7, and its feature reporting frames to
+  // `recorder`.
+  std::shared_ptr<ZVCameraFeatureWebcam> streamingFeature(const std::shared_ptr<FrameRecorder>& recorder) {
+    if (!simulator.enableStream(SimulatedCameraStream::small()).prepare(7)) return nullptr;
+    streamingCamera = webcamtest::makeCamera(simulator, client);
+    auto feature = featureFor(streamingCamera);
+    if (feature) feature->setDelegate(recorder);
+    return feature;
+  }
   std::shared_ptr<ZVLTPSocketDatagramReader> readerOf(const ZVCameraFeatureWebcam& feature) {
     return std::dynamic_pointer_cast<ZVLTPSocketDatagramReader>(feature.webcam()->downloader()->datagramReader());
   }
@@ -84,6 +97,7 @@ class ZVCameraFeatureWebcamTest : public ::testing::Test {
   std::shared_ptr<ZVHTTPCameraClient> client;
   uint16_t localPort = 0;
   Done done;
+  std::shared_ptr<ZVCamera> streamingCamera;
 };
 
 TEST_F(ZVCameraFeatureWebcamTest, CameraWithoutTheWebcamCommandHasNoFeatureAndHearsNothing) {
@@ -130,13 +144,10 @@ TEST_F(ZVCameraFeatureWebcamTest, StartAsksForTheStreamWithTheResolutionAndLowPo
 
 TEST_F(ZVCameraFeatureWebcamTest, EndToEndFramesOnTheMainQueueThenStopFreesEverything) {
   if (!SimulatedCameraStream::available()) GTEST_SKIP() << "no H.264 encoder";
-  SimulatedCameraStream::Settings settings = test_support::SimulatedCameraStream::small();
-  auto& stream = simulator.enableStream(settings);
-  ASSERT_TRUE(stream.prepare(7));
-  auto camera = webcamtest::makeCamera(simulator, client);
-  auto feature = featureFor(camera);
   auto recorder = std::make_shared<FrameRecorder>();
-  feature->setDelegate(recorder);
+  auto feature = streamingFeature(recorder);
+  ASSERT_TRUE(feature);
+  auto& stream = *simulator.stream();
 
   feature->startPreviewWithResolutionIsLowPower(7, false, done.named("start"));
   ASSERT_TRUE(runUntil([&] { return recorder->frames.size() >= 12; }));
@@ -172,6 +183,49 @@ TEST_F(ZVCameraFeatureWebcamTest, EndToEndFramesOnTheMainQueueThenStopFreesEvery
   feature->webcam()->videoOutput()->sampleBufferReady()(recorder->frames.front());
   platform::DispatchQueue::drainMain();
   EXPECT_EQ(recorder->frames.size(), seen);
+}
+
+TEST_F(ZVCameraFeatureWebcamTest, SpoofedAndFloodingSendersCostNoFrameOfTheCamera) {
+  if (!SimulatedCameraStream::available()) GTEST_SKIP() << "no H.264 encoder";
+  auto recorder = std::make_shared<FrameRecorder>();
+  auto feature = streamingFeature(recorder);
+  ASSERT_TRUE(feature);
+  feature->startPreviewWithResolutionIsLowPower(7, false, done.named("start"));
+  ASSERT_TRUE(runUntil([&] { return recorder->frames.size() >= 3; }));
+
+  // Datagrams that look like the start of a frame: taken in, each would break the camera's.
+  std::atomic<bool> flooding{true};
+  std::atomic<uint64_t> sent{0};
+  const auto flood = [&](const std::string& from) {
+    LoopbackSender sender(from);
+    uint8_t segment = 0;
+    while (flooding.load()) {
+      for (int burst = 0; burst < 32; ++burst) {
+        auto datagram = zelvo::streamtest::ltpSlot(2, segment++, 0, platform::Bytes(188 * 7, 0x47));
+        if (sender.send(localPort, datagram)) sent.fetch_add(1);
+      }
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+  };
+  std::thread spoofer(flood, "127.0.0.1");  // the camera's address, another port
+  std::thread stranger(flood, "127.0.0.2");
+  const size_t before = recorder->frames.size();
+  const bool more = runUntil([&] { return recorder->frames.size() >= before + 30; });
+  flooding.store(false);
+  spoofer.join();
+  stranger.join();
+  ASSERT_TRUE(more);
+  EXPECT_GT(sent.load(), 1000u);
+
+  // Every frame the camera sent, one after another.
+  const int64_t first = recorder->frames.front()->presentationTimeStamp().value();
+  for (size_t k = 0; k < recorder->frames.size(); ++k) {
+    ASSERT_EQ(recorder->frames[k]->presentationTimeStamp(),
+              platform::media::Time::make(first + static_cast<int64_t>(k) * 3003, 90000))
+        << "frame " << k;
+  }
+  feature->stopPreviewWithCompletion(done.named("stop"));
+  ASSERT_TRUE(runUntil([&] { return done.calls.size() == 2; }));
 }
 
 TEST_F(ZVCameraFeatureWebcamTest, StopBeforeTheStartIsAnsweredGivesOnlyTheStopsCompletion) {

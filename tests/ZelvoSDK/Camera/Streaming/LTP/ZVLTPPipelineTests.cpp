@@ -11,7 +11,11 @@
 #include "ZelvoSDK/classes/Camera/Streaming/LTP/BlockBuffer/ZVBlockBufferPool.h"
 #include "ZelvoSDK/classes/Camera/Streaming/LTP/Demux/Filters/ZVDemuxVideoFilter.h"
 #include "ZelvoSDK/classes/Camera/Streaming/LTP/Demux/ZVDemux.h"
+#include "ZelvoSDK/classes/Camera/Streaming/LTP/Downloader/ZVLTPDownloader.h"
 #include "ZelvoSDK/classes/Camera/Streaming/LTP/Downloader/ZVLTPParser.h"
+#include "ZelvoSDK/classes/Camera/Streaming/LTP/Downloader/ZVLTPSocketDatagramReader.h"
+#include "ZelvoSDK/Camera/Streaming/LTP/Downloader/DatagramTestSupport.h"
+#include "platform/dispatch/DispatchQueue.h"
 #include "platform/media/DecompressionSession.h"
 #include "tools/StreamFixtures/FFmpegReferenceDecoder.h"
 #include "tools/StreamFixtures/H264StreamMaker.h"
@@ -21,6 +25,8 @@ namespace {
 
 using namespace zelvo::fixtures;
 using zelvo::streamtest::FrameCollector;
+using zelvo::streamtest::LoopbackSender;
+using zelvo::streamtest::RecordingParserOutput;
 
 class ZVLTPPipelineTest : public ::testing::Test {
  protected:
@@ -146,6 +152,80 @@ TEST_F(ZVLTPPipelineTest, AfterAResetTheRestartedStreamDecodesAfresh) {
   feed(datagrams);
   EXPECT_EQ(frames_->frames().size(), 6u);
   EXPECT_EQ(filter_->blockBufferPool()->outputBuffers().size(), ZVDemuxVideoFilter::kBufferCount);
+}
+
+TEST_F(ZVLTPPipelineTest, AStreamStartedAgainAfterAStopMidFrameIsJudgedOnItsOwn) {
+  auto reader = ZVLTPSocketDatagramReader::create();
+  auto downloader = ZVLTPDownloader::create(reader);
+  downloader->setParser(parser_);
+  downloader->setPipelineResetHandler([demux = demux_] { demux->reset(); });
+  auto changes = std::make_shared<RecordingParserOutput>();
+  parser_->attachOutput(changes);
+  const auto started = [&] {
+    return platform::DispatchQueue::runMainUntil([&] { return downloader->status() == 1; }, std::chrono::seconds(10));
+  };
+  LoopbackSender sender;
+  const auto send = [&](const std::vector<std::vector<uint8_t>>& datagrams, size_t count) {
+    for (size_t i = 0; i < count; ++i) {
+      ASSERT_TRUE(sender.send(reader->boundPort(), platform::Bytes(datagrams[i].begin(), datagrams[i].end())));
+    }
+  };
+
+  // The first stream stops in the middle of a frame: after the first datagram of the first
+  // segment that has more than one.
+  H264StreamSettings first = H264StreamSettings::sized(320, 240, 3, 3);
+  const auto old = makeStream(first).datagrams;
+  const auto startsSegment = [](const std::vector<uint8_t>& d) { return d[8] == 0 && d[9] == 0; };
+  size_t cut = 0;
+  for (size_t i = 0; i + 1 < old.size() && cut == 0; ++i) {
+    if (startsSegment(old[i]) && !startsSegment(old[i + 1])) cut = i + 1;
+  }
+  ASSERT_GT(cut, 0u) << "no frame spans two datagrams";
+  downloader->startWithCompletionBlock(nullptr);
+  ASSERT_TRUE(started());
+  send(old, cut);
+  // Everything sent has been read, parsed and decoded (the last frame stays unfinished).
+  ASSERT_TRUE(platform::DispatchQueue::runMainUntil(
+      [&] {
+        size_t payloads = 0;
+        parser_->processingQueue()->sync([&] { payloads = changes->payloads.size(); });
+        return payloads == cut;
+      },
+      std::chrono::seconds(10)));
+  decoder_->waitForQueuedBuffers();
+  const size_t completeFrames = frames_->frames().size();
+  downloader->stopWithCompletionBlock(nullptr);
+  ASSERT_TRUE(platform::DispatchQueue::runMainUntil([&] { return downloader->status() == 0 &&
+      downloader->asyncTaskQueue()->operationCount() == 0; }, std::chrono::seconds(10)));
+
+  // The camera's new stream: other segment numbers, other time stamps.
+  H264StreamSettings second = first;
+  second.firstPts = first.firstPts + 1000 * first.ptsStep;
+  auto fresh = makeStream(second);
+  LTPDatagramSettings numbering;
+  numbering.firstSegmentNumber = 100;
+  fresh.datagrams = LTPDatagramWriter::datagrams(fresh.transportStream, numbering);
+  parser_->processingQueue()->sync([&] { changes->events.clear(); });
+  downloader->startWithCompletionBlock(nullptr);
+  ASSERT_TRUE(started());
+  send(fresh.datagrams, fresh.datagrams.size());
+  // Every frame of the new stream decodes.
+  ASSERT_TRUE(platform::DispatchQueue::runMainUntil(
+      [&] { return frames_->frames().size() == completeFrames + fresh.units.size(); }, std::chrono::seconds(10)));
+  reader->queue()->sync([] {});
+  parser_->processingQueue()->sync([] {});
+  const auto frames = frames_->frames();
+  EXPECT_EQ(frames[completeFrames]->presentationTimeStamp(), platform::media::Time::make(fresh.units.front().pts, 90000));
+  for (const auto& event : changes->events) {
+    if (event[0] != 'C') continue;
+    const int change = std::stoi(event.substr(event.find(':') + 1));
+    EXPECT_EQ(change & ZVLTPStreamChangeDropped, 0) << event;
+  }
+  EXPECT_EQ(changes->events.front(), "C1:" + std::to_string(ZVLTPStreamChangeNewSegment));
+  EXPECT_EQ(parser_->droppedDatagramCount(), 0u);
+  downloader->stopWithCompletionBlock(nullptr);
+  ASSERT_TRUE(platform::DispatchQueue::runMainUntil([&] { return downloader->asyncTaskQueue()->operationCount() == 0; },
+                                                    std::chrono::seconds(10)));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "ZelvoSDK/classes/Camera/Control/Commands/Capture/ZVTagPhotoCommand.h"
 
+#include "ZelvoSDK/classes/Camera/Control/Commands/Media/ZVMediaFilePath.h"
 #include "ZelvoSDK/classes/Camera/Control/ZVCommandIdentifiers.h"
 
 namespace {
@@ -7,7 +8,7 @@ namespace {
 constexpr ZVCommandDescription kDescription{
     .identifier = kZVCameraCommand_TagoraAddPhotoMoment,
     .control = ZVControlForm{.path = "/zv/zvControl/command/storage/tag_moment/playback/photo",
-                             .query = {"p", "tag_enable"}},
+                             .query = {ZVQueryItemForm::filePath("p"), "tag_enable"}},
 };
 
 }  // namespace
@@ -15,5 +16,8 @@ constexpr ZVCommandDescription kDescription{
 const ZVCommandDescription& ZVTagPhotoCommand::description() const { return kDescription; }
 
 ZVRequestArguments ZVTagPhotoCommand::controlArguments() const {
-  return {.query = {folder_ + "/" + name_, enable_ ? "1" : "0"}};
+  // The same path form as the media commands, so one item reaches the camera one way.
+  auto filePath = ZVMediaFilePath::path(folder_, name_);
+  if (!filePath) return ZVRequestArguments::refused(ZVMediaFilePath::unsafeNameError());
+  return {.query = {std::move(filePath), enable_ ? "1" : "0"}};
 }

@@ -88,6 +88,7 @@ void ZVBlockBuffer::reset() {
 void ZVBlockBuffer::clearContents() {
   if (buffer_) std::memset(buffer_, 0, capacity_);
   length_ = 0;
+  receivedLength_ = UINT64_MAX;
 }
 
 bool ZVBlockBuffer::claim() {

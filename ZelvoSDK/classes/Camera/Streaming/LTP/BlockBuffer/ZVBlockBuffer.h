@@ -49,6 +49,11 @@ class ZVBlockBuffer {
   // Held at the capacity.
   void setLength(uint64_t length) { length_ = length < capacity_ ? length : capacity_; }
   uint64_t capacity() const { return capacity_; }
+  // How many bytes from the start arrived from outside: a datagram shorter than its slot leaves
+  // zero padding after them that no reader may take for data. The length unless set; cleared
+  // with the contents.
+  uint64_t receivedLength() const { return receivedLength_ < length_ ? receivedLength_ : length_; }
+  void setReceivedLength(uint64_t length) { receivedLength_ = length; }
   bool isInFlight() const { return inFlight_.load(std::memory_order_acquire); }
   void setInFlight(bool inFlight) { inFlight_.store(inFlight, std::memory_order_release); }
   // Sets the mark when it was clear; true when this call set it.
@@ -67,5 +72,6 @@ class ZVBlockBuffer {
   std::atomic<bool> inFlight_{false};
   int32_t identifier_;
   uint64_t length_ = 0;
+  uint64_t receivedLength_ = UINT64_MAX;
   uint64_t capacity_;
 };

@@ -51,6 +51,13 @@ void ZVLTPDownloader::stopWithCompletionBlock(Completion completion) { enqueue(f
 void ZVLTPDownloader::enqueue(bool option, Completion completion) {
   // The last request wins.
   asyncTaskQueue_->cancelAllOperations();
+  if (option) {
+    // A new stream is judged on its own: the stages forget the last one before the socket opens.
+    std::weak_ptr<ZVLTPDownloader> weakSelf = weak_from_this();
+    asyncTaskQueue_->addOperation([weakSelf] {
+      if (auto self = weakSelf.lock()) self->resetPipeline();
+    });
+  }
   auto task = ZVDatagramReaderAsyncTask::create(datagramReader_, option);
   std::weak_ptr<ZVLTPDownloader> weak = weak_from_this();
   task->setCompletionHandler([weak, option, completion = std::move(completion)](const platform::ErrorPtr& error) {
@@ -74,8 +81,12 @@ void ZVLTPDownloader::datagramReaderHasBytes(ZVLTPDatagramReader& reader) {
     return;
   }
   const uint64_t count = reader.read(buffer->bytesAtOffset(buffer->length()), buffer->availableSpace());
-  // The parser walks the block by slots of the datagram size, whatever the datagram's own size.
-  if (count != ZVLTPDatagramReader::kReadFailed && count > 0) buffer->setLength(buffer->length() + maxDatagramSize_);
+  // The parser walks the block by slots of the datagram size, whatever the datagram's own size;
+  // what arrived is kept so that a header claiming more than that is not read into the padding.
+  if (count != ZVLTPDatagramReader::kReadFailed && count > 0) {
+    buffer->setReceivedLength(buffer->length() + count);
+    buffer->setLength(buffer->length() + maxDatagramSize_);
+  }
   if (buffer->length() != 0) {
     enqueueOutputBuffer(buffer);
   } else {
@@ -116,6 +127,27 @@ void ZVLTPDownloader::enqueueOutputBuffer(const ZVBlockBufferPtr& buffer) {
     } else {
       pool->releaseBuffer(buffer);
     }
+  });
+}
+
+void ZVLTPDownloader::setPipelineResetHandler(std::function<void()> handler) {
+  std::lock_guard lock(parserMutex_);
+  pipelineResetHandler_ = std::move(handler);
+}
+
+void ZVLTPDownloader::resetPipeline() {
+  std::shared_ptr<ZVLTPParser> parser;
+  std::function<void()> handler;
+  {
+    std::lock_guard lock(parserMutex_);
+    parser = parser_;
+    handler = pipelineResetHandler_;
+  }
+  datagramReader_->queue()->sync([&] {
+    // With the reader held, the parser's reset waits for what it was given; then nothing moves.
+    if (parser) parser->reset();
+    if (handler) handler();
+    blockBufferPool_->reset();
   });
 }
 

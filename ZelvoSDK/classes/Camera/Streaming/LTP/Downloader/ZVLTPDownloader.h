@@ -5,7 +5,8 @@
 // main queue), and it moves each datagram from the socket into a pooled block and on to the
 // parser, which gives the block back when it is done.
 //
-// datagramReaderHasBytes runs on the reader's queue; starts, stops, status and flush on the main
+// Each start first resets the pipeline, so that a stream started again is not judged against the
+// last one. datagramReaderHasBytes runs on the reader's queue; starts, stops, status and flush on the main
 // queue as a rule. A request still running when the downloader goes runs to its end.
 
 #include <atomic>
@@ -51,6 +52,13 @@ class ZVLTPDownloader final : public ZVLTPDatagramReaderDelegate, public std::en
   // Every block back in the pool and zero-filled, once the parser has given back what it holds.
   // Not from the reader's or the parser's queue.
   void flush();
+  // What resets the stages after the parser (the demultiplexer's filters and the decoder); run by
+  // resetPipeline() while the reader and the parser are idle.
+  void setPipelineResetHandler(std::function<void()> handler);
+  // At every start, before the reader is armed: the parser's sequence state, the later stages
+  // (through the handler) and the pool, once no block is in flight. Not from the reader's or the
+  // parser's queue.
+  void resetPipeline();
 
  private:
   explicit ZVLTPDownloader(std::shared_ptr<ZVLTPDatagramReader> datagramReader);
@@ -64,4 +72,5 @@ class ZVLTPDownloader final : public ZVLTPDatagramReaderDelegate, public std::en
   std::atomic<uint64_t> status_{0};
   mutable std::mutex parserMutex_;
   std::shared_ptr<ZVLTPParser> parser_;
+  std::function<void()> pipelineResetHandler_;
 };

@@ -37,7 +37,10 @@ void ZVLTPParser::detachOutput(const ZVLTPParserOutputPtr& output) {
 
 void ZVLTPParser::processBuffer(ZVBlockBufferPtr buffer, CompletionBlock completionBlock) {
   processingQueue_->async([self = shared_from_this(), buffer = std::move(buffer), completion = std::move(completionBlock)] {
-    if (buffer) self->parseBuffer(platform::ByteView(buffer->bytes(), buffer->bytes() ? buffer->length() : 0));
+    if (buffer) {
+      self->parseBuffer(platform::ByteView(buffer->bytes(), buffer->bytes() ? buffer->length() : 0),
+                        buffer->receivedLength());
+    }
     if (completion) completion();
   });
 }
@@ -76,7 +79,7 @@ bool ZVLTPParser::parseLTPHeader(platform::ByteReader& reader, zv_datagram_heade
 
 void ZVLTPParser::drop() { droppedDatagrams_.fetch_add(1, std::memory_order_relaxed); }
 
-void ZVLTPParser::parseBuffer(platform::ByteView bytes) {
+void ZVLTPParser::parseBuffer(platform::ByteView bytes, uint64_t receivedLength) {
   ZV_DCHECK_ON(processingQueue_);
   const uint64_t slotSize = maxDatagramSize_;
   // A slot too small for a header could never be walked; such a setting reads nothing.
@@ -84,7 +87,11 @@ void ZVLTPParser::parseBuffer(platform::ByteView bytes) {
   platform::ByteReader buffer(bytes);
   while (!buffer.atEnd()) {
     // The last slot may be cut short by the end of the block: it holds only what is there.
-    platform::ByteReader slot = *buffer.readSubReader(std::min<size_t>(slotSize, buffer.remaining()));
+    const size_t slotStart = bytes.size() - buffer.remaining();
+    platform::ByteReader whole = *buffer.readSubReader(std::min<size_t>(slotSize, buffer.remaining()));
+    // Only what arrived in this slot can be read; the padding after a short datagram is no payload.
+    const uint64_t arrived = receivedLength > slotStart ? receivedLength - slotStart : 0;
+    platform::ByteReader slot = *whole.readSubReader(std::min<uint64_t>(arrived, whole.remaining()));
     zv_datagram_s datagram;
     if (!parseLTPHeader(slot, &datagram.header)) {
       drop();

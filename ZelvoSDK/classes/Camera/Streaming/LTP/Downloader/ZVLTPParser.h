@@ -9,7 +9,8 @@
 // of the output queue; attaching and detaching are barriers there, so they never overlap a
 // delivery. reset() waits for the parse in progress and must not be called from an output.
 //
-// A datagram whose header or payload would reach past its slot or past the bytes of the block,
+// A datagram whose header or payload would reach past its slot, past the bytes of the block or past
+// the bytes that arrived,
 // or whose program is neither 0, 1 nor 2, is dropped before the sequence check and counted; the
 // sequence check then reports the gap it leaves.
 
@@ -56,8 +57,9 @@ class ZVLTPParser : public std::enable_shared_from_this<ZVLTPParser> {
   // Datagrams dropped because they could not be read safely.
   uint64_t droppedDatagramCount() const { return droppedDatagrams_.load(std::memory_order_relaxed); }
 
-  // The parse of one block's bytes, on the processing queue.
-  void parseBuffer(platform::ByteView bytes);
+  // The parse of one block's bytes, on the processing queue, of which the first `receivedLength`
+  // arrived from the camera (the rest is the padding of short datagrams).
+  void parseBuffer(platform::ByteView bytes, uint64_t receivedLength = UINT64_MAX);
 
  private:
   ZVLTPParser();

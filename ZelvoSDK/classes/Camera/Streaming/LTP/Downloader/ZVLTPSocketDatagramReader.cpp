@@ -193,6 +193,7 @@ bool ZVLTPSocketDatagramReader::openSocket() {
   in_addr bindAddress{htonl(INADDR_ANY)};
   uint16_t port = 0;
   filterSender_ = false;
+  streamSource_.reset();
   if (server_) {
     port = server_->localPort();
     const auto camera = server_->cameraAddress();
@@ -251,9 +252,25 @@ uint64_t ZVLTPSocketDatagramReader::read(uint8_t* buffer, uint64_t length) {
   const uint64_t read = static_cast<uint64_t>(count);
   const uint64_t available = bytesAvailable_.load();
   bytesAvailable_.store(available > read ? available - read : 0);
-  if (filterSender_ && from.sin_addr.s_addr != sender_.s_addr) {
+  if (!filterSender_) return read;
+  const bool fromSource = streamSource_ ? from.sin_addr.s_addr == streamSource_->sin_addr.s_addr &&
+                                              from.sin_port == streamSource_->sin_port
+                                        : from.sin_addr.s_addr == sender_.s_addr;
+  // Refused here: anything before the camera's first datagram from elsewhere, and what was
+  // already queued from another source when the socket was connected.
+  if (!fromSource || fromLength < sizeof(from)) {
     foreignDatagrams_.fetch_add(1);
     return 0;
+  }
+  if (!streamSource_) {
+    // The camera's first datagram names its stream's source port: from now on the kernel drops
+    // every other sender before it reaches the socket's buffer.
+    if (::connect(descriptor, reinterpret_cast<const sockaddr*>(&from), sizeof(from)) == 0) {
+      streamSource_ = from;
+      ZVLOG(ZVLOG_ZelvoSDK_Stream, ZVSDKLogLevelDebug, "stream source port %u", static_cast<unsigned>(ntohs(from.sin_port)));
+    } else {
+      logErrno("connect");
+    }
   }
   return read;
 }

@@ -2,7 +2,9 @@
 // The live stream's UDP socket and its read source. Made with the stream's server, it starts the
 // camera's stream through the server and then binds the server's local port on the address of
 // the interface that reaches the camera, and takes datagrams only from the camera's address (the
-// rest are dropped and counted). Made without one, it is a plain client: it binds a port the
+// rest are dropped and counted); the camera's first datagram gives its stream's source port, and
+// the socket is then connected to that address and port so that the kernel drops every other
+// sender, a flood included, before it can fill the socket's buffer. Made without one, it is a plain client: it binds a port the
 // system chooses on every local address and takes datagrams from anyone.
 //
 // The receive buffer is raised (kReceiveBufferSize) so that a short stall of the parser does not
@@ -21,6 +23,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 #include "ZelvoSDK/classes/Camera/Streaming/LTP/Downloader/ZVLTPDatagramReader.h"
 #include "ZelvoSDK/classes/Camera/Streaming/LTP/Downloader/ZVLTPServerControl.h"
@@ -49,8 +52,12 @@ class ZVLTPSocketDatagramReader final : public ZVLTPDatagramReader,
   // The bound port, 0 while closed.
   uint16_t boundPort() const;
   uint64_t bytesAvailable() const { return bytesAvailable_.load(); }
-  // Datagrams from another address than the camera's, dropped.
+  // Datagrams refused by the reader itself: from another address than the camera's before the
+  // stream's source was known, or from another source queued before the socket was connected.
   uint64_t foreignDatagramCount() const { return foreignDatagrams_.load(); }
+  // The camera's address and port the open socket is connected to, once known. On the reader's
+  // queue.
+  const std::optional<sockaddr_in>& streamSource() const { return streamSource_; }
   // The receive buffer the system granted the open socket, 0 while closed.
   int receiveBufferSize() const;
 
@@ -84,6 +91,8 @@ class ZVLTPSocketDatagramReader final : public ZVLTPDatagramReader,
   // Written only while no source exists, read by the events of the next one.
   bool filterSender_ = false;
   in_addr sender_{};
+  // Set by the reader's queue on the camera's first datagram; cleared while no source exists.
+  std::optional<sockaddr_in> streamSource_;
   mutable std::mutex delegateMutex_;
   std::weak_ptr<ZVLTPDatagramReaderDelegate> delegate_;
 };

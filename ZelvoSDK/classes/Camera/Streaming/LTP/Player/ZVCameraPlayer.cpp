@@ -65,12 +65,17 @@ void ZVCameraPlayer::resetStreamWindowSizeToDefault() {
   auto camera = this->camera();
   if (!camera) return;
   auto setting = camera->settingForKey(kZVCameraSetting_SetupStreamWindowSize);
+  if (!setting) setting = camera->settingForKey(kZVCameraSetting_SetupStreamWindowSizeByIdentifier);
   if (!setting) return;
   auto current = camera->currentOptionForSetting(setting);
   if (!current) return;
+  // The default is option 0 under whichever key the setting was found.
+  const std::string defaultKey = setting->keyPath() == kZVCameraSetting_SetupStreamWindowSizeByIdentifier
+                                     ? std::string(kZVCameraSettingOption_SetupStreamWindowSizeByIdentifier_Default)
+                                     : std::string(kZVCameraSettingOption_SetupStreamWindowSize_Default);
   std::shared_ptr<ZVCameraSettingOption> defaultOption;
   for (const auto& option : setting->currentlyValidOptions()) {
-    if (option && option->key() == kZVCameraSettingOption_SetupStreamWindowSize_Default) defaultOption = option;
+    if (option && option->key() == defaultKey) defaultOption = option;
   }
   if (!defaultOption || current->key() == defaultOption->key()) return;
   camera->setOption(defaultOption, setting, nullptr);

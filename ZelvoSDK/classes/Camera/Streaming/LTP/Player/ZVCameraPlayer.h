@@ -25,6 +25,8 @@ class ZVCamera;
 
 // The stream window size option a starting player puts back.
 inline constexpr std::string_view kZVCameraSettingOption_SetupStreamWindowSize_Default = "stream/stream_window_size/0";
+inline constexpr std::string_view kZVCameraSettingOption_SetupStreamWindowSizeByIdentifier_Default =
+    "setup/stream_window_size/0";
 
 class ZVCameraPlayer : public ZVCameraPlayerPipeline, public std::enable_shared_from_this<ZVCameraPlayer> {
  public:

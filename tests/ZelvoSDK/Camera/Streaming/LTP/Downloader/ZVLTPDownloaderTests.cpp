@@ -62,10 +62,20 @@ class ZVLTPDownloaderTest : public ::testing::Test {
     parser->attachOutput(output);
   }
   bool runUntil(const std::function<bool()>& predicate) { return platform::DispatchQueue::runMainUntil(predicate); }
+  // A client-only reader and its downloader over the fixture's parser, started.
+  void startClientOnly() {
+    clientReader = ZVLTPSocketDatagramReader::create();
+    clientDownloader = ZVLTPDownloader::create(clientReader);
+    clientDownloader->setParser(parser);
+    clientDownloader->startWithCompletionBlock(nullptr);
+    ASSERT_TRUE(runUntil([&] { return clientDownloader->status() == 1; }));
+  }
 
   std::shared_ptr<ZVLTPParser> parser;
   std::shared_ptr<LockedPayloads> output;
   Completions completions;
+  std::shared_ptr<ZVLTPSocketDatagramReader> clientReader;
+  std::shared_ptr<ZVLTPDownloader> clientDownloader;
 };
 
 TEST_F(ZVLTPDownloaderTest, MakesAPoolOfThreePageRoundedBlocksAndBecomesTheReadersDelegate) {
@@ -111,12 +121,32 @@ TEST_F(ZVLTPDownloaderTest, DatagramsReachTheParserOneSlotEachAndEveryBlockComes
   EXPECT_TRUE(portIsFree(port, "0.0.0.0"));
 }
 
+TEST_F(ZVLTPDownloaderTest, ADatagramClaimingMoreThanArrivedIsDroppedAndCounted) {
+  ASSERT_NO_FATAL_FAILURE(startClientOnly());
+  const auto& reader = clientReader;
+  const auto& downloader = clientDownloader;
+  LoopbackSender sender;
+  // 100 bytes on the wire whose header claims 1,200 payload bytes: the slot's zero padding
+  // must not pass for the rest of it.
+  auto liar = ltpSlot(2, 0, 0, platform::Bytes(88, 0x47), false, false, 1, 0, uint16_t{1200});
+  liar.resize(100);
+  ASSERT_TRUE(sender.send(reader->boundPort(), liar));
+  // Exactly as long as it claims: taken whole.
+  auto exact = ltpSlot(2, 1, 0, platform::Bytes(88, 0x11));
+  exact.resize(100);
+  ASSERT_TRUE(sender.send(reader->boundPort(), exact));
+  ASSERT_TRUE(runUntil([&] { return output->count() == 1; }));
+  parser->processingQueue()->sync([] {});
+  EXPECT_EQ(output->payloads(), std::vector<platform::Bytes>{platform::Bytes(88, 0x11)});
+  EXPECT_EQ(parser->droppedDatagramCount(), 1u);
+  downloader->stopWithCompletionBlock(nullptr);
+  ASSERT_TRUE(runUntil([&] { return downloader->asyncTaskQueue()->operationCount() == 0; }));
+}
+
 TEST_F(ZVLTPDownloaderTest, EmptyDatagramIsHandedNowhereAndItsBlockIsFreeAtOnce) {
-  auto reader = ZVLTPSocketDatagramReader::create();
-  auto downloader = ZVLTPDownloader::create(reader);
-  downloader->setParser(parser);
-  downloader->startWithCompletionBlock(nullptr);
-  ASSERT_TRUE(runUntil([&] { return downloader->status() == 1; }));
+  ASSERT_NO_FATAL_FAILURE(startClientOnly());
+  const auto& reader = clientReader;
+  const auto& downloader = clientDownloader;
   LoopbackSender sender;
   ASSERT_TRUE(sender.send(reader->boundPort(), {}));
   ASSERT_TRUE(sender.send(reader->boundPort(), ltpSlot(2, 0, 0, platform::Bytes(188, 1))));

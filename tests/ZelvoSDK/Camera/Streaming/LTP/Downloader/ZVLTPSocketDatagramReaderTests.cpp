@@ -104,6 +104,48 @@ TEST(ZVLTPSocketDatagramReaderTest, ServerReaderTakesOnlyTheCamerasDatagramsAndC
   EXPECT_EQ(server->stops(), 1);
 }
 
+TEST(ZVLTPSocketDatagramReaderTest, TheCamerasFirstDatagramConnectsTheSocketToItsSource) {
+  auto server = std::make_shared<ScriptedServerControl>();
+  server->camera = "127.0.0.2";
+  auto reader = ZVLTPSocketDatagramReader::create(server);
+  auto delegate = std::make_shared<ReadingDelegate>();
+  reader->setDelegate(delegate);
+  ASSERT_EQ(startSync(*reader), nullptr);
+  const uint16_t port = reader->boundPort();
+  ASSERT_NE(port, 0);
+
+  LoopbackSender camera("127.0.0.2");
+  LoopbackSender spoofer("127.0.0.2");  // the camera's address, another port
+  LoopbackSender stranger("127.0.0.5");
+  ASSERT_TRUE(stranger.send(port, {1}));  // before the source is known: read and refused
+  ASSERT_TRUE(delegate->waitForEvents(1));
+  ASSERT_TRUE(camera.send(port, {2, 2}));
+  ASSERT_TRUE(delegate->waitForEvents(2));
+  // Connected now: the kernel drops these before they reach the socket.
+  for (int i = 0; i < 50; ++i) {
+    ASSERT_TRUE(spoofer.send(port, {3}));
+    ASSERT_TRUE(stranger.send(port, {4}));
+  }
+  ASSERT_TRUE(camera.send(port, {5}));
+  ASSERT_TRUE(delegate->waitForEvents(3));
+  reader->queue()->sync([] {});
+  EXPECT_EQ(delegate->received(), (std::vector<platform::Bytes>{{2, 2}, {5}}));
+  EXPECT_EQ(reader->foreignDatagramCount(), 1u);
+  std::optional<sockaddr_in> source;
+  reader->queue()->sync([&] { source = reader->streamSource(); });
+  ASSERT_TRUE(source);
+  EXPECT_EQ(ntohl(source->sin_addr.s_addr), 0x7F000002u);
+
+  // A new start learns the source afresh.
+  ASSERT_EQ(stopSync(*reader), nullptr);
+  ASSERT_EQ(startSync(*reader), nullptr);
+  LoopbackSender restarted("127.0.0.2");
+  ASSERT_TRUE(restarted.send(reader->boundPort(), {6}));
+  ASSERT_TRUE(delegate->waitForEvents(4));
+  EXPECT_EQ(delegate->received().back(), platform::Bytes{6});
+  EXPECT_EQ(stopSync(*reader), nullptr);
+}
+
 TEST(ZVLTPSocketDatagramReaderTest, ReceiveBufferIsRaisedAndThePortIsNotShared) {
   auto server = std::make_shared<ScriptedServerControl>();
   auto reader = ZVLTPSocketDatagramReader::create(server);

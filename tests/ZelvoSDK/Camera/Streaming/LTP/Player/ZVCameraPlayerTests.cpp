@@ -79,6 +79,27 @@ TEST_F(ZVCameraPlayerTest, StartResetsTheWindowSizeToItsDefaultOnlyWhenItIsAnoth
   EXPECT_FALSE(player->applicationWantsStreaming());
 }
 
+TEST_F(ZVCameraPlayerTest, AWindowSizeReportedByIdentifierIsResetToo) {
+  // A description that names the setting by number: its key path is the identifier map's.
+  const char* byIdentifier = R"({"schema_version": 5, "info": {"model_number": 21}, "modes": [], "commands": [],
+      "settings": [{"id": "64", "options": [{"value": 0}, {"value": 2}]}], "filters": [], "display_hints": []})";
+  auto numbered = webcamtest::makeCamera(simulator, client, byIdentifier);
+  ASSERT_TRUE(numbered);
+  auto numberedPlayer = ZVCameraPlayer::create(numbered);
+
+  // The form a BLE settings notification delivers: identifier to value.
+  numbered->updateSettings(json(R"({"64": 0})"));
+  numberedPlayer->start();
+  platform::DispatchQueue::runMainUntil([] { return false; }, std::chrono::milliseconds(100));
+  EXPECT_EQ(settingRequests(), 0u);
+
+  numbered->updateSettings(json(R"({"64": 2})"));
+  numberedPlayer->start();
+  ASSERT_TRUE(simulator.waitForRequests(1));
+  ASSERT_EQ(settingRequests(), 1u);
+  EXPECT_EQ(simulator.requests().back().path, "/zv/zvControl/setting/64/0");
+}
+
 TEST_F(ZVCameraPlayerTest, LostStreamSupportPausesAndKeepsTheWishRegainedSupportStartsAgain) {
   player->start();
   player->setStatus(1);
