@@ -166,6 +166,12 @@ function(zelvo_layering_test)
     COMMAND ${CMAKE_COMMAND} "-DSOURCE_DIR=${PROJECT_SOURCE_DIR}"
             "-DTABLE=${CMAKE_BINARY_DIR}/layering/LayeringTable.cmake"
             -P "${PROJECT_SOURCE_DIR}/cmake/CheckLayering.cmake")
+  # And that the check refuses an upward include added to a scratch copy.
+  add_test(NAME layering_refusal
+    COMMAND ${CMAKE_COMMAND} "-DSOURCE_DIR=${PROJECT_SOURCE_DIR}"
+            "-DTABLE=${CMAKE_BINARY_DIR}/layering/LayeringTable.cmake"
+            "-DSCRATCH=${CMAKE_BINARY_DIR}/layering/scratch"
+            -P "${PROJECT_SOURCE_DIR}/cmake/CheckLayeringRefusal.cmake")
 endfunction()
 
 # zelvo_test_binary(<name> DIRS <dir>... LIBS <lib>...): one GoogleTest binary registered with CTest.
