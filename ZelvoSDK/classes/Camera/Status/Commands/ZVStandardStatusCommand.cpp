@@ -60,15 +60,6 @@ ZVBLECameraRequest queryTarget(const std::shared_ptr<ZVBLEPeripheral>& periphera
   return ZVBLECameraRequest(peripheral, {ZVBLECommandSender::queryUUID()}, ZVBLECommandSender::controlServiceUUID());
 }
 
-// Every camera makes its standard status command through this registration.
-const bool kRegistered = [] {
-  ZVCamera::registerStatusCommandClass(kZVCameraCommand_Status,
-                                       [](const std::shared_ptr<ZVCamera>& camera) -> ZVStatusCommandPtr {
-                                         return ZVStandardStatusCommand::create(camera);
-                                       });
-  return true;
-}();
-
 }  // namespace
 
 std::shared_ptr<ZVStandardStatusCommand> ZVStandardStatusCommand::create(const std::shared_ptr<ZVCamera>& camera) {
