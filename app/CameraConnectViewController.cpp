@@ -3,6 +3,7 @@
 #include "app/CameraThumbnailCollectionItem.h"
 #include "app/WebController.h"
 #include "platform/dispatch/DispatchQueue.h"
+#include "platform/dispatch/QueueCheck.h"
 #include "platform/foundation/PrintableText.h"
 #include "platform/foundation/SystemLog.h"
 #include "platform/net/PercentEncoding.h"
@@ -33,6 +34,7 @@ std::vector<CameraConnectViewController::Entry> CameraConnectViewController::con
 }
 
 void CameraConnectViewController::viewDidLoad() {
+  ZV_DCHECK_ON(platform::DispatchQueue::main());
   auto self = std::static_pointer_cast<CameraConnectViewController>(shared_from_this());
   collectionView_->setDelegate(self);
   collectionView_->setDataSource(self);
@@ -41,6 +43,7 @@ void CameraConnectViewController::viewDidLoad() {
 }
 
 void CameraConnectViewController::requestMediaList() {
+  ZV_DCHECK_ON(platform::DispatchQueue::main());
   const auto camera = monitor_ ? monitor_->cameraAddress() : std::nullopt;
   if (!camera || !http_) {
     platform::SystemLog::console("media list: no camera link");
