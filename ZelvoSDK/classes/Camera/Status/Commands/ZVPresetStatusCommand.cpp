@@ -13,6 +13,7 @@
 #include "ZelvoSDK/classes/Utilities/Protobuf/ZVProtoBufIdentifiers.h"
 #include "ZelvoSDK/classes/Utilities/ZVSDKError.h"
 #include "ZelvoSDK/proto/vorp_request_get_preset_status.pb.h"
+#include "platform/net/HTTPEndpoint.h"
 
 namespace {
 
@@ -87,8 +88,8 @@ ZVCameraPresetGroups ZVPresetStatusCommand::presetGroups() const {
 
 std::optional<platform::URLRequest> ZVPresetStatusCommand::requestWithIPAddress(const std::string& ipAddress,
                                                                                 int64_t port) {
-  auto url = platform::URL::fromString("http://" + ipAddress + ":" + std::to_string(port) +
-                                       "/zv/zvControl/preset/get_presets");
+  const auto endpoint = platform::HTTPEndpoint::make("http", ipAddress, port);
+  auto url = endpoint ? endpoint->url("/zv/zvControl/preset/get_presets") : std::nullopt;
   if (!url) return std::nullopt;
   platform::URLRequest request(std::move(*url), platform::URLRequestCachePolicy::ReloadIgnoringLocalCacheData,
                                kRequestTimeout);
