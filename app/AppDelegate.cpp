@@ -4,6 +4,7 @@
 #include "app/MainStoryboard.h"
 #include "app/UsageEvents.h"
 #include "platform/dispatch/DispatchQueue.h"
+#include "platform/dispatch/QueueCheck.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/SystemLog.h"
@@ -108,6 +109,7 @@ std::shared_ptr<MenuItem> AppDelegate::menuItem(size_t index) const {
 }
 
 void AppDelegate::applicationDidFinishLaunching() {
+  ZV_DCHECK_ON(platform::DispatchQueue::main());
   std::weak_ptr<AppDelegate> weak = weak_from_this();
   observers_.push_back(environment_.notificationCenter->addObserver(
       std::string(kEventChangedNotification), nullptr,
@@ -288,6 +290,7 @@ void AppDelegate::deliverCameraState(const std::weak_ptr<AppDelegate>& weak, uin
 }
 
 void AppDelegate::applyCameraState(uint64_t state) {
+  ZV_DCHECK_ON(platform::DispatchQueue::main());
   currentState_ = state;
   const bool wasReachable = daemonReachable_;
   daemonReachable_ = true;
@@ -334,6 +337,7 @@ void AppDelegate::useRenderer(const std::shared_ptr<MenuItem>& sender) {
 // Menu tracking.
 
 void AppDelegate::menuWillOpen(platform::Menu& menu) {
+  ZV_DCHECK_ON(platform::DispatchQueue::main());
   stateChanged();
   const std::string link = environment_.networkMonitor ? environment_.networkMonitor->RNDISConnected()
                                                        : std::string(kNetworkMonitorError);
@@ -407,6 +411,7 @@ void AppDelegate::disconnectionEvent() {
 // Windows.
 
 void AppDelegate::presentWindow(WindowKind kind) {
+  ZV_DCHECK_ON(platform::DispatchQueue::main());
   auto& slot = kind == WindowKind::Preview ? previewController_
                : kind == WindowKind::Media ? mediaController_
                                            : preferencesWindowController_;
@@ -491,6 +496,7 @@ void AppDelegate::preferencesResolutionChanged() {
 // Quitting.
 
 void AppDelegate::quit() {
+  ZV_DCHECK_ON(platform::DispatchQueue::main());
   // The daemon confirms the pause (a state request on the same connection is answered after it)
   // before the kill goes out on a fresh connection, so that the kill can't overtake it; the
   // program ends once the kill has been written. A daemon that does not answer in time, or can't

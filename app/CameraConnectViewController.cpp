@@ -3,8 +3,10 @@
 #include "app/CameraThumbnailCollectionItem.h"
 #include "app/WebController.h"
 #include "platform/dispatch/DispatchQueue.h"
+#include "platform/dispatch/QueueCheck.h"
 #include "platform/foundation/PrintableText.h"
 #include "platform/foundation/SystemLog.h"
+#include "platform/net/HTTPEndpoint.h"
 #include "platform/net/PercentEncoding.h"
 #include "platform/ui/Storyboard.h"
 #include "platform/ui/Workspace.h"
@@ -33,6 +35,7 @@ std::vector<CameraConnectViewController::Entry> CameraConnectViewController::con
 }
 
 void CameraConnectViewController::viewDidLoad() {
+  ZV_DCHECK_ON(platform::DispatchQueue::main());
   auto self = std::static_pointer_cast<CameraConnectViewController>(shared_from_this());
   collectionView_->setDelegate(self);
   collectionView_->setDataSource(self);
@@ -41,14 +44,16 @@ void CameraConnectViewController::viewDidLoad() {
 }
 
 void CameraConnectViewController::requestMediaList() {
+  ZV_DCHECK_ON(platform::DispatchQueue::main());
   const auto camera = monitor_ ? monitor_->cameraAddress() : std::nullopt;
-  if (!camera || !http_) {
+  const auto endpoint = camera ? platform::HTTPEndpoint::fromAuthority("http", *camera) : std::nullopt;
+  if (!endpoint || !http_) {
     platform::SystemLog::console("media list: no camera link");
     return;
   }
   std::weak_ptr<CameraConnectViewController> weak =
       std::static_pointer_cast<CameraConnectViewController>(shared_from_this());
-  http_->get("http://" + *camera + "/zv/zvMediaList", [weak, camera = *camera](std::optional<platform::Bytes> body) {
+  http_->get(endpoint->urlString("/zv/zvMediaList"), [weak, camera = *camera](std::optional<platform::Bytes> body) {
     if (!body) return;
     auto entries = parseMediaList(*body, camera);
     // The controller is only ever held on the main thread.
@@ -77,14 +82,16 @@ std::optional<CameraConnectViewController::Entry> CameraConnectViewController::e
                                                                                        const std::string& folder,
                                                                                        const std::string& file) {
   if (!isSafeMediaName(folder) || !isSafeMediaName(file)) return std::nullopt;
+  const auto endpoint = platform::HTTPEndpoint::fromAuthority("http", camera);
+  if (!endpoint) return std::nullopt;
   static const platform::URLCharacterSet segment = platform::URLCharacterSet::pathAllowed().removing("/");
   const auto folderInPath = platform::percentEncode(folder, segment);
   const auto fileInPath = platform::percentEncode(file, segment);
   const auto folderInQuery = platform::percentEncode(folder, platform::URLCharacterSet::unreserved());
   const auto fileInQuery = platform::percentEncode(file, platform::URLCharacterSet::unreserved());
   if (!folderInPath || !fileInPath || !folderInQuery || !fileInQuery) return std::nullopt;  // not UTF-8
-  return Entry{"http://" + camera + "/zv/zvMediaMetadata?p=" + *folderInQuery + "/" + *fileInQuery,
-               "http://" + camera + "/videos/DCIM/" + *folderInPath + "/" + *fileInPath, file};
+  return Entry{endpoint->urlString("/zv/zvMediaMetadata?p=" + *folderInQuery + "/" + *fileInQuery),
+               endpoint->urlString("/videos/DCIM/" + *folderInPath + "/" + *fileInPath), file};
 }
 
 std::vector<CameraConnectViewController::Entry> CameraConnectViewController::parseMediaList(platform::ByteView body,

@@ -54,7 +54,9 @@ void LXStartup::loadAtStartup(bool load) const {
     if (lookup.current && lookup.current->arguments == programArguments_) return;
     for (const auto& other : lookup.otherCopies) {
       SystemLog::console("Replacing the startup item of another copy: " + other.program->string());
-      list_->removeItem(other);
+      if (platform::ErrorPtr error = list_->removeItem(other)) {
+        SystemLog::console("The startup item of another copy could not be removed: " + error->localizedDescription());
+      }
     }
     SystemLog::console("Adding to startup items.");
     if (platform::ErrorPtr error = list_->insertItem(programPath_, kZelvoWebcamProgramName, kZelvoWebcamProgramName,
@@ -63,6 +65,8 @@ void LXStartup::loadAtStartup(bool load) const {
     }
   } else if (lookup.current) {
     SystemLog::console("Removing from startup items.");
-    list_->removeItem(*lookup.current);
+    if (platform::ErrorPtr error = list_->removeItem(*lookup.current)) {
+      SystemLog::console("The startup item could not be removed: " + error->localizedDescription());
+    }
   }
 }

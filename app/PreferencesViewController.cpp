@@ -1,6 +1,8 @@
 #include "app/PreferencesViewController.h"
 
 #include "app/Localized.h"
+#include "platform/dispatch/DispatchQueue.h"
+#include "platform/dispatch/QueueCheck.h"
 
 using platform::Button;
 using platform::ButtonType;
@@ -58,6 +60,7 @@ void PreferencesViewController::resolution(const std::shared_ptr<Button>& sender
 }
 
 void PreferencesViewController::applyPreferences(const std::shared_ptr<Button>&) {
+  ZV_DCHECK_ON(platform::DispatchQueue::main());
   applyButton_->setEnabled(false);
   if (auto d = delegate()) d->preferencesResolutionChanged();
 }

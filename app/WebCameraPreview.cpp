@@ -3,6 +3,7 @@
 #include "app/Localized.h"
 #include "app/UsageEvents.h"
 #include "platform/dispatch/DispatchQueue.h"
+#include "platform/dispatch/QueueCheck.h"
 #include "platform/ui/Alert.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Window.h"
@@ -36,6 +37,7 @@ void WebCameraPreview::track(std::string_view event) {
 void WebCameraPreview::viewDidLoad() { track(kEventLivePreviewStarted); }
 
 void WebCameraPreview::viewDidAppear() {
+  ZV_DCHECK_ON(platform::DispatchQueue::main());
   startingWebcamLabel_->setStringValue(localized("Starting webcam..."));
   startingWebcamLabel_->setHidden(false);
   switch (CaptureDevice::authorizationStatusForMediaType(platform::kMediaTypeVideo)) {
@@ -98,6 +100,7 @@ void WebCameraPreview::prepareCamera() {
 }
 
 void WebCameraPreview::startCamera() {
+  ZV_DCHECK_ON(platform::DispatchQueue::main());
   if (videoSession_ && !videoSession_->isRunning()) videoSession_->startRunning();
 }
 

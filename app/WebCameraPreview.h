@@ -9,8 +9,8 @@
 
 #include "platform/desktop/UsageReportClient.h"
 #include "platform/media/CaptureSession.h"
-#include "platform/media/CaptureVideoPreviewLayer.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/CaptureVideoPreviewLayer.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/ViewController.h"
 

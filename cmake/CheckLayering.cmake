@@ -4,9 +4,11 @@
 # C and C++ file below the checked roots must lie in a folder of some layer, and may include
 # (with quotes) only headers of its own layer and of the layers it stands on, directly or through
 # others. Nothing of ours includes tests/. Each broken rule is reported with file, line and rule.
+# Given -DREADME=<README.md>, the README's layer map must also be the one the table makes.
 
 cmake_minimum_required(VERSION 3.25)
 include("${TABLE}")
+include("${CMAKE_CURRENT_LIST_DIR}/LayerMap.cmake")
 
 # folder -> layer
 foreach(layer ${ZELVO_LAYERS})
@@ -97,6 +99,16 @@ foreach(root ${ZELVO_LAYERING_ROOTS})
     endforeach()
   endforeach()
 endforeach()
+
+if(README)
+  zelvo_layer_map(map)
+  zelvo_readme_layer_map(written "${README}")
+  if(written STREQUAL "missing")
+    list(APPEND problems "${README}: no layer map between \"${ZELVO_LAYER_MAP_BEGIN}\" and \"${ZELVO_LAYER_MAP_END}\"")
+  elseif(NOT written STREQUAL map)
+    list(APPEND problems "${README}: the layer map is not the one the layer declarations make: run `cmake --build <build> --target layer_map`")
+  endif()
+endif()
 
 if(problems)
   foreach(problem ${problems})

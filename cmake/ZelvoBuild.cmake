@@ -165,7 +165,20 @@ function(zelvo_layering_test)
   add_test(NAME layering
     COMMAND ${CMAKE_COMMAND} "-DSOURCE_DIR=${PROJECT_SOURCE_DIR}"
             "-DTABLE=${CMAKE_BINARY_DIR}/layering/LayeringTable.cmake"
+            "-DREADME=${PROJECT_SOURCE_DIR}/README.md"
             -P "${PROJECT_SOURCE_DIR}/cmake/CheckLayering.cmake")
+  # The README's layer map, rewritten from the same table.
+  add_custom_target(layer_map
+    COMMAND ${CMAKE_COMMAND} "-DTABLE=${CMAKE_BINARY_DIR}/layering/LayeringTable.cmake"
+            "-DREADME=${PROJECT_SOURCE_DIR}/README.md"
+            -P "${PROJECT_SOURCE_DIR}/cmake/WriteLayerMap.cmake"
+    VERBATIM)
+  # And that the check refuses an upward include added to a scratch copy.
+  add_test(NAME layering_refusal
+    COMMAND ${CMAKE_COMMAND} "-DSOURCE_DIR=${PROJECT_SOURCE_DIR}"
+            "-DTABLE=${CMAKE_BINARY_DIR}/layering/LayeringTable.cmake"
+            "-DSCRATCH=${CMAKE_BINARY_DIR}/layering/scratch"
+            -P "${PROJECT_SOURCE_DIR}/cmake/CheckLayeringRefusal.cmake")
 endfunction()
 
 # zelvo_test_binary(<name> DIRS <dir>... LIBS <lib>...): one GoogleTest binary registered with CTest.

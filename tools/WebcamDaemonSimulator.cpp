@@ -47,7 +47,17 @@ void WebcamDaemonSimulator::handle(uint64_t client, const std::string& selector,
   observer(line + " (connection " + std::to_string(client) + ")" + (understood ? "" : ": malformed, ignored"));
 }
 
-void WebcamDaemonSimulator::post() { notifications_.post(kCameraEventNotification); }
+void WebcamDaemonSimulator::post() {
+  // The client learns of the change from this notification only: a post that fails is said.
+  const platform::ErrorPtr error = notifications_.post(kCameraEventNotification);
+  if (!error) return;
+  std::function<void(const std::string&)> observer;
+  {
+    std::lock_guard lock(mutex_);
+    observer = observer_;
+  }
+  if (observer) observer("daemon: the camera event could not be posted: " + error->localizedDescription());
+}
 
 void WebcamDaemonSimulator::startWebCam() {
   {

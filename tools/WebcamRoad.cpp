@@ -10,6 +10,7 @@
 #include "ZelvoSDK/classes/Models/Camera/ZVCameraDescriptionJSONParser.h"
 #include "ZelvoSDK/classes/Models/Values/ZVCameraStatusKeys.h"
 #include "platform/dispatch/DispatchQueue.h"
+#include "platform/net/HTTPEndpoint.h"
 #include "platform/net/URLRequest.h"
 
 std::shared_ptr<WebcamRoad> WebcamRoad::create(Options options, Log log) {
@@ -87,8 +88,8 @@ void WebcamRoad::connect(std::function<void()> connected) {
 }
 
 void WebcamRoad::readStatus(std::function<void()> done) {
-  const auto url = platform::URL::fromString("http://" + options_.cameraAddress + ":" +
-                                             std::to_string(options_.cameraPort) + "/zv/zvControl/status");
+  const auto endpoint = platform::HTTPEndpoint::make("http", options_.cameraAddress, options_.cameraPort);
+  const auto url = endpoint ? endpoint->url("/zv/zvControl/status") : std::nullopt;
   std::weak_ptr<WebcamRoad> weak = weak_from_this();
   auto finish = [weak, done](const platform::Value* answer) {
     platform::DispatchQueue::main()->async([weak, done, reply = answer != nullptr, status = answer ? *answer : platform::Value()] {

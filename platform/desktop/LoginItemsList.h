@@ -37,9 +37,9 @@ class LoginItemsList {
   std::optional<std::vector<LoginItem>> items() const;
   // Writes "<entryName>.desktop", replacing an entry of that name, to start `program` with
   // `arguments` at login.
-  ErrorPtr insertItem(const std::filesystem::path& program, std::string_view displayName, std::string_view entryName,
+  [[nodiscard]] ErrorPtr insertItem(const std::filesystem::path& program, std::string_view displayName, std::string_view entryName,
                       const std::vector<std::string>& arguments = {}) const;
-  ErrorPtr removeItem(const LoginItem& item) const;
+  [[nodiscard]] ErrorPtr removeItem(const LoginItem& item) const;
 
   // The Exec value that starts `program` with `arguments`; none for a path or argument the format
   // can't carry (control characters).

@@ -26,11 +26,11 @@ class FileManager {
   static bool exists(const std::filesystem::path& path);
   static bool isDirectory(const std::filesystem::path& path);
   // Removes the item and everything below it.
-  static ErrorPtr removeItem(const std::filesystem::path& path);
-  static ErrorPtr createDirectory(const std::filesystem::path& path, bool withIntermediates = true);
+  [[nodiscard]] static ErrorPtr removeItem(const std::filesystem::path& path);
+  [[nodiscard]] static ErrorPtr createDirectory(const std::filesystem::path& path, bool withIntermediates = true);
   // Like createDirectory, but every folder it makes is private to the user (0700, whatever the
   // umask); folders that already exist are left as they are.
-  static ErrorPtr createPrivateDirectory(const std::filesystem::path& path);
+  [[nodiscard]] static ErrorPtr createPrivateDirectory(const std::filesystem::path& path);
   // Size in bytes; an error when the item does not exist or can't be read.
   static std::optional<uint64_t> fileSize(const std::filesystem::path& path, ErrorPtr* error = nullptr);
   // Free bytes of the file system holding `path`.
@@ -39,9 +39,9 @@ class FileManager {
   static std::vector<std::filesystem::path> subpaths(const std::filesystem::path& path);
   static std::optional<Bytes> readFile(const std::filesystem::path& path, ErrorPtr* error = nullptr);
   // Writes through a temporary file and a rename, so readers never see half a file.
-  static ErrorPtr writeFileAtomically(const std::filesystem::path& path, ByteView bytes);
+  [[nodiscard]] static ErrorPtr writeFileAtomically(const std::filesystem::path& path, ByteView bytes);
   // The same with the file's mode set to `mode` whatever the umask or the mode it had.
-  static ErrorPtr writeFileAtomically(const std::filesystem::path& path, ByteView bytes, mode_t mode);
+  [[nodiscard]] static ErrorPtr writeFileAtomically(const std::filesystem::path& path, ByteView bytes, mode_t mode);
 };
 
 }  // namespace platform

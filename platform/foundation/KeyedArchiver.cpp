@@ -96,12 +96,4 @@ void KeyedArchiver::encodeObjectArray(std::string_view key,
   set(key, addArray(std::move(members)));
 }
 
-void KeyedArchiver::encodeTime(std::string_view key, const media::Time& time) {
-  const std::string prefix(key);
-  set(prefix + ".value", time.value());
-  set(prefix + ".timescale", int64_t{time.timescale()});
-  set(prefix + ".flags", int64_t{time.flags()});
-  set(prefix + ".epoch", int64_t{0});  // one epoch: times are never looped
-}
-
 }  // namespace platform

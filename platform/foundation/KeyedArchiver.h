@@ -5,8 +5,7 @@
 // keyed fields plus "$class", a reference to {"$classname", "$classes"}; strings, numbers of
 // arrays and nested objects are entries of the table, referenced by UID; integers, reals and
 // booleans encoded under a key sit in the object's own dictionary. Arrays are "NSArray" objects
-// with "NS.objects". A media time under key K is four fields "K.value", "K.timescale", "K.flags"
-// and "K.epoch". One archiver per archive, one thread.
+// with "NS.objects". One archiver per archive, one thread.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -16,7 +15,6 @@
 
 #include "platform/foundation/Bytes.h"
 #include "platform/foundation/PropertyList.h"
-#include "platform/media/Time.h"
 
 namespace platform {
 
@@ -57,7 +55,6 @@ class KeyedArchiver {
   // Null objects are stored as the nil reference; a missing array too.
   void encodeObject(std::string_view key, const KeyedArchivable* object);
   void encodeObjectArray(std::string_view key, const std::optional<std::vector<const KeyedArchivable*>>& objects);
-  void encodeTime(std::string_view key, const media::Time& time);
 
  private:
   KeyedArchiver();

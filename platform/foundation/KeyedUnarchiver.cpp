@@ -141,24 +141,6 @@ std::optional<std::vector<double>> KeyedUnarchiver::decodeNumberArray(std::strin
   return numbers;
 }
 
-std::optional<media::Time> KeyedUnarchiver::decodeTime(std::string_view key) {
-  const std::string prefix(key);
-  const auto value = decodeInt64(prefix + ".value");
-  const auto timescale = decodeInt64(prefix + ".timescale");
-  const auto flags = decodeInt64(prefix + ".flags");
-  if (!value || !timescale || !flags) return std::nullopt;
-  if (*timescale < 0 || *timescale > INT32_MAX || *flags < 0 || *flags > UINT32_MAX) {
-    fail();
-    return std::nullopt;
-  }
-  // The kind comes from the flags; an indefinite time, which no caller stores, reads as invalid.
-  const auto bits = static_cast<uint32_t>(*flags);
-  if (!(bits & media::Time::kValid) || (bits & media::Time::kIndefinite)) return media::Time::invalid();
-  if (bits & media::Time::kPositiveInfinity) return media::Time::positiveInfinity();
-  if (bits & media::Time::kNegativeInfinity) return media::Time::negativeInfinity();
-  return media::Time::make(*value, static_cast<int32_t>(*timescale));
-}
-
 std::shared_ptr<void> KeyedUnarchiver::objectAt(uint64_t uid, std::string_view className) {
   if (failed_) return nullptr;
   if (uid == 0) return nullptr;

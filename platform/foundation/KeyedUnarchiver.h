@@ -17,7 +17,6 @@
 
 #include "platform/foundation/Bytes.h"
 #include "platform/foundation/PropertyList.h"
-#include "platform/media/Time.h"
 
 namespace platform {
 
@@ -51,7 +50,6 @@ class KeyedUnarchiver {
   // An array of numbers; none, leaving the archive sound, for more than maxCount entries or an
   // entry that is no number (the caller decides what that means for its object).
   std::optional<std::vector<double>> decodeNumberArray(std::string_view key, size_t maxCount);
-  std::optional<media::Time> decodeTime(std::string_view key);
 
   template <class T>
   std::shared_ptr<T> decodeObject(std::string_view key, std::string_view className) {

@@ -17,7 +17,7 @@ inline constexpr int64_t kURLErrorServerCertificateUntrusted = -1202;
 
 // An error of kURLErrorDomain with its standard description and, when given, the failing URL
 // (already redacted by the caller where it must be) under kFailingURLStringErrorKey.
-ErrorPtr makeURLError(int64_t code, std::optional<std::string> failingURLString = std::nullopt);
+[[nodiscard]] ErrorPtr makeURLError(int64_t code, std::optional<std::string> failingURLString = std::nullopt);
 
 std::string_view urlErrorDescription(int64_t code);
 

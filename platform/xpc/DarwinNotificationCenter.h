@@ -47,7 +47,7 @@ class DarwinNotificationCenter {
   void removeObserver(Token token);
   // Delivers `name` to every observing centre, this one included. An error only when the
   // directory can't be used or the name is empty or too long; observers gone are not errors.
-  ErrorPtr post(std::string_view name);
+  [[nodiscard]] ErrorPtr post(std::string_view name);
 
  private:
   struct Observer {
@@ -57,8 +57,8 @@ class DarwinNotificationCenter {
     DispatchQueuePtr queue;
   };
 
-  ErrorPtr prepareDirectory() const;
-  ErrorPtr startListening();
+  [[nodiscard]] ErrorPtr prepareDirectory() const;
+  [[nodiscard]] ErrorPtr startListening();
   void stopListening(std::unique_lock<std::mutex>& lock);
   void receiveLoop(int fd);  // the socket outlives the loop: stopListening joins it first
   void deliver(const std::string& name);

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "OmniraKit/AssetProviders/Math/Quaternion.h"
+#include "platform/media/TimeCoding.h"
 
 namespace {
 constexpr std::string_view kMotionArrayKey = "motionArray";
@@ -24,13 +25,13 @@ void MotionSegment::encodeWithCoder(platform::KeyedArchiver& coder) const {
   numbers.reserve(motionArray_.size());
   for (double value : motionArray_) numbers.push_back(platform::ArchivedNumber::real(value));
   coder.encodeNumberArray(kMotionArrayKey, numbers);
-  coder.encodeTime(kTimeKey, time_);
+  platform::media::encodeTime(coder, kTimeKey, time_);
   coder.encodeInt64(kEasingKey, static_cast<int64_t>(easing_));
 }
 
 std::shared_ptr<MotionSegment> MotionSegment::initWithCoder(platform::KeyedUnarchiver& coder) {
   auto motionArray = coder.decodeNumberArray(kMotionArrayKey, kMotionArrayCount);
-  const auto time = coder.decodeTime(kTimeKey);
+  const auto time = platform::media::decodeTime(coder, kTimeKey);
   if (!motionArray || motionArray->size() != kMotionArrayCount || !time) return nullptr;
   const auto easing = coder.decodeInt64(kEasingKey).value_or(0);
   return std::make_shared<MotionSegment>(std::move(*motionArray), *time, static_cast<uint64_t>(easing));

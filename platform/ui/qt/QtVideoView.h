@@ -13,7 +13,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/media/CaptureVideoPreviewLayer.h"
+#include "platform/ui/CaptureVideoPreviewLayer.h"
 #include "platform/ui/qt/V4L2FrameReader.h"
 
 namespace platform {

@@ -7,8 +7,8 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-#include "platform/media/CaptureVideoPreviewLayer.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/CaptureVideoPreviewLayer.h"
 #include "platform/ui/CollectionView.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/TextField.h"

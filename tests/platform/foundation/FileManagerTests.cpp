@@ -117,7 +117,7 @@ TEST(FileManagerTest, ReadAndAtomicWrite) {
   expectPOSIX(error, EISDIR);
 
   expectPOSIX(FileManager::writeFileAtomically(folder / "no/such/dir/f", data), ENOENT);
-  FileManager::createDirectory(folder / "taken");
+  ASSERT_FALSE(FileManager::createDirectory(folder / "taken"));
   EXPECT_NE(FileManager::writeFileAtomically(folder / "taken", data), nullptr);  // a folder is in the way
   // A failed write leaves no temporary file behind.
   EXPECT_EQ(FileManager::subpaths(folder.path()), (std::vector<fs::path>{"out.bin", "taken"}));

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/foundation/KeyedUnarchiver.h"
+#include "platform/media/TimeCoding.h"
 
 namespace {
 
@@ -20,7 +21,7 @@ struct Node : KeyedArchivable {
   std::string_view archiveClassName() const override { return "Node"; }
   void encodeWithCoder(KeyedArchiver& coder) const override {
     coder.encodeString("label", label);
-    coder.encodeTime("time", time);
+    platform::media::encodeTime(coder, "time", time);
     std::vector<platform::ArchivedNumber> n;
     for (double v : numbers) n.push_back(platform::ArchivedNumber::real(v));
     coder.encodeNumberArray("numbers", n);
@@ -34,7 +35,7 @@ struct Node : KeyedArchivable {
   static std::shared_ptr<Node> decode(KeyedUnarchiver& coder) {
     auto node = std::make_shared<Node>();
     node->label = coder.decodeString("label");
-    node->time = coder.decodeTime("time").value_or(platform::media::Time::invalid());
+    node->time = platform::media::decodeTime(coder, "time").value_or(platform::media::Time::invalid());
     node->numbers = coder.decodeNumberArray("numbers", 8).value_or(std::vector<double>{});
     node->children = coder.decodeObjectArray<Node>("children", "Node");
     return node;

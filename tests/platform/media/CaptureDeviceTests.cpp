@@ -4,8 +4,8 @@
 
 #include "platform/foundation/TestFolder.h"
 #include "platform/media/CaptureSession.h"
-#include "platform/media/CaptureVideoPreviewLayer.h"
 #include "platform/media/V4L2CaptureDeviceSource.h"
+#include "platform/ui/CaptureVideoPreviewLayer.h"
 
 namespace {
 

@@ -52,7 +52,7 @@ TEST_F(DarwinNotificationCenterTest, RemovedObserversAndGoneCentersHearNothing) 
   observe(*listening, "cameraEvent", kept);
   const auto token = listening->addObserver("cameraEvent", [&](const std::string&) { ++removed; }, DispatchQueue::main());
   listening->removeObserver(token);
-  poster.post("cameraEvent");
+  EXPECT_FALSE(poster.post("cameraEvent"));
   ASSERT_TRUE(waitFor([&] { return kept == 1; }));
   DispatchQueue::drainMain();
   EXPECT_EQ(removed, 0);

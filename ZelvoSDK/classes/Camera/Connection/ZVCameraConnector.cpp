@@ -17,6 +17,7 @@
 #include "ZelvoSDK/classes/Utilities/ZVSDKError.h"
 #include "ZelvoSDK/classes/Utilities/ZVSDKLog.h"
 #include "platform/dispatch/DispatchQueue.h"
+#include "platform/dispatch/QueueCheck.h"
 #include "platform/foundation/Bundle.h"
 
 namespace {
@@ -73,6 +74,7 @@ platform::ErrorPtr ZVCameraConnector::canceledError() const {
 }
 
 void ZVCameraConnector::connect(std::shared_ptr<ZVConnectionRequest> request) {
+  ZV_DCHECK_ON(platform::DispatchQueue::main());
   {
     std::lock_guard lock(mutex_);
     cameraPropertyValidators_ = {std::make_shared<ZVCameraIdentifierValidator>(),
@@ -394,6 +396,7 @@ void ZVCameraConnector::connectionDidFailWithError(uint64_t attempt, const platf
 }
 
 void ZVCameraConnector::cancel() {
+  ZV_DCHECK_ON(platform::DispatchQueue::main());
   if (connectionState_.load() != ConnectionStateConnecting) return;
   if (auto request = connectionRequest()) {
     for (const auto& connectable : request->connectables()) connectable->finish();

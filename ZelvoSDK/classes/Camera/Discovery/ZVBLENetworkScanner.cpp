@@ -11,6 +11,8 @@
 #include "platform/bluetooth/BLEConstants.h"
 #include "platform/dispatch/Clock.h"
 #include "platform/foundation/PrintableText.h"
+#include "platform/dispatch/DispatchQueue.h"
+#include "platform/dispatch/QueueCheck.h"
 
 namespace {
 
@@ -58,6 +60,7 @@ ZVBLENetworkScanner::~ZVBLENetworkScanner() {
 }
 
 void ZVBLENetworkScanner::start() {
+  ZV_DCHECK_ON(platform::DispatchQueue::main());
   if (scanning_) {
     ZVLOG(ZVLOG_ZelvoSDK_Camera_Scanner, ZVSDKLogLevelDebug, "scanner %p already running", static_cast<const void*>(this));
     return;
@@ -78,6 +81,7 @@ void ZVBLENetworkScanner::start() {
 }
 
 void ZVBLENetworkScanner::stop() {
+  ZV_DCHECK_ON(platform::DispatchQueue::main());
   if (!scanning_) return;
   scanning_ = false;
   if (scanTimer_) {

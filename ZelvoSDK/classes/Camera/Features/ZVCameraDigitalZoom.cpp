@@ -9,11 +9,6 @@
 
 namespace {
 
-[[maybe_unused]] const bool kRegistered = [] {
-  ZVCameraObservingFeature::registerObservingFeatureClass<ZVCameraDigitalZoom>();
-  return true;
-}();
-
 bool sameLevel(const std::optional<platform::Value>& before, const std::optional<platform::Value>& now) {
   if (!before || !now) return false;
   if (before->isNumber() && now->isNumber()) return before->toDouble() == now->toDouble();

@@ -8,15 +8,6 @@
 #include "ZelvoSDK/classes/Utilities/ZVSDKLog.h"
 #include "platform/dispatch/DispatchQueue.h"
 
-namespace {
-
-[[maybe_unused]] const bool kRegistered = [] {
-  ZVCameraFeatureManager::registerFeatureClass<ZVCameraFeatureKeepAlive>();
-  return true;
-}();
-
-}  // namespace
-
 ZVCameraFeatureKeepAlive::ZVCameraFeatureKeepAlive(const std::shared_ptr<ZVCamera>& camera)
     : ZVCameraObservingFeature(camera),
       timer_(platform::DispatchQueue::createSerial("com.zelvo.sdk.camera.feature.keepalive.queue")) {}

@@ -7,15 +7,6 @@
 #include "ZelvoSDK/classes/Models/Values/ZVCameraSettingKeys.h"
 #include "ZelvoSDK/classes/Utilities/ZVSDKError.h"
 
-namespace {
-
-[[maybe_unused]] const bool kRegistered = [] {
-  ZVCameraObservingFeature::registerObservingFeatureClass<ZVCameraFeatureLensControl>();
-  return true;
-}();
-
-}  // namespace
-
 ZVCameraFeatureLensControl::ZVCameraFeatureLensControl(const std::shared_ptr<ZVCamera>& camera)
     : ZVCameraObservingFeature(camera) {
   if (!camera) return;

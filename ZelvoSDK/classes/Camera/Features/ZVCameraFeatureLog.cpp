@@ -10,17 +10,6 @@
 #include "ZelvoSDK/classes/Models/Values/ZVCameraStatusKeys.h"
 #include "ZelvoSDK/classes/Utilities/ZVSDKError.h"
 
-namespace {
-
-const bool kRegistered = (ZVCameraFeatureManager::registerFeatureClass(
-                              std::string(ZVCameraFeatureLog::kClassName),
-                              [](const std::shared_ptr<ZVCamera>& camera) -> std::shared_ptr<ZVCameraFeature> {
-                                return ZVCameraFeatureLog::createWithCamera(camera);
-                              }),
-                          true);
-
-}  // namespace
-
 std::shared_ptr<ZVCameraFeatureLog> ZVCameraFeatureLog::create(CommandProcessor processCommand,
                                                                StatusReader systemLogReady,
                                                                CommandSupport isCommandSupported,
@@ -30,7 +19,6 @@ std::shared_ptr<ZVCameraFeatureLog> ZVCameraFeatureLog::create(CommandProcessor 
 }
 
 std::shared_ptr<ZVCameraFeatureLog> ZVCameraFeatureLog::createWithCamera(const std::shared_ptr<ZVCamera>& camera) {
-  (void)kRegistered;
   if (!camera) return nullptr;
   std::weak_ptr<ZVCamera> weak = camera;
   auto feature = std::shared_ptr<ZVCameraFeatureLog>(new ZVCameraFeatureLog(

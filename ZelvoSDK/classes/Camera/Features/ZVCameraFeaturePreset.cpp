@@ -1,6 +1,5 @@
 #include "ZelvoSDK/classes/Camera/Features/ZVCameraFeaturePreset.h"
 
-
 #include "ZelvoSDK/classes/Camera/Control/Commands/Preset/ZVSetPresetCommand.h"
 #include "ZelvoSDK/classes/Camera/Control/ZVCommandIdentifiers.h"
 #include "ZelvoSDK/classes/Camera/Features/ZVCameraFeatureManager.h"
@@ -8,15 +7,6 @@
 #include "ZelvoSDK/classes/Models/Values/ZVCameraNotifications.h"
 #include "ZelvoSDK/classes/Models/Values/ZVCameraStatusKeys.h"
 #include "platform/dispatch/DispatchQueue.h"
-
-namespace {
-
-[[maybe_unused]] const bool kRegistered = [] {
-  ZVCameraFeaturePreset::registerFeatureClass();
-  return true;
-}();
-
-}  // namespace
 
 std::shared_ptr<ZVCameraFeaturePreset> ZVCameraFeaturePreset::create(const std::shared_ptr<ZVCamera>& camera) {
   auto feature = std::shared_ptr<ZVCameraFeaturePreset>(new ZVCameraFeaturePreset(camera));

@@ -35,11 +35,6 @@ uint64_t stateNumber(const ZVCamera& camera, std::string_view key) {
   return value ? value->toUInt64() : 0;
 }
 
-[[maybe_unused]] const bool kRegistered = [] {
-  ZVCameraFeaturePresetManagement::registerFeatureClass();
-  return true;
-}();
-
 }  // namespace
 
 std::shared_ptr<ZVCameraFeaturePresetManagement> ZVCameraFeaturePresetManagement::create(

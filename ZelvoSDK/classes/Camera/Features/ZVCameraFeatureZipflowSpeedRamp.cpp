@@ -13,15 +13,6 @@
 #include "ZelvoSDK/classes/Models/Values/ZVCameraStatusKeys.h"
 #include "ZelvoSDK/classes/Utilities/ZVSDKError.h"
 
-namespace {
-
-[[maybe_unused]] const bool kRegistered = [] {
-  ZVCameraObservingFeature::registerObservingFeatureClass<ZVCameraFeatureZipflowSpeedRamp>();
-  return true;
-}();
-
-}  // namespace
-
 ZVCameraFeatureZipflowSpeedRamp::ZVCameraFeatureZipflowSpeedRamp(const std::shared_ptr<ZVCamera>& camera)
     : ZVCameraObservingFeature(camera) {
   active_ = isActiveWithCamera(camera);

@@ -38,11 +38,6 @@ constexpr std::array<std::string_view, 12> kErrorKeys = {
     "sdk.error.code.camera.live.stream.camera.blocked",
 };
 
-[[maybe_unused]] const bool kRegistered = [] {
-  ZVCameraLiveStream::registerFeatureClass();
-  return true;
-}();
-
 }  // namespace
 
 std::shared_ptr<ZVCameraLiveStream> ZVCameraLiveStream::create(const std::shared_ptr<ZVCamera>& camera) {

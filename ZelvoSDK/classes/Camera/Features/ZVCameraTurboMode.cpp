@@ -5,15 +5,6 @@
 #include "ZelvoSDK/classes/Camera/Features/ZVCameraFeatureManager.h"
 #include "ZelvoSDK/classes/Camera/ZVCamera.h"
 
-namespace {
-
-[[maybe_unused]] const bool kRegistered = [] {
-  ZVCameraFeatureManager::registerFeatureClass<ZVCameraTurboMode>();
-  return true;
-}();
-
-}  // namespace
-
 bool ZVCameraTurboMode::isSupported() const {
   const auto owner = camera();
   return owner && owner->isCommandSupported(kZVCameraCommand_TurboModeEnable);

@@ -36,7 +36,7 @@ class ZVCameraCertificatePinStore {
   // Whether a certificate is pinned for the camera.
   static bool hasPinForCamera(std::string_view identity);
   // Drops the camera's pin; the next handshake pins again. No pin is no error.
-  static platform::ErrorPtr forgetPinForCamera(std::string_view identity);
+  [[nodiscard]] static platform::ErrorPtr forgetPinForCamera(std::string_view identity);
 
   static std::filesystem::path pinFile();
 

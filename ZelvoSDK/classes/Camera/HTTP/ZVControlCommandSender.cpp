@@ -11,6 +11,7 @@
 #include "ZelvoSDK/classes/Models/Values/ZVCameraStatusKeys.h"
 #include "ZelvoSDK/classes/Utilities/ZVSDKError.h"
 #include "ZelvoSDK/classes/Utilities/ZVSDKLog.h"
+#include "platform/net/HTTPEndpoint.h"
 
 
 std::shared_ptr<ZVControlCommandSender> ZVControlCommandSender::create(std::shared_ptr<ZVHTTPClient> httpClient,
@@ -63,14 +64,16 @@ void ZVControlCommandSender::setCamera(const std::shared_ptr<const ZVCameraAcces
 bool ZVControlCommandSender::hasLink() const { return httpClient_ && !ipAddress_.empty() && port_.has_value(); }
 
 std::optional<platform::URL> ZVControlCommandSender::baseURL() const {
-  if (ipAddress_.empty() || !port_ || *port_ < 0) return std::nullopt;
-  return platform::URL::fromString("http://" + ipAddress_ + ":" + std::to_string(*port_));
+  if (!port_) return std::nullopt;
+  const auto endpoint = platform::HTTPEndpoint::make("http", ipAddress_, *port_);
+  return endpoint ? endpoint->baseURL() : std::nullopt;
 }
 
 std::optional<platform::URL> ZVControlCommandSender::secureBaseURL() const {
-  if (ipAddress_.empty()) return std::nullopt;
   const int32_t port = securePort_.load();
-  return platform::URL::fromString("https://" + ipAddress_ + (port >= 0 ? ":" + std::to_string(port) : std::string()));
+  const auto endpoint =
+      platform::HTTPEndpoint::make("https", ipAddress_, port >= 0 ? std::optional<int64_t>(port) : std::nullopt);
+  return endpoint ? endpoint->baseURL() : std::nullopt;
 }
 
 std::optional<platform::URLRequest> ZVControlCommandSender::requestWithURL(const std::optional<platform::URL>& url) {

@@ -24,7 +24,7 @@ class ZVHTTPDownloadAsyncTask : public ZVHTTPAsyncTask {
 
  private:
   // Runs on the session's delegate queue, while the temporary file still exists.
-  platform::ErrorPtr moveDownload(const std::filesystem::path& location) const;
+  [[nodiscard]] platform::ErrorPtr moveDownload(const std::filesystem::path& location) const;
   void urlTaskDidEnd(const platform::URLResponsePtr& response, const platform::ErrorPtr& error);
 
   const std::filesystem::path urlDestination_;

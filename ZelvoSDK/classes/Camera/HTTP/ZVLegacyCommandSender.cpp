@@ -10,6 +10,7 @@
 #include "ZelvoSDK/classes/Camera/HTTP/ZVURLJSONResponseSerializer.h"
 #include "ZelvoSDK/classes/Utilities/ZVSDKError.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/net/HTTPEndpoint.h"
 #include "platform/net/PercentEncoding.h"
 #include "platform/net/URLComponents.h"
 
@@ -59,8 +60,9 @@ void ZVLegacyCommandSender::setPassword(std::optional<std::string> password) {
 }
 
 std::optional<platform::URL> ZVLegacyCommandSender::rootURL(const std::optional<int64_t>& port) const {
-  if (ipAddress_.empty() || !port || *port < 0) return std::nullopt;
-  return platform::URL::fromString("http://" + ipAddress_ + ":" + std::to_string(*port) + "/");
+  if (!port) return std::nullopt;
+  const auto endpoint = platform::HTTPEndpoint::make("http", ipAddress_, *port);
+  return endpoint ? endpoint->url("/") : std::nullopt;
 }
 
 std::optional<platform::URL> ZVLegacyCommandSender::baseURL() const { return rootURL(port_); }

@@ -17,15 +17,6 @@ bool is5GHzAvailable(const ZVCamera& camera) {
   return available && available->toBool();
 }
 
-[[maybe_unused]] const bool kRegistered = [] {
-  ZVCameraFeatureManager::registerFeatureClass(
-      std::string(ZVCameraWiFiBand::kClassName),
-      [](const std::shared_ptr<ZVCamera>& camera) -> std::shared_ptr<ZVCameraFeature> {
-        return ZVCameraWiFiBand::create(camera);
-      });
-  return true;
-}();
-
 }  // namespace
 
 int64_t ZVCameraWiFiBand::bandOfCamera(const ZVCamera& camera) {

@@ -9,17 +9,6 @@
 #include "ZelvoSDK/classes/Camera/ZVCamera.h"
 #include "ZelvoSDK/classes/Models/Values/ZVNetworkManagementScanResult.h"
 
-namespace {
-
-// Every camera makes its provisioner on first use.
-[[maybe_unused]] const bool kRegistered = [] {
-  ZVCamera::registerNetworkManagementProvisionerClass(
-      [](const std::shared_ptr<ZVCamera>& camera) { return ZVNetworkManagementProvisioner::create(camera); });
-  return true;
-}();
-
-}  // namespace
-
 std::shared_ptr<ZVNetworkManagementProvisioner> ZVNetworkManagementProvisioner::create(
     const std::shared_ptr<ZVCamera>& camera) {
   return std::shared_ptr<ZVNetworkManagementProvisioner>(new ZVNetworkManagementProvisioner(camera));

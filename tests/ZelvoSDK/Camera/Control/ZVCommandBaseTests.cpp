@@ -34,10 +34,18 @@ TEST(ZVCommandBaseTest, EveryTransportRefusesOnceBeforeReturning) {
   }
 }
 
-TEST(ZVCommandBaseTest, EmptyCompletionIsNeverCalled) {
+TEST(ZVCommandBaseTest, EmptyCompletionBreaksNothing) {
   for (const auto& [transport, execute] : kTransports) {
     FakeCommand command("ZVCAMERA_TEST");
-    execute(command, nullptr);  // nothing to observe but that nothing breaks
+    execute(command, nullptr);
+    // The refusal without a completion leaves the command as it was: the next call is refused
+    // once, with the same error, as on a fresh command.
+    CompletionRecorder recorder;
+    execute(command, recorder.block());
+    ASSERT_EQ(recorder.calls(), 1) << transport;
+    ASSERT_NE(recorder.last()->error(), nullptr) << transport;
+    EXPECT_EQ(recorder.last()->error()->code(), 7) << transport;
+    EXPECT_EQ(zvtest::developerMessage(recorder.last()->error()), "command not supported") << transport;
   }
 }
 

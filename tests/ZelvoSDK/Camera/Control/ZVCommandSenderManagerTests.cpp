@@ -114,10 +114,28 @@ TEST_P(ZVCommandSenderManagerRouteTest, ChoosesTheSenderOrRefusesAtOnce) {
 INSTANTIATE_TEST_SUITE_P(Routes, ZVCommandSenderManagerRouteTest, ::testing::ValuesIn(kRoutes),
                          [](const auto& info) { return zvtest::testNameOf(info.param.name); });
 
-TEST(ZVCommandSenderManagerTest, RefusalWithoutCompletionIsSilent) {
+TEST(ZVCommandSenderManagerTest, EmptyCompletionBreaksNothing) {
   ZVCommandSenderManager manager;
+  manager.setCommandInfo(advertise(kCommand, {kWiFi}));
+  auto wifi = makeSender(kWiFi, kTakes);
+  manager.registerCommandSender(wifi);
+
+  // Refused without a completion: nothing reaches a sender.
   manager.processCommand(std::make_shared<FakeCommand>("ZVCAMERA_NOWHERE"), nullptr);
   manager.processCommand(nullptr, nullptr);
+  EXPECT_EQ(wifi->processed.load(), 0);
+
+  // Routed without a completion: the command still goes to its sender.
+  manager.processCommand(std::make_shared<FakeCommand>(std::string(kCommand)), nullptr);
+  EXPECT_EQ(wifi->processed.load(), 1);
+  EXPECT_EQ(wifi->identifiers(), std::vector<std::string>{std::string(kCommand)});
+
+  // And the manager answers the next command as before.
+  CompletionRecorder recorder;
+  manager.processCommand(std::make_shared<FakeCommand>(std::string(kCommand)), recorder.block());
+  ASSERT_EQ(recorder.calls(), 1);
+  EXPECT_EQ(recorder.last()->error(), nullptr);
+  EXPECT_EQ(wifi->processed.load(), 2);
 }
 
 TEST(ZVCommandSenderManagerTest, MissingCommandIsRefused) {

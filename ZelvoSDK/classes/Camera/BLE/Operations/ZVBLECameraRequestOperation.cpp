@@ -1,6 +1,7 @@
 #include "ZelvoSDK/classes/Camera/BLE/Operations/ZVBLECameraRequestOperation.h"
 
 #include <cstdio>
+#include <utility>
 
 #include "ZelvoSDK/classes/Camera/BLE/Serialization/ZVBLECameraResponseSerializer.h"
 #include "ZelvoSDK/classes/Camera/BLE/ZVBLECameraMutableRequest.h"
@@ -51,6 +52,28 @@ void ZVBLECameraRequestOperation::cancel() {
   }
 }
 
+ZVBLECameraRequestOperation::Delivery ZVBLECameraRequestOperation::takeDelivery() {
+  auto success = std::exchange(success_, nullptr);
+  auto failure = std::exchange(failure_, nullptr);
+  if (!success && !failure) return {};
+  return Delivery(
+      [success = std::move(success), failure = std::move(failure)](
+          const std::shared_ptr<ZVBLECameraRequestOperation>& operation, const ErrorPtr& error, const Value& result) {
+        if (error) {
+          if (!failure) return;
+          ZVLOG(ZVLOG_ZelvoSDK_BLE_Command_Sender, ZVSDKLogLevelError,
+                "**** request (%p): finishing operation with error %s", static_cast<void*>(operation.get()),
+                platform::describeError(error).c_str());
+          platform::DispatchQueue::main()->async([operation, failure, error] { failure(operation, error); });
+        } else if (success) {
+          ZVLOG(ZVLOG_ZelvoSDK_BLE_Command_Sender, ZVSDKLogLevelDebug,
+                "**** request (%p): finishing operation successfully", static_cast<void*>(operation.get()));
+          platform::DispatchQueue::main()->async([operation, success, result] { success(operation, result); });
+        }
+      },
+      "BLE request operation result");
+}
+
 void ZVBLECameraRequestOperation::endIfCancelledWhileIdle() {
   // A running response timer keeps the exchange until it fires: the camera may still answer,
   // and that answer must not be taken for the next request's.
@@ -63,6 +86,7 @@ void ZVBLECameraRequestOperation::main() {
           static_cast<void*>(operation.get()));
     if (operation->ended_) return;
     operation->keepAlive_ = operation;
+    operation->delivery_ = operation->takeDelivery();
     if (operation->isCancelled()) {
       operation->endWithResult(ZVBLEErrors::requestCancelled());
     } else if (!operation->request_) {
@@ -176,22 +200,9 @@ void ZVBLECameraRequestOperation::endWithResult(ErrorPtr error, Value responseOb
   error_ = std::move(error);
   responseObject_ = error_ ? Value() : std::move(responseObject);
 
-  auto success = std::move(success_);
-  auto failure = std::move(failure_);
-  success_ = nullptr;
-  failure_ = nullptr;
-  auto operation = self();
-  if (error_) {
-    if (failure) {
-      ZVLOG(ZVLOG_ZelvoSDK_BLE_Command_Sender, ZVSDKLogLevelError, "**** request (%p): finishing operation with error %s",
-            static_cast<void*>(this), platform::describeError(error_).c_str());
-      platform::DispatchQueue::main()->async([operation, failure, error = error_] { failure(operation, error); });
-    }
-  } else if (success) {
-    ZVLOG(ZVLOG_ZelvoSDK_BLE_Command_Sender, ZVSDKLogLevelDebug, "**** request (%p): finishing operation successfully",
-          static_cast<void*>(this));
-    platform::DispatchQueue::main()->async([operation, success, result = responseObject_] { success(operation, result); });
-  }
+  // Ended before it started (cancelled while queued): the blocks are still in the setters' hands.
+  Delivery deliver = delivery_ ? std::move(delivery_) : takeDelivery();
+  deliver(self(), error_, responseObject_);
   // Finished only once the result is on its way, so the next request of the queue comes after it.
   finish();
   keepAlive_.reset();

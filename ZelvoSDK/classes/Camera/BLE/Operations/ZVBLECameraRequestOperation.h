@@ -18,6 +18,7 @@
 #include "ZelvoSDK/classes/Camera/BLE/ZVBLECameraRequest.h"
 #include "ZelvoSDK/classes/Camera/BLE/ZVBLECameraResponseReceiver.h"
 #include "platform/dispatch/Operation.h"
+#include "platform/foundation/OnceCallback.h"
 #include "platform/foundation/Value.h"
 
 class ZVBLECameraMutableRequest;
@@ -98,6 +99,11 @@ class ZVBLECameraRequestOperation : public platform::Operation, public ZVBLEResp
   // Ends a cancelled operation that no response timer keeps waiting.
   void endIfCancelledWhileIdle();
 
+  using Delivery = platform::OnceCallback<void(const std::shared_ptr<ZVBLECameraRequestOperation>& operation,
+                                               const platform::ErrorPtr& error, const platform::Value& result)>;
+  // The success and failure blocks as one delivery (empty without either), taken from the setters.
+  Delivery takeDelivery();
+
   const ZVBLECameraRequestPtr request_;
   ZVBLEResponseSerializerPtr responseSerializer_;
   const std::shared_ptr<ZVBLECameraResponseReceiver> responseReceiver_;
@@ -105,6 +111,8 @@ class ZVBLECameraRequestOperation : public platform::Operation, public ZVBLEResp
   platform::Value responseObject_;
   SuccessBlock success_;
   FailureBlock failure_;
+  // Armed when the exchange starts: from then on the result is delivered exactly once.
+  Delivery delivery_;
   bool ended_ = false;
   std::shared_ptr<ZVBLERequestExchange> exchange_;
   // Set while the exchange runs: the operation outlives a queue released under it, so its

@@ -39,18 +39,6 @@ std::string describe(const std::shared_ptr<const ZVBLESensorScanResult>& sensor)
   return sensor ? sensor->description() : std::string("(null)");
 }
 
-// The camera leaves pairing mode and hands the manager over to it: registered when the library
-// loads, so that every camera makes its manager on first use and leaves pairing mode when it
-// disconnects.
-[[maybe_unused]] const bool kRegistered = [] {
-  ZVCamera::registerSensorManagerClass(
-      {[](const std::shared_ptr<ZVCamera>& camera) { return ZVBLESensorManager::create(camera); },
-       [](const std::shared_ptr<ZVBLESensorManager>& manager, std::function<void(platform::ErrorPtr)> done) {
-         manager->leaveSensorPairingMode(std::move(done));
-       }});
-  return true;
-}();
-
 }  // namespace
 
 std::shared_ptr<ZVBLESensorManager> ZVBLESensorManager::create(const std::shared_ptr<ZVCamera>& camera) {

@@ -15,6 +15,7 @@
 #include "ZelvoSDK/classes/Models/Values/ZVScanResultIdentifier.h"
 #include "ZelvoSDK/classes/Utilities/ZVSDKLog.h"
 #include "platform/dispatch/DispatchQueue.h"
+#include "platform/dispatch/QueueCheck.h"
 #include "platform/foundation/PrintableText.h"
 #include "platform/net/NetworkEnvironment.h"
 
@@ -101,6 +102,7 @@ std::vector<std::string> ZVEthernetNetworkScanner::wifiInterfaceNames() const {
 }
 
 void ZVEthernetNetworkScanner::start() {
+  ZV_DCHECK_ON(platform::DispatchQueue::main());
   if (scanning_) {
     ZVLOG(logComponent(), ZVSDKLogLevelDebug, "scanner %p already running", static_cast<const void*>(this));
     return;
@@ -114,6 +116,7 @@ void ZVEthernetNetworkScanner::start() {
 }
 
 void ZVEthernetNetworkScanner::stop() {
+  ZV_DCHECK_ON(platform::DispatchQueue::main());
   scanning_ = false;
   stopNetworkMonitor();
 }

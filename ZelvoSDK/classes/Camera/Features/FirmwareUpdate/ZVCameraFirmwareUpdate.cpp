@@ -40,15 +40,6 @@ ZVCameraFirmwareUpdate::NetworkUpdateStatusCommandFactory& networkStatusFactory(
   return factory;
 }
 
-// The feature manager learns the class when the library loads.
-const bool kRegistered = [] {
-  ZVCameraFeatureManager::registerFeatureClass(std::string(ZVCameraFirmwareUpdate::kClassName),
-                                               [](const std::shared_ptr<ZVCamera>& camera) -> std::shared_ptr<ZVCameraFeature> {
-                                                 return ZVCameraFirmwareUpdate::create(camera);
-                                               });
-  return true;
-}();
-
 platform::ErrorPtr noUpdater() {
   return ZVSDKError::unsupportedErrorWithMessage(std::string("This camera has no direct firmware update"));
 }
@@ -62,7 +53,6 @@ ZVCameraFirmwareUpdate::NetworkUpdateStatusCommandFactory ZVCameraFirmwareUpdate
 }
 
 std::shared_ptr<ZVCameraFirmwareUpdate> ZVCameraFirmwareUpdate::create(const std::shared_ptr<ZVCamera>& camera) {
-  (void)kRegistered;
   auto feature = std::make_shared<ZVCameraFirmwareUpdate>(camera);
   feature->observeStatusChanges();
   return feature;

@@ -5,19 +5,6 @@
 #include "ZelvoSDK/classes/Models/Values/ZVCameraSettingKeys.h"
 #include "platform/dispatch/DispatchQueue.h"
 
-namespace {
-
-// The feature manager learns of the class when the library loads.
-const bool registered = [] {
-  ZVCameraFeatureManager::registerFeatureClass(std::string(ZVCameraFeatureWebcam::kClassName),
-                                               [](const std::shared_ptr<ZVCamera>& camera) {
-                                                 return ZVCameraFeatureWebcam::create(camera);
-                                               });
-  return true;
-}();
-
-}  // namespace
-
 std::shared_ptr<ZVCameraFeatureWebcam> ZVCameraFeatureWebcam::create(const std::shared_ptr<ZVCamera>& camera) {
   return std::shared_ptr<ZVCameraFeatureWebcam>(new ZVCameraFeatureWebcam(camera));
 }

@@ -7,6 +7,7 @@
 #include "ZelvoSDK/classes/Camera/BLE/ZVBLECameraResponseReceiver.h"
 #include "ZelvoSDK/classes/Camera/BLE/ZVBLECommandSender.h"
 #include "ZelvoSDK/classes/Camera/Control/Commands/ZVBLECommandExecutor.h"
+#include "ZelvoSDK/classes/Camera/Status/ZVBLEStatusUpdater.h"
 #include "ZelvoSDK/classes/Camera/Status/ZVStatusSnapshotWaiter.h"
 #include "ZelvoSDK/classes/Utilities/ZVSDKError.h"
 #include "ZelvoSDK/classes/Utilities/ZVSDKLog.h"
@@ -83,6 +84,56 @@ void ZVBLEStatusRegistration::send(const std::shared_ptr<ZVBLEPeripheral>& perip
       [handler](const std::shared_ptr<ZVBLECameraRequestOperation>&, const platform::ErrorPtr& error) {
         if (handler) handler({}, error);
       });
+}
+
+void ZVBLEStatusRegistration::sendRegistration(const std::shared_ptr<ZVBLEPeripheral>& peripheral, bool enable,
+                                               Handler handler) {
+  const auto message = message_ ? message_(enable) : nullptr;
+  if (!message) {
+    if (handler) handler({}, ZVSDKError::errorWithCode(ZVSDKErrorCodeInvalidParameter, "no registration message"));
+    return;
+  }
+  send(peripheral, *message, std::move(handler));
+}
+
+void ZVBLEStatusRegistration::enableNotifications(const std::shared_ptr<ZVBLEPeripheral>& peripheral,
+                                                  DataHandler onData) {
+  listen(peripheral, [onData](const platform::Value& data, const platform::ErrorPtr& error) {
+    if (error) {
+      ZVLOG(ZVLOG_ZelvoSDK_BLE_Status_Updater, ZVSDKLogLevelError, "error: %s", platform::describeError(error).c_str());
+      return;
+    }
+    if (onData) onData(data);
+  });
+  sendRegistration(peripheral, true, [onData](const platform::Value& answer, const platform::ErrorPtr& error) {
+    if (!error && onData) onData(answer);
+  });
+}
+
+void ZVBLEStatusRegistration::disableNotifications(const std::shared_ptr<ZVBLEPeripheral>& peripheral,
+                                                   DataHandler onAnswer) {
+  stopListening();
+  Handler handler;
+  if (onAnswer) {
+    handler = [onAnswer](const platform::Value& answer, const platform::ErrorPtr& error) {
+      if (!error) onAnswer(answer);
+    };
+  }
+  sendRegistration(peripheral, false, std::move(handler));
+}
+
+bool ZVBLEStatusRegistration::snapshotWithUpdater(const std::shared_ptr<ZVBLEStatusUpdater>& statusUpdater,
+                                                  const SnapshotRegistration& registration, double timeout,
+                                                  std::string_view name, platform::Value* status,
+                                                  platform::ErrorPtr* error) {
+  if (!statusUpdater) {
+    if (status) *status = {};
+    if (error) *error = ZVSDKError::errorWithCode(ZVSDKErrorCodeNetwork, "no BLE link");
+    return false;
+  }
+  const auto peripheral = statusUpdater->peripheral();
+  return snapshot([&](StatusCompletion completion) { registration(peripheral, std::move(completion)); }, timeout, name,
+                  status, error);
 }
 
 bool ZVBLEStatusRegistration::snapshot(const std::function<void(StatusCompletion)>& registration, double timeout,

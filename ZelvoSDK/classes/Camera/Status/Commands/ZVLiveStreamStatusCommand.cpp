@@ -3,9 +3,6 @@
 #include "ZelvoSDK/classes/Camera/BLE/Serialization/ZVBLECameraLiveStreamStatusResponseSerializer.h"
 #include "ZelvoSDK/classes/Camera/Status/ZVBLEStatusUpdater.h"
 #include "ZelvoSDK/classes/Camera/ZVCamera.h"
-#include "ZelvoSDK/classes/Utilities/Protobuf/Builder.h"
-#include "ZelvoSDK/classes/Utilities/ZVSDKError.h"
-#include "ZelvoSDK/classes/Utilities/ZVSDKLog.h"
 #include "ZelvoSDK/proto/vorp_request_get_live_stream_status.pb.h"
 
 namespace {
@@ -18,11 +15,6 @@ constexpr VORP_EnumRegisterLiveStreamStatus kRegisteredValues[] = {
 // How long the snapshot waits for the answer, on the clock: past the BLE request's own time-out.
 constexpr double kExecutionTimeout = 15;
 
-[[maybe_unused]] const bool kRegistered = [] {
-  ZVLiveStreamStatusCommand::registerWithCamera();
-  return true;
-}();
-
 }  // namespace
 
 std::shared_ptr<ZVLiveStreamStatusCommand> ZVLiveStreamStatusCommand::create(const std::shared_ptr<ZVCamera>& camera) {
@@ -31,8 +23,10 @@ std::shared_ptr<ZVLiveStreamStatusCommand> ZVLiveStreamStatusCommand::create(con
 
 ZVLiveStreamStatusCommand::ZVLiveStreamStatusCommand(const std::shared_ptr<ZVCamera>& camera)
     : camera_(camera),
-      registration_(ZVProtoBufIdentifiers::kLiveStreamStatus,
-                    ZVBLEReply<ZVBLECameraLiveStreamStatusResponseSerializer>) {}
+      registration_(ZVProtoBufIdentifiers::kLiveStreamStatus, ZVBLEReply<ZVBLECameraLiveStreamStatusResponseSerializer>,
+                    ZVBLEStatusRegistration::messageListing(
+                        kRegisteredValues, &VORP_RequestGetLiveStreamStatus::add_register_live_stream_status,
+                        &VORP_RequestGetLiveStreamStatus::add_unregister_live_stream_status)) {}
 
 void ZVLiveStreamStatusCommand::registerWithCamera() {
   ZVCamera::registerStatusCommandClass(kZVCameraCommand_LiveStreamStatus, [](const std::shared_ptr<ZVCamera>& camera) {
@@ -47,16 +41,8 @@ void ZVLiveStreamStatusCommand::updateCameraStatus(const platform::Value& status
 
 void ZVLiveStreamStatusCommand::sendRegistrationRequestWithPeripheral(
     const std::shared_ptr<ZVBLEPeripheral>& peripheral, bool enable, RegistrationCompletion completion) {
-  Builder<VORP_RequestGetLiveStreamStatus> builder;
-  for (const auto value : kRegisteredValues) {
-    if (enable) {
-      builder->add_register_live_stream_status(value);
-    } else {
-      builder->add_unregister_live_stream_status(value);
-    }
-  }
-  registration_.send(
-      peripheral, builder.result(), [completion](const platform::Value& answer, const platform::ErrorPtr& error) {
+  registration_.sendRegistration(
+      peripheral, enable, [completion](const platform::Value& answer, const platform::ErrorPtr& error) {
         if (!completion) return;
         completion(!error && answer.isDictionary() ? std::optional<platform::Value>(answer) : std::nullopt, error);
       });
@@ -66,25 +52,13 @@ void ZVLiveStreamStatusCommand::enableNotificationsWithUpdater(
     const std::shared_ptr<ZVBLEStatusUpdater>& statusUpdater) {
   if (!statusUpdater) return;
   std::weak_ptr<ZVLiveStreamStatusCommand> weak = shared_from_this();
-  registration_.listen(statusUpdater->peripheral(), [weak](const platform::Value& data,
-                                                           const platform::ErrorPtr& error) {
-    if (error) {
-      ZVLOG(ZVLOG_ZelvoSDK_BLE_Status_Updater, ZVSDKLogLevelError, "error: %s", platform::describeError(error).c_str());
-      return;
-    }
+  registration_.enableNotifications(statusUpdater->peripheral(), [weak](const platform::Value& data) {
     if (const auto self = weak.lock()) self->updateCameraStatus(data);
   });
-  sendRegistrationRequestWithPeripheral(
-      statusUpdater->peripheral(), true,
-      [weak](const std::optional<platform::Value>& status, const platform::ErrorPtr& error) {
-        const auto self = weak.lock();
-        if (self && !error && status) self->updateCameraStatus(*status);
-      });
 }
 
 void ZVLiveStreamStatusCommand::disableNotificationsForPeripheral(const std::shared_ptr<ZVBLEPeripheral>& peripheral) {
-  registration_.stopListening();
-  sendRegistrationRequestWithPeripheral(peripheral, false, nullptr);
+  registration_.disableNotifications(peripheral);
 }
 
 void ZVLiveStreamStatusCommand::registerBLEStatusUpdater(const std::shared_ptr<ZVBLEStatusUpdater>& statusUpdater) {
@@ -97,14 +71,10 @@ void ZVLiveStreamStatusCommand::unregisterBLEStatusUpdater(const std::shared_ptr
 
 bool ZVLiveStreamStatusCommand::executeWithBLEStatusUpdater(const std::shared_ptr<ZVBLEStatusUpdater>& statusUpdater,
                                                             platform::Value* status, platform::ErrorPtr* error) {
-  if (!statusUpdater) {
-    if (status) *status = {};
-    if (error) *error = ZVSDKError::errorWithCode(ZVSDKErrorCodeNetwork, "no BLE link");
-    return false;
-  }
-  return ZVBLEStatusRegistration::snapshot(
-      [&](ZVBLEStatusRegistration::StatusCompletion completion) {
-        sendRegistrationRequestWithPeripheral(statusUpdater->peripheral(), true, std::move(completion));
+  return ZVBLEStatusRegistration::snapshotWithUpdater(
+      statusUpdater,
+      [this](const std::shared_ptr<ZVBLEPeripheral>& peripheral, RegistrationCompletion completion) {
+        sendRegistrationRequestWithPeripheral(peripheral, true, std::move(completion));
       },
       kExecutionTimeout, "Live Stream", status, error);
 }

@@ -5,8 +5,6 @@
 #include "ZelvoSDK/classes/Camera/ZVCamera.h"
 #include "ZelvoSDK/classes/Camera/ZVCameraMediaOffloadDelegate.h"
 #include "ZelvoSDK/classes/Models/Values/ZVMediaOffloadState.h"
-#include "ZelvoSDK/classes/Utilities/Protobuf/Builder.h"
-#include "ZelvoSDK/classes/Utilities/ZVSDKLog.h"
 #include "ZelvoSDK/proto/vorp_notify_qvtstatus.pb.h"
 #include "ZelvoSDK/proto/vorp_request_get_qvtstatus.pb.h"
 #include "platform/dispatch/DispatchQueue.h"
@@ -15,14 +13,10 @@ namespace {
 
 // Device manager, wireless offload manager, camera hub agent, feature enabled, active,
 // associated, authorized.
-constexpr int kFirstRegisteredValue = 1;
-constexpr int kLastRegisteredValue = 7;
-
-// Registers the class with the camera when the library loads.
-[[maybe_unused]] const bool kRegistered = [] {
-  ZVMediaOffloadStatusCommand::registerWithCamera();
-  return true;
-}();
+constexpr VORP_EnumRegisterQVTStatus kRegisteredValues[] = {
+    VORP_EnumRegisterQVTStatus(1), VORP_EnumRegisterQVTStatus(2), VORP_EnumRegisterQVTStatus(3),
+    VORP_EnumRegisterQVTStatus(4), VORP_EnumRegisterQVTStatus(5), VORP_EnumRegisterQVTStatus(6),
+    VORP_EnumRegisterQVTStatus(7)};
 
 }  // namespace
 
@@ -33,7 +27,10 @@ std::shared_ptr<ZVMediaOffloadStatusCommand> ZVMediaOffloadStatusCommand::create
 
 ZVMediaOffloadStatusCommand::ZVMediaOffloadStatusCommand(const std::shared_ptr<ZVCamera>& camera)
     : camera_(camera),
-      registration_(ZVProtoBufIdentifiers::kMediaOffloadStatus, ZVBLEReply<ZVBLECameraProtoBufResponseSerializer>) {}
+      registration_(ZVProtoBufIdentifiers::kMediaOffloadStatus, ZVBLEReply<ZVBLECameraProtoBufResponseSerializer>,
+                    ZVBLEStatusRegistration::messageListing(kRegisteredValues,
+                                                            &VORP_RequestGetQVTStatus::add_register_qvt_status,
+                                                            &VORP_RequestGetQVTStatus::add_unregister_qvt_status)) {}
 
 void ZVMediaOffloadStatusCommand::registerWithCamera() {
   ZVCamera::registerStatusCommandClass(kZVCameraCommand_MediaOffloadStatus,
@@ -61,43 +58,31 @@ void ZVMediaOffloadStatusCommand::triggerDelegateWithData(platform::ByteView dat
 
 void ZVMediaOffloadStatusCommand::sendRegistrationRequestWithPeripheral(
     const std::shared_ptr<ZVBLEPeripheral>& peripheral, bool enable) {
-  Builder<VORP_RequestGetQVTStatus> builder;
-  for (int value = kFirstRegisteredValue; value <= kLastRegisteredValue; ++value) {
-    const auto part = static_cast<VORP_EnumRegisterQVTStatus>(value);
-    if (enable) {
-      builder->add_register_qvt_status(part);
-    } else {
-      builder->add_unregister_qvt_status(part);
-    }
-  }
+  const auto handle = statusHandler();
+  registration_.sendRegistration(peripheral, enable,
+                                 [handle](const platform::Value& answer, const platform::ErrorPtr& error) {
+    if (!error) handle(answer);
+  });
+}
+
+ZVBLEStatusRegistration::DataHandler ZVMediaOffloadStatusCommand::statusHandler() {
   std::weak_ptr<ZVMediaOffloadStatusCommand> weak = shared_from_this();
-  registration_.send(peripheral, builder.result(),
-                     [weak](const platform::Value& answer, const platform::ErrorPtr& error) {
-                       const auto self = weak.lock();
-                       if (self && !error && answer.bytesPtr()) self->triggerDelegateWithData(*answer.bytesPtr());
-                     });
+  return [weak](const platform::Value& data) {
+    const auto self = weak.lock();
+    if (self && data.bytesPtr()) self->triggerDelegateWithData(*data.bytesPtr());
+  };
 }
 
 void ZVMediaOffloadStatusCommand::enableNotificationsWithUpdater(
     const std::shared_ptr<ZVBLEStatusUpdater>& statusUpdater) {
   if (!statusUpdater) return;
-  std::weak_ptr<ZVMediaOffloadStatusCommand> weak = shared_from_this();
-  registration_.listen(statusUpdater->peripheral(), [weak](const platform::Value& data,
-                                                           const platform::ErrorPtr& error) {
-    if (error) {
-      ZVLOG(ZVLOG_ZelvoSDK_BLE_Status_Updater, ZVSDKLogLevelError, "error: %s", platform::describeError(error).c_str());
-      return;
-    }
-    const auto self = weak.lock();
-    if (self && data.bytesPtr()) self->triggerDelegateWithData(*data.bytesPtr());
-  });
-  sendRegistrationRequestWithPeripheral(statusUpdater->peripheral(), true);
+  registration_.enableNotifications(statusUpdater->peripheral(), statusHandler());
 }
 
 void ZVMediaOffloadStatusCommand::disableNotificationsForPeripheral(
     const std::shared_ptr<ZVBLEPeripheral>& peripheral) {
-  registration_.stopListening();
-  sendRegistrationRequestWithPeripheral(peripheral, false);
+  // The unregistration's answer is a status like any other.
+  registration_.disableNotifications(peripheral, statusHandler());
 }
 
 void ZVMediaOffloadStatusCommand::registerBLEStatusUpdater(const std::shared_ptr<ZVBLEStatusUpdater>& statusUpdater) {

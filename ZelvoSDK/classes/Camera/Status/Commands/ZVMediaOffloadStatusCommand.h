@@ -41,6 +41,8 @@ class ZVMediaOffloadStatusCommand final : public ZVStatusCommandBase,
 
  private:
   explicit ZVMediaOffloadStatusCommand(const std::shared_ptr<ZVCamera>& camera);
+  // Hands a notification's or an answer's bytes to triggerDelegateWithData, while the command lives.
+  ZVBLEStatusRegistration::DataHandler statusHandler();
 
   const std::weak_ptr<ZVCamera> camera_;
   ZVBLEStatusRegistration registration_;

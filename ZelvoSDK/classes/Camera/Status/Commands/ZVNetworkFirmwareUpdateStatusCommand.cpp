@@ -2,7 +2,6 @@
 
 #include "ZelvoSDK/classes/Camera/BLE/Serialization/ZVBLECameraNetworkFirmwareUpdateStatusResponseSerializer.h"
 #include "ZelvoSDK/classes/Camera/Status/ZVBLEStatusUpdater.h"
-#include "ZelvoSDK/classes/Utilities/Protobuf/Builder.h"
 #include "ZelvoSDK/classes/Utilities/ZVSDKError.h"
 #include "ZelvoSDK/classes/Utilities/ZVSDKLog.h"
 #include "ZelvoSDK/classes/Utilities/ZVUtilities.h"
@@ -32,7 +31,10 @@ std::shared_ptr<ZVNetworkFirmwareUpdateStatusCommand> ZVNetworkFirmwareUpdateSta
 
 ZVNetworkFirmwareUpdateStatusCommand::ZVNetworkFirmwareUpdateStatusCommand()
     : registration_(ZVProtoBufIdentifiers::kOTAStatus,
-                    ZVBLEReply<ZVBLECameraNetworkFirmwareUpdateStatusResponseSerializer>) {}
+                    ZVBLEReply<ZVBLECameraNetworkFirmwareUpdateStatusResponseSerializer>,
+                    ZVBLEStatusRegistration::messageListing(kRegisteredValues,
+                                                            &VORP_RequestGetOTAStatus::add_register_ota_status,
+                                                            &VORP_RequestGetOTAStatus::add_unregister_ota_status)) {}
 
 void ZVNetworkFirmwareUpdateStatusCommand::setProgressBlock(ProgressBlock progressBlock) {
   std::lock_guard lock(mutex_);
@@ -95,38 +97,31 @@ void ZVNetworkFirmwareUpdateStatusCommand::handle(const platform::Value& data, c
 
 void ZVNetworkFirmwareUpdateStatusCommand::sendRegistrationRequestWithPeripheral(
     const std::shared_ptr<ZVBLEPeripheral>& peripheral, bool enable) {
-  Builder<VORP_RequestGetOTAStatus> builder;
-  for (const auto value : kRegisteredValues) {
-    if (enable) {
-      builder->add_register_ota_status(value);
-    } else {
-      builder->add_unregister_ota_status(value);
-    }
-  }
+  const auto handle = statusHandler();
+  registration_.sendRegistration(peripheral, enable,
+                                 [handle](const platform::Value& answer, const platform::ErrorPtr& error) {
+    // A failed registration is ignored; the answer is one status like any notification.
+    if (!error) handle(answer);
+  });
+}
+
+ZVBLEStatusRegistration::DataHandler ZVNetworkFirmwareUpdateStatusCommand::statusHandler() {
   std::weak_ptr<ZVNetworkFirmwareUpdateStatusCommand> weak = shared_from_this();
-  registration_.send(peripheral, builder.result(),
-                     [weak](const platform::Value& answer, const platform::ErrorPtr& error) {
-                       // A failed registration is ignored; the answer is one status like any notification.
-                       const auto self = weak.lock();
-                       if (self && !error) self->handle(answer, nullptr);
-                     });
+  return [weak](const platform::Value& data) {
+    if (const auto self = weak.lock()) self->handle(data, nullptr);
+  };
 }
 
 void ZVNetworkFirmwareUpdateStatusCommand::enableNotificationsWithUpdater(
     const std::shared_ptr<ZVBLEStatusUpdater>& statusUpdater) {
   if (!statusUpdater) return;
-  std::weak_ptr<ZVNetworkFirmwareUpdateStatusCommand> weak = shared_from_this();
-  registration_.listen(statusUpdater->peripheral(),
-                       [weak](const platform::Value& data, const platform::ErrorPtr& error) {
-                         if (const auto self = weak.lock()) self->handle(data, error);
-                       });
-  sendRegistrationRequestWithPeripheral(statusUpdater->peripheral(), true);
+  registration_.enableNotifications(statusUpdater->peripheral(), statusHandler());
 }
 
 void ZVNetworkFirmwareUpdateStatusCommand::disableNotificationsForPeripheral(
     const std::shared_ptr<ZVBLEPeripheral>& peripheral) {
-  registration_.stopListening();
-  sendRegistrationRequestWithPeripheral(peripheral, false);
+  // The unregistration's answer is a status like any other.
+  registration_.disableNotifications(peripheral, statusHandler());
 }
 
 void ZVNetworkFirmwareUpdateStatusCommand::registerBLEStatusUpdater(

@@ -55,6 +55,8 @@ class ZVNetworkFirmwareUpdateStatusCommand final
   void finish(const platform::ErrorPtr& error);
   // Runs a notification or an answer through the status processing.
   void handle(const platform::Value& data, const platform::ErrorPtr& error);
+  // Hands a notification's or an answer's data to handle(), while the command lives.
+  ZVBLEStatusRegistration::DataHandler statusHandler();
 
   ZVBLEStatusRegistration registration_;
   std::mutex mutex_;

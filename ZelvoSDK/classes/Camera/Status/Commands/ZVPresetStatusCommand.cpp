@@ -10,11 +10,10 @@
 #include "ZelvoSDK/classes/Camera/Status/ZVStatusSnapshotWaiter.h"
 #include "ZelvoSDK/classes/Camera/ZVCamera.h"
 #include "ZelvoSDK/classes/Models/Values/ZVCameraStatusKeys.h"
-#include "ZelvoSDK/classes/Utilities/Protobuf/Builder.h"
 #include "ZelvoSDK/classes/Utilities/Protobuf/ZVProtoBufIdentifiers.h"
 #include "ZelvoSDK/classes/Utilities/ZVSDKError.h"
-#include "ZelvoSDK/classes/Utilities/ZVSDKLog.h"
 #include "ZelvoSDK/proto/vorp_request_get_preset_status.pb.h"
+#include "platform/net/HTTPEndpoint.h"
 
 namespace {
 
@@ -27,12 +26,6 @@ constexpr double kRequestTimeout = 5;
 // time-out, so that only an answer that never comes ends it.
 constexpr double kExecutionTimeout = 15;
 
-// Registers the class with the camera when the library loads.
-[[maybe_unused]] const bool kRegistered = [] {
-  ZVPresetStatusCommand::registerWithCamera();
-  return true;
-}();
-
 }  // namespace
 
 std::shared_ptr<ZVPresetStatusCommand> ZVPresetStatusCommand::create(const std::shared_ptr<ZVCamera>& camera) {
@@ -40,7 +33,11 @@ std::shared_ptr<ZVPresetStatusCommand> ZVPresetStatusCommand::create(const std::
 }
 
 ZVPresetStatusCommand::ZVPresetStatusCommand(const std::shared_ptr<ZVCamera>& camera)
-    : camera_(camera), registration_(kRegistration, ZVBLEReply<ZVBLECameraProtoBufResponseSerializer>) {}
+    : camera_(camera),
+      registration_(kRegistration, ZVBLEReply<ZVBLECameraProtoBufResponseSerializer>,
+                    ZVBLEStatusRegistration::messageListing(kRegisteredValues,
+                                                            &VORP_RequestGetPresetStatus::add_register_preset_status,
+                                                            &VORP_RequestGetPresetStatus::add_unregister_preset_status)) {}
 
 ZVPresetStatusCommand::~ZVPresetStatusCommand() = default;
 
@@ -91,8 +88,8 @@ ZVCameraPresetGroups ZVPresetStatusCommand::presetGroups() const {
 
 std::optional<platform::URLRequest> ZVPresetStatusCommand::requestWithIPAddress(const std::string& ipAddress,
                                                                                 int64_t port) {
-  auto url = platform::URL::fromString("http://" + ipAddress + ":" + std::to_string(port) +
-                                       "/zv/zvControl/preset/get_presets");
+  const auto endpoint = platform::HTTPEndpoint::make("http", ipAddress, port);
+  auto url = endpoint ? endpoint->url("/zv/zvControl/preset/get_presets") : std::nullopt;
   if (!url) return std::nullopt;
   platform::URLRequest request(std::move(*url), platform::URLRequestCachePolicy::ReloadIgnoringLocalCacheData,
                                kRequestTimeout);
@@ -164,16 +161,8 @@ std::shared_ptr<ZVBLECameraMutableRequest> ZVPresetStatusCommand::queryRequestWi
 
 void ZVPresetStatusCommand::sendRegistrationRequestWithPeripheral(const std::shared_ptr<ZVBLEPeripheral>& peripheral,
                                                                   bool enable, RegistrationCompletion completion) {
-  Builder<VORP_RequestGetPresetStatus> builder;
-  for (const auto value : kRegisteredValues) {
-    if (enable) {
-      builder->add_register_preset_status(value);
-    } else {
-      builder->add_unregister_preset_status(value);
-    }
-  }
   std::weak_ptr<ZVPresetStatusCommand> weak = shared_from_this();
-  registration_.send(peripheral, builder.result(),
+  registration_.sendRegistration(peripheral, enable,
                      [weak, completion](const platform::Value& answer, const platform::ErrorPtr& error) {
                        if (!completion) return;
                        const auto self = weak.lock();
@@ -185,29 +174,17 @@ void ZVPresetStatusCommand::sendRegistrationRequestWithPeripheral(const std::sha
 void ZVPresetStatusCommand::enableNotificationsWithUpdater(const std::shared_ptr<ZVBLEStatusUpdater>& statusUpdater) {
   if (!statusUpdater) return;
   std::weak_ptr<ZVPresetStatusCommand> weak = shared_from_this();
-  registration_.listen(statusUpdater->peripheral(), [weak](const platform::Value& event,
-                                                           const platform::ErrorPtr& error) {
-    if (error) {
-      ZVLOG(ZVLOG_ZelvoSDK_BLE_Status_Updater, ZVSDKLogLevelError, "error: %s", platform::describeError(error).c_str());
-      return;
-    }
+  // The answer is the camera's current preset list, taken like any notification.
+  registration_.enableNotifications(statusUpdater->peripheral(), [weak](const platform::Value& data) {
     const auto self = weak.lock();
-    const platform::Bytes* bytes = event.bytesPtr();
+    const platform::Bytes* bytes = data.bytesPtr();
     if (!self || !bytes) return;
     if (const auto status = self->presetStatusWithData(*bytes)) self->updateCameraStatus(*status);
   });
-  // The answer is the camera's current preset list; a failed registration is not reported.
-  sendRegistrationRequestWithPeripheral(
-      statusUpdater->peripheral(), true,
-      [weak](const std::optional<platform::Value>& status, const platform::ErrorPtr& error) {
-        const auto self = weak.lock();
-        if (self && !error && status) self->updateCameraStatus(*status);
-      });
 }
 
 void ZVPresetStatusCommand::disableNotificationsForPeripheral(const std::shared_ptr<ZVBLEPeripheral>& peripheral) {
-  registration_.stopListening();
-  sendRegistrationRequestWithPeripheral(peripheral, false, nullptr);
+  registration_.disableNotifications(peripheral);
 }
 
 void ZVPresetStatusCommand::registerBLEStatusUpdater(const std::shared_ptr<ZVBLEStatusUpdater>& statusUpdater) {
@@ -220,14 +197,10 @@ void ZVPresetStatusCommand::unregisterBLEStatusUpdater(const std::shared_ptr<ZVB
 
 bool ZVPresetStatusCommand::executeWithBLEStatusUpdater(const std::shared_ptr<ZVBLEStatusUpdater>& statusUpdater,
                                                         platform::Value* status, platform::ErrorPtr* error) {
-  if (!statusUpdater) {
-    if (status) *status = {};
-    if (error) *error = ZVSDKError::errorWithCode(ZVSDKErrorCodeNetwork, "no BLE link");
-    return false;
-  }
-  return ZVBLEStatusRegistration::snapshot(
-      [&](ZVBLEStatusRegistration::StatusCompletion completion) {
-        sendRegistrationRequestWithPeripheral(statusUpdater->peripheral(), true, std::move(completion));
+  return ZVBLEStatusRegistration::snapshotWithUpdater(
+      statusUpdater,
+      [this](const std::shared_ptr<ZVBLEPeripheral>& peripheral, RegistrationCompletion completion) {
+        sendRegistrationRequestWithPeripheral(peripheral, true, std::move(completion));
       },
       kExecutionTimeout, "Preset", status, error);
 }

@@ -19,6 +19,7 @@
 #include "ZelvoSDK/classes/Utilities/ZVSDKError.h"
 #include "ZelvoSDK/classes/Utilities/ZVSDKLog.h"
 #include "platform/foundation/PrintableText.h"
+#include "platform/net/HTTPEndpoint.h"
 
 namespace {
 
@@ -59,15 +60,6 @@ ZVBLECameraRequest queryTarget(const std::shared_ptr<ZVBLEPeripheral>& periphera
   }
   return ZVBLECameraRequest(peripheral, {ZVBLECommandSender::queryUUID()}, ZVBLECommandSender::controlServiceUUID());
 }
-
-// Every camera makes its standard status command through this registration.
-const bool kRegistered = [] {
-  ZVCamera::registerStatusCommandClass(kZVCameraCommand_Status,
-                                       [](const std::shared_ptr<ZVCamera>& camera) -> ZVStatusCommandPtr {
-                                         return ZVStandardStatusCommand::create(camera);
-                                       });
-  return true;
-}();
 
 }  // namespace
 
@@ -182,9 +174,10 @@ bool ZVStandardStatusCommand::executeWithBLEStatusUpdater(const std::shared_ptr<
 
 std::optional<platform::URLRequest> ZVStandardStatusCommand::requestWithIPAddress(
     const std::optional<std::string>& ipAddress, const std::optional<int64_t>& port) {
-  if (!ipAddress || ipAddress->empty() || !port) return std::nullopt;
-  return ZVControlCommandSender::requestWithURL(
-      platform::URL::fromString("http://" + *ipAddress + ":" + std::to_string(*port) + "/zv/zvControl/status"));
+  if (!ipAddress || !port) return std::nullopt;
+  const auto endpoint = platform::HTTPEndpoint::make("http", *ipAddress, *port);
+  if (!endpoint) return std::nullopt;
+  return ZVControlCommandSender::requestWithURL(endpoint->url("/zv/zvControl/status"));
 }
 
 void ZVStandardStatusCommand::requestZVControlSnapshotWithHTTPClient(const std::shared_ptr<ZVHTTPClient>& httpClient,

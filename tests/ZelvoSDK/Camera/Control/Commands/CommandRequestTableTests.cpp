@@ -100,23 +100,6 @@ using platform::Bytes;
 namespace cmdtest {
 namespace {
 
-enum class Transport { Legacy, BLE, Control };
-
-const char* transportName(Transport transport) {
-  switch (transport) {
-    case Transport::Legacy: return "legacy";
-    case Transport::BLE: return "BLE";
-    case Transport::Control: return "control";
-  }
-  return "";
-}
-
-struct Refusal {
-  int64_t code;
-  const char* message;
-};
-constexpr Refusal kNotSupported{ZVSDKErrorCodeUnsupported, "command not supported"};
-
 struct Case {
   const char* command;
   Transport transport;
@@ -127,11 +110,6 @@ struct Case {
   std::vector<Bytes> payloads = {};
   std::optional<Refusal> refusal = std::nullopt;
 };
-
-template <class Command, class... Arguments>
-std::function<std::shared_ptr<ZVCommand>()> make(Arguments... arguments) {
-  return [=] { return std::make_shared<Command>(arguments...); };
-}
 
 std::shared_ptr<ZVCommand> setting(const char* identifier, int64_t value) {
   return ZVSettingCommand::create(std::string(identifier), value);
@@ -639,46 +617,9 @@ const std::vector<Case>& cases() {
 #undef T
 #undef CR
 
-class CommandRequestTableTest : public CommandTest {
- protected:
-  std::vector<std::string> httpRequests() const {
-    std::vector<std::string> requests;
-    for (const auto& request : client->requests()) requests.push_back((request.json ? "json " : "raw ") + request.url);
-    return requests;
-  }
-};
+using CommandRequestTableTest = CommandTest;
 
-TEST_F(CommandRequestTableTest, EveryCommandSendsExactlyItsRequestOrRefuses) {
-  for (const Case& c : cases()) {
-    SCOPED_TRACE(std::string(c.command) + " over " + transportName(c.transport));
-    client->clear();
-    const auto writesBefore = writeCounts();
-    auto command = c.make();
-    ASSERT_TRUE(command);
-    zvtest::CompletionRecorder& done = newRecorder();
-    switch (c.transport) {
-      case Transport::Legacy: command->executeWithLegacyCommandSender(legacy, done.block()); break;
-      case Transport::BLE: command->executeWithBLECommandSender(ble, done.block()); break;
-      case Transport::Control: command->executeWithZVControlCommandSender(control, done.block()); break;
-    }
-    if (c.transport == Transport::BLE && !c.refusal) waitFor(done);
-    ASSERT_EQ(done.calls(), 1);
-    const auto response = done.last();
-
-    EXPECT_EQ(httpRequests(), c.requests);
-    EXPECT_EQ(payloadsSince(writesBefore), c.payloads);
-    if (c.refusal) {
-      ASSERT_TRUE(response->error());
-      EXPECT_TRUE(response->error()->is(ZVSDKErrorDomain, c.refusal->code)) << response->description();
-      if (c.refusal->message) {
-        EXPECT_EQ(zvtest::developerMessage(response->error()), c.refusal->message);
-      }
-      EXPECT_TRUE(response->data().isNull());
-    } else {
-      EXPECT_FALSE(response->error()) << response->description();
-    }
-  }
-}
+TEST_F(CommandRequestTableTest, EveryCommandSendsExactlyItsRequestOrRefuses) { expectRequestTable(cases()); }
 
 TEST_F(CommandRequestTableTest, ARefusalWithoutCompletionSendsNothingAndCallsNothing) {
   ZVLTPStreamZvControlCommand command(true);

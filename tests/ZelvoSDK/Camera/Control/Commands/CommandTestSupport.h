@@ -101,6 +101,31 @@ class ChosenAdvertisement final : public ZVBLECameraAdvertisementInfo {
   bool hasCapability(uint64_t) const override { return true; }
 };
 
+// The transports of a request table, and a refusal it expects: the error code, and the developer
+// message when there is one to check.
+enum class Transport { Legacy, BLE, Control };
+
+inline const char* transportName(Transport transport) {
+  switch (transport) {
+    case Transport::Legacy: return "legacy";
+    case Transport::BLE: return "BLE";
+    case Transport::Control: return "control";
+  }
+  return "";
+}
+
+struct Refusal {
+  int64_t code;
+  const char* message;
+};
+inline constexpr Refusal kNotSupported{ZVSDKErrorCodeUnsupported, "command not supported"};
+
+// A maker of a fresh command for each run of a table.
+template <class Command, class... Arguments>
+std::function<std::shared_ptr<ZVCommand>()> make(Arguments... arguments) {
+  return [=] { return std::make_shared<Command>(arguments...); };
+}
+
 inline constexpr const char* kLegacyAddress = "10.5.5.9";
 inline constexpr const char* kControlAddress = "172.20.110.51";
 inline constexpr const char* kControlMAC = "0441690abc0d";
@@ -203,6 +228,59 @@ class CommandTest : public bletest::BLECameraTest {
     std::vector<platform::Bytes> payloads;
     for (const auto& value : camera_->writtenValues(uuid)) payloads.emplace_back(value.begin() + 1, value.end());
     return payloads;
+  }
+
+  // "raw <url>" or "json <url>" of every HTTP request, in order.
+  std::vector<std::string> httpRequests() const {
+    std::vector<std::string> requests;
+    for (const auto& request : client->requests()) requests.push_back((request.json ? "json " : "raw ") + request.url);
+    return requests;
+  }
+
+  // Runs the command on the transport's sender; the recorder of its completion.
+  zvtest::CompletionRecorder& execute(ZVCommand& command, Transport transport) {
+    zvtest::CompletionRecorder& done = newRecorder();
+    switch (transport) {
+      case Transport::Legacy: command.executeWithLegacyCommandSender(legacy, done.block()); break;
+      case Transport::BLE: command.executeWithBLECommandSender(ble, done.block()); break;
+      case Transport::Control: command.executeWithZVControlCommandSender(control, done.block()); break;
+    }
+    return done;
+  }
+
+  // Runs every case of a request table: a fresh command on its transport completes once, having
+  // sent exactly the case's HTTP requests (and BLE payloads, where the case lists them), with no
+  // error, or with the case's refusal and no data. A case has `command`, `transport`, `make`,
+  // `requests`, `refusal` and may have `payloads`.
+  template <class Case>
+  void expectRequestTable(const std::vector<Case>& cases) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.command) + " over " + transportName(c.transport));
+      client->clear();
+      const auto writesBefore = writeCounts();
+      auto command = c.make();
+      ASSERT_TRUE(command);
+      zvtest::CompletionRecorder& done = execute(*command, c.transport);
+      if (c.transport == Transport::BLE && !c.refusal) waitFor(done);
+      ASSERT_EQ(done.calls(), 1);
+      const auto response = done.last();
+      ASSERT_TRUE(response);
+
+      EXPECT_EQ(httpRequests(), c.requests);
+      if constexpr (requires { c.payloads; }) {
+        EXPECT_EQ(payloadsSince(writesBefore), c.payloads);
+      }
+      if (c.refusal) {
+        ASSERT_TRUE(response->error());
+        EXPECT_TRUE(response->error()->is(ZVSDKErrorDomain, c.refusal->code)) << response->description();
+        if (c.refusal->message) {
+          EXPECT_EQ(zvtest::developerMessage(response->error()), c.refusal->message);
+        }
+        EXPECT_TRUE(response->data().isNull());
+      } else {
+        EXPECT_FALSE(response->error()) << response->description();
+      }
+    }
   }
 
   // Runs the main queue (and so the BLE exchange) until the recorder has been called.

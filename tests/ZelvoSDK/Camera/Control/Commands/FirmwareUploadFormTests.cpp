@@ -37,12 +37,12 @@ class FirmwareUploadFormTest : public CommandTest {
     CommandTest::SetUp();
     directory = platform::FileManager::temporaryDirectory() /
                 ("zelvo-fw-" + std::to_string(reinterpret_cast<uintptr_t>(this)));
-    platform::FileManager::createDirectory(directory);
+    ASSERT_FALSE(platform::FileManager::createDirectory(directory));
     firmware = directory / "firmware.zip";
     std::ofstream(firmware, std::ios::binary) << "PK\x03\x04-archive";
   }
   void TearDown() override {
-    platform::FileManager::removeItem(directory);
+    EXPECT_FALSE(platform::FileManager::removeItem(directory));
     CommandTest::TearDown();
   }
   platform::URL url() const { return *platform::URL::fromString("http://172.20.110.51:80/zv/zvSoftUpdate"); }

@@ -195,7 +195,7 @@ TEST_F(MediaCommandsOverHTTPTest, CancellingAQueuedListRequestEndsItWithErrorSix
 
 TEST_F(MediaCommandsOverHTTPTest, AResumedUploadReachesTheCameraAsAFormWithTheTailOnly) {
   const auto directory = platform::FileManager::temporaryDirectory() / "zelvo-fw-over-http";
-  platform::FileManager::createDirectory(directory);
+  ASSERT_FALSE(platform::FileManager::createDirectory(directory));
   const auto firmware = directory / "firmware.zip";
   std::ofstream(firmware, std::ios::binary) << "0123456789";
   camera.respond("/zv/zvSoftUpdate",
@@ -205,7 +205,7 @@ TEST_F(MediaCommandsOverHTTPTest, AResumedUploadReachesTheCameraAsAFormWithTheTa
   zvtest::CompletionRecorder done;
   upload->executeWithZVControlCommandSender(control, done.block());
   ASSERT_TRUE(waitMain([&] { return done.calls() == 1; }));
-  platform::FileManager::removeItem(directory);
+  EXPECT_FALSE(platform::FileManager::removeItem(directory));
 
   ASSERT_FALSE(done.last()->error()) << done.last()->description();
   const auto reply = done.last()->data().objectAs<ZVFirmwareUpdateCommandResponse>();
@@ -229,7 +229,7 @@ TEST_F(MediaCommandsOverHTTPTest, AResumedUploadReachesTheCameraAsAFormWithTheTa
 
 TEST_F(MediaCommandsOverHTTPTest, TheSecondGenerationCancelAbortsARunningUploadThenTellsTheCamera) {
   const auto directory = platform::FileManager::temporaryDirectory() / "zelvo-fw-cancel";
-  platform::FileManager::createDirectory(directory);
+  ASSERT_FALSE(platform::FileManager::createDirectory(directory));
   const auto firmware = directory / "firmware.zip";
   std::ofstream(firmware, std::ios::binary) << "0123456789";
   camera.route("/zv/zvSoftUpdate", [](const test_support::SimulatedRequest& request) {
@@ -243,7 +243,7 @@ TEST_F(MediaCommandsOverHTTPTest, TheSecondGenerationCancelAbortsARunningUploadT
   ASSERT_TRUE(camera.waitForStalled(1));
   ZVFirmwareUpdateCancelV2Command().executeWithZVControlCommandSender(control, cancelled.block());
   ASSERT_TRUE(waitMain([&] { return uploaded.calls() == 1 && cancelled.calls() == 1; }));
-  platform::FileManager::removeItem(directory);
+  EXPECT_FALSE(platform::FileManager::removeItem(directory));
   ASSERT_TRUE(uploaded.last()->error());
   EXPECT_TRUE(uploaded.last()->error()->is(ZVSDKErrorDomain, ZVSDKErrorCodeCancelled));
   EXPECT_FALSE(cancelled.last()->error()) << cancelled.last()->description();

@@ -48,13 +48,6 @@
 namespace cmdtest {
 namespace {
 
-enum class Transport { Legacy, BLE, Control };
-
-struct Refusal {
-  int64_t code;
-  const char* message;
-};
-constexpr Refusal kNotSupported{ZVSDKErrorCodeUnsupported, "command not supported"};
 constexpr Refusal kNoMedia{ZVSDKErrorCodeInvalidRequest, "media must be not nil"};
 constexpr Refusal kBadName{ZVSDKErrorCodeInvalidParameter, nullptr};
 
@@ -93,11 +86,6 @@ struct Case {
   std::vector<std::string> requests = {};
   std::optional<Refusal> refusal = std::nullopt;
 };
-
-template <class Command, class... Arguments>
-std::function<std::shared_ptr<ZVCommand>()> make(Arguments... arguments) {
-  return [=] { return std::make_shared<Command>(arguments...); };
-}
 
 std::shared_ptr<ZVCommand> list(bool cancel) {
   return std::make_shared<ZVMediaListCommand>(cancel, std::make_shared<OneItemParser>());
@@ -249,43 +237,14 @@ class MediaCommandTest : public CommandTest {
       return json ? ScriptedReply{platform::Dictionary()} : ScriptedReply{platform::Bytes{1, 2, 3}};
     });
   }
-  std::vector<std::string> httpRequests() const {
-    std::vector<std::string> requests;
-    for (const auto& request : client->requests()) requests.push_back((request.json ? "json " : "raw ") + request.url);
-    return requests;
-  }
   ZVCommandResponsePtr run(ZVCommand& command, Transport transport) {
-    zvtest::CompletionRecorder done;
-    switch (transport) {
-      case Transport::Legacy: command.executeWithLegacyCommandSender(legacy, done.block()); break;
-      case Transport::BLE: command.executeWithBLECommandSender(ble, done.block()); break;
-      case Transport::Control: command.executeWithZVControlCommandSender(control, done.block()); break;
-    }
+    const zvtest::CompletionRecorder& done = execute(command, transport);
     EXPECT_EQ(done.calls(), 1);
     return done.last();
   }
 };
 
-TEST_F(MediaCommandTest, EveryCommandSendsExactlyItsRequestOrRefuses) {
-  for (const Case& c : cases()) {
-    SCOPED_TRACE(std::string(c.command) + " over " + std::to_string(static_cast<int>(c.transport)));
-    client->clear();
-    auto command = c.make();
-    const auto response = run(*command, c.transport);
-    ASSERT_TRUE(response);
-    EXPECT_EQ(httpRequests(), c.requests);
-    if (c.refusal) {
-      ASSERT_TRUE(response->error());
-      EXPECT_TRUE(response->error()->is(ZVSDKErrorDomain, c.refusal->code)) << response->description();
-      if (c.refusal->message) {
-        EXPECT_EQ(zvtest::developerMessage(response->error()), c.refusal->message);
-      }
-      EXPECT_TRUE(response->data().isNull());
-    } else {
-      EXPECT_FALSE(response->error()) << response->description();
-    }
-  }
-}
+TEST_F(MediaCommandTest, EveryCommandSendsExactlyItsRequestOrRefuses) { expectRequestTable(cases()); }
 
 TEST_F(MediaCommandTest, ListsAndLongMetadataWaitFortyFiveSecondsTheRestFive) {
   const std::vector<std::pair<std::shared_ptr<ZVCommand>, double>> commands = {

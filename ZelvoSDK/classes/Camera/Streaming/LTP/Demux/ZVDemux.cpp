@@ -7,8 +7,7 @@
 #include "platform/foundation/ByteReader.h"
 
 ZVDemux::ZVDemux()
-    : outputQueue_(platform::DispatchQueue::createConcurrent("com.zelvo.sdk.ltp.demux.output.queue")),
-      filters_(std::make_shared<const Filters>()) {}
+    : filters_("com.zelvo.sdk.ltp.demux.output.queue") {}
 
 void ZVDemux::attachFilter(const ZVDemuxOutputFilterPtr& filter) {
   if (filter) replaceFilter(filter->pid(), filter);
@@ -19,26 +18,24 @@ void ZVDemux::detachFilter(const ZVDemuxOutputFilterPtr& filter) {
 }
 
 void ZVDemux::replaceFilter(uint16_t pid, const ZVDemuxOutputFilterPtr& filter) {
-  outputQueue_->syncBarrier([&] {
-    auto next = std::make_shared<Filters>(*filters_);
-    std::erase_if(*next, [&](const auto& entry) { return entry.first == pid; });
-    if (filter) next->emplace_back(pid, filter);
-    filters_ = std::move(next);
+  filters_.update([&](Filters& filters) {
+    std::erase_if(filters, [&](const auto& entry) { return entry.first == pid; });
+    if (filter) filters.emplace_back(pid, filter);
   });
 }
 
 ZVDemuxOutputFilterPtr ZVDemux::filterForPID(uint16_t pid) const {
   ZVDemuxOutputFilterPtr found;
-  outputQueue_->sync([&] {
-    for (const auto& [key, filter] : *filters_) {
+  filters_.deliver([&](const Filters& filters) {
+    for (const auto& [key, filter] : filters) {
       if (key == pid) found = filter;
     }
   });
   return found;
 }
 
-ZVDemuxOutputFilter* ZVDemux::lookup(uint16_t pid) const {
-  for (const auto& [key, filter] : *filters_) {
+ZVDemuxOutputFilter* ZVDemux::lookup(const Filters& filters, uint16_t pid) {
+  for (const auto& [key, filter] : filters) {
     if (key == pid) return filter.get();
   }
   return nullptr;
@@ -46,49 +43,39 @@ ZVDemuxOutputFilter* ZVDemux::lookup(uint16_t pid) const {
 
 void ZVDemux::processPayload(const uint8_t* payload, uint64_t length) {
   if (length == 0 || payload == nullptr) return;
-  struct Work {
-    ZVDemux* demux;
-    const uint8_t* payload;
-    uint64_t length;
-  } work{this, payload, length};
-  outputQueue_->sync([w = &work] {
-    platform::ByteReader reader(platform::ByteView(w->payload, w->length));
+  filters_.deliver([&](const Filters& filters) {
+    platform::ByteReader reader(platform::ByteView(payload, length));
     while (const std::optional<platform::ByteView> bytes = reader.readBytes(kZVTSPacketSize)) {
       const ZVTSPacket packet(bytes->data(), kZVTSPacketSize);
       if (!ZVTSParser::checkSyncByte(packet)) {
         ZVLOG(ZVLOG_ZelvoSDK_Stream, ZVSDKLogLevelTrace, "Demux: sync byte expected");
-        w->demux->droppedPackets_.fetch_add(1, std::memory_order_relaxed);
+        droppedPackets_.fetch_add(1, std::memory_order_relaxed);
         continue;
       }
-      if (ZVDemuxOutputFilter* filter = w->demux->lookup(ZVTSParser::packetIdentifier(packet))) filter->processTSPacket(packet);
+      if (ZVDemuxOutputFilter* filter = lookup(filters, ZVTSParser::packetIdentifier(packet))) filter->processTSPacket(packet);
     }
     if (!reader.atEnd()) {
       ZVLOG(ZVLOG_ZelvoSDK_Stream, ZVSDKLogLevelDebug, "Demux: dropping %lu bytes short of a packet",
             static_cast<unsigned long>(reader.remaining()));
-      w->demux->droppedPackets_.fetch_add(1, std::memory_order_relaxed);
+      droppedPackets_.fetch_add(1, std::memory_order_relaxed);
     }
   });
 }
 
 void ZVDemux::streamWithProgramNumber(uint8_t programNumber, ZVLTPStreamChange didChange) {
-  struct Notice {
-    ZVDemux* demux;
-    uint8_t programNumber;
-    ZVLTPStreamChange change;
-  } notice{this, programNumber, didChange};
-  outputQueue_->sync([n = &notice] {
-    if (n->change & ZVLTPStreamChangeDropped) {
-      for (const auto& entry : *n->demux->filters_) entry.second->handleSegmentBoundary(n->change);
+  filters_.deliver([&](const Filters& filters) {
+    if (didChange & ZVLTPStreamChangeDropped) {
+      for (const auto& entry : filters) entry.second->handleSegmentBoundary(didChange);
       return;
     }
-    if (ZVDemuxOutputFilter* filter = n->demux->lookup(pidFromLTPProgramNumber(n->programNumber))) {
-      filter->handleSegmentBoundary(n->change);
+    if (ZVDemuxOutputFilter* filter = lookup(filters, pidFromLTPProgramNumber(programNumber))) {
+      filter->handleSegmentBoundary(didChange);
     }
   });
 }
 
 void ZVDemux::reset() {
-  outputQueue_->syncBarrier([this] {
-    for (const auto& entry : *filters_) entry.second->reset();
+  filters_.exclusive([](const Filters& filters) {
+    for (const auto& entry : filters) entry.second->reset();
   });
 }

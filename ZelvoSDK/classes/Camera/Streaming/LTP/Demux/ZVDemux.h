@@ -19,6 +19,7 @@
 
 #include "ZelvoSDK/classes/Camera/Streaming/LTP/Demux/ZVDemuxOutputFilter.h"
 #include "ZelvoSDK/classes/Camera/Streaming/LTP/Downloader/ZVLTPParserOutput.h"
+#include "ZelvoSDK/classes/Camera/Streaming/LTP/ZVOutputList.h"
 #include "platform/dispatch/DispatchQueue.h"
 
 inline constexpr uint16_t kZVPrimaryVideoPID = 4113;
@@ -52,13 +53,12 @@ class ZVDemux final : public ZVLTPParserOutput {
  private:
   using Filters = std::vector<std::pair<uint16_t, ZVDemuxOutputFilterPtr>>;
 
-  // Under the queue.
-  ZVDemuxOutputFilter* lookup(uint16_t pid) const;
+  // Inside a delivery.
+  static ZVDemuxOutputFilter* lookup(const Filters& filters, uint16_t pid);
   // The filter held under `pid` becomes `filter` (none removes it), in a barrier.
   void replaceFilter(uint16_t pid, const ZVDemuxOutputFilterPtr& filter);
 
-  const platform::DispatchQueuePtr outputQueue_;
-  // Replaced as a whole in a barrier; few entries, so a scan beats a map.
-  std::shared_ptr<const Filters> filters_;
+  // Few entries, so a scan beats a map.
+  ZVOutputList<std::pair<uint16_t, ZVDemuxOutputFilterPtr>> filters_;
   std::atomic<uint64_t> droppedPackets_{0};
 };

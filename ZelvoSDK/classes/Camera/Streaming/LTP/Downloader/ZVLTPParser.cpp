@@ -13,26 +13,14 @@ std::shared_ptr<ZVLTPParser> ZVLTPParser::create() { return std::shared_ptr<ZVLT
 ZVLTPParser::ZVLTPParser()
     : maxDatagramSize_(ZVLTPConfiguration::sharedInstance().maxDatagramSize()),
       processingQueue_(platform::DispatchQueue::createSerial("com.zelvo.sdk.ltp.parser.processing.queue")),
-      outputQueue_(platform::DispatchQueue::createConcurrent("com.zelvo.sdk.ltp.parser.output.queue")),
-      outputs_(std::make_shared<const std::vector<ZVLTPParserOutputPtr>>()) {}
+      outputs_("com.zelvo.sdk.ltp.parser.output.queue") {}
 
 void ZVLTPParser::attachOutput(const ZVLTPParserOutputPtr& output) {
-  if (!output) return;
-  outputQueue_->syncBarrier([&] {
-    if (std::find(outputs_->begin(), outputs_->end(), output) != outputs_->end()) return;
-    auto next = std::make_shared<std::vector<ZVLTPParserOutputPtr>>(*outputs_);
-    next->push_back(output);
-    outputs_ = std::move(next);
-  });
+  if (output) outputs_.attach(output);
 }
 
 void ZVLTPParser::detachOutput(const ZVLTPParserOutputPtr& output) {
-  if (!output) return;
-  outputQueue_->syncBarrier([&] {
-    auto next = std::make_shared<std::vector<ZVLTPParserOutputPtr>>(*outputs_);
-    std::erase(*next, output);
-    outputs_ = std::move(next);
-  });
+  if (output) outputs_.detach(output);
 }
 
 void ZVLTPParser::processBuffer(ZVBlockBufferPtr buffer, CompletionBlock completionBlock) {
@@ -134,24 +122,13 @@ void ZVLTPParser::processLTPDatagram(const zv_datagram_s& datagram) {
 }
 
 void ZVLTPParser::processLTPPayload(const uint8_t* payload, uint64_t length) {
-  // One pointer captured keeps the block inside std::function's own storage: no allocation.
-  struct Delivery {
-    ZVLTPParser* parser;
-    const uint8_t* payload;
-    uint64_t length;
-  } delivery{this, payload, length};
-  outputQueue_->sync([d = &delivery] {
-    for (const ZVLTPParserOutputPtr& output : *d->parser->outputs_) output->processPayload(d->payload, d->length);
+  outputs_.deliver([&](const auto& outputs) {
+    for (const ZVLTPParserOutputPtr& output : outputs) output->processPayload(payload, length);
   });
 }
 
 void ZVLTPParser::notifyStreamWithProgramNumber(uint8_t programNumber, ZVLTPStreamChange change) {
-  struct Notice {
-    ZVLTPParser* parser;
-    uint8_t programNumber;
-    ZVLTPStreamChange change;
-  } notice{this, programNumber, change};
-  outputQueue_->sync([n = &notice] {
-    for (const ZVLTPParserOutputPtr& output : *n->parser->outputs_) output->streamWithProgramNumber(n->programNumber, n->change);
+  outputs_.deliver([&](const auto& outputs) {
+    for (const ZVLTPParserOutputPtr& output : outputs) output->streamWithProgramNumber(programNumber, change);
   });
 }

@@ -24,6 +24,7 @@
 #include "ZelvoSDK/classes/Camera/Streaming/LTP/Downloader/ZVLTPDatagram.h"
 #include "ZelvoSDK/classes/Camera/Streaming/LTP/Downloader/ZVLTPHeaderProcessor.h"
 #include "ZelvoSDK/classes/Camera/Streaming/LTP/Downloader/ZVLTPParserOutput.h"
+#include "ZelvoSDK/classes/Camera/Streaming/LTP/ZVOutputList.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/foundation/ByteReader.h"
 #include "platform/foundation/Bytes.h"
@@ -71,9 +72,7 @@ class ZVLTPParser : public std::enable_shared_from_this<ZVLTPParser> {
 
   const uint16_t maxDatagramSize_;
   const platform::DispatchQueuePtr processingQueue_;
-  const platform::DispatchQueuePtr outputQueue_;
-  // Replaced as a whole in a barrier of the output queue; read inside its ordinary blocks.
-  std::shared_ptr<const std::vector<ZVLTPParserOutputPtr>> outputs_;
+  ZVOutputList<ZVLTPParserOutputPtr> outputs_;
   // Programs 1 and 2; program 0 is checked by program 1's processor. On the processing queue.
   ZVLTPHeaderProcessor processors_[2];
   std::atomic<uint64_t> droppedDatagrams_{0};

@@ -35,8 +35,7 @@ std::shared_ptr<ZVVideoDecoder> ZVVideoDecoder::create() { return std::shared_pt
 ZVVideoDecoder::ZVVideoDecoder()
     : converted_(ZVBlockBuffer::blockBufferWithIdentifier(-1, kInitialConvertedCapacity)),
       processingQueue_(platform::DispatchQueue::createSerial("com.zelvo.sdk.video.decoder.processing.queue")),
-      outputQueue_(platform::DispatchQueue::createConcurrent("com.zelvo.sdk.video.decoder.output.queue")),
-      outputs_(std::make_shared<const std::vector<ZVVideoDecoderOutputPtr>>()) {
+      outputs_("com.zelvo.sdk.video.decoder.output.queue") {
   // Made once: the handler reaches the frame being decoded through members, so a decode builds
   // no closure.
   outputHandler_ = [this](int32_t status, uint32_t infoFlags, const PixelBufferPtr& image, Time pts, Time duration) {
@@ -47,29 +46,11 @@ ZVVideoDecoder::ZVVideoDecoder()
 ZVVideoDecoder::~ZVVideoDecoder() = default;
 
 void ZVVideoDecoder::attachOutput(const ZVVideoDecoderOutputPtr& output) {
-  if (!output) return;
-  uint64_t count = 0;
-  outputQueue_->syncBarrier([&] {
-    if (std::find(outputs_->begin(), outputs_->end(), output) == outputs_->end()) {
-      auto next = std::make_shared<std::vector<ZVVideoDecoderOutputPtr>>(*outputs_);
-      next->push_back(output);
-      outputs_ = std::move(next);
-    }
-    count = outputs_->size();
-  });
-  setNumberOfOutputs(count);
+  if (output) setNumberOfOutputs(outputs_.attach(output));
 }
 
 void ZVVideoDecoder::detachOutput(const ZVVideoDecoderOutputPtr& output) {
-  if (!output) return;
-  uint64_t count = 0;
-  outputQueue_->syncBarrier([&] {
-    auto next = std::make_shared<std::vector<ZVVideoDecoderOutputPtr>>(*outputs_);
-    std::erase(*next, output);
-    outputs_ = std::move(next);
-    count = outputs_->size();
-  });
-  setNumberOfOutputs(count);
+  if (output) setNumberOfOutputs(outputs_.detach(output));
 }
 
 ZVVideoDimensions ZVVideoDecoder::videoDimensions() const {
@@ -295,11 +276,7 @@ void ZVVideoDecoder::handleDecodedFrame(int32_t status, uint32_t infoFlags, cons
 
 void ZVVideoDecoder::outputSampleBuffer(const SampleBufferPtr& sampleBuffer) {
   ZV_DCHECK_ON(processingQueue_);
-  struct Delivery {
-    ZVVideoDecoder* decoder;
-    const SampleBufferPtr* sample;
-  } delivery{this, &sampleBuffer};
-  outputQueue_->sync([d = &delivery] {
-    for (const ZVVideoDecoderOutputPtr& output : *d->decoder->outputs_) output->videoDecoder(*d->decoder, *d->sample);
+  outputs_.deliver([&](const auto& outputs) {
+    for (const ZVVideoDecoderOutputPtr& output : outputs) output->videoDecoder(*this, sampleBuffer);
   });
 }

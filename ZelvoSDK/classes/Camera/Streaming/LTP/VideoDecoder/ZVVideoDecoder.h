@@ -23,6 +23,7 @@
 
 #include "ZelvoSDK/classes/Camera/Streaming/LTP/BlockBuffer/ZVBlockBuffer.h"
 #include "ZelvoSDK/classes/Camera/Streaming/LTP/VideoDecoder/ZVVideoDecoderOutput.h"
+#include "ZelvoSDK/classes/Camera/Streaming/LTP/ZVOutputList.h"
 #include "ZelvoSDK/classes/Camera/Streaming/LTP/VideoDecoder/ZVVideoFrameDescriptor.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/media/DecompressionSession.h"
@@ -120,8 +121,7 @@ class ZVVideoDecoder : public std::enable_shared_from_this<ZVVideoDecoder> {
 
   std::atomic<uint64_t> numberOfOutputs_{0};
   const platform::DispatchQueuePtr processingQueue_;
-  const platform::DispatchQueuePtr outputQueue_;
-  std::shared_ptr<const std::vector<ZVVideoDecoderOutputPtr>> outputs_;
+  ZVOutputList<ZVVideoDecoderOutputPtr> outputs_;
 
   mutable std::mutex propertiesMutex_;
   ZVVideoDimensions videoDimensions_;

@@ -1,4 +1,4 @@
-#include "platform/media/CaptureVideoPreviewLayer.h"
+#include "platform/ui/CaptureVideoPreviewLayer.h"
 
 namespace platform {
 
