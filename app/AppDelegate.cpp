@@ -3,6 +3,7 @@
 #include "app/Localized.h"
 #include "app/MainStoryboard.h"
 #include "app/UsageEvents.h"
+#include "app/WebCameraPreview.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/FileManager.h"
@@ -287,8 +288,13 @@ void AppDelegate::deliverCameraState(const std::weak_ptr<AppDelegate>& weak, uin
   });
 }
 
+std::optional<uint64_t> AppDelegate::daemonState() const {
+  return stateReceived_ && daemonReachable_ ? std::optional<uint64_t>(currentState_) : std::nullopt;
+}
+
 void AppDelegate::applyCameraState(uint64_t state) {
   currentState_ = state;
+  stateReceived_ = true;
   const bool wasReachable = daemonReachable_;
   daemonReachable_ = true;
   const StateRow* row = state < std::size(kStateTable) ? &kStateTable[state] : nullptr;
@@ -422,6 +428,13 @@ void AppDelegate::presentWindow(WindowKind kind) {
       return;
     }
     slot->window()->setStyleMask(kPresentedStyleMask);
+    if (auto content = std::dynamic_pointer_cast<WebCameraPreview>(slot->contentViewController())) {
+      std::weak_ptr<AppDelegate> weak = weak_from_this();
+      content->setDaemonState([weak]() -> std::optional<uint64_t> {
+        auto self = weak.lock();
+        return self ? self->daemonState() : std::nullopt;
+      });
+    }
   }
   const auto& window = slot->window();
   slot->showWindow();
