@@ -44,15 +44,16 @@ AppCommandLine AppCommandLine::parse(const std::vector<std::string>& arguments) 
       continue;
     }
     const std::string_view key = argument.size() > 1 && argument[0] == '-' ? std::string_view(argument).substr(1) : "";
-    if (key == kUsageReportSecretKey) {
+    if (key == kUsageReportSecretKey || key.starts_with(std::string(kUsageReportSecretKey) + "=")) {
       return invalid("the usage report secret is read only from the user defaults or " +
                      std::string(kUsageReportSecretVariable) + ", where other users can't read it");
     }
     if (!AppConfiguration::isSettingKey(key)) {
       // The argument is named only when it looks like an option: a stray value may be a secret.
-      return invalid(argument.starts_with("-") ? "unknown option " + argument : "unexpected argument");
+      return invalid(argument.starts_with("-") ? "unknown option " + AppConfiguration::optionName(argument)
+                                                : "unexpected argument");
     }
-    if (i + 1 == arguments.size()) return invalid("no value given for " + argument);
+    if (i + 1 == arguments.size()) return invalid("no value given for " + AppConfiguration::optionName(argument));
     line.settingArguments.push_back(argument);
     line.settingArguments.push_back(arguments[++i]);
   }

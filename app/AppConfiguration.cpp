@@ -32,6 +32,10 @@ const std::vector<std::string_view>& AppConfiguration::settingKeys() {
   return keys;
 }
 
+std::string AppConfiguration::optionName(std::string_view argument) {
+  return std::string(argument.substr(0, argument.find('=')));
+}
+
 bool AppConfiguration::isSettingKey(std::string_view key) {
   const auto& keys = settingKeys();
   return std::find(keys.begin(), keys.end(), key) != keys.end();
@@ -69,12 +73,12 @@ AppConfiguration AppConfiguration::load(const std::vector<std::string>& argument
     bool known = false;
     for (std::string_view k : kKeys) known = known || key == k;
     if (i + 1 == arguments.size()) {
-      report("no value given for " + argument);
+      report("no value given for " + optionName(argument));
       continue;
     }
     ++i;
     if (!known) {
-      report("ignored unknown setting " + argument);
+      report("ignored unknown setting " + optionName(argument));
       continue;
     }
     if (key == kUsageReportSecretKey) {

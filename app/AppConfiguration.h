@@ -44,6 +44,8 @@ struct AppConfiguration {
   // The settings the command line may give (all but the secret).
   static const std::vector<std::string_view>& settingKeys();
   static bool isSettingKey(std::string_view key);
+  // An argument as a message may name it: up to any "=", whose value may be a secret.
+  static std::string optionName(std::string_view argument);
   // Unknown or malformed arguments are reported in `problems` and otherwise ignored.
   static AppConfiguration load(const std::vector<std::string>& arguments, const platform::UserDefaults& stored,
                                std::vector<std::string>* problems = nullptr);

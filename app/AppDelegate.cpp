@@ -3,6 +3,7 @@
 #include "app/Localized.h"
 #include "app/MainStoryboard.h"
 #include "app/UsageEvents.h"
+#include "app/WebCameraPreview.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/dispatch/QueueCheck.h"
 #include "platform/foundation/Bundle.h"
@@ -289,9 +290,14 @@ void AppDelegate::deliverCameraState(const std::weak_ptr<AppDelegate>& weak, uin
   });
 }
 
+std::optional<uint64_t> AppDelegate::daemonState() const {
+  return stateReceived_ && daemonReachable_ ? std::optional<uint64_t>(currentState_) : std::nullopt;
+}
+
 void AppDelegate::applyCameraState(uint64_t state) {
   ZV_DCHECK_ON(platform::DispatchQueue::main());
   currentState_ = state;
+  stateReceived_ = true;
   const bool wasReachable = daemonReachable_;
   daemonReachable_ = true;
   const StateRow* row = state < std::size(kStateTable) ? &kStateTable[state] : nullptr;
@@ -427,6 +433,13 @@ void AppDelegate::presentWindow(WindowKind kind) {
       return;
     }
     slot->window()->setStyleMask(kPresentedStyleMask);
+    if (auto content = std::dynamic_pointer_cast<WebCameraPreview>(slot->contentViewController())) {
+      std::weak_ptr<AppDelegate> weak = weak_from_this();
+      content->setDaemonState([weak]() -> std::optional<uint64_t> {
+        auto self = weak.lock();
+        return self ? self->daemonState() : std::nullopt;
+      });
+    }
   }
   const auto& window = slot->window();
   slot->showWindow();

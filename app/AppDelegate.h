@@ -90,6 +90,9 @@ class AppDelegate : public platform::ApplicationDelegate,
   uint64_t currentState() const { return currentState_; }
   // False from a failed link to the daemon until the next reply from it.
   bool isDaemonReachable() const { return daemonReachable_; }
+  // The state the daemon last reported, while its link holds; none before its first reply or
+  // after a failed link.
+  std::optional<uint64_t> daemonState() const;
   bool isQuitting() const { return quitting_; }
   const std::shared_ptr<platform::XPCConnection>& currentConnection() const { return connection_; }
   const std::shared_ptr<platform::Timer>& responsibleTimer() const { return responsibleTimer_; }
@@ -127,6 +130,7 @@ class AppDelegate : public platform::ApplicationDelegate,
   std::shared_ptr<platform::Timer> responsibleTimer_;
   uint64_t currentState_ = 0;
   bool daemonReachable_ = true;
+  bool stateReceived_ = false;
   bool quitting_ = false;
   std::shared_ptr<platform::XPCConnection> connection_;
 

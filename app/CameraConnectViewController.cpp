@@ -1,10 +1,11 @@
 #include "app/CameraConnectViewController.h"
 
+#include <algorithm>
+
 #include "app/CameraThumbnailCollectionItem.h"
 #include "app/WebController.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/dispatch/QueueCheck.h"
-#include "platform/foundation/PrintableText.h"
 #include "platform/foundation/SystemLog.h"
 #include "platform/net/HTTPEndpoint.h"
 #include "platform/net/PercentEncoding.h"
@@ -70,8 +71,12 @@ void CameraConnectViewController::requestMediaList() {
 }
 
 bool CameraConnectViewController::isSafeMediaName(std::string_view name) {
-  // "." names the folder itself; control characters would reach the screen and the logs.
-  if (name.empty() || name == "." || platform::PrintableText::hasControlCharacters(name)) return false;
+  // "." names the folder itself; a newline or other C0 control would split the lines built from
+  // names. Other marks (C1 controls, direction overrides) are listed and escaped where shown.
+  const bool hasC0 = std::any_of(name.begin(), name.end(), [](char c) {
+    return static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
+  });
+  if (name.empty() || name == "." || hasC0) return false;
   for (std::string_view bad : {"/", "..", "?", "#"}) {
     if (name.find(bad) != std::string_view::npos) return false;
   }

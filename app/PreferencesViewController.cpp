@@ -11,6 +11,7 @@ std::shared_ptr<PreferencesViewController> PreferencesViewController::create() {
   auto controller = std::shared_ptr<PreferencesViewController>(new PreferencesViewController());
   // The layout: one radio group, its actions and the Apply button's, wired to the controller.
   auto group = std::make_shared<platform::RadioGroup>();
+  group->title = localized("Resolution");
   std::weak_ptr<PreferencesViewController> weak = controller;
   for (const auto& radio : {controller->resolution1080_, controller->resolution720_, controller->resolution480_}) {
     radio->joinRadioGroup(group);

@@ -78,7 +78,7 @@ void WebCameraPreview::prepareCamera() {
   if (!videoSession_->canAddInput(input)) {
     track(kEventLivePreviewCouldNotAddCamera);
     // Nothing will start: the label says why instead of promising a picture.
-    startingWebcamLabel_->setStringValue(localized(kNoVirtualCameraText));
+    startingWebcamLabel_->setStringValue(noVirtualCameraText(daemonState_ ? daemonState_() : std::nullopt));
     return;
   }
   videoSession_->addInput(std::move(input));
@@ -97,6 +97,18 @@ void WebCameraPreview::prepareCamera() {
     view.setLayer(layer);
     view.setWantsLayer(true);
   });
+}
+
+std::string WebCameraPreview::noVirtualCameraText(std::optional<uint64_t> daemonState) {
+  std::string text = localized(kNoVirtualCameraText) + " ";
+  if (!daemonState) return text + localized("The webcam daemon does not answer.");
+  switch (*daemonState) {
+    case 6: return text + localized("The webcam daemon answers: its webcam is running.");
+    case 7: return text + localized("The webcam daemon answers: its webcam is paused.");
+    case 0:
+    case 9: return text + localized("The webcam daemon answers: no camera is connected.");
+    default: return text + localized("The webcam daemon answers: its webcam is not running yet.");
+  }
 }
 
 void WebCameraPreview::startCamera() {

@@ -1,6 +1,8 @@
 // The menu-bar program: the application with the desktop backend (Qt) when there is a display,
 // the terminal backend otherwise, its delegate and storyboard.
 
+#include <unistd.h>
+
 #include <csignal>
 #include <cstdlib>
 #include <iostream>
@@ -76,7 +78,7 @@ int main(int argc, char** argv) {
   if (ui == AppCommandLine::UI::Desktop) {
     application->setBackend(std::make_shared<platform::QtUIBackend>(argc, argv));
   } else {
-    application->setBackend(std::make_shared<platform::TerminalUIBackend>(std::cin, std::cout));
+    application->setBackend(std::make_shared<platform::TerminalUIBackend>(STDIN_FILENO, std::cout));
   }
   AppEnvironment environment = AppEnvironment::system(std::move(configuration));
   MainStoryboard::registerFor(environment);

@@ -18,11 +18,12 @@ set(ZELVO_INSTALL_CMAKEDIR "${CMAKE_INSTALL_LIBDIR}/cmake")
 set(ZELVO_INSTALL_PKGCONFIGDIR "${CMAKE_INSTALL_LIBDIR}/pkgconfig")
 
 # zelvo_install_library(<target> PACKAGE <name> DESCRIPTION <text>
-#                       HEADERS <folder>... [GENERATED_HEADERS <dir> <destination>]
+#                       HEADERS <folder>... [EXCLUDE <subfolder of a HEADERS folder>...]
+#                       [GENERATED_HEADERS <dir> <destination>]
 #                       [CMAKE_DEPENDENCIES <find_dependency arguments, one string each>...]
 #                       [PC_REQUIRES <pkg-config module>...] [PC_LIBS <flag>...])
 function(zelvo_install_library target)
-  cmake_parse_arguments(ARG "" "PACKAGE;DESCRIPTION" "HEADERS;GENERATED_HEADERS;CMAKE_DEPENDENCIES;PC_REQUIRES;PC_LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "PACKAGE;DESCRIPTION" "HEADERS;EXCLUDE;GENERATED_HEADERS;CMAKE_DEPENDENCIES;PC_REQUIRES;PC_LIBS" ${ARGN})
   if(NOT TARGET ${target})
     return()
   endif()
@@ -33,10 +34,14 @@ function(zelvo_install_library target)
   install(TARGETS ${target} EXPORT ${package}Targets
     LIBRARY DESTINATION "${CMAKE_INSTALL_LIBDIR}")
 
+  set(excluded)
+  foreach(subfolder ${ARG_EXCLUDE})
+    list(APPEND excluded REGEX "/${subfolder}$" EXCLUDE)  # the folder, and with it all it holds
+  endforeach()
   foreach(folder ${ARG_HEADERS})
     if(IS_DIRECTORY "${PROJECT_SOURCE_DIR}/${folder}")
       install(DIRECTORY "${PROJECT_SOURCE_DIR}/${folder}/" DESTINATION "${ZELVO_INSTALL_INCLUDEDIR}/${folder}"
-        FILES_MATCHING PATTERN "*.h" PATTERN "*.hpp")
+        FILES_MATCHING PATTERN "*.h" PATTERN "*.hpp" ${excluded})
     endif()
   endforeach()
   if(ARG_GENERATED_HEADERS)
@@ -79,9 +84,12 @@ function(zelvo_install_library target)
   install(FILES "${CMAKE_BINARY_DIR}/package/${package}.pc" DESTINATION "${ZELVO_INSTALL_PKGCONFIGDIR}")
 endfunction()
 
+# The desktop backend (platform/ui/qt) is a static library of the program's, not installed: its
+# headers stay out too.
 zelvo_install_library(platform PACKAGE ZelvoPlatform
   DESCRIPTION "The Zelvo platform layer: queues and clocks, loose data, files, defaults, networking, Bluetooth, XPC, UI and media stand-ins"
   HEADERS platform
+  EXCLUDE ui/qt
   CMAKE_DEPENDENCIES Threads "nlohmann_json 3"
   PC_REQUIRES nlohmann_json
   PC_LIBS -pthread)

@@ -13,8 +13,11 @@ packages=(
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libavdevice-dev
   qt6-base-dev libqt6svg6
   iproute2
-  # The desktop program's screenshot test draws on an X server of its own.
-  xvfb xauth
+  # The desktop program's screenshot test draws on an X server of its own, with a tray host of
+  # its own that speaks to the server through xcb.
+  xvfb xauth libxcb1-dev
+  # The media window plays a clip with the desktop's opener.
+  xdg-utils
   # The media tests make their movies and photos and check them with these.
   ffmpeg libimage-exiftool-perl
   # plistutil: a test reads our keyed archives back with another reader.

@@ -629,7 +629,7 @@ SimulatedResponse CameraHTTPSimulator::builtIn(const SimulatedRequest& request) 
 }
 
 std::string CameraHTTPSimulator::webcamCameraDescription() {
-  // Setting 47 is the webcam's window size: 4 (1280x720), 7 (1920x1080), 12 (3840x1920).
+  // Setting 47 is the webcam's window size, in the protocol's codes: 4 (480 lines), 7 (720), 12 (1080).
   return R"({
   "schema_version": 5,
   "info": {"model_number": 21, "model_name": "SIMCAM", "firmware_version": "ZV21.01.01.10.00",

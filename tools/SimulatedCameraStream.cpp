@@ -63,8 +63,8 @@ struct SimulatedCameraStream::Clip {
 
 std::pair<int, int> SimulatedCameraStream::frameSizeForResolution(uint64_t resolution) {
   switch (resolution) {
-    case 7: return {1920, 1080};
-    case 12: return {3840, 1920};
+    case 4: return {848, 480};
+    case 12: return {1920, 1080};
     default: return {1280, 720};
   }
 }

@@ -53,8 +53,8 @@ class SimulatedCameraStream {
   // A quick stream for tests: 320×240 pictures, a six-frame clip with a key frame every third,
   // 60 frames a second.
   static Settings small();
-  // The picture size the camera streams for a resolution number: 4 gives 1280×720, 7 gives
-  // 1920×1080, 12 gives 3840×1920; any other number 1280×720.
+  // The picture size the camera streams for a window size code, as the camera's protocol names
+  // them: 4 gives 848×480, 7 gives 1280×720, 12 gives 1920×1080; any other number 1280×720.
   static std::pair<int, int> frameSizeForResolution(uint64_t resolution);
   // Whether this host can encode the stream (libx264 through FFmpeg).
   static bool available();

@@ -38,6 +38,8 @@ void WebcamDaemonSimulator::handle(uint64_t client, const std::string& selector,
   {
     std::lock_guard lock(mutex_);
     calls_.push_back(Call{client, selector, arguments});
+    if (calls_.size() > kRecordedCalls) calls_.pop_front();
+    ++callCount_;
     observer = observer_;
   }
   changed_.notify_all();
@@ -189,7 +191,12 @@ uint64_t WebcamDaemonSimulator::state() const {
 
 std::vector<WebcamDaemonSimulator::Call> WebcamDaemonSimulator::calls() const {
   std::lock_guard lock(mutex_);
-  return calls_;
+  return {calls_.begin(), calls_.end()};
+}
+
+size_t WebcamDaemonSimulator::callCount() const {
+  std::lock_guard lock(mutex_);
+  return callCount_;
 }
 
 std::vector<std::string> WebcamDaemonSimulator::selectors() const {
@@ -201,11 +208,12 @@ std::vector<std::string> WebcamDaemonSimulator::selectors() const {
 void WebcamDaemonSimulator::clearCalls() {
   std::lock_guard lock(mutex_);
   calls_.clear();
+  callCount_ = 0;
 }
 
 bool WebcamDaemonSimulator::waitForCalls(size_t count, std::chrono::milliseconds timeout) const {
   std::unique_lock lock(mutex_);
-  return changed_.wait_for(lock, timeout, [&] { return calls_.size() >= count; });
+  return changed_.wait_for(lock, timeout, [&] { return callCount_ >= count; });
 }
 
 bool WebcamDaemonSimulator::rendererEnabled() const {

@@ -5,8 +5,9 @@
 // the state between 6 (running) and 7 (paused); a kill drops every client link, as the daemon's
 // exit would, and comes back with the state it started with (the resolution is kept). With the
 // arrival story on, a camera arrives after the start and after every kill: states 1 to 6, one a
-// second on the process clock, as a camera is plugged in, connects and starts its webcam. Every
-// call is recorded, once it has taken effect, with the number of the client link it came on.
+// second on the process clock, as a camera is plugged in, connects and starts its webcam. Calls
+// are recorded once they have taken effect, with the number of the client link they came on: the
+// last kRecordedCalls of them, and a count of every call, so that a long run keeps its memory.
 // Thread-safe.
 
 #include <sys/types.h>
@@ -14,6 +15,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -42,6 +44,7 @@ class WebcamDaemonSimulator : public ZelvoWebcamDaemonProtocol,
   };
   // The states the arrival story goes through, one a second.
   static constexpr uint64_t kArrivalStory[] = {1, 2, 3, 4, 5, 6};
+  static constexpr size_t kRecordedCalls = 4096;
   struct Call {
     uint64_t client;
     std::string selector;
@@ -67,10 +70,13 @@ class WebcamDaemonSimulator : public ZelvoWebcamDaemonProtocol,
   // Scripting.
   void setState(uint64_t state);  // posts "cameraEvent"
   uint64_t state() const;
+  // The calls recorded since the last clearCalls, oldest first: the last kRecordedCalls.
   std::vector<Call> calls() const;
   std::vector<std::string> selectors() const;
+  // Every call since the last clearCalls, recorded or not.
+  size_t callCount() const;
   void clearCalls();
-  // Waits (real time, as a safety net only) until `count` calls have arrived.
+  // Waits (real time, as a safety net only) until `count` calls have arrived since the last clearCalls.
   bool waitForCalls(size_t count, std::chrono::milliseconds timeout = std::chrono::seconds(5)) const;
   size_t acceptedCount() const { return listener_->acceptedCount(); }
   bool rendererEnabled() const;
@@ -101,7 +107,8 @@ class WebcamDaemonSimulator : public ZelvoWebcamDaemonProtocol,
   bool renderer_ = false;
   size_t kills_ = 0;
   uint64_t story_ = 0;  // which telling of the arrival story may still change the state
-  std::vector<Call> calls_;
+  std::deque<Call> calls_;
+  size_t callCount_ = 0;
   std::function<void(const std::string&)> observer_;
   std::shared_ptr<WebcamRoad> road_;  // on the main queue
 };

@@ -1,6 +1,8 @@
 #include "tools/WebcamRoad.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <optional>
 
 #include "ZelvoSDK/classes/Camera/Control/Commands/Init/ZVInitCommand.h"
 #include "ZelvoSDK/classes/Camera/Control/ZVCommandSenderManager.h"
@@ -9,6 +11,7 @@
 #include "ZelvoSDK/classes/Camera/ZVCamera.h"
 #include "ZelvoSDK/classes/Models/Camera/ZVCameraDescriptionJSONParser.h"
 #include "ZelvoSDK/classes/Models/Values/ZVCameraStatusKeys.h"
+#include "ZelvoSDK/proto/vorp_enum_window_size.pb.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/net/HTTPEndpoint.h"
 #include "platform/net/URLRequest.h"
@@ -113,15 +116,44 @@ void WebcamRoad::readStatus(std::function<void()> done) {
       [finish](const std::shared_ptr<ZVHTTPClient>&, const platform::ErrorPtr&) { finish(nullptr); });
 }
 
-void WebcamRoad::startPreview(uint64_t resolution) {
-  // The daemon asks for its preferred resolution when the camera offers it, else the camera's first.
-  const auto offered = webcam_->supportedResolutions();
-  if (!offered.empty() && std::find(offered.begin(), offered.end(), static_cast<int64_t>(resolution)) == offered.end()) {
-    resolution = static_cast<uint64_t>(offered.front());
+namespace {
+
+// Lines of a window size code, as the camera's protocol names them; 0 for a code it doesn't.
+int64_t linesOf(int64_t code) {
+  switch (code) {
+    case VORP_EnumWindowSizeVorpWindowSize480: return 480;
+    case VORP_EnumWindowSizeVorpWindowSize720: return 720;
+    case VORP_EnumWindowSizeVorpWindowSize1080: return 1080;
+    default: return 0;
   }
+}
+
+}  // namespace
+
+uint64_t WebcamRoad::windowSizeFor(uint64_t choice, const std::vector<int64_t>& offered) {
+  if (offered.empty()) return 0;
+  static constexpr int64_t kChoiceLines[] = {1080, 720, 480};
+  if (choice >= std::size(kChoiceLines)) return static_cast<uint64_t>(offered.front());
+  const int64_t wanted = kChoiceLines[choice];
+  std::optional<int64_t> best;
+  for (int64_t code : offered) {
+    const int64_t lines = linesOf(code);
+    if (lines == 0) continue;
+    // Nearest in lines; between two as near, the smaller, which the link surely carries.
+    if (!best || std::abs(lines - wanted) < std::abs(linesOf(*best) - wanted) ||
+        (std::abs(lines - wanted) == std::abs(linesOf(*best) - wanted) && lines < linesOf(*best))) {
+      best = code;
+    }
+  }
+  return static_cast<uint64_t>(best.value_or(offered.front()));
+}
+
+void WebcamRoad::startPreview(uint64_t choice) {
+  const uint64_t resolution = windowSizeFor(choice, webcam_->supportedResolutions());
   frames_.store(0);
   auto self = shared_from_this();
-  log_("daemon: starting the webcam at resolution " + std::to_string(resolution));
+  log_("daemon: starting the webcam at window size " + std::to_string(resolution) + " for the preferred resolution " +
+       std::to_string(choice));
   webcam_->startPreviewWithResolutionIsLowPower(resolution, false, [self](const platform::ErrorPtr& error) {
     self->log_(error ? "daemon: webcam start failed: " + error->localizedDescription() : "daemon: webcam started");
   });

@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "ZelvoSDK/classes/Camera/Features/OSX/ZVCameraFeatureWebcam.h"
 #include "ZelvoSDK/classes/Camera/HTTP/ZVHTTPCameraClient.h"
@@ -32,7 +33,12 @@ class WebcamRoad : public ZVCameraFeatureWebcamDelegate, public std::enable_shar
   static std::shared_ptr<WebcamRoad> create(Options options, Log log);
 
   // Connects first when there is no camera yet; a start while streaming starts again.
+  // `resolution` is the preferred resolution as the menu-bar program sets it (windowSizeFor).
   void start(uint64_t resolution);
+  // The camera's window size code for the program's resolution choice (0: 1080 lines, 1: 720,
+  // 2: 480) among the codes the camera offers: that size when offered, else the offered one
+  // nearest in lines, else the camera's first; 0 when it offers none.
+  static uint64_t windowSizeFor(uint64_t choice, const std::vector<int64_t>& offered);
   void stop();
   uint64_t framesDecoded() const { return frames_.load(); }
   bool isConnected() const { return camera_ != nullptr; }

@@ -12,9 +12,13 @@
 // --stream-port <n> (where the stream comes, 8554 unless given) and --camera-stream-port <n> (where
 // the camera hears keep-alives, 8554 unless given).
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <charconv>
 #include <csignal>
 #include <iostream>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,6 +34,20 @@ std::optional<uint64_t> number(std::string_view text) {
   auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (ec != std::errc() || end != text.data() + text.size() || text.empty()) return std::nullopt;
   return value;
+}
+
+// The listener's, the camera's and the input's threads all log: each line goes out whole, in one
+// write, so that lines of two threads never run into each other.
+void logLine(const std::string& line) {
+  static std::mutex mutex;
+  const std::string whole = line + "\n";
+  std::lock_guard lock(mutex);
+  for (size_t done = 0; done < whole.size();) {
+    const ssize_t n = ::write(STDERR_FILENO, whole.data() + done, whole.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    done += static_cast<size_t>(n);
+  }
 }
 
 int usage() {
@@ -79,11 +97,11 @@ int main(int argc, char** argv) {
   platform::ErrorPtr error;
   auto daemon = WebcamDaemonSimulator::create(options, &error);
   if (!daemon) {
-    std::cerr << "daemon: " << (error ? error->localizedDescription() : std::string("can't listen")) << "\n";
+    logLine("daemon: " + (error ? error->localizedDescription() : std::string("can't listen")));
     return 1;
   }
-  daemon->setCallObserver([](const std::string& line) { std::cerr << line << std::endl; });
-  std::cerr << "daemon: listening on " << options.socketPath << ", state " << daemon->state() << std::endl;
+  daemon->setCallObserver(logLine);
+  logLine("daemon: listening on " + options.socketPath + ", state " + std::to_string(daemon->state()));
   std::signal(SIGPIPE, SIG_IGN);
 
 
@@ -95,13 +113,13 @@ int main(int argc, char** argv) {
         } else if (line == "event") {
           daemon->setState(daemon->state());
         } else if (line == "show") {
-          std::cerr << "daemon: state " << daemon->state() << ", resolution " << daemon->preferedResolution()
-                    << ", lens " << daemon->lens() << ", renderer " << (daemon->rendererEnabled() ? "on" : "off")
-                    << std::endl;
+          logLine("daemon: state " + std::to_string(daemon->state()) + ", resolution " +
+                  std::to_string(daemon->preferedResolution()) + ", lens " + std::to_string(daemon->lens()) +
+                  ", renderer " + (daemon->rendererEnabled() ? "on" : "off"));
         } else if (line == "quit") {
           platform::DispatchQueue::stopMain();
         } else if (!line.empty()) {
-          std::cerr << "daemon: commands are state <n>, event, show, quit" << std::endl;
+          logLine("daemon: commands are state <n>, event, show, quit");
         }
       });
     }

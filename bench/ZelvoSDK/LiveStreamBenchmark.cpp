@@ -131,9 +131,11 @@ void BM_LiveStreamOverLoopback(benchmark::State& state) {
     state.SkipWithError("no H.264 encoder for the simulated camera");
     return;
   }
-  const uint64_t resolution = static_cast<uint64_t>(state.range(0));
-  const auto [width, height] = SimulatedCameraStream::frameSizeForResolution(resolution);
+  const uint64_t resolution = 12;
+  const int width = static_cast<int>(state.range(0));
+  const int height = static_cast<int>(state.range(1));
   SimulatedCameraStream::Settings settings;
+  settings.frameSizeOverride = std::make_pair(width, height);
   settings.framesPerSecond = 30;
   settings.keepAliveTimeout = std::chrono::hours(1);
   SimulatedCameraStream camera(settings);
@@ -210,5 +212,5 @@ void BM_LiveStreamOverLoopback(benchmark::State& state) {
 
 }  // namespace
 
-// 7: 1920x1080; 12: 3840x1920, both at 30 frames per second.
-BENCHMARK(BM_LiveStreamOverLoopback)->Arg(7)->Arg(12)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+// 1920x1080 and 3840x1920, both at 30 frames per second.
+BENCHMARK(BM_LiveStreamOverLoopback)->Args({1920, 1080})->Args({3840, 1920})->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -1,5 +1,6 @@
 #include "platform/ui/Button.h"
 
+#include "platform/foundation/PrintableText.h"
 #include "platform/ui/Application.h"
 
 namespace platform {
@@ -43,9 +44,9 @@ bool Button::performClick() {
 std::string Button::describe() const {
   std::string text;
   switch (type_) {
-    case ButtonType::Push: text = "[" + title_ + "]"; break;
-    case ButtonType::Radio: text = std::string(state_ == ControlState::On ? "(*) " : "( ) ") + title_; break;
-    case ButtonType::Switch: text = std::string(state_ == ControlState::On ? "[x] " : "[ ] ") + title_; break;
+    case ButtonType::Push: text = "[" + PrintableText::of(title_) + "]"; break;
+    case ButtonType::Radio: text = std::string(state_ == ControlState::On ? "(*) " : "( ) ") + PrintableText::of(title_); break;
+    case ButtonType::Switch: text = std::string(state_ == ControlState::On ? "[x] " : "[ ] ") + PrintableText::of(title_); break;
   }
   if (!isEnabled()) text += " (disabled)";
   return text;

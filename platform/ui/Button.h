@@ -20,6 +20,8 @@ class Button;
 // The radio buttons that act as one choice.
 struct RadioGroup {
   std::vector<std::weak_ptr<Button>> buttons;
+  // Shown over the group's radios; empty for none.
+  std::string title;
 };
 
 class Button : public Control {
@@ -37,6 +39,7 @@ class Button : public Control {
   void setState(ControlState state);
   void setAction(Action action) { action_ = std::move(action); }
   void joinRadioGroup(const std::shared_ptr<RadioGroup>& group);
+  const std::shared_ptr<RadioGroup>& radioGroup() const { return group_; }
 
   // The user clicks: a radio turns on, a check box toggles, then the action runs. Nothing
   // happens when the button is disabled or hidden. Returns whether the click was taken.

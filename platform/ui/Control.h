@@ -19,6 +19,8 @@ class Control : public std::enable_shared_from_this<Control> {
   bool isEnabled() const { return enabled_; }
   void setEnabled(bool enabled);
 
+  // The control as a terminal shows it. Text the control holds (titles, names, addresses) is
+  // escaped (PrintableText), each piece on its own, so a control may itself break its lines.
   virtual std::string describe() const = 0;
 
  private:

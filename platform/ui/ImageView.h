@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/foundation/PrintableText.h"
 #include "platform/ui/Control.h"
 #include "platform/ui/Image.h"
 
@@ -17,7 +18,7 @@ class ImageView : public Control {
   }
   const std::optional<Image>& image() const { return image_; }
   void setImage(std::optional<Image> image) { image_ = std::move(image); }
-  std::string describe() const override { return image_ ? "<image " + image_->name + ">" : "<no image>"; }
+  std::string describe() const override { return image_ ? "<image " + PrintableText::of(image_->name) + ">" : "<no image>"; }
 
  private:
   explicit ImageView(std::string identifier) : Control(std::move(identifier)) {}

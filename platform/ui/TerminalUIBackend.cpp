@@ -1,7 +1,14 @@
 #include "platform/ui/TerminalUIBackend.h"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <charconv>
+#include <cstring>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -95,9 +102,16 @@ std::vector<std::pair<std::string, std::string>> TerminalUIBackend::describe(App
       out << "window " << PrintableText::of(window->identifier()) << " \"" << PrintableText::of(window->title()) << "\""
           << (window->isKeyWindow() ? " (key)" : "") << ":\n";
       if (const auto& content = window->contentViewController()) {
+        std::set<const RadioGroup*> titled;
         for (const auto& control : content->controls()) {
           if (control->isHidden()) continue;
-          out << "    " << PrintableText::of(control->identifier()) << ": " << PrintableText::of(control->describe()) << "\n";
+          // A radio group's title heads its first radio.
+          auto radio = std::dynamic_pointer_cast<Button>(control);
+          if (const auto* group = radio ? radio->radioGroup().get() : nullptr;
+              group && !group->title.empty() && titled.insert(group).second) {
+            out << "    " << PrintableText::of(group->title) << ":\n";
+          }
+          out << "    " << PrintableText::of(control->identifier()) << ": " << control->describe() << "\n";
         }
       }
     } else {
@@ -108,39 +122,88 @@ std::vector<std::pair<std::string, std::string>> TerminalUIBackend::describe(App
   return parts;
 }
 
+TerminalUIBackend::~TerminalUIBackend() {
+  alive_.reset();
+  if (stopPipe_[1] >= 0) {
+    const char stop = 0;
+    while (::write(stopPipe_[1], &stop, 1) < 0 && errno == EINTR) {
+    }
+  }
+  if (reader_.joinable()) reader_.join();
+  for (int fd : stopPipe_) {
+    if (fd >= 0) ::close(fd);
+  }
+}
+
 void TerminalUIBackend::start(Application& application) {
   out_ << kTerminalHelp << std::flush;
-  std::weak_ptr<Application> weak = application.shared_from_this();
-  // The reader may stay blocked on input until the process ends, so it is not joined.
-  std::thread([this, weak] {
-    std::string line;
-    bool tooLong = false;
-    for (int c; (c = in_.get()) != std::char_traits<char>::eof();) {
+  if (reader_.joinable()) return;
+  if (inputFD_ >= 0 && ::pipe2(stopPipe_, O_CLOEXEC) != 0) {
+    out_ << "can't read commands: " << std::strerror(errno) << "\n" << std::flush;
+    return;
+  }
+  reader_ = std::thread([this, weak = std::weak_ptr<Application>(application.shared_from_this())] { read(weak); });
+}
+
+size_t TerminalUIBackend::readSome(char* buffer, size_t size) {
+  if (in_) {
+    const int c = in_->get();
+    if (c == std::char_traits<char>::eof()) return 0;
+    buffer[0] = static_cast<char>(c);
+    return 1;
+  }
+  for (;;) {
+    pollfd fds[2] = {{inputFD_, POLLIN, 0}, {stopPipe_[0], POLLIN, 0}};
+    if (::poll(fds, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      return 0;
+    }
+    if (fds[1].revents != 0) return 0;
+    const ssize_t n = ::read(inputFD_, buffer, size);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    return n > 0 ? static_cast<size_t>(n) : 0;
+  }
+}
+
+// Touches only the input and what it posts: every block checks that the backend still lives.
+void TerminalUIBackend::read(const std::weak_ptr<Application>& weak) {
+  const std::weak_ptr<bool> alive = alive_;
+  auto post = [alive, weak](std::function<void(TerminalUIBackend&, Application&)> work, TerminalUIBackend* self) {
+    DispatchQueue::main()->async([alive, weak, work = std::move(work), self] {
+      auto app = weak.lock();
+      if (!app || alive.expired()) return;
+      work(*self, *app);
+    });
+  };
+  std::string line;
+  bool tooLong = false;
+  char buffer[4096];
+  for (size_t n; (n = readSome(buffer, sizeof buffer)) > 0;) {
+    for (size_t i = 0; i < n; ++i) {
+      const char c = buffer[i];
       if (c != '\n') {
         // A line past the limit is dropped whole, without keeping it in memory.
         if (line.size() < kMaxLineLength) {
-          line += static_cast<char>(c);
+          line += c;
         } else {
           tooLong = true;
         }
         continue;
       }
-      DispatchQueue::main()->async([this, weak, line = std::move(line), tooLong] {
-        auto app = weak.lock();
-        if (!app) return;
+      post([line = std::move(line), tooLong](TerminalUIBackend& self, Application& app) {
         if (tooLong) {
-          out_ << "line longer than " << kMaxLineLength << " bytes; ignored\n" << std::flush;
+          self.out_ << "line longer than " << kMaxLineLength << " bytes; ignored\n" << std::flush;
         } else {
-          handleLine(*app, line);
+          self.handleLine(app, line);
         }
-      });
+      }, this);
       line.clear();
       tooLong = false;
     }
-    DispatchQueue::main()->async([weak] {
-      if (auto app = weak.lock()) app->terminate();
-    });
-  }).detach();
+  }
+  // Stopped because the backend goes: nothing more to tell. Else the input ended.
+  if (alive.expired()) return;
+  post([](TerminalUIBackend&, Application& app) { app.terminate(); }, this);
 }
 
 void TerminalUIBackend::render(Application& application) { print(application, false); }

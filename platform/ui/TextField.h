@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/foundation/PrintableText.h"
 #include "platform/ui/Control.h"
 
 namespace platform {
@@ -16,7 +17,7 @@ class TextField : public Control {
 
   const std::string& stringValue() const { return text_; }
   void setStringValue(std::string text);
-  std::string describe() const override { return "\"" + text_ + "\""; }
+  std::string describe() const override { return "\"" + PrintableText::of(text_) + "\""; }
 
  private:
   TextField(std::string identifier, std::string text) : Control(std::move(identifier)), text_(std::move(text)) {}

@@ -7,8 +7,9 @@ namespace platform {
 
 bool WebView::loadRequest(const std::string& url) {
   url_ = url;
+  opened_ = Workspace::shared().openURL(url);
   Application::modelChanged();
-  return Workspace::shared().openURL(url);
+  return opened_;
 }
 
 }  // namespace platform

@@ -6,7 +6,9 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
+#include "platform/foundation/PrintableText.h"
 #include "platform/ui/Control.h"
 
 namespace platform {
@@ -27,13 +29,21 @@ class WebView : public Control {
   const std::optional<std::string>& url() const { return url_; }
   // Returns whether the URL was handed over.
   bool loadRequest(const std::string& url);
+  // Whether the last URL loaded was handed over to the desktop's opener.
+  bool isOpened() const { return opened_; }
 
-  std::string describe() const override { return url_ ? "web view: " + *url_ : "web view: (empty)"; }
+  std::string describe() const override {
+    if (!url_) return "web view: (empty)";
+    return "web view: " + PrintableText::of(*url_) + (opened_ ? "" : " (not opened: " + std::string(kNotOpenedReason) + ")");
+  }
+  // Why a URL that was not handed over shows nothing.
+  static constexpr std::string_view kNotOpenedReason = "the desktop has no program to open it with (xdg-open)";
 
  private:
   explicit WebView(std::string identifier) : Control(std::move(identifier)) {}
   std::weak_ptr<WebNavigationDelegate> delegate_;
   std::optional<std::string> url_;
+  bool opened_ = false;
 };
 
 }  // namespace platform

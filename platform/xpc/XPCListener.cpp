@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -50,23 +51,51 @@ std::shared_ptr<XPCListener> XPCListener::create(std::string socketPath, std::sh
 
 std::shared_ptr<XPCListener> XPCListener::create(std::string socketPath, std::shared_ptr<const XPCInterface> interface,
                                                  unsigned mode, ErrorPtr* error, Options options) {
+  // Without the lock, two listeners starting together could both find no live one and both bind,
+  // the loser on a socket file the winner's rename has already replaced.
+  const std::string lockPath = socketPath + ".lock";
+  const int lockFD = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, static_cast<mode_t>(mode & 0666));
+  if (lockFD < 0) {
+    if (error) *error = Error::fromErrno(errno, "open " + lockPath);
+    return nullptr;
+  }
+  int locked;
+  do {
+    locked = ::flock(lockFD, LOCK_EX | LOCK_NB);
+  } while (locked != 0 && errno == EINTR);
+  if (locked != 0) {
+    const int failure = errno;
+    ::close(lockFD);
+    if (error) {
+      *error = failure == EWOULDBLOCK
+                   ? Error::make(std::string(kPOSIXErrorDomain), EADDRINUSE,
+                                 Value::dictionary({{kLocalizedDescriptionKey,
+                                                     "\"" + socketPath + "\" is in use: already running"}}))
+                   : Error::fromErrno(failure, "lock " + lockPath);
+    }
+    return nullptr;
+  }
   UnixSocket socket = UnixSocket::listenStream(socketPath, mode, error);
-  if (!socket.valid()) return nullptr;
-  if (::fcntl(socket.fd(), F_SETFL, O_NONBLOCK) != 0) {
+  if (socket.valid() && ::fcntl(socket.fd(), F_SETFL, O_NONBLOCK) != 0) {
     if (error) *error = Error::fromErrno(errno, "listen " + socketPath);
+    socket.close();
+  }
+  if (!socket.valid()) {
+    ::close(lockFD);
     return nullptr;
   }
   return std::shared_ptr<XPCListener>(
-      new XPCListener(std::move(socketPath), std::move(interface), std::move(socket), options));
+      new XPCListener(std::move(socketPath), std::move(interface), std::move(socket), lockFD, options));
 }
 
 XPCListener::XPCListener(std::string socketPath, std::shared_ptr<const XPCInterface> interface, UnixSocket socket,
-                         Options options)
+                         int lockFD, Options options)
     : socketPath_(std::move(socketPath)),
       interface_(std::move(interface)),
       queue_(DispatchQueue::createSerial("com.zelvo.xpc.listener")),
       options_(options),
-      socket_(std::move(socket)) {
+      socket_(std::move(socket)),
+      lockFD_(lockFD) {
   struct stat st {};
   if (::lstat(socketPath_.c_str(), &st) == 0) socketInode_ = st.st_ino;
 }
@@ -309,6 +338,10 @@ void XPCListener::invalidate() {
   if (::lstat(socketPath_.c_str(), &st) == 0 && S_ISSOCK(st.st_mode) && st.st_ino == socketInode_) {
     ::unlink(socketPath_.c_str());
   }
+  // The lock file stays: removing it would let a next listener lock a file that a third one
+  // has already opened.
+  if (lockFD_ >= 0) ::close(lockFD_);
+  lockFD_ = -1;
 }
 
 }  // namespace platform

@@ -53,7 +53,9 @@ class XPCListener : public std::enable_shared_from_this<XPCListener> {
   };
 
   // Binds `socketPath` (file mode `mode`); null with `error` set when it can't, among others when
-  // a live listener already answers there.
+  // a live listener already answers there or another one is starting (EADDRINUSE). The check and
+  // the listener's life are held under an exclusive lock on "<socketPath>.lock", so of listeners
+  // started at once on one path exactly one listens.
   static std::shared_ptr<XPCListener> create(std::string socketPath, std::shared_ptr<const XPCInterface> interface,
                                              unsigned mode, ErrorPtr* error);
   static std::shared_ptr<XPCListener> create(std::string socketPath, std::shared_ptr<const XPCInterface> interface,
@@ -77,7 +79,8 @@ class XPCListener : public std::enable_shared_from_this<XPCListener> {
  private:
   struct Client;
 
-  XPCListener(std::string socketPath, std::shared_ptr<const XPCInterface> interface, UnixSocket socket, Options options);
+  XPCListener(std::string socketPath, std::shared_ptr<const XPCInterface> interface, UnixSocket socket, int lockFD,
+              Options options);
   void loop();
   void acceptClients(Clock::TimePoint now, bool* backOff);
   bool peerAllowed(const UnixSocket& socket) const;
@@ -93,6 +96,7 @@ class XPCListener : public std::enable_shared_from_this<XPCListener> {
   const Options options_;
   UnixSocket socket_;
   ino_t socketInode_ = 0;  // of the file at socketPath_, to remove only our own
+  int lockFD_ = -1;        // the path's lock, held until the socket is closed
   WakeEvent wake_;
   std::thread loop_;
   std::atomic<size_t> accepted_{0};

@@ -27,6 +27,12 @@ TEST(AppCommandLineTest, HelpVersionSettingsAndErrors) {
       {{"-UsageReportSecret", "x"}, Action::Invalid,
        "the usage report secret is read only from the user defaults or ZELVO_USAGE_REPORT_SECRET, where other users "
        "can't read it"},
+      // An option's value is never echoed: it may be the secret.
+      {{"-UsageReportSecret=0f1e2d3c"}, Action::Invalid,
+       "the usage report secret is read only from the user defaults or ZELVO_USAGE_REPORT_SECRET, where other users "
+       "can't read it"},
+      {{"-Frobnicate=0f1e2d3c", "1"}, Action::Invalid, "unknown option -Frobnicate"},
+      {{"--secret=0f1e2d3c"}, Action::Invalid, "unknown option --secret"},
   };
   for (const Case& c : cases) {
     const AppCommandLine line = AppCommandLine::parse(c.arguments);

@@ -30,11 +30,12 @@ TEST(AppConfigurationTest, ArgumentsOverrideDefaultsWhichOverrideBuiltIns) {
 TEST(AppConfigurationTest, BadArgumentsAreReportedWithoutTheirValues) {
   std::vector<std::string> problems;
   const auto c = AppConfiguration::load(
-      {"stray", "-UsageReportSecrt", "0f1e2d3c-secret", "-DaemonUserID", "root", "-DaemonSocketPath"},
+      {"stray", "-UsageReportSecrt", "0f1e2d3c-secret", "-UsageReportSecrt=0f1e2d3c-secret", "x", "-DaemonUserID",
+       "root", "-DaemonSocketPath=secret"},
       platform::UserDefaults(std::nullopt), &problems);
   EXPECT_EQ(c.daemonUserID, 0u);
   EXPECT_TRUE(c.usageReportSecret.empty());
-  ASSERT_EQ(problems.size(), 4u);
+  ASSERT_EQ(problems.size(), 5u);
   for (const auto& p : problems) EXPECT_EQ(p.find("secret"), std::string::npos) << p;
 }
 

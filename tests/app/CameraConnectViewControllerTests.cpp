@@ -7,6 +7,8 @@
 #include "AppTestSupport.h"
 #include "app/URLSessionCameraHTTPClient.h"
 #include "app/WebController.h"
+#include "platform/foundation/PrintableText.h"
+#include "platform/ui/TerminalUIBackend.h"
 #include "platform/ui/Window.h"
 #include "tools/CameraHTTPSimulator.h"
 
@@ -136,6 +138,31 @@ TEST_F(MediaBrowserTest, AFailedFetchOrAnEmptyFolderLeavesAnEmptyGrid) {
     http = std::make_shared<FakeCameraHTTPClient>();
     environment.cameraHTTP = http;
   }
+}
+
+// Names come from the camera: in the terminal each is escaped on its own, so none can erase the
+// screen, set the title or turn the text around, while the grid's own lines stay lines.
+TEST_F(MediaBrowserTest, TheTerminalShowsEachNameEscapedAndTheGridAsLines) {
+  // JSON's own escapes: the parser turns them into the characters.
+  http->setBody(R"({"media":[{"d":"100ZELVO","fs":[)"
+                R"({"n":"A\u009b2J.MP4"},{"n":"\u009d0;owned\u009c.MP4"},)"
+                R"({"n":"clip\u202e4PM.exe"},{"n":"\u2066x\u2069\u202a\u202d.MP4"},)"
+                R"({"n":"C0\u001b[2J.MP4"},{"n":"B.MP4"}]}]})");
+  launch();
+  auto media = open();
+  ASSERT_TRUE(media);
+  ASSERT_TRUE(waitFor([&] { return media->collectionView()->numberOfItems() == 5; }));  // the C0 name is refused
+  std::string text;  // what the terminal prints of every part of the screen
+  for (const auto& [part, shown] : platform::TerminalUIBackend::describe(*application, 0)) text += shown;
+  for (std::string_view mark : {"\xc2\x9b", "\xc2\x9d", "\xc2\x9c", "\xe2\x80\xae", "\xe2\x80\xaa", "\xe2\x80\xad",
+                                "\xe2\x81\xa6", "\xe2\x81\xa9", "\x1b"}) {
+    EXPECT_EQ(text.find(mark), std::string::npos) << platform::PrintableText::of(mark);
+  }
+  EXPECT_NE(text.find("5 items\n    0  \"A\\u009b2J.MP4\""), std::string::npos) << text;
+  EXPECT_NE(text.find("\"clip\\u202e4PM.exe\""), std::string::npos);
+  EXPECT_NE(text.find("\"\\u2066x\\u2069\\u202a\\u202d.MP4\""), std::string::npos);
+  EXPECT_NE(text.find("\n    4  \"B.MP4\""), std::string::npos);
+  EXPECT_EQ(text.find("\\n"), std::string::npos);  // no line of the grid printed as an escape
 }
 
 // The real client fetches the list over HTTP (from a camera simulated on this host). An error page

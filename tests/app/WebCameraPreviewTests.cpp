@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "AppTestSupport.h"
+#include "app/ZelvoWebcamDaemonProxy.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/WindowController.h"
 
@@ -76,7 +77,9 @@ TEST_F(WebCameraPreviewTest, WithoutTheVirtualCameraTheLabelStaysAndSaysWhy) {
   EXPECT_EQ(usage->count("Live Preview Could not add Camera"), 1u);
   EXPECT_EQ(usage->count("Live Preview added Camera"), 0u);
   EXPECT_FALSE(preview->startingWebcamLabel()->isHidden());
-  EXPECT_EQ(preview->startingWebcamLabel()->stringValue(), kNoVirtualCameraText);
+  // No daemon answers this program.
+  EXPECT_EQ(preview->startingWebcamLabel()->stringValue(),
+            std::string(kNoVirtualCameraText) + " The webcam daemon does not answer.");
   EXPECT_TRUE(preview->videoSession()->inputs().empty());
 
   // Shown again once the device is there, the label starts over.
@@ -84,6 +87,31 @@ TEST_F(WebCameraPreviewTest, WithoutTheVirtualCameraTheLabelStaysAndSaysWhy) {
   cameras->setDevices({{"ZelvoWebcam", "ZelvoWebcam", "/dev/video4", true}});
   EXPECT_EQ(open(), preview);
   EXPECT_EQ(preview->startingWebcamLabel()->stringValue(), "Starting webcam...");
+}
+
+// The label says what is true: the device is missing, and what the daemon last said of itself.
+TEST_F(WebCameraPreviewTest, WithoutTheVirtualCameraTheLabelSaysWhatTheDaemonReports) {
+  const std::string missing = std::string(kNoVirtualCameraText) + " ";
+  EXPECT_EQ(WebCameraPreview::noVirtualCameraText(std::nullopt), missing + "The webcam daemon does not answer.");
+  EXPECT_EQ(WebCameraPreview::noVirtualCameraText(0), missing + "The webcam daemon answers: no camera is connected.");
+  EXPECT_EQ(WebCameraPreview::noVirtualCameraText(5), missing + "The webcam daemon answers: its webcam is not running yet.");
+  EXPECT_EQ(WebCameraPreview::noVirtualCameraText(7), missing + "The webcam daemon answers: its webcam is paused.");
+
+  delegate.reset();
+  startDaemon(6);
+  launch();
+  cameras->setDevices({{"Integrated Camera", "Integrated Camera", "/dev/video0", true}});
+  auto preview = open();
+  ASSERT_TRUE(preview);
+  EXPECT_EQ(preview->startingWebcamLabel()->stringValue(), missing + "The webcam daemon answers: its webcam is running.");
+
+  // The daemon goes away: shown again, the label no longer says it runs.
+  delegate->previewController()->close();
+  daemon.reset();
+  ZelvoWebcamDaemonProxy(delegate->connection()).getCameraStatus([](uint64_t) {});
+  ASSERT_TRUE(waitFor([&] { return !delegate->isDaemonReachable(); }));
+  EXPECT_EQ(open(), preview);
+  EXPECT_EQ(preview->startingWebcamLabel()->stringValue(), missing + "The webcam daemon does not answer.");
 }
 
 TEST_F(WebCameraPreviewTest, ClosingAndReopeningStopsTheOldSessionAndStartsANewOne) {

@@ -64,6 +64,32 @@ TEST_F(WebcamDaemonSimulatorTest, WithoutTheStoryAKillComesBackWithTheFirstState
   EXPECT_EQ(daemon->state(), 3u);
 }
 
+// A long run keeps the last calls and counts all of them, instead of keeping every one.
+TEST_F(WebcamDaemonSimulatorTest, CallsAreCountedAndOnlyTheLastOnesKept) {
+  WebcamDaemonSimulator::Options options{(folder / "daemon.socket").string(), folder / "notify", 0, 0, false};
+  daemon = WebcamDaemonSimulator::create(options);
+  ASSERT_TRUE(daemon);
+  auto connection = platform::XPCConnection::create({options.socketPath, ::getuid()});
+  connection->setRemoteObjectInterface(ZelvoWebcamDaemonProtocol::xpcInterface());
+  connection->resume();
+  ZelvoWebcamDaemonProxy proxy(connection);
+  const size_t sent = WebcamDaemonSimulator::kRecordedCalls + 100;
+  for (size_t i = 0; i < sent; ++i) proxy.setFOV(i);
+  ASSERT_TRUE(daemon->waitForCalls(sent, std::chrono::seconds(30)));
+  EXPECT_EQ(daemon->callCount(), sent);
+  const auto calls = daemon->calls();
+  ASSERT_EQ(calls.size(), WebcamDaemonSimulator::kRecordedCalls);
+  ASSERT_EQ(calls.front().arguments.size(), 1u);
+  EXPECT_EQ(calls.front().arguments[0].toInt64(), 100);
+  ASSERT_EQ(calls.back().arguments.size(), 1u);
+  EXPECT_EQ(calls.back().arguments[0].toInt64(), static_cast<int64_t>(sent - 1));
+  EXPECT_EQ(daemon->lens(), sent - 1);
+  daemon->clearCalls();
+  EXPECT_EQ(daemon->callCount(), 0u);
+  EXPECT_TRUE(daemon->calls().empty());
+  connection->invalidate();
+}
+
 }  // namespace
 
 namespace {
@@ -109,6 +135,75 @@ TEST_F(WebcamDaemonSimulatorTest, WithACameraTheRunningWebcamDecodesTheCamerasSt
   ASSERT_TRUE(platform::DispatchQueue::runMainUntil([&] { return saw("webcam stopped"); }, std::chrono::seconds(10)));
   EXPECT_FALSE(simulated.isStreaming());
   EXPECT_TRUE(saw("connected; webcam resolutions 4 7 12"));
+}
+
+}  // namespace
+
+namespace {
+
+// The program's choice (0: 1080 lines, 1: 720, 2: 480) becomes one of the codes the camera offers.
+TEST(WebcamRoadTest, TheResolutionChoiceBecomesAWindowSizeTheCameraOffers) {
+  struct Case {
+    uint64_t choice;
+    std::vector<int64_t> offered;
+    uint64_t code;
+  };
+  const std::vector<Case> cases = {
+      {0, {4, 7, 12}, 12}, {1, {4, 7, 12}, 7}, {2, {4, 7, 12}, 4},
+      {0, {4, 7}, 7},      {2, {7, 12}, 7},    {1, {4, 12}, 4},  // nearest; the smaller of two as near
+      {3, {7, 12}, 7},     {2, {99, 12}, 12},  {2, {99}, 99},    // no choice or no known code: the first
+      {1, {}, 0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(WebcamRoad::windowSizeFor(c.choice, c.offered), c.code)
+        << c.choice << " of " << ::testing::PrintToString(c.offered);
+  }
+}
+
+// Preferences' 480 and Relaunch: the daemon comes back and the camera's stream has 480 lines.
+TEST_F(WebcamDaemonSimulatorTest, AfterChoosing480AndARelaunchTheStreamHas480Lines) {
+  if (!test_support::SimulatedCameraStream::available()) GTEST_SKIP() << "no H.264 encoder";
+  test_support::CameraHTTPSimulator camera;
+  test_support::SimulatedCameraStream::Settings stream = test_support::SimulatedCameraStream::small();
+  stream.frameSizeOverride.reset();  // the sizes the camera streams for each window size
+  stream.keepAliveTimeout = std::chrono::minutes(1);
+  auto& simulated = camera.enableStream(stream);
+  WebcamRoad::Options road;
+  road.cameraPort = camera.port();
+  road.cameraStreamPort = simulated.keepAlivePort();
+  {
+    auto probe = platform::UDPSocket::open();
+    probe->bind("127.0.0.1", 0);
+    road.localStreamPort = *probe->localPort();
+  }
+  simulated.setHostPort(road.localStreamPort);
+  WebcamDaemonSimulator::Options options{(folder / "daemon.socket").string(), folder / "notify", 0, 1, true, road};
+  daemon = WebcamDaemonSimulator::create(options);
+  ASSERT_TRUE(daemon);
+  std::mutex mutex;
+  std::vector<std::string> lines;
+  daemon->setCallObserver([&](const std::string& line) {
+    std::lock_guard lock(mutex);
+    lines.push_back(line);
+  });
+  auto saw = [&](const std::string& text) {
+    std::lock_guard lock(mutex);
+    return std::any_of(lines.begin(), lines.end(), [&](const std::string& line) { return line.find(text) != std::string::npos; });
+  };
+  for (uint64_t state : WebcamDaemonSimulator::kArrivalStory) ASSERT_TRUE(nextSecondShows(state)) << state;
+  ASSERT_TRUE(platform::DispatchQueue::runMainUntil([&] { return saw("frames decoded from the camera (1280x720"); },
+                                                    std::chrono::seconds(20)));
+
+  daemon->setPreferedResolution(2);
+  daemon->killDaemon();
+  {
+    std::lock_guard lock(mutex);
+    lines.clear();
+  }
+  for (uint64_t state : WebcamDaemonSimulator::kArrivalStory) ASSERT_TRUE(nextSecondShows(state)) << state;
+  ASSERT_TRUE(platform::DispatchQueue::runMainUntil([&] { return saw("frames decoded from the camera (848x480"); },
+                                                    std::chrono::seconds(20)));
+  EXPECT_TRUE(saw("starting the webcam at window size 4 for the preferred resolution 2"));
 }
 
 }  // namespace

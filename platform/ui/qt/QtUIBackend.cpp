@@ -1,6 +1,7 @@
 #include "platform/ui/qt/QtUIBackend.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QCursor>
 #include <QGuiApplication>
 #include <QIcon>
@@ -8,7 +9,10 @@
 #include <QMessageBox>
 #include <QPalette>
 #include <QPushButton>
+#include <QScreen>
 #include <QSystemTrayIcon>
+
+#include <algorithm>
 
 #include "platform/foundation/SystemLog.h"
 #include "platform/ui/Alert.h"
@@ -22,12 +26,65 @@
 
 namespace platform {
 
+namespace {
+
+// Keeps an open status menu against its tray icon: when it shows and whenever it grows or shrinks.
+class MenuPlacer final : public QObject {
+ public:
+  explicit MenuPlacer(QSystemTrayIcon* icon) : QObject(icon), icon_(icon) {}
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    auto* menu = qobject_cast<QMenu*>(watched);
+    if (menu && (event->type() == QEvent::Show || (event->type() == QEvent::Resize && menu->isVisible()))) place(menu);
+    return false;
+  }
+
+  // The icon's place as the tray host gives it; where it gives none (some hosts don't), the menu
+  // is only kept on the screen where it is.
+  QRect anchor() const {
+    const QRect icon = icon_->geometry();
+    return icon.isValid() && !icon.isEmpty() ? icon : QRect();
+  }
+
+  void place(QMenu* menu) const {
+    const QRect at = anchor();
+    QScreen* screen = QGuiApplication::screenAt(at.isValid() ? at.center() : menu->geometry().center());
+    if (!screen) screen = menu->screen();
+    if (!screen) return;
+    const QRect area = screen->geometry();
+    const QPoint to = at.isValid() ? QtUIBackend::menuPosition(at, menu->size(), area)
+                                   : QtUIBackend::keptOnScreen(menu->pos(), menu->size(), area);
+    if (menu->pos() != to) menu->move(to);
+  }
+
+ private:
+  QSystemTrayIcon* icon_;
+};
+
+}  // namespace
+
 struct QtUIBackend::Tray {
   std::weak_ptr<StatusItem> item;
   std::unique_ptr<QSystemTrayIcon> icon;
   std::unique_ptr<QtStatusMenu> menu;
   std::string iconFile;
+  MenuPlacer* placer = nullptr;  // owned by the icon
+  QMenu* placed = nullptr;       // the menu the placer watches
 };
+
+QPoint QtUIBackend::menuPosition(const QRect& anchor, const QSize& size, const QRect& screen) {
+  // Beside the icon, on the side away from the panel's edge.
+  const bool lowerHalf = anchor.center().y() >= screen.center().y();
+  int x = anchor.left();
+  int y = lowerHalf ? anchor.top() - size.height() : anchor.bottom() + 1;
+  return keptOnScreen({x, y}, size, screen);
+}
+
+QPoint QtUIBackend::keptOnScreen(const QPoint& at, const QSize& size, const QRect& screen) {
+  // A menu taller or wider than the screen starts at its top or left.
+  return {std::max(screen.left(), std::min(at.x(), screen.right() + 1 - size.width())),
+          std::max(screen.top(), std::min(at.y(), screen.bottom() + 1 - size.height()))};
+}
 
 QtUIBackend::QtUIBackend(int& argc, char** argv) {
   if (!QApplication::instance()) ownApplication_ = std::make_unique<QApplication>(argc, argv);
@@ -95,10 +152,16 @@ void QtUIBackend::render(Application& application) {
         entry.toggled = [this](bool on) { revealHeld_ = on; };
       }
       tray->menu = std::make_unique<QtStatusMenu>(item, std::move(entry));
-      // A click on the icon opens the menu too, as the menu bar's item does.
+      tray->placer = new MenuPlacer(tray->icon.get());
+      // A click on the icon opens the menu too, as the menu bar's item does: against the icon,
+      // not where the pointer happens to be.
       QObject::connect(tray->icon.get(), &QSystemTrayIcon::activated, tray->icon.get(),
-                       [icon = tray->icon.get()](QSystemTrayIcon::ActivationReason reason) {
-                         if (reason == QSystemTrayIcon::Trigger && icon->contextMenu()) icon->contextMenu()->popup(QCursor::pos());
+                       [icon = tray->icon.get(), placer = tray->placer](QSystemTrayIcon::ActivationReason reason) {
+                         QMenu* menu = icon->contextMenu();
+                         if (reason != QSystemTrayIcon::Trigger || !menu) return;
+                         const QRect at = placer->anchor();
+                         QScreen* screen = at.isValid() ? QGuiApplication::screenAt(at.center()) : nullptr;
+                         menu->popup(screen ? menuPosition(at, menu->sizeHint(), screen->geometry()) : QCursor::pos());
                        });
       if (!QSystemTrayIcon::isSystemTrayAvailable() && !warnedNoTray_) {
         warnedNoTray_ = true;
@@ -112,6 +175,11 @@ void QtUIBackend::render(Application& application) {
     }
     tray->menu->sync();
     if (tray->icon->contextMenu() != tray->menu->menu()) tray->icon->setContextMenu(tray->menu->menu());
+    if (tray->placed != tray->menu->menu()) {
+      // The menu is made anew when the model's menu changes; the placer follows it.
+      tray->placed = tray->menu->menu();
+      if (tray->placed) tray->placed->installEventFilter(tray->placer);
+    }
     if (!tray->icon->isVisible()) tray->icon->show();
   }
   while (!trays_.empty() && !trays_.back()) trays_.pop_back();

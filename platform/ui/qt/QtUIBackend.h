@@ -7,7 +7,10 @@
 // The option key is the Alt key. Where the program can read the keyboard's modifiers when the
 // menu opens (X11) they are used; where the panel draws the menu and reports no modifiers
 // (Wayland), the menu's last section holds a check entry that holds the option key down for the
-// menu's next opening instead. Made and used on the main thread, once a QApplication exists
+// menu's next opening instead. The menu opens against the tray icon, as the tray host places it:
+// above an icon in the lower half of the screen (a bottom panel), below one in the upper half,
+// and whenever its size changes while open (the option key's items) it is placed again so that
+// it stays wholly on the screen. Made and used on the main thread, once a QApplication exists
 // (the constructor makes one when there is none).
 
 #include <QPointer>
@@ -23,6 +26,9 @@
 #include "platform/ui/UIBackend.h"
 
 class QApplication;
+class QPoint;
+class QRect;
+class QSize;
 class QMenu;
 class QMessageBox;
 class QSystemTrayIcon;
@@ -70,6 +76,11 @@ class QtUIBackend final : public UIBackend {
   QtWindowWidget* windowWidget(const Window& window) const;
   // The message boxes shown and not yet answered, oldest first.
   std::vector<QMessageBox*> openAlerts() const;
+  // Where a menu of `size` opens against the tray icon at `anchor` on `screen` (global
+  // coordinates): beside the icon, away from the screen's nearer edge, and wholly on the screen.
+  static QPoint menuPosition(const QRect& anchor, const QSize& size, const QRect& screen);
+  // `at` moved as little as it takes for a menu of `size` to lie wholly on `screen`.
+  static QPoint keptOnScreen(const QPoint& at, const QSize& size, const QRect& screen);
   // The file drawn for the status image `name`: "<name>-dark" on a dark panel when there is one.
   static std::string iconFileFor(const std::string& name, bool darkPanel);
   static bool panelIsDark();

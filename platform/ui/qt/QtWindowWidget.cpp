@@ -2,10 +2,13 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
+
+#include <map>
 
 #include "platform/ui/Button.h"
 #include "platform/ui/CaptureVideoPreviewLayer.h"
@@ -43,18 +46,33 @@ void QtWindowWidget::buildControls() {
   auto window = window_.lock();
   const auto& content = window ? window->contentViewController() : nullptr;
   if (!content) return;
+  // A titled radio group is drawn as a group box holding its radios.
+  std::map<const RadioGroup*, QVBoxLayout*> groupBoxes;
   for (const auto& control : content->controls()) {
     QWidget* widget = nullptr;
+    QVBoxLayout* into = layout_;
+    Qt::Alignment alignment;
     if (auto button = std::dynamic_pointer_cast<Button>(control)) {
       QAbstractButton* qbutton = nullptr;
       switch (button->buttonType()) {
         case ButtonType::Push:
           qbutton = new QPushButton(this);
+          alignment = Qt::AlignRight;  // at its own width, where a dialog's buttons are
           break;
         case ButtonType::Radio: {
           auto* radio = new QRadioButton(this);
           radio->setAutoExclusive(false);  // the model's radio group decides
           qbutton = radio;
+          if (const auto& group = button->radioGroup(); group && !group->title.empty()) {
+            auto& box = groupBoxes[group.get()];
+            if (!box) {
+              auto* frame = new QGroupBox(QString::fromStdString(group->title), this);
+              frame->setObjectName(QString::fromStdString(control->identifier()) + QStringLiteral("Group"));
+              box = new QVBoxLayout(frame);
+              layout_->addWidget(frame);
+            }
+            into = box;
+          }
           break;
         }
         case ButtonType::Switch:
@@ -79,7 +97,7 @@ void QtWindowWidget::buildControls() {
       widget = label;
     }
     widget->setObjectName(QString::fromStdString(control->identifier()));
-    layout_->addWidget(widget, std::dynamic_pointer_cast<CollectionView>(control) ? 1 : 0);
+    into->addWidget(widget, std::dynamic_pointer_cast<CollectionView>(control) ? 1 : 0, alignment);
     controls_.emplace_back(control, widget);
   }
 }
@@ -106,9 +124,13 @@ void QtWindowWidget::syncControl(const std::shared_ptr<Control>& control, QWidge
       label->setPixmap(QPixmap());
     }
   } else if (auto web = std::dynamic_pointer_cast<WebView>(control)) {
-    // The address went to the desktop's player when it was loaded; the window names it.
-    static_cast<QLabel*>(widget)->setText(web->url() ? QString::fromStdString("Opened with the desktop's player:\n" + *web->url())
-                                                     : QString());
+    // The address went to the desktop's player when it was loaded, or could not: the window says which.
+    std::string text;
+    if (web->url()) {
+      text = web->isOpened() ? "Opened with the desktop's player:\n" + *web->url()
+                             : "Could not open this: " + std::string(WebView::kNotOpenedReason) + ".\n" + *web->url();
+    }
+    static_cast<QLabel*>(widget)->setText(QString::fromStdString(text));
   } else {
     static_cast<QLabel*>(widget)->setText(QString::fromStdString(control->describe()));
   }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <sstream>
 
 #include "UITestSupport.h"
@@ -201,6 +203,35 @@ TEST(TerminalUIBackendReaderTest, LongLinesAreRefusedAndTheEndOfInputTerminates)
   const size_t refused = text.find("line longer than 4096 bytes; ignored");
   ASSERT_NE(refused, std::string::npos);
   EXPECT_NE(text.find("commands:", refused), std::string::npos);  // help answered after it
+  platform::Application::setShared(nullptr);
+}
+
+// The terminal's reader waits on the input while the program ends: the backend going stops and
+// joins it, and what arrives later reaches nothing.
+TEST(TerminalUIBackendReaderTest, TheBackendGoingStopsTheReaderWaitingOnTheTerminal) {
+  auto application = std::make_shared<platform::Application>();
+  platform::Application::setShared(application);
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  std::ostringstream output;
+  auto terminal = std::make_shared<platform::TerminalUIBackend>(fds[0], output);
+  application->setBackend(terminal);
+  application->finishLaunching();
+  const std::string typed = "help\n";
+  ASSERT_EQ(::write(fds[1], typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
+  ASSERT_TRUE(platform::DispatchQueue::runMainUntil([&] {
+    const std::string text = output.str();
+    return text.find("commands:") != text.rfind("commands:");  // printed at the start and for help
+  }));
+  // A line read but not yet handled when the backend goes is dropped with it.
+  ASSERT_EQ(::write(fds[1], typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
+  application->setBackend(nullptr);
+  terminal.reset();  // joins the reader, which was waiting on the pipe
+  ASSERT_EQ(::write(fds[1], typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
+  platform::DispatchQueue::drainMain();
+  EXPECT_FALSE(application->isTerminated());
+  ::close(fds[0]);
+  ::close(fds[1]);
   platform::Application::setShared(nullptr);
 }
 

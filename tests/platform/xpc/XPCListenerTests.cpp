@@ -7,7 +7,9 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <set>
 #include <thread>
+#include <vector>
 
 #include "platform/dispatch/ManualClock.h"
 #include "platform/foundation/TestFolder.h"
@@ -166,16 +168,52 @@ TEST_F(XPCListenerTest, ALiveListenerIsNeverTakenOverAndAStaleSocketIs) {
   EXPECT_EQ(platform::testing::TestFolder::read(folder / "file.socket"), "data");
 }
 
+// Two services started at the same moment on one path: one listens, the other is told the path is
+// in use, and the one listening is the one a client reaches. Once it goes, the path is free again.
+TEST_F(XPCListenerTest, OfTwoStartedAtTheSameMomentExactlyOneListens) {
+  for (int pair = 0; pair < 100; ++pair) {
+    SCOPED_TRACE(pair);
+    const std::string socketPath = (folder / ("pair" + std::to_string(pair) + ".socket")).string();
+    std::shared_ptr<XPCListener> started[2];
+    platform::ErrorPtr errors[2];
+    std::atomic<int> ready{0};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 2; ++i) {
+      threads.emplace_back([&, i] {
+        ++ready;
+        while (ready.load() < 2) std::this_thread::yield();
+        started[i] = XPCListener::create(socketPath, kInterface, 0600, &errors[i]);
+      });
+    }
+    for (auto& t : threads) t.join();
+    ASSERT_EQ(static_cast<int>(static_cast<bool>(started[0])) + static_cast<int>(static_cast<bool>(started[1])), 1);
+    const int winner = started[0] ? 0 : 1;
+    ASSERT_TRUE(errors[1 - winner]);
+    EXPECT_EQ(errors[1 - winner]->code(), EADDRINUSE);
+    started[winner]->setHandler([](uint64_t, const std::string&, const Value::Array& args, XPCListener::Reply reply) {
+      if (reply) reply(args);
+    });
+    started[winner]->resume();
+    RawClient client(socketPath);
+    ASSERT_TRUE(client.call("echo:", 1));
+    ASSERT_TRUE(client.reply());
+    started[winner]->invalidate();
+    platform::ErrorPtr error;
+    EXPECT_TRUE(XPCListener::create(socketPath, kInterface, 0600, &error)) << (error ? error->description() : "");
+  }
+}
+
 TEST_F(XPCListenerTest, BindingSetsTheModeWithoutTouchingTheUmask) {
   platform::testing::ScopedUmask mask(022);
   listen();
   EXPECT_EQ(platform::testing::modeOf(path()) & 0777, 0600);
   const mode_t now = ::umask(022);
   EXPECT_EQ(now, 022u);
-  // Nothing of the private folder it was bound in is left.
-  size_t entries = 0;
-  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder.path())) ++entries;
-  EXPECT_EQ(entries, 1u);
+  // Nothing of the private folder it was bound in is left: the socket and its lock file only.
+  std::set<std::string> entries;
+  for (const auto& entry : std::filesystem::directory_iterator(folder.path())) entries.insert(entry.path().filename());
+  EXPECT_EQ(entries, (std::set<std::string>{"service.socket", "service.socket.lock"}));
+  EXPECT_EQ(platform::testing::modeOf(path() + ".lock") & 0777, 0600);
 }
 
 TEST_F(XPCListenerTest, ADroppedCallIsLoggedShortAndEscaped) {

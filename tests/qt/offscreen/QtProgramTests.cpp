@@ -4,6 +4,7 @@
 // grid and the preview's picture.
 
 #include <QCheckBox>
+#include <QGroupBox>
 #include <QIcon>
 #include <QLabel>
 #include <QListWidget>
@@ -18,7 +19,10 @@
 #include "app/CameraConnectViewController.h"
 #include "app/PreferencesViewController.h"
 #include "app/WebCameraPreview.h"
+#include "app/WebController.h"
 #include "platform/ui/TerminalUIBackend.h"
+#include "platform/ui/Workspace.h"
+#include "platform/ui/XdgURLOpener.h"
 #include "platform/ui/qt/QtVideoView.h"
 
 namespace {
@@ -180,6 +184,11 @@ TEST_F(QtProgramTest, PreferencesControlsChangeTheSameSettingAndTheAlertAnswersT
   auto* r480 = widget->findChild<QRadioButton*>("resolution480");
   auto* apply = widget->findChild<QPushButton*>("applyButton");
   ASSERT_TRUE(r720 && r480 && apply);
+  // The radios sit in their group, under its label.
+  auto* group = widget->findChild<QGroupBox*>();
+  ASSERT_NE(group, nullptr);
+  EXPECT_EQ(group->title().toStdString(), "Resolution");
+  EXPECT_EQ(r480->parentWidget(), group);
   EXPECT_TRUE(r720->isChecked());
   EXPECT_FALSE(apply->isEnabled());
 
@@ -272,6 +281,36 @@ TEST_F(QtProgramTest, TheMediaGridShowsTheDaemonsMediaListAsPlainText) {
   Q_EMIT grid->itemClicked(grid->item(2));
   ASSERT_TRUE(waitFor([&] { return !opener->urls().empty(); }));
   EXPECT_EQ(opener->urls().back(), "http://172.26.102.51/videos/DCIM/101ZELVO/ZV010003.MP4");
+}
+
+// Without the desktop's opener the clip can't play: the playback window says so instead of
+// saying it was opened.
+TEST_F(QtProgramTest, AMissingOpenerIsSaidInThePlaybackWindow) {
+  platform::Workspace::shared().setURLOpener(std::make_shared<platform::XdgURLOpener>(
+      (folder / "no-such-dir" / "xdg-open").string()));
+  http->setBody(R"({"media":[{"d":"101ZELVO","fs":[{"n":"ZV010001.MP4"}]}]})");
+  startDaemon(4);
+  launch();
+  render();
+  delegate->importMedia();
+  ASSERT_TRUE(waitFor([&] { return delegate->mediaController() != nullptr; }));
+  auto content = std::dynamic_pointer_cast<CameraConnectViewController>(delegate->mediaController()->contentViewController());
+  ASSERT_TRUE(waitFor([&] { return content->contents().size() == 1; }));
+  render();
+  ASSERT_TRUE(content->collectionView()->selectItemsAtIndexPaths({{0, 0}}));
+  render();
+  QLabel* said = nullptr;
+  for (const auto& shown : application->windows()) {
+    auto* widget = widgetOf(shown);
+    if (!widget || !std::dynamic_pointer_cast<WebController>(shown->contentViewController())) continue;
+    said = widget->findChild<QLabel*>("webView");
+  }
+  ASSERT_NE(said, nullptr);
+  const std::string text = said->text().toStdString();
+  EXPECT_EQ(text.find("Opened"), std::string::npos) << text;
+  EXPECT_NE(text.find("Could not open this: the desktop has no program to open it with (xdg-open)."), std::string::npos)
+      << text;
+  EXPECT_NE(text.find("http://172.26.102.51/videos/DCIM/101ZELVO/ZV010001.MP4"), std::string::npos) << text;
 }
 
 TEST_F(QtProgramTest, ThePreviewShowsTheVirtualCamerasPicture) {

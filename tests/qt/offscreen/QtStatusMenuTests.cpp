@@ -4,6 +4,8 @@
 #include <QAction>
 #include <QMenu>
 
+#include <vector>
+
 #include "QtTestSupport.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/HeadlessUIBackend.h"
@@ -118,6 +120,30 @@ TEST_F(QtStatusMenuTest, TheRevealEntryOpensTheLastSection) {
   drawn->sync();
   ASSERT_EQ(drawn->menu()->actions().size(), 3u);  // the item, a separator, the entry
   EXPECT_TRUE(drawn->revealAction()->isChecked());
+}
+
+// Where the tray's menu opens against its icon on a 1280x720 screen: away from the panel's edge,
+// and wholly on the screen however large it grows.
+TEST(QtMenuPlacementTest, TheMenuOpensBesideTheIconAwayFromThePanelAndOnTheScreen) {
+  struct Case {
+    QRect icon;
+    QSize menu;
+    QPoint at;
+  };
+  const QRect screen(0, 0, 1280, 720);
+  const std::vector<Case> cases = {
+      {{1200, 692, 24, 24}, {200, 400}, {1080, 292}},  // bottom panel, right: above it, pulled in
+      {{100, 692, 24, 24}, {200, 400}, {100, 292}},    // bottom panel, left
+      {{1200, 4, 24, 24}, {200, 400}, {1080, 28}},     // top panel: below it
+      {{100, 692, 24, 24}, {200, 800}, {100, 0}},      // taller than the screen: from its top
+      {{-10, 300, 24, 24}, {200, 100}, {0, 324}},      // an icon off the left edge
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(platform::QtUIBackend::menuPosition(c.icon, c.menu, screen), c.at)
+        << c.icon.x() << "," << c.icon.y() << " " << c.menu.height();
+  }
+  EXPECT_EQ(platform::QtUIBackend::keptOnScreen({1200, 600}, {200, 300}, screen), QPoint(1080, 420));
+  EXPECT_EQ(platform::QtUIBackend::keptOnScreen({10, 10}, {200, 300}, screen), QPoint(10, 10));
 }
 
 }  // namespace

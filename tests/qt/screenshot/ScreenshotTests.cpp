@@ -1,18 +1,26 @@
 // The preferences and media windows drawn on a real X server (xvfb-run gives one): the picture
-// of each is not blank, and is written out as a PNG beside the test (ZELVO_SCREENSHOT_DIR).
+// of each is not blank, and is written out as a PNG beside the test (ZELVO_SCREENSHOT_DIR). The
+// status menu opened from a tray on a panel along the bottom and the top of that screen.
 
+#include <QGroupBox>
 #include <QGuiApplication>
 #include <QImage>
 #include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QScreen>
+#include <QSystemTrayIcon>
 #include <QThread>
 #include <QWindow>
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <set>
 
 #include "QtTestSupport.h"
+#include "XEmbedTrayHost.h"
 
 namespace {
 
@@ -75,6 +83,17 @@ TEST_F(ScreenshotTest, PreferencesAndMediaWindowsAreDrawn) {
   save(preferencesShot, "preferences.png");
   EXPECT_GE(preferencesShot.width(), 480);
   EXPECT_GT(colours(preferencesShot), 8u);
+  // Laid out as a dialog: the radios under their group's label, Apply at its own width on the right.
+  auto* group = preferences->findChild<QGroupBox*>();
+  ASSERT_NE(group, nullptr);
+  EXPECT_EQ(group->title(), QStringLiteral("Resolution"));
+  EXPECT_EQ(group->findChildren<QRadioButton*>().size(), 3);
+  auto* apply = preferences->findChild<QPushButton*>("applyButton");
+  ASSERT_NE(apply, nullptr);
+  EXPECT_LE(apply->width(), apply->sizeHint().width() + 8);
+  EXPECT_LT(apply->width(), preferences->width() / 3);
+  EXPECT_GT(apply->geometry().left(), preferences->width() / 2);
+  EXPECT_GE(apply->geometry().right(), preferences->width() - 30);
 
   delegate->importMedia();
   ASSERT_TRUE(waitFor([&] { return delegate->mediaController() != nullptr; }));
@@ -98,6 +117,70 @@ TEST_F(ScreenshotTest, PreferencesAndMediaWindowsAreDrawn) {
   const QImage screen = media->screen()->grabWindow(0, both.x(), both.y(), both.width(), both.height()).toImage();
   save(screen, "desktop.png");
   EXPECT_GT(colours(screen), 8u);
+}
+
+// The tray on a panel at the bottom of the screen, then at its top: the menu opens against the
+// icon, away from the panel, and when the option key's items appear it grows and is moved so that
+// it stays wholly on the screen, as the X server places it.
+TEST_F(ScreenshotTest, TheMenuWithItsHiddenItemsStaysOnTheScreenBesideThePanel) {
+  using Edge = qt_test::XEmbedTrayHost::Edge;
+  qt_test::XEmbedTrayHost host(Edge::Bottom);
+  ASSERT_TRUE(host.valid());
+  startDaemon(4);
+  qt->setUsesRevealEntry(true);  // no keyboard to hold Alt on: the check entry holds the option key
+  launch();
+  render();
+  auto until = [&](const std::function<bool()>& condition) {
+    for (int attempt = 0; attempt < 500; ++attempt) {
+      render();
+      if (condition()) return true;
+      QThread::msleep(10);
+    }
+    return false;
+  };
+  QSystemTrayIcon* icon = qt->trayIcon(0);
+  ASSERT_NE(icon, nullptr);
+  ASSERT_TRUE(until([&] { return host.dockedCount() == 1; })) << host.dockedCount() << " icons docked";
+  const auto screen = host.screen();
+  for (Edge edge : {Edge::Bottom, Edge::Top}) {
+    SCOPED_TRACE(edge == Edge::Bottom ? "bottom panel" : "top panel");
+    holdOptionKey(true);  // for the next opening
+    host.moveTo(edge);
+    const auto panel = host.panel();
+    ASSERT_TRUE(until([&] {
+      const QRect at = icon->geometry();
+      return at.isValid() && at.top() >= panel.y && at.bottom() < panel.y + panel.height;
+    })) << "icon at " << icon->geometry().y();
+    const QRect at = icon->geometry();
+
+    Q_EMIT icon->activated(QSystemTrayIcon::Trigger);
+    ASSERT_TRUE(until([&] { return menu()->isVisible(); }));
+    const int closedHeight = menu()->height();
+    tick();  // the first refresh shows the hidden items
+    ASSERT_TRUE(until([&] { return entry(kMenuEffect)->isVisible() && menu()->height() > closedHeight; }));
+
+    std::optional<qt_test::XEmbedTrayHost::Rect> shown;
+    auto besideThePanel = [&] {
+      shown = host.geometryOf(static_cast<uint32_t>(menu()->winId()));
+      if (!shown || shown->height != menu()->height()) return false;
+      const bool onScreen = shown->x >= screen.x && shown->y >= screen.y && shown->x + shown->width <= screen.width &&
+                            shown->y + shown->height <= screen.height;
+      const bool beside = edge == Edge::Bottom ? shown->y + shown->height == at.top() : shown->y == at.bottom() + 1;
+      return onScreen && beside;
+    };
+    EXPECT_TRUE(until(besideThePanel)) << "menu at " << (shown ? shown->x : -1) << "," << (shown ? shown->y : -1) << " "
+                                       << (shown ? shown->width : -1) << "x" << (shown ? shown->height : -1)
+                                       << ", icon at " << at.x() << "," << at.y();
+    if (edge == Edge::Bottom) {
+      save(menu()->screen()->grabWindow(0).toImage(), "menu-bottom-panel.png");
+    }
+    // Let go of the key: the items hide again at the next refresh, before the menu closes.
+    holdOptionKey(false);
+    tick();
+    ASSERT_TRUE(until([&] { return !entry(kMenuEffect)->isVisible(); }));
+    closeMenu();
+    ASSERT_TRUE(until([&] { return !menu()->isVisible(); }));
+  }
 }
 
 }  // namespace
