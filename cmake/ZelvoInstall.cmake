@@ -80,7 +80,7 @@ function(zelvo_install_library target)
 endfunction()
 
 zelvo_install_library(platform PACKAGE ZelvoPlatform
-  DESCRIPTION "The Zelvo platform layer: queues and clocks, loose data, files, defaults, networking, Bluetooth, XPC, UI and media stand-ins"
+  DESCRIPTION "The Zelvo platform layer: queues and clocks, loose data, files, defaults, networking, Bluetooth, XPC, UI, media and GPU stand-ins"
   HEADERS platform
   CMAKE_DEPENDENCIES Threads "nlohmann_json 3"
   PC_REQUIRES nlohmann_json
@@ -101,7 +101,9 @@ endif()
 
 zelvo_install_library(ZelvoIQ_QMR PACKAGE ZelvoIQ_QMR
   DESCRIPTION "The Zelvo image-quality library"
-  HEADERS ZelvoIQ_QMR/research/libs/c)
+  HEADERS ZelvoIQ_QMR/research/libs/c
+  CMAKE_DEPENDENCIES "ZelvoPlatform CONFIG PATHS \"\${CMAKE_CURRENT_LIST_DIR}/..\" NO_DEFAULT_PATH"
+  PC_REQUIRES ZelvoPlatform)
 
 zelvo_install_library(ZelvoMetadata PACKAGE ZelvoMetadata
   DESCRIPTION "The Zelvo metadata framework: QuickTime atom tree, file I/O, media file readers, calibration records"
