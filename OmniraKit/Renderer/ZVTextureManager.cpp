@@ -20,6 +20,32 @@ typename Map::mapped_type& arrayFor(Map& map, std::string_view key) {
   return it->second;
 }
 
+// The pool's one rule for textures and pyramids alike: the first free one that matches, else the
+// one freed longest ago resized, else a new one; whichever is taken becomes active. A resize
+// that fails leaves the free one as it was and gives none.
+template <class T, class Matches, class Resize, class Make>
+std::shared_ptr<T> take(std::vector<std::shared_ptr<T>>& free, std::vector<std::shared_ptr<T>>& active,
+                        Matches matches, Resize resize, Make make) {
+  for (auto it = free.begin(); it != free.end(); ++it) {
+    if (matches(**it)) {
+      std::shared_ptr<T> taken = *it;
+      free.erase(it);
+      active.push_back(taken);
+      return taken;
+    }
+  }
+  if (!free.empty()) {
+    std::shared_ptr<T> taken = free.back();
+    if (!resize(*taken)) return nullptr;
+    free.pop_back();
+    active.push_back(taken);
+    return taken;
+  }
+  std::shared_ptr<T> made = make();
+  if (made) active.push_back(made);
+  return made;
+}
+
 }  // namespace
 
 std::shared_ptr<ZVTextureManager> ZVTextureManager::initWithDevice(platform::gpu::DevicePtr device) {
@@ -82,27 +108,14 @@ ZVTexturePtr ZVTextureManager::getTexture(uint64_t usage, uint64_t width, uint64
   if (!possible) return nullptr;
   return onQueue([&]() -> ZVTexturePtr {
     const std::string_view key = *keyFromTextureUsage(usage);
-    std::vector<ZVTexturePtr>& free = arrayFor(freeTextures_, key);
-    std::vector<ZVTexturePtr>& active = arrayFor(activeTextures_, key);
-    for (auto it = free.begin(); it != free.end(); ++it) {
-      if ((*it)->matchesWidth(width, height, depth)) {
-        ZVTexturePtr texture = *it;
-        free.erase(it);
-        active.push_back(texture);
-        return texture;
-      }
-    }
-    if (!free.empty()) {
-      ZVTexturePtr texture = free.back();
-      if (!texture->resizeWithWidth(width, height, depth)) return nullptr;  // it stays free as it was
-      free.pop_back();
-      active.push_back(texture);
-      return texture;
-    }
-    ZVTexturePtr texture = cube ? ZVTexture::initCubeMapWithUsage(usage, width, device_)
-                                : ZVTexture::initWithUsage(usage, width, height, depth, device_);
-    if (texture) active.push_back(texture);
-    return texture;
+    return take(
+        arrayFor(freeTextures_, key), arrayFor(activeTextures_, key),
+        [&](const ZVTexture& t) { return t.matchesWidth(width, height, depth); },
+        [&](ZVTexture& t) { return t.resizeWithWidth(width, height, depth); },
+        [&] {
+          return cube ? ZVTexture::initCubeMapWithUsage(usage, width, device_)
+                      : ZVTexture::initWithUsage(usage, width, height, depth, device_);
+        });
   });
 }
 
@@ -137,28 +150,18 @@ ZVTexturePyramidPtr ZVTextureManager::getPyramid(uint64_t usage, uint64_t width,
   const std::optional<std::string_view> key = keyFromTexturePyramidUsage(usage);
   if (!key || (cube && usage == ZVTexturePyramidUsageWarpOverlayPyramid)) return nullptr;
   return onQueue([&]() -> ZVTexturePyramidPtr {
-    std::vector<ZVTexturePyramidPtr>& free = arrayFor(freePyramids_, *key);
-    std::vector<ZVTexturePyramidPtr>& active = arrayFor(activePyramids_, *key);
-    for (auto it = free.begin(); it != free.end(); ++it) {
-      if ((*it)->matchesWidth(width, height, downscale, levels)) {
-        ZVTexturePyramidPtr pyramid = *it;
-        free.erase(it);
-        active.push_back(pyramid);
-        return pyramid;
-      }
-    }
-    if (!free.empty()) {
-      ZVTexturePyramidPtr pyramid = free.back();
-      free.pop_back();
-      pyramid->resizeWithWidth(width, height, downscale, levels);
-      active.push_back(pyramid);
-      return pyramid;
-    }
-    ZVTexturePyramidPtr pyramid =
-        cube ? ZVTexturePyramid::initCubeMapTexturePyramidWithUsage(usage, width, downscale, levels, options, device_)
-             : ZVTexturePyramid::initWithUsage(usage, width, height, downscale, levels, options, device_);
-    if (pyramid) active.push_back(pyramid);
-    return pyramid;
+    return take(
+        arrayFor(freePyramids_, *key), arrayFor(activePyramids_, *key),
+        [&](const ZVTexturePyramid& p) { return p.matchesWidth(width, height, downscale, levels); },
+        [&](ZVTexturePyramid& p) {
+          p.resizeWithWidth(width, height, downscale, levels);
+          return true;
+        },
+        [&] {
+          return cube ? ZVTexturePyramid::initCubeMapTexturePyramidWithUsage(usage, width, downscale, levels, options,
+                                                                             device_)
+                      : ZVTexturePyramid::initWithUsage(usage, width, height, downscale, levels, options, device_);
+        });
   });
 }
 

@@ -59,14 +59,15 @@ platform::gpu::TexturePtr makeLevel(uint64_t usage, bool cube, uint64_t width, u
 
 }  // namespace
 
-ZVTexturePyramidPtr ZVTexturePyramid::initWithUsage(uint64_t usage, uint64_t width, uint64_t height, double downscale,
-                                                    int32_t levels, platform::Value options,
-                                                    platform::gpu::DevicePtr device) {
+ZVTexturePyramidPtr ZVTexturePyramid::make(uint64_t usage, uint64_t width, uint64_t height, double downscale,
+                                           int32_t levels, platform::Value options, platform::gpu::DevicePtr device,
+                                           bool cube) {
   ZVTexturePyramidPtr pyramid(new ZVTexturePyramid);
   pyramid->usage_ = usage;
   pyramid->width_ = width;
   pyramid->height_ = height;
   pyramid->downScale_ = downscale;
+  pyramid->cubeMap_ = cube;
   pyramid->options_ = std::move(options);
   pyramid->device_ = std::move(device);
   std::optional<TextureArray> levelsMade = pyramid->build(width, height, downscale, levels);
@@ -75,22 +76,17 @@ ZVTexturePyramidPtr ZVTexturePyramid::initWithUsage(uint64_t usage, uint64_t wid
   return pyramid;
 }
 
+ZVTexturePyramidPtr ZVTexturePyramid::initWithUsage(uint64_t usage, uint64_t width, uint64_t height, double downscale,
+                                                    int32_t levels, platform::Value options,
+                                                    platform::gpu::DevicePtr device) {
+  return make(usage, width, height, downscale, levels, std::move(options), std::move(device), false);
+}
+
 ZVTexturePyramidPtr ZVTexturePyramid::initCubeMapTexturePyramidWithUsage(uint64_t usage, uint64_t width,
                                                                          double downscale, int32_t levels,
                                                                          platform::Value options,
                                                                          platform::gpu::DevicePtr device) {
-  ZVTexturePyramidPtr pyramid(new ZVTexturePyramid);
-  pyramid->usage_ = usage;
-  pyramid->width_ = width;
-  pyramid->height_ = width;
-  pyramid->downScale_ = downscale;
-  pyramid->cubeMap_ = true;
-  pyramid->options_ = std::move(options);
-  pyramid->device_ = std::move(device);
-  std::optional<TextureArray> levelsMade = pyramid->build(width, width, downscale, levels);
-  if (!levelsMade) return nullptr;
-  pyramid->textureArray_ = std::move(*levelsMade);
-  return pyramid;
+  return make(usage, width, width, downscale, levels, std::move(options), std::move(device), true);
 }
 
 std::optional<ZVTexturePyramid::TextureArray> ZVTexturePyramid::build(uint64_t width, uint64_t height,

@@ -63,6 +63,8 @@ class ZVTexturePyramid {
 
  private:
   ZVTexturePyramid() = default;
+  static ZVTexturePyramidPtr make(uint64_t usage, uint64_t width, uint64_t height, double downscale, int32_t levels,
+                                  platform::Value options, platform::gpu::DevicePtr device, bool cube);
   std::optional<TextureArray> build(uint64_t width, uint64_t height, double downscale, int32_t levels) const;
 
   TextureArray textureArray_;

@@ -8,10 +8,12 @@
 // another's split. A split called from inside a band runs on its caller's thread.
 // (WorkerPool is the dispatch queues' pool, whose idle workers exit; this one keeps its threads.)
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <functional>
-#include <list>
+#include <memory>
 #include <mutex>
 
 namespace platform {
@@ -48,7 +50,9 @@ class ForkJoinPool {
   std::mutex mutex_;
   std::condition_variable wake_;
   std::condition_variable done_;
-  std::list<Split*> open_;  // splits that may still want a helper
+  std::deque<std::shared_ptr<Split>> open_;  // splits that may still want a helper
+  std::atomic<uint64_t> posted_{0};          // splits ever opened: what an idle thread watches
+  uint32_t sleeping_ = 0;
   uint32_t threads_;
   bool started_ = false;
 };
