@@ -13,7 +13,7 @@ thread_local bool tInsideSplit = false;
 
 // How long an idle thread watches for the next split before it sleeps: passes come in bursts
 // (the dispatches of one frame), and a thread that is still awake joins without a wake-up.
-constexpr int kIdleSpins = 4000;
+constexpr int kIdleSpins = 1000;
 
 uint32_t defaultThreads() { return std::clamp(std::thread::hardware_concurrency(), 1u, ForkJoinPool::kMostThreads); }
 
