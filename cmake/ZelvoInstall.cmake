@@ -87,7 +87,7 @@ endfunction()
 # The desktop backend (platform/ui/qt) is a static library of the program's, not installed: its
 # headers stay out too.
 zelvo_install_library(platform PACKAGE ZelvoPlatform
-  DESCRIPTION "The Zelvo platform layer: queues and clocks, loose data, files, defaults, networking, Bluetooth, XPC, UI and media stand-ins"
+  DESCRIPTION "The Zelvo platform layer: queues and clocks, loose data, files, defaults, networking, Bluetooth, XPC, UI, media and GPU stand-ins"
   HEADERS platform
   EXCLUDE ui/qt
   CMAKE_DEPENDENCIES Threads "nlohmann_json 3"
@@ -109,7 +109,9 @@ endif()
 
 zelvo_install_library(ZelvoIQ_QMR PACKAGE ZelvoIQ_QMR
   DESCRIPTION "The Zelvo image-quality library"
-  HEADERS ZelvoIQ_QMR/research/libs/c)
+  HEADERS ZelvoIQ_QMR/research/libs/c
+  CMAKE_DEPENDENCIES "ZelvoPlatform CONFIG PATHS \"\${CMAKE_CURRENT_LIST_DIR}/..\" NO_DEFAULT_PATH"
+  PC_REQUIRES ZelvoPlatform)
 
 zelvo_install_library(ZelvoMetadata PACKAGE ZelvoMetadata
   DESCRIPTION "The Zelvo metadata framework: QuickTime atom tree, file I/O, media file readers, calibration records"

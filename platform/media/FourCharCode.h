@@ -23,5 +23,11 @@ inline std::string fourCharCodeString(FourCharCode code) {
 inline constexpr FourCharCode kVideoCodecTypeH264 = fourCharCode("avc1");
 // 8-bit 4:2:2 Y'CbCr in one plane, bytes in the order Cb Y0 Cr Y1.
 inline constexpr FourCharCode kPixelFormatType422YpCbCr8 = fourCharCode("2vuy");
+// 8-bit B, G, R, A in one plane.
+inline constexpr FourCharCode kPixelFormatType32BGRA = fourCharCode("BGRA");
+// 8-bit 4:2:0 Y'CbCr in two planes (full-size Y, then half-size interleaved Cb Cr), video and
+// full range.
+inline constexpr FourCharCode kPixelFormatType420YpCbCr8BiPlanarVideoRange = fourCharCode("420v");
+inline constexpr FourCharCode kPixelFormatType420YpCbCr8BiPlanarFullRange = fourCharCode("420f");
 
 }  // namespace platform::media

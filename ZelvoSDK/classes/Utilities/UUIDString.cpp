@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
-#include <random>
+
+#include "platform/foundation/RandomUUID.h"
 
 bool isValidUnformattedString(std::string_view text) {
   return text.size() == 32 &&
@@ -22,20 +23,4 @@ std::optional<std::string> zv_UUIDFormattedString(std::string_view text) {
   return formatted;
 }
 
-std::string zv_randomUUIDString() {
-  std::random_device source;
-  uint8_t bytes[16];
-  for (size_t i = 0; i < sizeof bytes; i += 4) {
-    const uint32_t word = source();
-    for (size_t j = 0; j < 4; ++j) bytes[i + j] = static_cast<uint8_t>(word >> (8 * j));
-  }
-  bytes[6] = static_cast<uint8_t>((bytes[6] & 0x0F) | 0x40);  // version 4
-  bytes[8] = static_cast<uint8_t>((bytes[8] & 0x3F) | 0x80);  // RFC 4122 variant
-  static constexpr char kDigits[] = "0123456789ABCDEF";
-  std::string hex;
-  for (uint8_t byte : bytes) {
-    hex += kDigits[byte >> 4];
-    hex += kDigits[byte & 0x0F];
-  }
-  return *zv_UUIDFormattedString(hex);
-}
+std::string zv_randomUUIDString() { return platform::randomUUIDString(); }

@@ -32,12 +32,50 @@ TEST(PixelBufferTest, RefusesWhatTwoVuyCannotHold) {
       {attributes(321, 240), kPixelBufferInvalidSizeErr},
       {attributes(0, 240), kPixelBufferInvalidSizeErr},
       {attributes(320, -1), kPixelBufferInvalidSizeErr},
-      {attributes(320, 240, fourCharCode("BGRA")), kPixelBufferInvalidPixelFormatErr},
+      {attributes(320, 240, fourCharCode("y420")), kPixelBufferInvalidPixelFormatErr},
+      {attributes(0, 240, kPixelFormatType32BGRA), kPixelBufferInvalidSizeErr},
+      {attributes(16385, 2, kPixelFormatType420YpCbCr8BiPlanarFullRange), kPixelBufferInvalidSizeErr},
   };
   for (const Case& c : cases) {
     int32_t status = 0;
     EXPECT_FALSE(PixelBuffer::create(c.attributes, &status));
     EXPECT_EQ(status, c.status);
+  }
+}
+
+// Plane sizes and strides of each format; the chroma plane of an odd-sized 4:2:0 buffer rounds up.
+TEST(PixelBufferTest, LaysOutThePlanesOfEachFormat) {
+  struct Case {
+    FourCharCode format;
+    int32_t width, height;
+    size_t planeCount;
+    int32_t planeWidths[2], planeHeights[2];
+    size_t strides[2];
+  };
+  const Case cases[] = {
+      {kPixelFormatType32BGRA, 17, 3, 0, {17, 0}, {3, 0}, {128, 0}},
+      {kPixelFormatType420YpCbCr8BiPlanarVideoRange, 64, 32, 2, {64, 32}, {32, 16}, {64, 64}},
+      {kPixelFormatType420YpCbCr8BiPlanarFullRange, 65, 33, 2, {65, 33}, {33, 17}, {128, 128}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(fourCharCodeString(c.format));
+    PixelBufferPtr buffer = PixelBuffer::create(attributes(c.width, c.height, c.format));
+    ASSERT_TRUE(buffer);
+    EXPECT_EQ(buffer->planeCount(), c.planeCount);
+    size_t expectedSize = 0;
+    for (size_t p = 0; p < 2; ++p) {
+      EXPECT_EQ(buffer->widthOfPlane(p), c.planeWidths[p]);
+      EXPECT_EQ(buffer->heightOfPlane(p), c.planeHeights[p]);
+      EXPECT_EQ(buffer->bytesPerRowOfPlane(p), c.strides[p]);
+      expectedSize += c.strides[p] * static_cast<size_t>(c.planeHeights[p]);
+    }
+    EXPECT_EQ(buffer->dataSize(), expectedSize);
+    EXPECT_EQ(buffer->baseAddressOfPlane(0), buffer->baseAddress());
+    if (c.planeCount == 2) {
+      EXPECT_EQ(buffer->baseAddressOfPlane(1), buffer->baseAddress() + c.strides[0] * c.height);
+      EXPECT_EQ(reinterpret_cast<uintptr_t>(buffer->baseAddressOfPlane(1)) % PixelBuffer::kRowAlignment, 0u);
+    }
+    EXPECT_EQ(buffer->baseAddressOfPlane(2), nullptr);
   }
 }
 

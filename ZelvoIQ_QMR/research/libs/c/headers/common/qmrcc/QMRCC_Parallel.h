@@ -1,9 +1,8 @@
 #pragma once
-// Splits the rows of an image pass into contiguous bands run on the library's worker threads; the
-// call returns when every band is done, so callers stay synchronous. Safe from any thread.
-// The workers are started once, on the first pass that splits, and live as long as the process:
-// a split costs a wake-up, not a thread. A pass called from inside a band runs on its caller's
-// thread, and two passes from different threads take turns on the pool.
+// Splits the rows of an image pass into contiguous bands run on the process's fork-join threads
+// (platform::ForkJoinPool, shared with the GPU stand-in); the call returns when every band is
+// done, so callers stay synchronous. Safe from any thread. A pass called from inside a band runs
+// on its caller's thread; passes from different threads run at once.
 
 #include <cstdint>
 #include <functional>
@@ -14,7 +13,8 @@ namespace qmrcc {
 void parallelRows(uint32_t rows, const std::function<void(uint32_t, uint32_t)>& body, uint32_t minRows = 32);
 
 // The number of threads a pass may use, the caller's included (1 runs every pass on its caller's
-// thread); 0 restores the default, the hardware's threads up to 8.
+// thread); 0 restores the default, the hardware's threads up to 8. It is the shared pool's
+// setting, so it holds for every user of the pool in the process.
 void setMaxThreads(uint32_t threads);
 uint32_t maxThreads();
 

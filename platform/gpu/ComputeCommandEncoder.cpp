@@ -1,0 +1,116 @@
+#include "platform/gpu/ComputeCommandEncoder.h"
+
+#include <algorithm>
+#include <exception>
+
+#include "platform/dispatch/ForkJoinPool.h"
+
+namespace platform::gpu {
+namespace {
+
+std::string sizeText(Size3 s) {
+  return std::to_string(s.width) + "x" + std::to_string(s.height) + "x" + std::to_string(s.depth);
+}
+
+// Bands of at least this many rows: a split must pay for its wake-up.
+constexpr uint32_t kMinRowsPerBand = 8;
+
+}  // namespace
+
+void ComputeCommandEncoder::setTexture(TexturePtr texture, size_t index) {
+  if (buffer_->recording()) recorded_.textures[index] = texture ? texture->label() : "(none)";
+  arguments_.setTexture(std::move(texture), index);
+}
+
+void ComputeCommandEncoder::setBuffer(BufferPtr buffer, size_t offset, size_t index) {
+  if (buffer_->recording()) {
+    recorded_.buffers[index] = buffer ? buffer->label() : "(none)";
+    recorded_.bytes.erase(index);
+  }
+  arguments_.setBuffer(std::move(buffer), offset, index);
+}
+
+void ComputeCommandEncoder::setBytes(const void* bytes, size_t length, size_t index) {
+  if (buffer_->recording()) {
+    const auto* b = static_cast<const uint8_t*>(bytes);
+    recorded_.bytes[index] = b ? std::vector<uint8_t>(b, b + length) : std::vector<uint8_t>();
+    recorded_.buffers.erase(index);
+  }
+  arguments_.setBytes(bytes, length, index);
+}
+
+void ComputeCommandEncoder::waitForFence(const FencePtr& fence) {
+  if (fence && buffer_->recording()) recorded_.work.push_back("waitForFence " + fence->label());
+}
+
+void ComputeCommandEncoder::updateFence(const FencePtr& fence) {
+  if (fence && buffer_->recording()) recorded_.work.push_back("updateFence " + fence->label());
+}
+
+void ComputeCommandEncoder::dispatchThreads(Size3 threads, Size3 group) {
+  dispatch(threads, group, "dispatchThreads " + sizeText(threads) + " " + sizeText(group));
+}
+
+void ComputeCommandEncoder::dispatchThreadgroups(Size3 groups, Size3 group) {
+  const Size3 grid{groups.width * group.width, groups.height * group.height, groups.depth * group.depth};
+  dispatch(grid, group, "dispatchThreadgroups " + sizeText(groups) + " " + sizeText(group));
+}
+
+void ComputeCommandEncoder::dispatch(Size3 grid, Size3 group, std::string description) {
+  if (buffer_->recording()) {
+    if (pipeline_ && pipeline_->function()) recorded_.pipeline = pipeline_->function()->name();
+    recorded_.work.push_back(std::move(description));
+    return;
+  }
+  const uint64_t groupThreads = uint64_t{group.width} * group.height * group.depth;
+  if (!pipeline_ || !pipeline_->function() || !pipeline_->function()->computeKernel()) {
+    buffer_->addStep([] { return std::string("compute dispatch without a pipeline"); });
+    return;
+  }
+  if (groupThreads == 0 || groupThreads > pipeline_->maxTotalThreadsPerThreadgroup()) {
+    buffer_->addStep([n = groupThreads] { return "thread group of " + std::to_string(n) + " threads"; });
+    return;
+  }
+  ArgumentTable arguments = arguments_;
+  arguments.resetFailure();
+  buffer_->addStep([pipeline = pipeline_, arguments, grid] {
+    return runGrid(pipeline->function()->computeKernel(), arguments, grid);
+  });
+}
+
+std::string ComputeCommandEncoder::runGrid(const ComputeKernel& kernel, const ArgumentTable& arguments, Size3 grid) {
+  if (grid.width == 0 || grid.height == 0 || grid.depth == 0) return {};
+  const uint32_t rows = grid.height * grid.depth;
+  ForkJoinPool::shared().parallelRows(
+      rows,
+      [&](uint32_t first, uint32_t end) {
+        try {
+          // A band may cross from one slice into the next.
+          while (first < end) {
+            const uint32_t slice = first / grid.height;
+            const uint32_t y = first % grid.height;
+            const uint32_t stop = std::min(end - first, grid.height - y);
+            kernel(arguments, ComputeRows{grid.width, y, y + stop, slice});
+            first += stop;
+          }
+        } catch (const std::exception& e) {
+          arguments.fail(e.what());
+        } catch (...) {
+          arguments.fail("unknown exception");
+        }
+      },
+      kMinRowsPerBand);
+  return arguments.failure();
+}
+
+void ComputeCommandEncoder::endEncoding() {
+  if (ended_) return;
+  ended_ = true;
+  if (buffer_->recording()) {
+    recorded_.kind = "compute";
+    recorded_.label = label_;
+    buffer_->record(std::move(recorded_));
+  }
+}
+
+}  // namespace platform::gpu

@@ -1,0 +1,199 @@
+#include "platform/gpu/RenderCommandEncoder.h"
+
+#include <cstring>
+#include <exception>
+
+#include "platform/dispatch/ForkJoinPool.h"
+
+namespace platform::gpu {
+namespace {
+
+constexpr uint32_t kMinRowsPerBand = 8;
+
+struct Vertex {
+  float x, y, u, v;
+};
+
+// The affine map from clip-space position to texture coordinate through three of the quad's
+// vertices, as texel-centre start and steps of a W × H target. False for a degenerate quad.
+bool interpolation(const Vertex* q, uint32_t width, uint32_t height, FragmentRows& rows) {
+  const double x1 = q[1].x - q[0].x, y1 = q[1].y - q[0].y, x2 = q[2].x - q[0].x, y2 = q[2].y - q[0].y;
+  const double det = x1 * y2 - x2 * y1;
+  if (det == 0) return false;
+  auto solve = [&](double a0, double a1, double a2, double& ax, double& ay, double& c) {
+    ax = ((a1 - a0) * y2 - (a2 - a0) * y1) / det;
+    ay = (x1 * (a2 - a0) - x2 * (a1 - a0)) / det;
+    c = a0 - ax * q[0].x - ay * q[0].y;
+  };
+  double ux, uy, uc, vx, vy, vc;
+  solve(q[0].u, q[1].u, q[2].u, ux, uy, uc);
+  solve(q[0].v, q[1].v, q[2].v, vx, vy, vc);
+  // Texel (px, py) has its centre at x = (px + 0.5)·2/W − 1, y = 1 − (py + 0.5)·2/H.
+  const double x0 = 1.0 / width - 1.0, y0 = 1.0 - 1.0 / height;
+  rows.u0 = static_cast<float>(ux * x0 + uy * y0 + uc);
+  rows.v0 = static_cast<float>(vx * x0 + vy * y0 + vc);
+  rows.dudx = static_cast<float>(ux * 2.0 / width);
+  rows.dvdx = static_cast<float>(vx * 2.0 / width);
+  rows.dudy = static_cast<float>(-uy * 2.0 / height);
+  rows.dvdy = static_cast<float>(-vy * 2.0 / height);
+  return true;
+}
+
+void clear(const RenderPassColorAttachment& a) {
+  Texture& t = *a.texture;
+  const size_t texel = bytesPerPixel(t.pixelFormat());
+  uint8_t value[16] = {};
+  encodePixel(t.pixelFormat(),
+              {static_cast<float>(a.clearColor.red), static_cast<float>(a.clearColor.green),
+               static_cast<float>(a.clearColor.blue), static_cast<float>(a.clearColor.alpha)},
+              value);
+  for (uint32_t y = 0; y < t.height(); ++y) {
+    uint8_t* row = t.row(y, a.slice);
+    for (uint32_t x = 0; x < t.width(); ++x) std::memcpy(row + x * texel, value, texel);
+  }
+}
+
+std::string attachmentName(const RenderPassColorAttachment& a) {
+  return a.texture->label() + "[" + std::to_string(a.slice) + "]";
+}
+
+}  // namespace
+
+RenderCommandEncoder::RenderCommandEncoder(CommandBufferPtr buffer, const RenderPassDescriptor& descriptor)
+    : buffer_(std::move(buffer)), descriptor_(descriptor) {
+  if (buffer_->recording()) {
+    for (const RenderPassColorAttachment& a : descriptor_.colorAttachments)
+      if (a.texture) recorded_.attachments.push_back(attachmentName(a));
+    return;
+  }
+  std::vector<RenderPassColorAttachment> clears;
+  for (const RenderPassColorAttachment& a : descriptor_.colorAttachments)
+    if (a.texture && a.loadAction == LoadAction::Clear) clears.push_back(a);
+  if (clears.empty()) return;
+  buffer_->addStep([clears] {
+    for (const RenderPassColorAttachment& a : clears) {
+      if (a.level != 0 || a.slice >= a.texture->sliceCount()) return std::string("render target slice out of range");
+      clear(a);
+    }
+    return std::string();
+  });
+}
+
+void RenderCommandEncoder::setVertexBuffer(BufferPtr buffer, size_t offset, size_t index) {
+  if (buffer_->recording()) recorded_.vertexBuffers[index] = buffer ? buffer->label() : "(none)";
+  vertex_.setBuffer(std::move(buffer), offset, index);
+}
+
+void RenderCommandEncoder::setFragmentTexture(TexturePtr texture, size_t index) {
+  if (buffer_->recording()) recorded_.textures[index] = texture ? texture->label() : "(none)";
+  fragment_.setTexture(std::move(texture), index);
+}
+
+void RenderCommandEncoder::setFragmentBuffer(BufferPtr buffer, size_t offset, size_t index) {
+  if (buffer_->recording()) {
+    recorded_.buffers[index] = buffer ? buffer->label() : "(none)";
+    recorded_.bytes.erase(index);
+  }
+  fragment_.setBuffer(std::move(buffer), offset, index);
+}
+
+void RenderCommandEncoder::setFragmentBytes(const void* bytes, size_t length, size_t index) {
+  if (buffer_->recording()) {
+    const auto* b = static_cast<const uint8_t*>(bytes);
+    recorded_.bytes[index] = b ? std::vector<uint8_t>(b, b + length) : std::vector<uint8_t>();
+    recorded_.buffers.erase(index);
+  }
+  fragment_.setBytes(bytes, length, index);
+}
+
+void RenderCommandEncoder::waitForFence(const FencePtr& fence) {
+  if (fence && buffer_->recording()) recorded_.work.push_back("waitForFence " + fence->label());
+}
+
+void RenderCommandEncoder::updateFence(const FencePtr& fence) {
+  if (fence && buffer_->recording()) recorded_.work.push_back("updateFence " + fence->label());
+}
+
+void RenderCommandEncoder::drawPrimitives(PrimitiveType type, uint32_t vertexStart, uint32_t vertexCount) {
+  if (buffer_->recording()) {
+    if (pipeline_) {
+      recorded_.pipeline = (pipeline_->vertexFunction() ? pipeline_->vertexFunction()->name() : std::string()) + "/" +
+                           (pipeline_->fragmentFunction() ? pipeline_->fragmentFunction()->name() : std::string());
+    }
+    recorded_.work.push_back(std::string(type == PrimitiveType::TriangleStrip ? "draw triangleStrip " : "draw ") +
+                             std::to_string(vertexStart) + " " + std::to_string(vertexCount));
+    return;
+  }
+  if (!pipeline_ || !pipeline_->fragmentFunction() || !pipeline_->fragmentFunction()->fragmentFunction()) {
+    buffer_->addStep([] { return std::string("draw without a render pipeline"); });
+    return;
+  }
+  if (type != PrimitiveType::TriangleStrip || vertexCount != 4) {
+    buffer_->addStep([] { return std::string("only a full-screen quad (a 4-vertex triangle strip) is drawn"); });
+    return;
+  }
+  std::vector<RenderTarget> targets;
+  std::vector<TexturePtr> held;
+  std::string problem;
+  for (size_t i = 0; i < descriptor_.colorAttachments.size(); ++i) {
+    const RenderPassColorAttachment& a = descriptor_.colorAttachments[i];
+    if (!a.texture) continue;
+    const PixelFormat expected = pipeline_->colorAttachmentPixelFormat(i);
+    if (expected != PixelFormat::Invalid && expected != a.texture->pixelFormat())
+      problem = "attachment " + std::to_string(i) + " is not in the pipeline's pixel format";
+    if (a.level != 0 || a.slice >= a.texture->sliceCount()) problem = "render target slice out of range";
+    if (!targets.empty() && (a.texture->width() != targets[0].texture->width() ||
+                             a.texture->height() != targets[0].texture->height())) {
+      problem = "render targets of different sizes";
+    }
+    targets.push_back({a.texture.get(), a.slice});
+    held.push_back(a.texture);
+  }
+  const std::span<const uint8_t> quad = vertex_.bytes(0);
+  if (quad.size() < (size_t{vertexStart} + 4) * sizeof(Vertex)) problem = "no quad at vertex buffer 0";
+  if (!problem.empty()) {
+    buffer_->addStep([problem] { return problem; });
+    return;
+  }
+  ArgumentTable arguments = fragment_;
+  arguments.resetFailure();
+  ArgumentTable vertex = vertex_;
+  buffer_->addStep([pipeline = pipeline_, arguments, vertex, targets, held, vertexStart]() -> std::string {
+    Vertex q[4];
+    std::memcpy(q, vertex.bytes(0).data() + vertexStart * sizeof(Vertex), sizeof(q));
+    const uint32_t width = targets[0].texture->width(), height = targets[0].texture->height();
+    FragmentRows base;
+    if (!interpolation(q, width, height, base)) return "degenerate quad";
+    base.width = width;
+    base.targets = targets;
+    const FragmentFunction& fragment = pipeline->fragmentFunction()->fragmentFunction();
+    ForkJoinPool::shared().parallelRows(
+        height,
+        [&](uint32_t first, uint32_t end) {
+          FragmentRows rows = base;
+          rows.firstRow = first;
+          rows.endRow = end;
+          try {
+            fragment(arguments, rows);
+          } catch (const std::exception& e) {
+            arguments.fail(e.what());
+          } catch (...) {
+            arguments.fail("unknown exception");
+          }
+        },
+        kMinRowsPerBand);
+    return arguments.failure();
+  });
+}
+
+void RenderCommandEncoder::endEncoding() {
+  if (ended_) return;
+  ended_ = true;
+  if (buffer_->recording()) {
+    recorded_.kind = "render";
+    recorded_.label = label_;
+    buffer_->record(std::move(recorded_));
+  }
+}
+
+}  // namespace platform::gpu
