@@ -12,7 +12,8 @@ ZVHTTPDownloadAsyncTask::ZVHTTPDownloadAsyncTask(std::shared_ptr<ZVSDKURLSession
 std::shared_ptr<ZVHTTPDownloadAsyncTask> ZVHTTPDownloadAsyncTask::create(std::shared_ptr<ZVSDKURLSessionManager> manager,
                                                                          platform::URLRequest request,
                                                                          std::filesystem::path destinationLocation,
-                                                                         TaskCompletionHandler handler) {
+                                                                         TaskCompletionHandler handler,
+                                                                         int64_t expectedSize) {
   auto task = std::shared_ptr<ZVHTTPDownloadAsyncTask>(
       new ZVHTTPDownloadAsyncTask(manager, request, std::move(destinationLocation), std::move(handler)));
   if (!manager) return task;
@@ -28,6 +29,7 @@ std::shared_ptr<ZVHTTPDownloadAsyncTask> ZVHTTPDownloadAsyncTask::create(std::sh
           if (auto strong = weak.lock()) strong->urlTaskDidEnd(response, error);
         });
       }));
+  if (task->task()) task->task()->setCountOfBytesClientExpectsToReceive(expectedSize);
   return task;
 }
 
