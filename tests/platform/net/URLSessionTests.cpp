@@ -32,6 +32,10 @@ using test_support::SimulatedResponse;
 
 namespace {
 
+// How long a wait for a completion may last: only a run that hangs reaches it, so it is wide for
+// slow builds (a TLS handshake under ThreadSanitizer on a loaded machine takes seconds).
+constexpr auto kHangNet = 60s;
+
 struct DataResult {
   std::optional<Bytes> data;
   platform::URLResponsePtr response;
@@ -51,7 +55,7 @@ class Completions {
   }
   DataResult waitFirst() {
     std::unique_lock lock(state_->mutex);
-    EXPECT_TRUE(state_->cv.wait_for(lock, 5s, [&] { return !state_->results.empty(); }));
+    EXPECT_TRUE(state_->cv.wait_for(lock, kHangNet, [&] { return !state_->results.empty(); }));
     return state_->results.empty() ? DataResult{} : state_->results.front();
   }
   size_t count() {
@@ -184,7 +188,7 @@ TEST_F(URLSessionTest, UploadsFromFileAndDownloadsToFile) {
       });
   task->resume();
   auto future = done.get_future();
-  ASSERT_EQ(future.wait_for(5s), std::future_status::ready);
+  ASSERT_EQ(future.wait_for(kHangNet), std::future_status::ready);
   const auto location = future.get();
   ASSERT_TRUE(location);
   EXPECT_EQ(sizeInside, 4096u);
@@ -217,7 +221,7 @@ DownloadResult download(const std::shared_ptr<URLSession>& session, URLRequest r
   task->setCountOfBytesClientExpectsToReceive(expects);
   task->resume();
   auto future = result->get_future();
-  if (future.wait_for(5s) != std::future_status::ready) return {};
+  if (future.wait_for(kHangNet) != std::future_status::ready) return {};
   DownloadResult done = future.get();
   done.received = task->countOfBytesReceived();
   drain(session);
@@ -319,11 +323,12 @@ TEST_F(URLSessionTest, InvalidateAndCancelWaitsForTheTransferThread) {
   const std::string url = "https://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/zv/zvControl/info";
   session->dataTask(URLRequest(*URL::fromString(url)), completions.handler())->resume();
   pollfd waiting{listener, POLLIN, 0};
-  ASSERT_EQ(::poll(&waiting, 1, 5000), 1);
+  const int net = static_cast<int>(std::chrono::milliseconds(kHangNet).count());
+  ASSERT_EQ(::poll(&waiting, 1, net), 1);
   const int connection = ::accept(listener, nullptr, nullptr);
   ASSERT_GE(connection, 0);
   pollfd hello{connection, POLLIN, 0};
-  ASSERT_EQ(::poll(&hello, 1, 5000), 1) << "the client's hello arrives: the handshake has begun";
+  ASSERT_EQ(::poll(&hello, 1, net), 1) << "the client's hello arrives: the handshake has begun";
 
   session->invalidateAndCancel();
   // The thread's last act was to hand the delegate its news: it is queued by now.
@@ -472,7 +477,7 @@ TEST_F(URLSessionTest, InvalidationCancelsRunningTasksAndRefusesNewOnes) {
   ASSERT_TRUE(camera.waitForStalled(1));
   session->invalidateAndCancel();
   EXPECT_EQ(errorCode(completions.waitFirst().error), platform::kURLErrorCancelled);
-  EXPECT_EQ(delegate->invalid.get_future().wait_for(5s), std::future_status::ready);
+  EXPECT_EQ(delegate->invalid.get_future().wait_for(kHangNet), std::future_status::ready);
 
   Completions after;
   session->dataTask(requestFor(camera, "/zv/zvControl/info"), after.handler())->resume();
