@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <filesystem>
@@ -9,6 +11,7 @@
 #include "ZelvoSDK/classes/Camera/HTTP/ZVHTTPDataAsyncTask.h"
 #include "ZelvoSDK/classes/Camera/HTTP/ZVHTTPDownloadAsyncTask.h"
 #include "ZelvoSDK/classes/Camera/HTTP/ZVURLJSONResponseSerializer.h"
+#include "platform/foundation/FileManager.h"
 #include "platform/net/HTTPURLResponse.h"
 #include "tools/CameraHTTPSimulator.h"
 
@@ -221,7 +224,32 @@ TEST_F(ZVHTTPAsyncTaskTest, AFailedDownloadLeavesTheFileAtItsDestinationAsItWas)
     ASSERT_TRUE(deliveries[0].error);
     EXPECT_TRUE(deliveries[0].error->is(platform::kURLErrorDomain, c.code)) << deliveries[0].error->code();
     EXPECT_EQ(contentOf(destination), kept);
-    if (c.itemSize >= 0) EXPECT_LE(mostWritten->load(), c.itemSize);
+    if (c.itemSize >= 0) {
+      EXPECT_LE(mostWritten->load(), c.itemSize);
+    }
   }
+  std::filesystem::remove_all(directory);
+}
+
+// A destination on another file system than the download's temporary file: the file is copied
+// beside it and renamed into place, and no staging file is left.
+TEST_F(ZVHTTPAsyncTaskTest, ADownloadReplacesAFileOnAnotherFileSystem) {
+  const std::filesystem::path shm = "/dev/shm";
+  struct stat there {}, here {};
+  if (::stat(shm.c_str(), &there) != 0 || ::stat(platform::FileManager::temporaryDirectory().c_str(), &here) != 0 ||
+      there.st_dev == here.st_dev) {
+    GTEST_SKIP() << "no second file system at /dev/shm";
+  }
+  const auto directory = shm / ("zvdownload-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(directory);
+  const auto destination = directory / "ZV0001.MP4";
+  std::ofstream(destination, std::ios::binary) << "old and longer content";
+  camera.respond("/videos/DCIM/100ZV/ZV0001.MP4", SimulatedResponse::bytes(platform::bytesFromString("new")));
+  auto task = ZVHTTPDownloadAsyncTask::create(manager, request("/videos/DCIM/100ZV/ZV0001.MP4"), destination, handler());
+  run(task);
+  ASSERT_TRUE(waitMain([&] { return !deliveries.empty(); }));
+  EXPECT_FALSE(deliveries[0].error);
+  EXPECT_EQ(contentOf(destination), "new");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(directory), std::filesystem::directory_iterator()), 1);
   std::filesystem::remove_all(directory);
 }
