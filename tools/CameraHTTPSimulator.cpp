@@ -546,6 +546,15 @@ bool CameraHTTPSimulator::deliver(int fd, SimulatedResponse response) {
   }
   std::string head = "HTTP/1.1 " + std::to_string(response.status) + " " + std::string(reason(response.status)) + "\r\n";
   for (const auto& [name, value] : response.headers) head += name + ": " + value + "\r\n";
+  if (response.delivery == Delivery::Endless) {
+    // Framed by the connection's end, which never comes while the peer reads.
+    head += "Connection: close\r\n\r\n";
+    if (!sendAll(fd, head.data(), head.size())) return false;
+    if (response.body.empty()) response.body.assign(4096, 'z');
+    while (sendAll(fd, response.body.data(), response.body.size())) {
+    }
+    return false;
+  }
   head += "Content-Length: " + std::to_string(response.body.size()) + "\r\n\r\n";
   if (!sendAll(fd, head.data(), head.size())) return false;
   if (response.delivery != Delivery::Slow) return sendAll(fd, response.body.data(), response.body.size());

@@ -63,6 +63,7 @@ struct SimulatedResponse {
     Stall,           // held until releaseStalled(); closed unanswered if the simulator stops first
     DropConnection,  // the connection closes without any answer
     Slow,            // the body goes out in pieces of `pieceSize` bytes, `pieceDelay` apart
+    Endless,         // no Content-Length; the body is sent again and again until the peer goes
   };
 
   int status = 200;

@@ -84,12 +84,15 @@ void MainQueue::runItem(Item& item) {
     item.block();
     return;
   }
+  std::exception_ptr thrown;
   try {
     (*item.syncBlock)();
-    item.done->grant();
   } catch (...) {
-    item.done->grant(std::current_exception());  // rethrown in the waiting thread
+    thrown = std::current_exception();  // rethrown in the waiting thread
   }
+  // Granted once the catch is over: this thread then holds no reference to the exception, and the
+  // waiting thread, done with it, frees it itself rather than this one behind its back.
+  item.done->grant(std::move(thrown));
 }
 
 bool MainQueue::runOne() {

@@ -80,7 +80,12 @@ URLSessionTaskPtr URLSession::downloadTask(URLRequest request, URLSessionTask::D
   return task;
 }
 
-void URLSession::invalidateAndCancel() { invalidate(true); }
+void URLSession::invalidateAndCancel() {
+  invalidate(true);
+  // Closed means closed: no handshake of ours is still running when the caller goes on and, at
+  // exit, frees the TLS library's state.
+  engine_->waitUntilStopped();
+}
 
 void URLSession::finishTasksAndInvalidate() { invalidate(false); }
 

@@ -39,8 +39,9 @@ class URLSession : public std::enable_shared_from_this<URLSession> {
   URLSessionTaskPtr uploadTask(URLRequest request, std::filesystem::path file, URLSessionTask::DataCompletion completion);
   URLSessionTaskPtr downloadTask(URLRequest request, URLSessionTask::DownloadCompletion completion);
 
-  // Cancels every task; the delegate then hears didBecomeInvalid. Tasks made afterwards end at
-  // once with kURLErrorCancelled.
+  // Cancels every task and returns once the session's transfer thread has ended (at once on that
+  // thread); the delegate then hears didBecomeInvalid. Tasks made afterwards end at once with
+  // kURLErrorCancelled.
   void invalidateAndCancel();
   // Lets running tasks finish, refuses new ones, then tells the delegate.
   void finishTasksAndInvalidate();

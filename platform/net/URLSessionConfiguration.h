@@ -3,6 +3,7 @@
 // There is no URL cache on this platform: every request goes to the network, whatever its cache
 // policy says. A plain value, copied into the session.
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,8 +23,12 @@ struct URLSessionConfiguration {
   double timeoutIntervalForResource = 0;
   static constexpr double kResourceTimeoutFactor = 4.0;
   // The most a reply held in memory may hold, counted after content decoding; past it the task
-  // fails with kURLErrorDataLengthExceedsMaximum. Downloads go to files and have no limit.
+  // fails with kURLErrorDataLengthExceedsMaximum.
   size_t maximumResponseBodySize = 32u << 20;
+  // The most a download may write when neither its task's expected size nor the reply's
+  // Content-Length bounds it, so that a reply that never ends cannot fill the disk; past it the
+  // task fails with kURLErrorDataLengthExceedsMaximum. Well above any one file a camera records.
+  uint64_t maximumDownloadSize = uint64_t{64} << 30;
   // Redirects are never followed: the peers here are cameras, whose answers never redirect, and
   // a redirect could send a request (and what it carries) anywhere. A 3xx reply is the answer.
   // Sent with every request unless the request sets the same header itself.

@@ -84,6 +84,12 @@ struct URLSessionEngine::Transfer {
   Bytes received;
   FILE* downloadFile = nullptr;
   std::filesystem::path downloadPath;
+  // The most the download may write: the size its task expects, else the reply's Content-Length
+  // (when not content-encoded, as that counts the encoded bytes), else the session's ceiling.
+  int64_t clientExpectsToReceive = URLSessionTask::kTransferSizeUnknown;
+  bool contentEncoded = false;
+  // The reply's status is not a success: its body is not the file asked for.
+  bool badStatus = false;
   bool writeFailed = false;
   bool readFailed = false;
   bool tooLarge = false;
@@ -117,6 +123,24 @@ struct URLSessionEngine::Transfer {
 
   void reportCounters() {
     task->setCounters(sent, uploadSize, received_count, expectedToReceive);
+  }
+
+  bool isHTTP() const {
+    const std::string scheme = task->originalRequest().url().scheme();
+    return scheme == "http" || scheme == "https";
+  }
+
+  bool hasErrorStatus() const {
+    if (!isHTTP()) return false;
+    long status = 0;
+    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+    return status < 200 || status > 299;
+  }
+
+  uint64_t downloadLimit(uint64_t ceiling) const {
+    if (clientExpectsToReceive >= 0) return static_cast<uint64_t>(clientExpectsToReceive);
+    if (expectedToReceive >= 0 && !contentEncoded) return static_cast<uint64_t>(expectedToReceive);
+    return ceiling;
   }
 };
 
@@ -259,6 +283,8 @@ void URLSessionEngine::shutdown(bool cancelTransfers, std::function<void()> when
 }
 
 void URLSessionEngine::waitUntilStopped() {
+  // Two threads may close the same session at once; one joins, the other waits for it here.
+  std::lock_guard lock(joinMutex_);
   if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id()) thread_.join();
 }
 
@@ -312,6 +338,7 @@ void URLSessionEngine::begin(const URLSessionTaskPtr& task, bool trustServer) {
       return;
     }
     transfer->downloadPath = pattern;
+    transfer->clientExpectsToReceive = task->countOfBytesClientExpectsToReceive();
   }
 
   curl_easy_setopt(easy, CURLOPT_URL, request.url().absoluteString().c_str());
@@ -490,6 +517,11 @@ void URLSessionEngine::complete(uint64_t identifier, int curlResult) {
   if (it->second->writeFailed) code = kURLErrorCannotWriteToFile;
   if (it->second->readFailed) code = kURLErrorRequestBodyStreamExhausted;
   if (it->second->tooLarge) code = kURLErrorDataLengthExceedsMaximum;
+  // A download answered with an error status fails, whether or not its body came.
+  if (it->second->downloadFile && (it->second->badStatus || (code == 0 && it->second->hasErrorStatus()))) {
+    it->second->badStatus = true;
+    code = kURLErrorBadServerResponse;
+  }
   finishTransfer(it, code);
 }
 
@@ -510,7 +542,7 @@ void URLSessionEngine::finishTransfer(std::map<uint64_t, std::unique_ptr<Transfe
   const URLRequest& request = task->originalRequest();
   URLResponsePtr response;
   ErrorPtr error;
-  if (code == 0) {
+  if (code == 0 || transfer->badStatus) {
     long status = 0;
     curl_easy_getinfo(transfer->easy, CURLINFO_RESPONSE_CODE, &status);
     char* effective = nullptr;
@@ -522,9 +554,8 @@ void URLSessionEngine::finishTransfer(std::map<uint64_t, std::unique_ptr<Transfe
     } else {
       response = std::make_shared<URLResponse>(url, std::nullopt, transfer->received_count, std::nullopt);
     }
-  } else {
-    error = errorFor(code, request.url());
   }
+  if (code != 0) error = errorFor(code, request.url());
   transfer->reportCounters();
 
   std::optional<Bytes> data;
@@ -576,8 +607,22 @@ size_t URLSessionEngine::onWrite(char* data, size_t size, size_t count, void* us
   auto* transfer = static_cast<Transfer*>(user);
   const size_t bytes = size * count;
   if (transfer->downloadFile) {
-    if (std::fwrite(data, 1, bytes, transfer->downloadFile) != bytes) {
+    if (transfer->received_count == 0 && transfer->hasErrorStatus()) {
+      transfer->badStatus = true;  // an error page: nothing of it goes to the file
+      return 0;
+    }
+    // Up to the bound and not a byte past it; libcurl stops the transfer on the short write.
+    const uint64_t limit = transfer->downloadLimit(transfer->engine->configuration_.maximumDownloadSize);
+    const uint64_t room = limit - std::min<uint64_t>(limit, static_cast<uint64_t>(transfer->received_count));
+    const size_t accepted = static_cast<size_t>(std::min<uint64_t>(room, bytes));
+    if (accepted > 0 && std::fwrite(data, 1, accepted, transfer->downloadFile) != accepted) {
       transfer->writeFailed = true;
+      return 0;
+    }
+    if (accepted < bytes) {
+      transfer->tooLarge = true;
+      transfer->received_count += static_cast<int64_t>(accepted);
+      transfer->reportCounters();
       return 0;
     }
   } else {
@@ -602,12 +647,16 @@ size_t URLSessionEngine::onHeader(char* data, size_t size, size_t count, void* u
     // A new status line: a redirect or an interim reply came before; only the last block counts.
     transfer->responseHeaders.clear();
     transfer->expectedToReceive = URLSessionTask::kTransferSizeUnknown;
+    transfer->contentEncoded = false;
     return bytes;
   }
   const size_t colon = line.find(':');
   if (colon == std::string_view::npos) return bytes;
   std::string name = trimmed(line.substr(0, colon));
   std::string value = trimmed(line.substr(colon + 1));
+  if (httpHeaderNameEquals(name, "Content-Encoding") && !httpHeaderNameEquals(value, "identity")) {
+    transfer->contentEncoded = true;
+  }
   if (httpHeaderNameEquals(name, "Content-Length")) {
     char* end = nullptr;
     const long long length = std::strtoll(value.c_str(), &end, 10);

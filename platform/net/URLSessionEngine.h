@@ -79,6 +79,7 @@ class URLSessionEngine : public std::enable_shared_from_this<URLSessionEngine> {
   bool stopped_ = false;
   std::function<void()> whenIdle_;
   ChallengeHandler challengeHandler_;
+  std::mutex joinMutex_;
   std::thread thread_;
 
   // Transfer thread only.

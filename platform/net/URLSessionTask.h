@@ -1,7 +1,9 @@
 #pragma once
 // One load of a URL session: a data task (reply in memory), an upload task (a body sent from
 // memory or a file, reply in memory) or a download task (reply to a temporary file), in the
-// manner of NSURLSessionTask. A task is made suspended; resume() starts it, suspend() pauses the
+// manner of NSURLSessionTask. A download whose HTTP reply is not a success (2xx) ends with
+// kURLErrorBadServerResponse and the reply's response, its body never taken for the file; one
+// that outgrows its bound ends with kURLErrorDataLengthExceedsMaximum. A task is made suspended; resume() starts it, suspend() pauses the
 // transfer, cancel() ends it with kURLErrorCancelled. Its completion handler runs exactly once,
 // on the session's delegate queue, whatever races between cancel and the end of the transfer.
 // Every method is thread-safe. The byte counters observer runs on the session's transfer thread.
@@ -53,6 +55,11 @@ class URLSessionTask : public std::enable_shared_from_this<URLSessionTask> {
   int64_t countOfBytesExpectedToReceive() const { return bytesExpectedToReceive_.load(); }
   // Called after any of the four counters changed.
   void setCountersObserver(CountersObserver observer);
+  // The size the caller knows the reply must have (a download of a file whose size it was told):
+  // a download that would write more ends with kURLErrorDataLengthExceedsMaximum. Read when the
+  // task starts; unknown (kTransferSizeUnknown) leaves the bound to the reply's Content-Length.
+  int64_t countOfBytesClientExpectsToReceive() const { return bytesClientExpectsToReceive_.load(); }
+  void setCountOfBytesClientExpectsToReceive(int64_t bytes) { bytesClientExpectsToReceive_.store(bytes); }
 
   void resume();
   void suspend();
@@ -96,6 +103,7 @@ class URLSessionTask : public std::enable_shared_from_this<URLSessionTask> {
   std::atomic<int64_t> bytesExpectedToSend_{kTransferSizeUnknown};
   std::atomic<int64_t> bytesReceived_{0};
   std::atomic<int64_t> bytesExpectedToReceive_{kTransferSizeUnknown};
+  std::atomic<int64_t> bytesClientExpectsToReceive_{kTransferSizeUnknown};
 };
 
 using URLSessionTaskPtr = std::shared_ptr<URLSessionTask>;

@@ -36,9 +36,10 @@ namespace app_test {
 
 using namespace std::chrono_literals;
 
-// Main-queue work the test waits for; real time is only a guard against a hang.
+// Main-queue work the test waits for; real time is only a guard against a hang, wide for slow
+// builds (ThreadSanitizer on a loaded machine).
 inline bool waitFor(const std::function<bool()>& condition) {
-  return platform::DispatchQueue::runMainUntil(condition, std::chrono::milliseconds(5000));
+  return platform::DispatchQueue::runMainUntil(condition, std::chrono::seconds(60));
 }
 
 class RecordingUsageReportClient final : public platform::UsageReportClient {

@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <thread>
@@ -28,6 +29,17 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 namespace {
+
+// Polls until `condition` holds; the real-time net only ends a run that hangs, and is wide for
+// slow builds (ThreadSanitizer under load).
+bool waitUntil(const std::function<bool()>& condition) {
+  const auto deadline = std::chrono::steady_clock::now() + 60s;
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(5ms);  // polling the child; nothing here waits out a time-out
+  }
+  return true;
+}
 
 // One run of the program with its standard input and output on pipes.
 class Program {
@@ -99,14 +111,6 @@ class Program {
   std::string errors;
 
  private:
-  static bool waitUntil(const std::function<bool()>& condition) {
-    const auto deadline = std::chrono::steady_clock::now() + 20s;
-    while (!condition()) {
-      if (std::chrono::steady_clock::now() > deadline) return false;
-      std::this_thread::sleep_for(5ms);  // polling the child; nothing here waits out a time-out
-    }
-    return true;
-  }
   void drain() {
     char buffer[4096];
     for (auto [fd, text] : {std::pair{output_, &output}, std::pair{errors_, &errors}}) {
@@ -192,9 +196,8 @@ TEST_F(ZelvoWebcamProgramTest, QuitFollowedAtOnceByTheEndOfInputStillPausesAndSt
   program.type("15");  // Quit
   program.closeInput();
   EXPECT_EQ(program.waitForExit(), 0) << program.errors;
-  EXPECT_TRUE(daemon->waitForCalls(1));
-  const auto deadline = std::chrono::steady_clock::now() + 10s;
-  while (calls("killDaemon") == 0 && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+  // The daemon takes the calls on a thread of its own, maybe after the program has gone.
+  EXPECT_TRUE(waitUntil([&] { return calls("killDaemon") > 0; }));
   EXPECT_EQ(calls("pauseWebCam"), 1u);
   EXPECT_EQ(calls("killDaemon"), 1u);
 }

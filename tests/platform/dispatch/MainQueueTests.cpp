@@ -53,7 +53,9 @@ TEST(MainQueue, SyncFromAnotherThreadWaitsUntilTheMainThreadRanIt) {
     finished = true;
   });
 
-  EXPECT_TRUE(DispatchQueue::runMainUntil([&] { return finished.load(); }));
+  // Runs until the caller is through; the long net is for slow builds (ThreadSanitizer under load),
+  // where starting a thread and throwing across it can take seconds.
+  EXPECT_TRUE(DispatchQueue::runMainUntil([&] { return finished.load(); }, std::chrono::seconds(60)));
   caller.join();
   EXPECT_EQ(ranOn, std::this_thread::get_id());
   EXPECT_EQ(seenAfterSync, 42);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -14,6 +15,7 @@
 #include <zlib.h>
 
 #include "platform/dispatch/ManualClock.h"
+#include "platform/foundation/FileManager.h"
 #include "platform/net/HTTPURLResponse.h"
 #include "platform/net/URLError.h"
 #include "tests/platform/foundation/TestFolder.h"
@@ -29,6 +31,10 @@ using test_support::CameraHTTPSimulator;
 using test_support::SimulatedResponse;
 
 namespace {
+
+// How long a wait for a completion may last: only a run that hangs reaches it, so it is wide for
+// slow builds (a TLS handshake under ThreadSanitizer on a loaded machine takes seconds).
+constexpr auto kHangNet = 60s;
 
 struct DataResult {
   std::optional<Bytes> data;
@@ -49,7 +55,7 @@ class Completions {
   }
   DataResult waitFirst() {
     std::unique_lock lock(state_->mutex);
-    EXPECT_TRUE(state_->cv.wait_for(lock, 5s, [&] { return !state_->results.empty(); }));
+    EXPECT_TRUE(state_->cv.wait_for(lock, kHangNet, [&] { return !state_->results.empty(); }));
     return state_->results.empty() ? DataResult{} : state_->results.front();
   }
   size_t count() {
@@ -182,7 +188,7 @@ TEST_F(URLSessionTest, UploadsFromFileAndDownloadsToFile) {
       });
   task->resume();
   auto future = done.get_future();
-  ASSERT_EQ(future.wait_for(5s), std::future_status::ready);
+  ASSERT_EQ(future.wait_for(kHangNet), std::future_status::ready);
   const auto location = future.get();
   ASSERT_TRUE(location);
   EXPECT_EQ(sizeInside, 4096u);
@@ -191,6 +197,146 @@ TEST_F(URLSessionTest, UploadsFromFileAndDownloadsToFile) {
   EXPECT_EQ(task->countOfBytesReceived(), 4096);
   EXPECT_EQ(task->countOfBytesExpectedToReceive(), 4096);
   std::filesystem::remove_all(directory);
+}
+
+namespace {
+
+struct DownloadResult {
+  bool delivered = false;
+  std::optional<std::filesystem::path> location;
+  platform::URLResponsePtr response;
+  platform::ErrorPtr error;
+  int64_t received = 0;
+};
+
+// Runs one download task to its end; `expects` is the size the caller tells the task.
+DownloadResult download(const std::shared_ptr<URLSession>& session, URLRequest request,
+                        int64_t expects = platform::URLSessionTask::kTransferSizeUnknown) {
+  auto result = std::make_shared<std::promise<DownloadResult>>();
+  auto task = session->downloadTask(
+      std::move(request),
+      [result](std::optional<std::filesystem::path> location, platform::URLResponsePtr response, platform::ErrorPtr error) {
+        result->set_value({true, std::move(location), std::move(response), std::move(error), 0});
+      });
+  task->setCountOfBytesClientExpectsToReceive(expects);
+  task->resume();
+  auto future = result->get_future();
+  if (future.wait_for(kHangNet) != std::future_status::ready) return {};
+  DownloadResult done = future.get();
+  done.received = task->countOfBytesReceived();
+  drain(session);
+  return done;
+}
+
+// The download files the session's temporary folder still holds.
+size_t leftoverDownloads() {
+  size_t count = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(platform::FileManager::temporaryDirectory())) {
+    if (entry.path().filename().string().rfind("download-", 0) == 0) ++count;
+  }
+  return count;
+}
+
+}  // namespace
+
+// An error page is not the file: the task fails, with the reply's response, and keeps nothing.
+TEST_F(URLSessionTest, ADownloadAnsweredWithAnErrorStatusFails) {
+  struct Case {
+    SimulatedResponse reply;
+    int status;
+  };
+  const Case cases[] = {
+      {SimulatedResponse::text("<html>Not Found</html>", "text/html", 404), 404},
+      {SimulatedResponse::empty(500), 500},
+      {SimulatedResponse::empty(302), 302},
+      {SimulatedResponse::bytes(Bytes(300000, 1), "application/octet-stream", 503), 503},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.status);
+    camera.respond("/videos/DCIM/100ZV/ZV0001.MP4", c.reply);
+    const auto result = download(session, requestFor(camera, "/videos/DCIM/100ZV/ZV0001.MP4"));
+    ASSERT_TRUE(result.delivered);
+    EXPECT_EQ(errorCode(result.error), platform::kURLErrorBadServerResponse);
+    ASSERT_NE(platform::asHTTPResponse(result.response), nullptr);
+    EXPECT_EQ(platform::asHTTPResponse(result.response)->statusCode(), c.status);
+    EXPECT_FALSE(result.location);
+    EXPECT_EQ(result.received, 0) << "nothing of the error page is written";
+    EXPECT_EQ(leftoverDownloads(), 0u);
+  }
+  // A success with an empty body is still a (empty) file.
+  camera.respond("/videos/DCIM/100ZV/ZV0002.MP4", SimulatedResponse::empty(200));
+  EXPECT_FALSE(download(session, requestFor(camera, "/videos/DCIM/100ZV/ZV0002.MP4")).error);
+}
+
+// A reply that never ends stops at the size the caller expects, else at the session's ceiling, and
+// not a byte past it; a reply of exactly the expected size is whole.
+TEST_F(URLSessionTest, ADownloadStopsAtItsBound) {
+  camera.respond("/videos/DCIM/100ZV/ZV0001.MP4",
+                 SimulatedResponse::bytes(Bytes(1000, 3)).with(SimulatedResponse::Delivery::Endless));
+  camera.respond("/videos/DCIM/100ZV/ZV0002.MP4", SimulatedResponse::bytes(Bytes(5000, 4)));
+  URLSessionConfiguration configuration;
+  configuration.maximumDownloadSize = 70000;
+  session = URLSession::create(configuration);
+  struct Case {
+    std::string path;
+    int64_t expects;
+    int64_t code;
+    int64_t received;
+  };
+  const Case cases[] = {
+      {"/videos/DCIM/100ZV/ZV0001.MP4", 12345, platform::kURLErrorDataLengthExceedsMaximum, 12345},
+      {"/videos/DCIM/100ZV/ZV0001.MP4", platform::URLSessionTask::kTransferSizeUnknown,
+       platform::kURLErrorDataLengthExceedsMaximum, 70000},
+      {"/videos/DCIM/100ZV/ZV0002.MP4", 4999, platform::kURLErrorDataLengthExceedsMaximum, 4999},
+      {"/videos/DCIM/100ZV/ZV0002.MP4", 5000, 0, 5000},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path + " expecting " + std::to_string(c.expects));
+    const auto result = download(session, requestFor(camera, c.path), c.expects);
+    ASSERT_TRUE(result.delivered);
+    EXPECT_EQ(errorCode(result.error), c.code);
+    EXPECT_EQ(result.received, c.received);
+    EXPECT_EQ(result.location.has_value(), c.code == 0);
+    EXPECT_EQ(leftoverDownloads(), 0u);
+  }
+}
+
+// Closing a session returns once its transfer thread has ended, even from the middle of a TLS
+// handshake: nothing of it is left running when the process goes on to exit.
+TEST_F(URLSessionTest, InvalidateAndCancelWaitsForTheTransferThread) {
+  struct Delegate : platform::URLSessionDelegate {
+    std::atomic<bool> invalid{false};
+    void didBecomeInvalid(URLSession&, const platform::ErrorPtr&) override { invalid = true; }
+  };
+  // A listener that takes the connection and never answers the client's hello.
+  const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(::listen(listener, 4), 0);
+  socklen_t length = sizeof address;
+  ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+
+  auto delegate = std::make_shared<Delegate>();
+  session = URLSession::create(URLSessionConfiguration::defaultConfiguration(), delegate);
+  const std::string url = "https://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/zv/zvControl/info";
+  session->dataTask(URLRequest(*URL::fromString(url)), completions.handler())->resume();
+  pollfd waiting{listener, POLLIN, 0};
+  const int net = static_cast<int>(std::chrono::milliseconds(kHangNet).count());
+  ASSERT_EQ(::poll(&waiting, 1, net), 1);
+  const int connection = ::accept(listener, nullptr, nullptr);
+  ASSERT_GE(connection, 0);
+  pollfd hello{connection, POLLIN, 0};
+  ASSERT_EQ(::poll(&hello, 1, net), 1) << "the client's hello arrives: the handshake has begun";
+
+  session->invalidateAndCancel();
+  // The thread's last act was to hand the delegate its news: it is queued by now.
+  drain(session);
+  EXPECT_TRUE(delegate->invalid.load());
+  EXPECT_EQ(errorCode(completions.waitFirst().error), platform::kURLErrorCancelled);
+  ::close(connection);
+  ::close(listener);
 }
 
 TEST_F(URLSessionTest, CancelDeliversTheCancelledErrorOnce) {
@@ -331,7 +477,7 @@ TEST_F(URLSessionTest, InvalidationCancelsRunningTasksAndRefusesNewOnes) {
   ASSERT_TRUE(camera.waitForStalled(1));
   session->invalidateAndCancel();
   EXPECT_EQ(errorCode(completions.waitFirst().error), platform::kURLErrorCancelled);
-  EXPECT_EQ(delegate->invalid.get_future().wait_for(5s), std::future_status::ready);
+  EXPECT_EQ(delegate->invalid.get_future().wait_for(kHangNet), std::future_status::ready);
 
   Completions after;
   session->dataTask(requestFor(camera, "/zv/zvControl/info"), after.handler())->resume();

@@ -13,6 +13,7 @@
 #include <QThread>
 #include <QWindow>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -34,10 +35,12 @@ class ScreenshotTest : public qt_test::QtAppFixture {
   }
 
   // The window as the X server shows it, once Qt has drawn it. The server maps and paints a new
-  // window in its own time, so the picture is taken again until it shows something (at most ~3 s).
+  // window in its own time, so the picture is taken again until it shows something; the real-time
+  // net only ends a run that hangs, and is wide for slow builds.
   QImage shot(QWidget* widget) {
     QImage image;
-    for (int attempt = 0; attempt < 300; ++attempt) {
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < giveUp) {
       for (int i = 0; i < 5; ++i) {
         qt_test::pumpQt();
         QCoreApplication::sendPostedEvents();

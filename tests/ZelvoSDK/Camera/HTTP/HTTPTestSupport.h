@@ -101,8 +101,10 @@ class HTTPTest : public ::testing::Test {
     platform::Clock::setCurrent(platform::Clock::system());
   }
 
+  // Runs the main queue until `predicate` holds. The real-time net only ends a run that hangs: it
+  // is wide for slow builds (ThreadSanitizer on a loaded machine), and costs nothing otherwise.
   static bool waitMain(const std::function<bool()>& predicate) {
-    return platform::DispatchQueue::runMainUntil(predicate, std::chrono::seconds(5));
+    return platform::DispatchQueue::runMainUntil(predicate, std::chrono::seconds(60));
   }
 
   static std::vector<std::string> loggedLines() {

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <filesystem>
@@ -9,6 +11,7 @@
 #include "ZelvoSDK/classes/Camera/HTTP/ZVHTTPDataAsyncTask.h"
 #include "ZelvoSDK/classes/Camera/HTTP/ZVHTTPDownloadAsyncTask.h"
 #include "ZelvoSDK/classes/Camera/HTTP/ZVURLJSONResponseSerializer.h"
+#include "platform/foundation/FileManager.h"
 #include "platform/net/HTTPURLResponse.h"
 #include "tools/CameraHTTPSimulator.h"
 
@@ -171,5 +174,82 @@ TEST_F(ZVHTTPAsyncTaskTest, DownloadReplacesTheFileAtItsDestination) {
   std::ifstream in(destination);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "new");
   EXPECT_GT(progressCalls.load(), 0);
+  std::filesystem::remove_all(directory);
+}
+
+namespace {
+
+std::string contentOf(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+}  // namespace
+
+// An error page or a reply that outgrows the item fails the download, and the file already at the
+// destination stays byte for byte what it was.
+TEST_F(ZVHTTPAsyncTaskTest, AFailedDownloadLeavesTheFileAtItsDestinationAsItWas) {
+  const auto directory = std::filesystem::temp_directory_path() / ("zvdownload-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(directory);
+  const auto destination = directory / "ZV0001.MP4";
+  const std::string kept("earlier download\0\x01\xff", 19);
+  std::ofstream(destination, std::ios::binary) << kept;
+  struct Case {
+    const char* name;
+    SimulatedResponse reply;
+    int64_t itemSize;
+    int64_t code;
+  };
+  const Case cases[] = {
+      {"404 page", SimulatedResponse::text("<html>no such file</html>", "text/html", 404),
+       platform::URLSessionTask::kTransferSizeUnknown, platform::kURLErrorBadServerResponse},
+      {"endless reply", SimulatedResponse::bytes(platform::Bytes(4096, 9)).with(SimulatedResponse::Delivery::Endless),
+       10000, platform::kURLErrorDataLengthExceedsMaximum},
+      {"longer than listed", SimulatedResponse::bytes(platform::Bytes(20000, 9)), 10000,
+       platform::kURLErrorDataLengthExceedsMaximum},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    deliveries.clear();
+    camera.respond("/videos/DCIM/100ZV/ZV0001.MP4", c.reply);
+    auto task = ZVHTTPDownloadAsyncTask::create(manager, request("/videos/DCIM/100ZV/ZV0001.MP4"), destination,
+                                                handler(), c.itemSize);
+    // Progress comes on the transfer thread, which may outlast this iteration.
+    auto mostWritten = std::make_shared<std::atomic<int64_t>>(0);
+    task->setDownloadProgressBlock([mostWritten](const std::shared_ptr<platform::Progress>& progress) {
+      *mostWritten = std::max<int64_t>(mostWritten->load(), progress->completedUnitCount());
+    });
+    run(task);
+    ASSERT_TRUE(waitMain([&] { return !deliveries.empty(); }));
+    ASSERT_TRUE(deliveries[0].error);
+    EXPECT_TRUE(deliveries[0].error->is(platform::kURLErrorDomain, c.code)) << deliveries[0].error->code();
+    EXPECT_EQ(contentOf(destination), kept);
+    if (c.itemSize >= 0) {
+      EXPECT_LE(mostWritten->load(), c.itemSize);
+    }
+  }
+  std::filesystem::remove_all(directory);
+}
+
+// A destination on another file system than the download's temporary file: the file is copied
+// beside it and renamed into place, and no staging file is left.
+TEST_F(ZVHTTPAsyncTaskTest, ADownloadReplacesAFileOnAnotherFileSystem) {
+  const std::filesystem::path shm = "/dev/shm";
+  struct stat there {}, here {};
+  if (::stat(shm.c_str(), &there) != 0 || ::stat(platform::FileManager::temporaryDirectory().c_str(), &here) != 0 ||
+      there.st_dev == here.st_dev) {
+    GTEST_SKIP() << "no second file system at /dev/shm";
+  }
+  const auto directory = shm / ("zvdownload-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(directory);
+  const auto destination = directory / "ZV0001.MP4";
+  std::ofstream(destination, std::ios::binary) << "old and longer content";
+  camera.respond("/videos/DCIM/100ZV/ZV0001.MP4", SimulatedResponse::bytes(platform::bytesFromString("new")));
+  auto task = ZVHTTPDownloadAsyncTask::create(manager, request("/videos/DCIM/100ZV/ZV0001.MP4"), destination, handler());
+  run(task);
+  ASSERT_TRUE(waitMain([&] { return !deliveries.empty(); }));
+  EXPECT_FALSE(deliveries[0].error);
+  EXPECT_EQ(contentOf(destination), "new");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(directory), std::filesystem::directory_iterator()), 1);
   std::filesystem::remove_all(directory);
 }

@@ -26,6 +26,40 @@ namespace {
 
 constexpr const char* kFolder = "100ZELVO";
 
+// A reply given on another thread and read on the main thread; held by the callback too, so one
+// that comes after a failed wait lands safely.
+template <typename T>
+class Reply {
+ public:
+  std::function<void(T)> callback() const {
+    return [state = state_](T value) {
+      std::lock_guard lock(state->mutex);
+      state->value = std::move(value);
+      state->onMain = platform::DispatchQueue::isMainThread();
+    };
+  }
+  bool arrived() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->value.has_value();
+  }
+  std::optional<T> value() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->value;
+  }
+  bool cameOnMain() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->onMain;
+  }
+
+ private:
+  struct State {
+    std::mutex mutex;
+    std::optional<T> value;
+    bool onMain = false;
+  };
+  std::shared_ptr<State> state_ = std::make_shared<State>();
+};
+
 // The card as the simulator serves it: the list of what is stored, and deletes that remove a
 // file, keep it (the camera accepts but still lists it) or fail.
 class FakeCard {
@@ -377,15 +411,11 @@ TEST_F(ZVCameraMediaInterfaceTest, FrameRatesOfServedVideosAreRoundedUp) {
     double rate;
   };
   for (const Row& row : {Row{item(kFolder, "ZELV0001.MP4"), 24}, Row{item(kFolder, "ZELV0002.MP4"), 30}}) {
-    std::optional<double> rate;
-    std::atomic<bool> onMain{false};
-    media().requestVideoFrameRateForMedia(row.media, [&](double r) {
-      onMain = platform::DispatchQueue::isMainThread();
-      rate = r;
-    });
-    ASSERT_TRUE(waitMain([&] { return rate.has_value(); }));
-    EXPECT_EQ(*rate, row.rate) << *row.media->name;
-    EXPECT_FALSE(onMain.load());
+    Reply<double> rate;
+    media().requestVideoFrameRateForMedia(row.media, rate.callback());
+    ASSERT_TRUE(waitMain([&] { return rate.arrived(); }));
+    EXPECT_EQ(rate.value(), row.rate) << *row.media->name;
+    EXPECT_FALSE(rate.cameOnMain());
   }
   std::optional<double> photo;
   media().requestVideoFrameRateForMedia(item(kFolder, "ZELV0004.JPG", ZVCameraMediaTypePhoto), [&](double r) { photo = r; });
@@ -394,10 +424,10 @@ TEST_F(ZVCameraMediaInterfaceTest, FrameRatesOfServedVideosAreRoundedUp) {
 
   // Playability: the low resolution from the sizes alone, the high resolution from the file.
   const auto playability = [&](auto request, const ZVCameraMediaPtr& target) {
-    std::optional<uint64_t> state;
-    (media().*request)(target, [&](uint64_t s) { state = s; });
-    EXPECT_TRUE(waitMain([&] { return state.has_value(); }));
-    return state.value_or(99);
+    Reply<uint64_t> state;
+    (media().*request)(target, state.callback());
+    EXPECT_TRUE(waitMain([&] { return state.arrived(); }));
+    return state.value().value_or(99);
   };
   const auto low = &ZVCameraMediaInterface::requestVideoLowResolutionPlayabilityForMedia;
   const auto high = &ZVCameraMediaInterface::requestVideoHighResolutionPlayabilityForMedia;
