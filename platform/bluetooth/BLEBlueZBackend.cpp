@@ -639,7 +639,8 @@ void BLEBlueZBackend::Impl::propertiesChanged(const std::string& path, const std
 void BLEBlueZBackend::Impl::updateDevice(const std::string& path, Device& device, const Properties& properties,
                                          bool added) {
   bool advertised = added && properties.count("RSSI");
-  if (auto name = property<std::string>(properties, "Name")) {
+  // An empty name is no name: the peripheral never gave one.
+  if (auto name = property<std::string>(properties, "Name"); name && !name->empty()) {
     device.name = name->substr(0, kMaximumNameLength);
     std::lock_guard lock(knownMutex_);
     known_[device.identifier] = device.name;

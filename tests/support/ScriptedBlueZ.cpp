@@ -463,6 +463,10 @@ class ScriptedBlueZ::Impl {
 
   // Asks the registered agent first, as bluetoothd does when a read needs encryption.
   void pair(const std::string& id, BLEHandle handle, sdbus::MethodCall call) {
+    if (refusePairing_) {
+      call.createErrorReply(sdbus::Error("org.bluez.Error.Failed", "Operation failed with ATT error: 0x0f")).send();
+      return;
+    }
     if (!agent_ || !agentProxy_) {
       call.createErrorReply(sdbus::Error("org.bluez.Error.Failed", "Operation failed with ATT error: 0x05")).send();
       return;
@@ -571,6 +575,7 @@ class ScriptedBlueZ::Impl {
   platform::BLEBackend::UUIDFilter filterUUIDs_;
   bool allowDuplicates_ = false;
   std::set<BluetoothUUID> needsPairing_;
+  bool refusePairing_ = false;
   std::map<std::string, Device> devices_;
 
   std::unique_ptr<platform::DBusEventLoop> loop_;
@@ -604,6 +609,10 @@ std::string ScriptedBlueZ::backendIdentifierOf(std::string_view identifier) {
 
 void ScriptedBlueZ::requirePairing(const BluetoothUUID& characteristic) {
   impl_->run([&] { impl_->needsPairing_.insert(characteristic); });
+}
+
+void ScriptedBlueZ::refusePairing() {
+  impl_->run([&] { impl_->refusePairing_ = true; });
 }
 
 bool ScriptedBlueZ::isPaired(std::string_view identifier) const {

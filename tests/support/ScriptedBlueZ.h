@@ -42,6 +42,8 @@ class ScriptedBlueZ {
 
   // Reads of this characteristic need the device paired first.
   void requirePairing(const platform::BluetoothUUID& characteristic);
+  // Pairing fails from now on, as when the user refuses it on the camera.
+  void refusePairing();
   bool isPaired(std::string_view identifier) const;
   // How often the registered agent was asked, and the agent's bus name and path.
   int agentRequests() const;
