@@ -172,6 +172,7 @@ class BLEBlueZBackend::Impl {
     if (!loop_) {
       loop_ = std::make_unique<DBusEventLoop>(
           address_, [this](sdbus::IConnection* bus) { start(bus); }, [this] { teardown(); });
+      loop_->start();
     }
   }
   void post(std::function<void()> task) {

@@ -54,8 +54,13 @@ std::unique_ptr<sdbus::IConnection> openConnection(const std::string& address) {
 }  // namespace
 
 DBusEventLoop::DBusEventLoop(std::string address, std::function<void(sdbus::IConnection*)> ready, Task teardown)
-    : teardown_(std::move(teardown)), wakeFd_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
-  thread_ = std::thread([this, address = std::move(address), ready = std::move(ready)] { run(address, ready); });
+    : address_(std::move(address)),
+      ready_(std::move(ready)),
+      teardown_(std::move(teardown)),
+      wakeFd_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+
+void DBusEventLoop::start() {
+  if (!thread_.joinable()) thread_ = std::thread([this] { run(); });
 }
 
 DBusEventLoop::~DBusEventLoop() {
@@ -83,9 +88,9 @@ void DBusEventLoop::wake() {
   [[maybe_unused]] const auto written = write(wakeFd_, &one, sizeof one);
 }
 
-void DBusEventLoop::run(const std::string& address, const std::function<void(sdbus::IConnection*)>& ready) {
-  auto connection = openConnection(address);
-  if (ready) ready(connection.get());
+void DBusEventLoop::run() {
+  auto connection = openConnection(address_);
+  if (ready_) ready_(connection.get());
   while (connection) {
     std::deque<Task> tasks;
     {

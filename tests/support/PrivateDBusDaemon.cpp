@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -24,6 +25,7 @@ PrivateDBusDaemon::PrivateDBusDaemon() {
   }
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) return;
+  const pid_t parent = getpid();
   pid_ = fork();
   if (pid_ == 0) {
     // The child keeps only the write end, as the descriptor it prints the address on.
@@ -32,9 +34,16 @@ PrivateDBusDaemon::PrivateDBusDaemon() {
     } else {
       dup2(fds[1], 3);
     }
-    // Its complaints about limits it may not raise here are no news to a test.
-    const int quiet = open("/dev/null", O_WRONLY);
-    if (quiet >= 0) dup2(quiet, 2);
+    // It ends with the test process, however that ends, and holds none of its output open; its
+    // complaints about limits it may not raise here are no news to a test.
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (getppid() != parent) _exit(0);
+    const int quiet = open("/dev/null", O_RDWR);
+    if (quiet >= 0) {
+      dup2(quiet, 0);
+      dup2(quiet, 1);
+      dup2(quiet, 2);
+    }
     const std::string configArg = "--config-file=" + config.string();
     execlp("dbus-daemon", "dbus-daemon", configArg.c_str(), "--nofork", "--nopidfile", "--print-address=3",
            static_cast<char*>(nullptr));

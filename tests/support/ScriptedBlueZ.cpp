@@ -144,6 +144,7 @@ class ScriptedBlueZ::Impl {
     std::promise<bool> started;
     loop_ = std::make_unique<platform::DBusEventLoop>(
         address, [this, &started](sdbus::IConnection* bus) { started.set_value(start(bus)); }, [this] { teardown(); });
+    loop_->start();
     ownsName_ = started.get_future().get();
   }
 
