@@ -70,6 +70,9 @@ class BLEBlueZBackendTest : public ::testing::Test {
       bluez_->sync();
       return !recorder_->discovered.empty();
     }));
+    // Without the duplicates option the camera's later advertisements in this scan are not news.
+    for (int i = 0; i < 3; ++i) camera_->advertise(-40);
+    bluez_->sync();
     central_->stopScan();
     recorder_->take();
     return recorder_->discovered.empty() ? nullptr : recorder_->discovered.front();

@@ -96,6 +96,12 @@ TEST_P(BLECameraOnEachBackendTest, TheScannerFindsTheCameraWithItsModelAndCapabi
   }));
   scanner->stop();
   settle();
+  // The scanner's filter and its wish for duplicates reached the radio, through BlueZ too.
+  const auto requests = bed_.radio()->scanRequests();
+  ASSERT_FALSE(requests.empty());
+  EXPECT_EQ(requests.back().services, std::optional(ZVBLENetworkScanner::defaultServiceUUIDs()));
+  const platform::Value* duplicates = requests.back().options.find(platform::kBLECentralManagerScanOptionAllowDuplicatesKey);
+  EXPECT_TRUE(duplicates && duplicates->toBool());
   ASSERT_FALSE(recorder->added.empty());
   auto result = std::dynamic_pointer_cast<ZVBLEScanResult>(recorder->added.front());
   ASSERT_TRUE(result);
