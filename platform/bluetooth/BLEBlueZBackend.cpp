@@ -49,6 +49,18 @@ using ManagedObjects = std::map<sdbus::ObjectPath, Interfaces>;
 
 void log(LogType type, std::string_view message) { SystemLog::write("platform", "BlueZ", type, message); }
 
+// A signal handler whose body may meet a message it cannot read: the message is dropped, and no
+// exception reaches the bus library's C frames.
+sdbus::message_handler guarded(std::function<void(sdbus::Message&)> body) {
+  return [body = std::move(body)](sdbus::Message& message) {
+    try {
+      body(message);
+    } catch (const std::exception& error) {
+      log(LogType::Error, "an unreadable signal was dropped: " + PrintableText::of(error.what(), 200));
+    }
+  };
+}
+
 ErrorPtr errorIn(std::string_view domain, int64_t code, std::string_view description) {
   Value userInfo;
   if (!description.empty()) {
@@ -341,7 +353,7 @@ void BLEBlueZBackend::Impl::watchBlueZ() {
   matches_.push_back(bus_->addMatch(
       "type='signal',sender='org.freedesktop.DBus',interface='org.freedesktop.DBus',member='NameOwnerChanged',"
       "arg0='org.bluez'",
-      [this](sdbus::Message& message) {
+      guarded([this](sdbus::Message& message) {
         std::string name, before, after;
         message >> name >> before >> after;
         if (name != kBlueZ) return;
@@ -351,10 +363,11 @@ void BLEBlueZBackend::Impl::watchBlueZ() {
           if (!owner_.empty()) blueZVanished();
           blueZAppeared(after);
         }
-      }));
+      })));
   // Signals of BlueZ's objects, caught before the tree is read so that nothing falls between.
   matches_.push_back(bus_->addMatch(
-      "type='signal',sender='org.bluez',interface='org.freedesktop.DBus.ObjectManager'", [this](sdbus::Message& message) {
+      "type='signal',sender='org.bluez',interface='org.freedesktop.DBus.ObjectManager'",
+      guarded([this](sdbus::Message& message) {
         if (owner_.empty() || message.getSender() != owner_) return;
         sdbus::ObjectPath path;
         if (message.getMemberName() == "InterfacesAdded") {
@@ -366,18 +379,18 @@ void BLEBlueZBackend::Impl::watchBlueZ() {
           message >> path >> interfaces;
           removeObjects(path, interfaces);
         }
-      }));
+      })));
   matches_.push_back(bus_->addMatch(
       "type='signal',sender='org.bluez',interface='org.freedesktop.DBus.Properties',member='PropertiesChanged',"
       "path_namespace='/org/bluez'",
-      [this](sdbus::Message& message) {
+      guarded([this](sdbus::Message& message) {
         if (owner_.empty() || message.getSender() != owner_) return;
         std::string interface;
         Properties changed;
         std::vector<std::string> invalidated;
         message >> interface >> changed >> invalidated;
         propertiesChanged(message.getPath(), interface, changed, invalidated);
-      }));
+      })));
 
   busProxy_ = sdbus::createProxy(*bus_, "org.freedesktop.DBus", "/org/freedesktop/DBus");
   auto message = busProxy_->createMethodCall("org.freedesktop.DBus", "GetNameOwner");

@@ -559,6 +559,10 @@ class ScriptedBlueZ::Impl {
       signal << std::string(kCharacteristic) << changed << std::vector<std::string>{};
       c.object->emitSignal(signal);
     }
+    // And an object-manager signal whose body is not what the signal carries.
+    auto added = root_->createSignal("org.freedesktop.DBus.ObjectManager", "InterfacesAdded");
+    added << std::string("not a path");
+    root_->emitSignal(added);
   }
 
   std::shared_ptr<platform::BLESimulatedRadio> radio_;

@@ -51,7 +51,8 @@ class ScriptedBlueZ {
 
   // The device's objects leave the bus (InterfacesRemoved), then its waiting calls fail.
   void removeDevice(std::string_view identifier);
-  // Sends a Value change for a characteristic whose value is not bytes (bad input from BlueZ).
+  // Sends a Value change for a characteristic whose value is not bytes, and an InterfacesAdded
+  // signal whose body is no path and interfaces (bad input from BlueZ).
   void sendMalformedValue(std::string_view identifier, const platform::BluetoothUUID& characteristic);
   // Waits until the work queued so far ran.
   void sync() const;

@@ -196,7 +196,7 @@ TEST_F(BLEBlueZBackendTest, ValuesOver512BytesAreRefusedBothWays) {
   EXPECT_EQ(takeAtLeast(*recorder_, 1), Events{"write B5F90072-AA8D-11E3-9046-0002A5D5C51B none"});
 }
 
-TEST_F(BLEBlueZBackendTest, AValueThatIsNoBytesIsDroppedAndTheLinkLives) {
+TEST_F(BLEBlueZBackendTest, UnreadableSignalsAreDroppedAndTheLinkLives) {
   auto p = connectCamera();
   ASSERT_TRUE(p);
   auto response = characteristic(p, kResponse);
