@@ -22,6 +22,8 @@ packages=(
   ffmpeg libimage-exiftool-perl
   # plistutil: a test reads our keyed archives back with another reader.
   libplist-utils
+  # Bluetooth goes through BlueZ over D-Bus; the BlueZ tests run a private bus of their own.
+  libsdbus-c++-dev dbus-daemon
   # The pairing tests make the self-signed certificates of a camera's secure endpoint.
   openssl
 )

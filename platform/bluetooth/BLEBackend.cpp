@@ -2,6 +2,8 @@
 
 #include <mutex>
 
+#include "platform/bluetooth/BLEBlueZBackend.h"
+
 namespace platform {
 
 namespace {
@@ -45,8 +47,10 @@ std::shared_ptr<BLEBackend> BLEBackend::makeDefault() {
   }
   if (factory) {
     if (auto backend = factory()) return backend;
+    return std::make_shared<UnsupportedBackend>();
   }
-  return std::make_shared<UnsupportedBackend>();
+  // The host's own stack; it reports unsupported when the bus has no BlueZ.
+  return BLEBlueZBackend::create(BLEBlueZBackend::defaultBusAddress());
 }
 
 void BLEBackend::setFactory(Factory factory) {

@@ -1,6 +1,6 @@
 #pragma once
 // What a central asks of the host's Bluetooth stack: one backend object per central. The
-// simulated radio is one implementation; a host stack (BlueZ over D-Bus) would be another, with
+// simulated radio is one implementation, BlueZ over D-Bus (BLEBlueZBackend) another, with
 // nothing above this interface changing. Peripherals are named by identifier strings, services
 // and characteristics by the backend's handles.
 // Every call may come from any thread and must return at once. Answers come as delegate events,
@@ -52,10 +52,10 @@ class BLEBackend {
                           BLEWriteType type) = 0;
   virtual void setNotifyValue(const std::string& identifier, BLEHandle characteristic, bool enabled) = 0;
 
-  // The backend a central gets when it is given none: the installed factory's, or one that
-  // reports Bluetooth as unsupported when no factory is installed.
+  // The backend a central gets when it is given none: the installed factory's (unsupported when
+  // it makes none), else BlueZ on BLEBlueZBackend::defaultBusAddress().
   static std::shared_ptr<BLEBackend> makeDefault();
-  // Installs the process-wide factory; an empty one brings back the unsupported backend.
+  // Installs the process-wide factory; an empty one brings back the BlueZ backend.
   static void setFactory(Factory factory);
 };
 

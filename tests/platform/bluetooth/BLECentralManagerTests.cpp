@@ -7,11 +7,15 @@
 #include <vector>
 
 #include "support/SimulatedBLETestBed.h"
+#include "tests/platform/bluetooth/BLEEventRecorder.h"
 #include "platform/bluetooth/BLEAdvertisementData.h"
 #include "platform/bluetooth/BLESimulatedRadio.h"
 
 using namespace platform;
 using ble_test::SimulatedBLETestBed;
+using ble_model_test::bluetoothError;
+using ble_model_test::Events;
+using ble_model_test::Recorder;
 
 namespace {
 
@@ -24,91 +28,6 @@ const BluetoothUUID kResponse("B5F90073-AA8D-11E3-9046-0002A5D5C51B");
 constexpr const char* kCameraId = "11111111-2222-3333-4444-555555555555";
 constexpr const char* kSensorId = "AAAAAAAA-BBBB-CCCC-DDDD-EEEEEEEEEEEE";
 
-ErrorPtr bluetoothError(int64_t code) { return Error::make(std::string(kBluetoothErrorDomain), code); }
-
-std::string errorText(const ErrorPtr& error) { return error ? std::to_string(error->code()) : "none"; }
-
-std::string hex(const std::optional<Bytes>& bytes) {
-  if (!bytes) return "nil";
-  std::string out;
-  char digits[3];
-  for (uint8_t b : *bytes) {
-    std::snprintf(digits, sizeof digits, "%02X", b);
-    out += digits;
-  }
-  return out;
-}
-
-// Writes every event it gets as one line of text.
-class Recorder : public BLECentralManagerDelegate, public BLEPeripheralDelegate {
- public:
-  void centralManagerDidUpdateState(const std::shared_ptr<BLECentralManager>& central) override {
-    add("state " + std::to_string(central->state()));
-  }
-  void centralManagerDidDiscoverPeripheral(const std::shared_ptr<BLECentralManager>&,
-                                           const std::shared_ptr<BLEPeripheral>& peripheral, const Value& advertisement,
-                                           int32_t rssi) override {
-    std::lock_guard lock(mutex_);
-    discovered.push_back(peripheral);
-    advertisements.push_back(advertisement);
-    events_.push_back("discover " + peripheral->name().value_or("?") + " " + std::to_string(rssi));
-  }
-  void centralManagerDidConnectPeripheral(const std::shared_ptr<BLECentralManager>&,
-                                          const std::shared_ptr<BLEPeripheral>& p) override {
-    add("connect " + p->name().value_or("?"));
-  }
-  void centralManagerDidFailToConnectPeripheral(const std::shared_ptr<BLECentralManager>&,
-                                                const std::shared_ptr<BLEPeripheral>& p, ErrorPtr error) override {
-    add("fail " + p->name().value_or("?") + " " + errorText(error));
-  }
-  void centralManagerDidDisconnectPeripheral(const std::shared_ptr<BLECentralManager>&,
-                                             const std::shared_ptr<BLEPeripheral>& p, ErrorPtr error) override {
-    add("disconnect " + p->name().value_or("?") + " " + errorText(error));
-  }
-  void peripheralDidDiscoverServices(const std::shared_ptr<BLEPeripheral>& p, ErrorPtr error) override {
-    std::string line = "services";
-    for (const auto& s : p->services()) line += " " + s->uuid().uuidString();
-    add(line + " " + errorText(error));
-  }
-  void peripheralDidDiscoverCharacteristicsForService(const std::shared_ptr<BLEPeripheral>&,
-                                                      const std::shared_ptr<BLEService>& s, ErrorPtr error) override {
-    std::string line = "characteristics " + s->uuid().uuidString() + ":";
-    for (const auto& c : s->characteristics()) line += " " + c->uuid().uuidString();
-    add(line + " " + errorText(error));
-  }
-  void peripheralDidUpdateValueForCharacteristic(const std::shared_ptr<BLEPeripheral>&,
-                                                 const std::shared_ptr<BLECharacteristic>& c, ErrorPtr error) override {
-    add("value " + c->uuid().uuidString() + " " + hex(c->value()) + " " + errorText(error));
-  }
-  void peripheralDidWriteValueForCharacteristic(const std::shared_ptr<BLEPeripheral>&,
-                                                const std::shared_ptr<BLECharacteristic>& c, ErrorPtr error) override {
-    add("write " + c->uuid().uuidString() + " " + errorText(error));
-  }
-  void peripheralDidUpdateNotificationStateForCharacteristic(const std::shared_ptr<BLEPeripheral>&,
-                                                             const std::shared_ptr<BLECharacteristic>& c,
-                                                             ErrorPtr error) override {
-    add(std::string("notifying ") + c->uuid().uuidString() + " " + (c->isNotifying() ? "on" : "off") + " " +
-        errorText(error));
-  }
-
-  std::vector<std::string> take() {
-    std::lock_guard lock(mutex_);
-    return std::exchange(events_, {});
-  }
-
-  std::vector<std::shared_ptr<BLEPeripheral>> discovered;
-  std::vector<Value> advertisements;
-
- private:
-  void add(std::string line) {
-    std::lock_guard lock(mutex_);
-    events_.push_back(std::move(line));
-  }
-  std::mutex mutex_;
-  std::vector<std::string> events_;
-};
-
-using Events = std::vector<std::string>;
 
 class BLECentralManagerTest : public ::testing::Test {
  protected:
@@ -195,6 +114,8 @@ TEST_F(BLECentralManagerTest, WithoutAnInstalledRadioBluetoothIsUnsupported) {
   BLESimulatedRadio::uninstall();
   auto recorder = std::make_shared<Recorder>();
   auto central = BLECentralManager::create(recorder, queue_);
+  // The host's BlueZ backend answers from its own thread (on a bus that does not exist in tests).
+  ASSERT_TRUE(SimulatedBLETestBed::waitFor([&] { return central->state() == BLEManagerStateUnsupported; }));
   settle();
   EXPECT_EQ(recorder->take(), Events{"state 2"});
   EXPECT_TRUE(central->retrievePeripheralsWithIdentifiers({kCameraId}).empty());

@@ -63,6 +63,7 @@ class BLECameraTest : public zvble_test::ZVBLETest {
  protected:
   void SetUp() override {
     zvble_test::ZVBLETest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     // The link layer's test camera has the command pair; the settings and query pairs, the
     // network-management service and the access point's service complete it.
     const uint32_t properties = ble_test::CharacteristicSpec::kReadWriteNotify;

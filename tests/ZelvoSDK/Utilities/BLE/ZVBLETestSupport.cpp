@@ -1,5 +1,7 @@
 #include "ZVBLETestSupport.h"
 
+#include "platform/bluetooth/BLEBlueZBackend.h"
+
 namespace zvble_test {
 
 using ble_test::CharacteristicSpec;
@@ -34,14 +36,47 @@ void ZVBLETest::SetUp() {
          CharacteristicSpec(kSerial, platform::BLECharacteristicPropertyRead, platform::bytesFromString("C321")),
          CharacteristicSpec(kFirmware, platform::BLECharacteristicPropertyRead, platform::bytesFromString("1.0"))}},
        {kControlService, {CharacteristicSpec(kCommand), CharacteristicSpec(kResponse)}}});
-  central_ = ZVBLECentralManager::create();
+  if (backend() == Backend::SimulatedRadio) {
+    central_ = ZVBLECentralManager::create();
+    settle();
+    return;
+  }
+  bus_ = std::make_unique<ble_test::PrivateDBusDaemon>();
+  if (bus_->address().empty()) GTEST_SKIP() << "dbus-daemon is not installed";
+  bluez_ = std::make_unique<ble_test::ScriptedBlueZ>(bed_.radio(), bus_->address());
+  ASSERT_TRUE(bluez_->ownsName());
+  central_ = ZVBLECentralManager::create(platform::BLEBlueZBackend::create(bus_->address()));
+  ASSERT_TRUE(ble_test::SimulatedBLETestBed::waitFor([&] { return central_->state() == bed_.radio()->state(); }));
+  settle();
+  if (bed_.radio()->state() == platform::BLEManagerStatePoweredOn) makeKnown(camera_);
+}
+
+std::string ZVBLETest::onBackend(std::string_view identifier) const {
+  return backend() == Backend::BlueZ ? ble_test::ScriptedBlueZ::backendIdentifierOf(identifier) : std::string(identifier);
+}
+
+void ZVBLETest::makeKnown(const std::shared_ptr<platform::BLESimulatedPeripheral>& peripheral) {
+  if (backend() != Backend::BlueZ || !peripheral) return;
+  const std::string identifier = onBackend(peripheral->identifier());
+  central_->scanForPeripheralsWithServices(std::nullopt, {}, [](std::shared_ptr<ZVBLEPeripheral>) {});
+  EXPECT_TRUE(ble_test::SimulatedBLETestBed::waitFor([&] {
+    peripheral->advertise();
+    bluez_->sync();
+    return central_->peripheralWithIdentifier(identifier) != nullptr;
+  }));
+  central_->stopScan();
   settle();
 }
 
 std::shared_ptr<ZVBLEPeripheralDevice> ZVBLETest::connectedCamera() {
   auto camera = device();
   Completion connected;
+  if (!camera) {
+    ADD_FAILURE() << "the camera is not known";
+    return camera;
+  }
   camera->connectWithCompletionBlock(connected.block());
+  EXPECT_TRUE(ble_test::SimulatedBLETestBed::waitFor([&] { return connected.calls > 0; }));
   settle();
   EXPECT_EQ(connected.calls, 1);
   EXPECT_FALSE(connected.error);

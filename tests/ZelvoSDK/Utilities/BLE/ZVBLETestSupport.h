@@ -15,6 +15,8 @@
 #include "ZelvoSDK/classes/Utilities/BLE/ZVBLEPeripheral.h"
 #include "ZelvoSDK/classes/Utilities/BLE/ZVBLEPeripheralDevice.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "support/PrivateDBusDaemon.h"
+#include "support/ScriptedBlueZ.h"
 #include "support/SimulatedBLETestBed.h"
 
 namespace zvble_test {
@@ -100,24 +102,39 @@ class PeripheralNotifications {
 
 std::string describe(const platform::ErrorPtr& error);
 
+// Which backend a fixture's central talks to: the simulated radio itself, or BlueZ over D-Bus
+// (the scripted BlueZ on a private bus, serving the same simulated radio).
+enum class Backend { SimulatedRadio, BlueZ };
+
 // A fixture with a camera peripheral (device information and control services) on a simulated
-// radio, and a central of the test's own.
+// radio, and a central of the test's own. Over BlueZ the answers come from other threads: wait
+// for them with runUntil-style conditions, as settle() knows nothing of the bus.
 class ZVBLETest : public ::testing::Test {
  protected:
   explicit ZVBLETest(platform::BLEManagerState state = platform::BLEManagerStatePoweredOn) : bed_(state) {}
+
+  // Derived fixtures that run over either backend say which one.
+  virtual Backend backend() const { return Backend::SimulatedRadio; }
 
   void SetUp() override;
 
   void settle() { ble_test::SimulatedBLETestBed::settle(central_->cbQueue()); }
   void advance(platform::Clock::Duration delta) { bed_.advance(delta, central_->cbQueue()); }
 
+  // The identifier a simulated peripheral has for the central (BlueZ names devices by address).
+  std::string onBackend(std::string_view identifier) const;
   std::shared_ptr<ZVBLEPeripheralDevice> device(const char* identifier = kCameraId) {
-    return central_->peripheralWithIdentifier(identifier);
+    return central_->peripheralWithIdentifier(onBackend(identifier));
   }
+  // Over BlueZ a device is known once BlueZ saw it advertise: scans until it did.
+  void makeKnown(const std::shared_ptr<platform::BLESimulatedPeripheral>& peripheral);
   // The camera's wrapper, connected.
   std::shared_ptr<ZVBLEPeripheralDevice> connectedCamera();
 
   ble_test::SimulatedBLETestBed bed_;
+  // Over BlueZ; declared before the central, which goes first.
+  std::unique_ptr<ble_test::PrivateDBusDaemon> bus_;
+  std::unique_ptr<ble_test::ScriptedBlueZ> bluez_;
   std::shared_ptr<platform::BLESimulatedPeripheral> camera_;
   std::shared_ptr<ZVBLECentralManager> central_;
 };

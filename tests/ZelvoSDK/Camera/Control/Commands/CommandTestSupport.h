@@ -30,6 +30,7 @@
 #include "ZelvoSDK/classes/Camera/HTTP/ZVURLJSONResponseSerializer.h"
 #include "ZelvoSDK/proto/response_generic.pb.h"
 #include "tests/ZelvoSDK/Camera/BLE/BLECameraTestSupport.h"
+#include "platform/dispatch/ManualClock.h"
 #include "platform/foundation/UserDefaults.h"
 
 namespace cmdtest {
@@ -134,6 +135,7 @@ class CommandTest : public bletest::BLECameraTest {
  protected:
   void SetUp() override {
     bletest::BLECameraTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     platform::UserDefaults::useInMemoryStandard();
     client = std::make_shared<RecordingHTTPClient>();
     legacy = ZVLegacyCommandSender::create(client, kLegacyAddress, 80, 8080);
@@ -281,6 +283,18 @@ class CommandTest : public bletest::BLECameraTest {
         EXPECT_FALSE(response->error()) << response->description();
       }
     }
+  }
+
+  // A BLE operation with a delay starts on its queue's worker and then schedules the delay on the
+  // clock: runs the main queue until one more call is pending on the manual clock than `before`.
+  void waitForDelayScheduled(size_t before) {
+    auto manual = std::dynamic_pointer_cast<platform::ManualClock>(platform::Clock::current());
+    ASSERT_TRUE(manual);
+    runUntil([&] { return manual->pendingCount() > before; });
+  }
+  static size_t pendingCalls() {
+    auto manual = std::dynamic_pointer_cast<platform::ManualClock>(platform::Clock::current());
+    return manual ? manual->pendingCount() : 0;
   }
 
   // Runs the main queue (and so the BLE exchange) until the recorder has been called.

@@ -34,17 +34,6 @@ std::chrono::system_clock::time_point localDate(int year, int month, int day, in
 
 class ZVSetDateTimeCommandTest : public CommandTest {
  protected:
-  // The BLE operation starts on its queue's worker and then schedules its delay on the clock: runs
-  // the main queue until one more call is pending on the manual clock than `before`.
-  void waitForDelayScheduled(size_t before) {
-    auto manual = std::dynamic_pointer_cast<platform::ManualClock>(platform::Clock::current());
-    ASSERT_TRUE(manual);
-    runUntil([&] { return manual->pendingCount() > before; });
-  }
-  static size_t pendingCalls() {
-    auto manual = std::dynamic_pointer_cast<platform::ManualClock>(platform::Clock::current());
-    return manual ? manual->pendingCount() : 0;
-  }
   // Executes a command for `date` over BLE and runs the clock through its send delay until it
   // completes.
   zvtest::CompletionRecorder& executeOverBLEThroughTheDelay(std::chrono::system_clock::time_point date) {
