@@ -53,6 +53,17 @@ bool within7(int32_t a, int32_t b) { return std::llabs(int64_t{a} - int64_t{b}) 
 
 bool isFrontLens(const ZVMLensParameters& lens) { return lens.lensID == 'F'; }
 
+// Both record forms carry the back lens's pose relative to the front; the front lens has none.
+template <class Record>
+void setPose(Record& record, const ZVMPoseParameters& pose, double yAngle) {
+  record.poseshiftXmm = static_cast<float>(pose.xShift);
+  record.poseshiftYmm = static_cast<float>(pose.yShift);
+  record.poseshiftZmm = static_cast<float>(pose.zShift);
+  record.poseangleXdeg = static_cast<float>(pose.xAngle);
+  record.poseangleYdeg = static_cast<float>(yAngle);
+  record.poseangleZdeg = static_cast<float>(pose.zAngle);
+}
+
 }  // namespace
 
 std::shared_ptr<ZVSphericalGeometryCalibrationProvider> ZVSphericalGeometryCalibrationProvider::initWithGeoCalibration(
@@ -141,18 +152,12 @@ platform::ErrorPtr ZVSphericalGeometryCalibrationProvider::convertGeoCalV2ToV1Le
   record.imageWidthpix = truncatedPixels(assetSize_.width);
   record.imageHeightpix = truncatedPixels(assetSize_.height);
   record.maxTheta = kMaxTheta;
-  if (front) {
-    record.poseshiftXmm = record.poseshiftYmm = record.poseshiftZmm = 0;
-    record.poseangleXdeg = record.poseangleYdeg = record.poseangleZdeg = 0;
-  } else {
-    const ZVMPoseParameters& pose = geoCalibration_->poseParameters;
-    record.poseshiftXmm = static_cast<float>(pose.xShift);
-    record.poseshiftYmm = static_cast<float>(pose.yShift);
-    record.poseshiftZmm = static_cast<float>(pose.zShift);
-    record.poseangleXdeg = static_cast<float>(pose.xAngle);
-    record.poseangleYdeg = static_cast<float>(180.0 - (pose.yAngle - 180.0));
-    record.poseangleZdeg = static_cast<float>(pose.zAngle);
-  }
+  const ZVMPoseParameters pose = geoCalibration_ ? geoCalibration_->poseParameters : ZVMPoseParameters{};
+  // The version 1 shaders take the back lens's yaw mirrored about 180 degrees.
+  if (front)
+    setPose(record, ZVMPoseParameters{}, 0);
+  else
+    setPose(record, pose, 180.0 - (pose.yAngle - 180.0));
   record.scaleX = static_cast<float>(scaleX);
   record.scaleY = static_cast<float>(scaleY);
   record.shiftX = static_cast<float>(shiftX);
@@ -185,12 +190,7 @@ platform::ErrorPtr ZVSphericalGeometryCalibrationProvider::processGeoCalV2LensPa
   record.stretchFactor = static_cast<float>(lens.stretchFactor);
   if (!front && geoCalibration_) {
     const ZVMPoseParameters& pose = geoCalibration_->poseParameters;
-    record.poseshiftXmm = static_cast<float>(pose.xShift);
-    record.poseshiftYmm = static_cast<float>(pose.yShift);
-    record.poseshiftZmm = static_cast<float>(pose.zShift);
-    record.poseangleXdeg = static_cast<float>(pose.xAngle);
-    record.poseangleYdeg = static_cast<float>(pose.yAngle);
-    record.poseangleZdeg = static_cast<float>(pose.zAngle);
+    setPose(record, pose, pose.yAngle);
   }
   record.calibImgWidth = static_cast<float>(assetSize_.width > 4000 ? assetSize_.width : 3008);
   record.calibImgHeight = static_cast<float>(assetSize_.height > 3000 ? assetSize_.height : 3008);
