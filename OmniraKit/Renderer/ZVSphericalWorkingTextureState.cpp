@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <bit>
 
-#include "OmniraKit/Renderer/ZVSphericalUtilities.h"
+#include "OmniraKit/AssetProviders/Utilities/ZVSphericalUtilities.h"
 
 ZVSphericalWorkingTextureState::ZVSphericalWorkingTextureState(platform::Size workingTextureSize,
                                                                platform::Size punchTextureSize)

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "OmniraKit/AssetProviders/Utilities/ZVSphericalUtilities.h"
+
 namespace {
 
 using Quat::Quaternion;
@@ -43,17 +45,7 @@ std::shared_ptr<ZVZVMFFrameMetadata> ZVZVMFFrameMetadata::initWithFrontFilePathA
 
 int ZVZVMFFrameMetadata::frameIndexFromSampleTime(platform::media::Time time, bool isSamplePresentationTime,
                                                   platform::media::Time offset, float frameRate) {
-  const double t = (time + offset).seconds();
-  if (!std::isfinite(t)) return 0;
-  double index = 0;
-  if (isSamplePresentationTime)
-    index = std::round(t * frameRate);
-  else if (frameRate > 0)
-    index = std::floor((t + 0.001 / frameRate) * frameRate);
-  else
-    index = std::floor(t * frameRate);
-  if (!(index > 0)) return 0;
-  return index >= 2147483647.0 ? 2147483647 : static_cast<int>(index);
+  return std::max(0, ZVSphericalUtilities::frameNumberForTime(time, isSamplePresentationTime, offset, frameRate));
 }
 
 int ZVZVMFFrameMetadata::lastIndex(int index) const {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "OmniraKit/Renderer/ZVSphericalUtilities.h"
+#include "OmniraKit/AssetProviders/Utilities/ZVSphericalUtilities.h"
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -75,6 +76,20 @@ inline Bytes nest(std::string_view k, std::initializer_list<Bytes> children) {
 }
 inline Bytes device(std::initializer_list<Bytes> children) { return nest("DEVC", children); }
 inline Bytes stream(std::initializer_list<Bytes> children) { return nest("STRM", children); }
+
+// A device with an identifier, a name and `streams`.
+inline Bytes cameraDevice(std::initializer_list<Bytes> streams, std::string_view name = "Cam1") {
+  Bytes children = cat({item("DVID", 'L', 4, 1, be32(1)), item("DVNM", 'c', 1, uint16_t(name.size()), text(name))});
+  for (const Bytes& s : streams) children = cat({children, s});
+  return item("DEVC", 0, 4, uint16_t(children.size() / 4), children);
+}
+
+// A photo: start of image, APP1, the APP6 segment holding `payload`, end of image.
+inline Bytes photo(const Bytes& payload, std::optional<uint16_t> app6Length = std::nullopt) {
+  const uint16_t length = app6Length.value_or(uint16_t(8 + payload.size()));
+  return cat({Bytes{0xFF, 0xD8, 0xFF, 0xE1}, be16(6), text("Exif"), Bytes{0xFF, 0xE6}, be16(length),
+              text("ZVMF"), Bytes{0, 0}, payload, Bytes{0xFF, 0xD9}});
+}
 
 // A payload in a heap block of exactly its size.
 class Payload {

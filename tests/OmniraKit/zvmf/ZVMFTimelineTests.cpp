@@ -23,12 +23,6 @@ namespace {
 
 using namespace zvmftest;
 
-Bytes cameraDevice(std::initializer_list<Bytes> streams, std::string_view name = "Cam1") {
-  Bytes children = cat({item("DVID", 'L', 4, 1, be32(1)), item("DVNM", 'c', 1, uint16_t(name.size()), text(name))});
-  for (const Bytes& s : streams) children = cat({children, s});
-  return item("DEVC", 0, 4, uint16_t(children.size() / 4), children);
-}
-
 Bytes longs(std::initializer_list<int32_t> values) {
   Bytes out;
   for (int32_t v : values) out = cat({out, be32(uint32_t(v))});
@@ -46,13 +40,6 @@ Bytes gpsStream() {
 Bytes textStream() { return stream({item("MINF", 'c', 1, 5, text("hello"))}); }
 Bytes emptyStream() { return stream({item("EMPT", 'f', 4, 0, {})}); }
 Bytes floatStream(float v) { return stream({item("TEMP", 'f', 4, 1, bef(v))}); }
-
-// A photo: start of image, APP1, the APP6 segment holding `payload`, end of image.
-Bytes photo(const Bytes& payload, std::optional<uint16_t> app6Length = std::nullopt) {
-  const uint16_t length = app6Length.value_or(uint16_t(8 + payload.size()));
-  return cat({Bytes{0xFF, 0xD8, 0xFF, 0xE1}, be16(6), text("Exif"), Bytes{0xFF, 0xE6}, be16(length),
-              text("ZVMF"), Bytes{0, 0}, payload, Bytes{0xFF, 0xD9}});
-}
 
 void expectFrameRate(const ZVMFRational& rate, int numerator, int denominator) {
   EXPECT_EQ(rate.numerator(), numerator);
