@@ -173,7 +173,11 @@ std::optional<Bytes> boundedBytes(const sdbus::Variant& variant) {
 class BLEBlueZBackend::Impl {
  public:
   explicit Impl(std::string address) : address_(std::move(address)) {}
-  ~Impl() { loop_.reset(); }
+  // Stopped before it is released: the thread may still reach `loop_` until it has ended.
+  ~Impl() {
+    if (loop_) loop_->stop();
+    loop_.reset();
+  }
 
   // The thread starts here, so that its first report finds the delegate.
   void setDelegate(std::weak_ptr<BLEBackendDelegate> delegate) {

@@ -64,13 +64,17 @@ void DBusEventLoop::start() {
 }
 
 DBusEventLoop::~DBusEventLoop() {
+  stop();
+  if (wakeFd_ >= 0) close(wakeFd_);
+}
+
+void DBusEventLoop::stop() {
   {
     std::lock_guard lock(mutex_);
     stopping_ = true;
   }
   wake();
   if (thread_.joinable()) thread_.join();
-  if (wakeFd_ >= 0) close(wakeFd_);
 }
 
 void DBusEventLoop::post(Task task) {
@@ -107,18 +111,27 @@ void DBusEventLoop::run() {
         logLine(std::string("task failed: ") + PrintableText::of(error.what()));
       }
     }
+    // Handlers guard themselves, so what throws here is the connection itself (the bus went
+    // away): end the loop rather than spin on a dead connection or let it end the process.
     try {
       while (connection->processPendingRequest()) {
       }
     } catch (const std::exception& error) {
       logLine(std::string("message handling failed: ") + PrintableText::of(error.what()));
+      break;
     }
     {
       std::lock_guard lock(mutex_);
       if (stopping_) break;
       if (!tasks_.empty()) continue;
     }
-    const auto data = connection->getEventLoopPollData();
+    sdbus::IConnection::PollData data{};
+    try {
+      data = connection->getEventLoopPollData();
+    } catch (const std::exception& error) {
+      logLine(std::string("bus lost: ") + PrintableText::of(error.what()));
+      break;
+    }
     pollfd fds[2] = {{data.fd, data.events, 0}, {wakeFd_, POLLIN, 0}};
     if (poll(fds, 2, data.getPollTimeout()) < 0 && errno != EINTR) break;
     if (fds[1].revents & POLLIN) {

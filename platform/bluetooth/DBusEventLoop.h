@@ -36,6 +36,9 @@ class DBusEventLoop {
   // Runs `task` on the loop's thread, after the tasks posted before it. Dropped once the loop
   // stops, or when the bus could not be reached.
   void post(Task task);
+  // Stops the thread and joins it (tasks not yet run are dropped); the destructor does the same.
+  // The loop stays usable as an object, so work the thread still runs may post to it.
+  void stop();
   // Whether the caller runs on the loop's thread.
   bool isLoopThread() const { return std::this_thread::get_id() == thread_.get_id(); }
 
