@@ -18,33 +18,18 @@ constexpr uint32_t kMinRowsPerBand = 8;
 }  // namespace
 
 void ComputeCommandEncoder::setTexture(TexturePtr texture, size_t index) {
-  if (buffer_->recording()) recorded_.textures[index] = texture ? texture->label() : "(none)";
+  recordTexture(texture, index);
   arguments_.setTexture(std::move(texture), index);
 }
 
 void ComputeCommandEncoder::setBuffer(BufferPtr buffer, size_t offset, size_t index) {
-  if (buffer_->recording()) {
-    recorded_.buffers[index] = buffer ? buffer->label() : "(none)";
-    recorded_.bytes.erase(index);
-  }
+  recordBuffer(buffer, index);
   arguments_.setBuffer(std::move(buffer), offset, index);
 }
 
 void ComputeCommandEncoder::setBytes(const void* bytes, size_t length, size_t index) {
-  if (buffer_->recording()) {
-    const auto* b = static_cast<const uint8_t*>(bytes);
-    recorded_.bytes[index] = b ? std::vector<uint8_t>(b, b + length) : std::vector<uint8_t>();
-    recorded_.buffers.erase(index);
-  }
+  recordBytes(bytes, length, index);
   arguments_.setBytes(bytes, length, index);
-}
-
-void ComputeCommandEncoder::waitForFence(const FencePtr& fence) {
-  if (fence && buffer_->recording()) recorded_.work.push_back("waitForFence " + fence->label());
-}
-
-void ComputeCommandEncoder::updateFence(const FencePtr& fence) {
-  if (fence && buffer_->recording()) recorded_.work.push_back("updateFence " + fence->label());
 }
 
 void ComputeCommandEncoder::dispatchThreads(Size3 threads, Size3 group) {
@@ -57,9 +42,9 @@ void ComputeCommandEncoder::dispatchThreadgroups(Size3 groups, Size3 group) {
 }
 
 void ComputeCommandEncoder::dispatch(Size3 grid, Size3 group, std::string description) {
-  if (buffer_->recording()) {
+  if (recording()) {
     if (pipeline_ && pipeline_->function()) recorded_.pipeline = pipeline_->function()->name();
-    recorded_.work.push_back(std::move(description));
+    recordWork(std::move(description));
     return;
   }
   const uint64_t groupThreads = uint64_t{group.width} * group.height * group.depth;
@@ -101,16 +86,6 @@ std::string ComputeCommandEncoder::runGrid(const ComputeKernel& kernel, const Ar
       },
       kMinRowsPerBand);
   return arguments.failure();
-}
-
-void ComputeCommandEncoder::endEncoding() {
-  if (ended_) return;
-  ended_ = true;
-  if (buffer_->recording()) {
-    recorded_.kind = "compute";
-    recorded_.label = label_;
-    buffer_->record(std::move(recorded_));
-  }
 }
 
 }  // namespace platform::gpu

@@ -60,8 +60,8 @@ std::string attachmentName(const RenderPassColorAttachment& a) {
 }  // namespace
 
 RenderCommandEncoder::RenderCommandEncoder(CommandBufferPtr buffer, const RenderPassDescriptor& descriptor)
-    : buffer_(std::move(buffer)), descriptor_(descriptor) {
-  if (buffer_->recording()) {
+    : CommandEncoder(std::move(buffer), "render"), descriptor_(descriptor) {
+  if (recording()) {
     for (const RenderPassColorAttachment& a : descriptor_.colorAttachments)
       if (a.texture) recorded_.attachments.push_back(attachmentName(a));
     return;
@@ -80,48 +80,33 @@ RenderCommandEncoder::RenderCommandEncoder(CommandBufferPtr buffer, const Render
 }
 
 void RenderCommandEncoder::setVertexBuffer(BufferPtr buffer, size_t offset, size_t index) {
-  if (buffer_->recording()) recorded_.vertexBuffers[index] = buffer ? buffer->label() : "(none)";
+  if (recording()) recorded_.vertexBuffers[index] = labelOf(buffer);
   vertex_.setBuffer(std::move(buffer), offset, index);
 }
 
 void RenderCommandEncoder::setFragmentTexture(TexturePtr texture, size_t index) {
-  if (buffer_->recording()) recorded_.textures[index] = texture ? texture->label() : "(none)";
+  recordTexture(texture, index);
   fragment_.setTexture(std::move(texture), index);
 }
 
 void RenderCommandEncoder::setFragmentBuffer(BufferPtr buffer, size_t offset, size_t index) {
-  if (buffer_->recording()) {
-    recorded_.buffers[index] = buffer ? buffer->label() : "(none)";
-    recorded_.bytes.erase(index);
-  }
+  recordBuffer(buffer, index);
   fragment_.setBuffer(std::move(buffer), offset, index);
 }
 
 void RenderCommandEncoder::setFragmentBytes(const void* bytes, size_t length, size_t index) {
-  if (buffer_->recording()) {
-    const auto* b = static_cast<const uint8_t*>(bytes);
-    recorded_.bytes[index] = b ? std::vector<uint8_t>(b, b + length) : std::vector<uint8_t>();
-    recorded_.buffers.erase(index);
-  }
+  recordBytes(bytes, length, index);
   fragment_.setBytes(bytes, length, index);
 }
 
-void RenderCommandEncoder::waitForFence(const FencePtr& fence) {
-  if (fence && buffer_->recording()) recorded_.work.push_back("waitForFence " + fence->label());
-}
-
-void RenderCommandEncoder::updateFence(const FencePtr& fence) {
-  if (fence && buffer_->recording()) recorded_.work.push_back("updateFence " + fence->label());
-}
-
 void RenderCommandEncoder::drawPrimitives(PrimitiveType type, uint32_t vertexStart, uint32_t vertexCount) {
-  if (buffer_->recording()) {
+  if (recording()) {
     if (pipeline_) {
       recorded_.pipeline = (pipeline_->vertexFunction() ? pipeline_->vertexFunction()->name() : std::string()) + "/" +
                            (pipeline_->fragmentFunction() ? pipeline_->fragmentFunction()->name() : std::string());
     }
-    recorded_.work.push_back(std::string(type == PrimitiveType::TriangleStrip ? "draw triangleStrip " : "draw ") +
-                             std::to_string(vertexStart) + " " + std::to_string(vertexCount));
+    recordWork(std::string(type == PrimitiveType::TriangleStrip ? "draw triangleStrip " : "draw ") +
+               std::to_string(vertexStart) + " " + std::to_string(vertexCount));
     return;
   }
   if (!pipeline_ || !pipeline_->fragmentFunction() || !pipeline_->fragmentFunction()->fragmentFunction()) {
@@ -184,16 +169,6 @@ void RenderCommandEncoder::drawPrimitives(PrimitiveType type, uint32_t vertexSta
         kMinRowsPerBand);
     return arguments.failure();
   });
-}
-
-void RenderCommandEncoder::endEncoding() {
-  if (ended_) return;
-  ended_ = true;
-  if (buffer_->recording()) {
-    recorded_.kind = "render";
-    recorded_.label = label_;
-    buffer_->record(std::move(recorded_));
-  }
 }
 
 }  // namespace platform::gpu

@@ -1,0 +1,46 @@
+#include "platform/gpu/CommandEncoder.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace platform::gpu {
+void CommandEncoder::recordTexture(const TexturePtr& texture, size_t index) {
+  if (recording()) recorded_.textures[index] = labelOf(texture);
+}
+
+void CommandEncoder::recordBuffer(const BufferPtr& buffer, size_t index) {
+  if (!recording()) return;
+  recorded_.buffers[index] = labelOf(buffer);
+  recorded_.bytes.erase(index);
+}
+
+void CommandEncoder::recordBytes(const void* bytes, size_t length, size_t index) {
+  if (!recording()) return;
+  const auto* b = static_cast<const uint8_t*>(bytes);
+  recorded_.bytes[index] = b ? std::vector<uint8_t>(b, b + length) : std::vector<uint8_t>();
+  recorded_.buffers.erase(index);
+}
+
+void CommandEncoder::recordWork(std::string work) {
+  if (recording()) recorded_.work.push_back(std::move(work));
+}
+
+void CommandEncoder::waitForFence(const FencePtr& fence) {
+  if (fence) recordWork("waitForFence " + fence->label());
+}
+
+void CommandEncoder::updateFence(const FencePtr& fence) {
+  if (fence) recordWork("updateFence " + fence->label());
+}
+
+void CommandEncoder::endEncoding() {
+  if (ended_) return;
+  ended_ = true;
+  if (recording()) {
+    recorded_.kind = kind_;
+    recorded_.label = label_;
+    buffer_->record(std::move(recorded_));
+  }
+}
+
+}  // namespace platform::gpu

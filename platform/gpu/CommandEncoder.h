@@ -1,0 +1,52 @@
+#pragma once
+// What every encoder shares: its command buffer, its label, fences and, on a recording device,
+// the pass it records (bindings by index, work in order), handed to the buffer at the end.
+
+#include <memory>
+#include <string>
+
+#include "platform/gpu/Buffer.h"
+#include "platform/gpu/CommandBuffer.h"
+#include "platform/gpu/Fence.h"
+#include "platform/gpu/GPURecording.h"
+#include "platform/gpu/Texture.h"
+
+namespace platform::gpu {
+
+class CommandEncoder {
+ public:
+  const std::string& label() const { return label_; }
+  void setLabel(std::string label) { label_ = std::move(label); }
+
+  void waitForFence(const FencePtr& fence);
+  void updateFence(const FencePtr& fence);
+  void endEncoding();
+
+ protected:
+  // `kind` names the recorded pass: "compute", "render", "blit".
+  CommandEncoder(CommandBufferPtr buffer, std::string kind) : buffer_(std::move(buffer)), kind_(std::move(kind)) {}
+  ~CommandEncoder() = default;
+
+  bool recording() const { return buffer_->recording() != nullptr; }
+  // The bound texture, buffer or bytes at `index`, when recording; a buffer and bytes share an
+  // index, so each replaces the other.
+  void recordTexture(const TexturePtr& texture, size_t index);
+  void recordBuffer(const BufferPtr& buffer, size_t index);
+  void recordBytes(const void* bytes, size_t length, size_t index);
+  void recordWork(std::string work);
+  // A resource as the recording names it.
+  template <typename Resource>
+  static std::string labelOf(const std::shared_ptr<Resource>& resource) {
+    return resource ? resource->label() : "(none)";
+  }
+
+  CommandBufferPtr buffer_;
+  RecordedPass recorded_;
+
+ private:
+  std::string kind_;
+  std::string label_;
+  bool ended_ = false;
+};
+
+}  // namespace platform::gpu
