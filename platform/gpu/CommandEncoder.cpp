@@ -4,21 +4,26 @@
 #include <vector>
 
 namespace platform::gpu {
-void CommandEncoder::recordTexture(const TexturePtr& texture, size_t index) {
+void CommandEncoder::bindTexture(TexturePtr texture, size_t index) {
   if (recording()) recorded_.textures[index] = labelOf(texture);
+  bindings_.setTexture(std::move(texture), index);
 }
 
-void CommandEncoder::recordBuffer(const BufferPtr& buffer, size_t index) {
-  if (!recording()) return;
-  recorded_.buffers[index] = labelOf(buffer);
-  recorded_.bytes.erase(index);
+void CommandEncoder::bindBuffer(BufferPtr buffer, size_t offset, size_t index) {
+  if (recording()) {
+    recorded_.buffers[index] = labelOf(buffer);
+    recorded_.bytes.erase(index);
+  }
+  bindings_.setBuffer(std::move(buffer), offset, index);
 }
 
-void CommandEncoder::recordBytes(const void* bytes, size_t length, size_t index) {
-  if (!recording()) return;
-  const auto* b = static_cast<const uint8_t*>(bytes);
-  recorded_.bytes[index] = b ? std::vector<uint8_t>(b, b + length) : std::vector<uint8_t>();
-  recorded_.buffers.erase(index);
+void CommandEncoder::bindBytes(const void* bytes, size_t length, size_t index) {
+  if (recording()) {
+    const auto* b = static_cast<const uint8_t*>(bytes);
+    recorded_.bytes[index] = b ? std::vector<uint8_t>(b, b + length) : std::vector<uint8_t>();
+    recorded_.buffers.erase(index);
+  }
+  bindings_.setBytes(bytes, length, index);
 }
 
 void CommandEncoder::recordWork(std::string work) {

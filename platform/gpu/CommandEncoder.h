@@ -1,10 +1,12 @@
 #pragma once
-// What every encoder shares: its command buffer, its label, fences and, on a recording device,
-// the pass it records (bindings by index, work in order), handed to the buffer at the end.
+// What every encoder shares: its command buffer, its label, the bindings its functions see, fences
+// and, on a recording device, the pass it records (bindings by index, work in order), handed to
+// the buffer at the end.
 
 #include <memory>
 #include <string>
 
+#include "platform/gpu/ArgumentTable.h"
 #include "platform/gpu/Buffer.h"
 #include "platform/gpu/CommandBuffer.h"
 #include "platform/gpu/Fence.h"
@@ -28,11 +30,11 @@ class CommandEncoder {
   ~CommandEncoder() = default;
 
   bool recording() const { return buffer_->recording() != nullptr; }
-  // The bound texture, buffer or bytes at `index`, when recording; a buffer and bytes share an
+  // Bind into `bindings_` and, when recording, record the binding; a buffer and bytes share an
   // index, so each replaces the other.
-  void recordTexture(const TexturePtr& texture, size_t index);
-  void recordBuffer(const BufferPtr& buffer, size_t index);
-  void recordBytes(const void* bytes, size_t length, size_t index);
+  void bindTexture(TexturePtr texture, size_t index);
+  void bindBuffer(BufferPtr buffer, size_t offset, size_t index);
+  void bindBytes(const void* bytes, size_t length, size_t index);
   void recordWork(std::string work);
   // A resource as the recording names it.
   template <typename Resource>
@@ -41,6 +43,7 @@ class CommandEncoder {
   }
 
   CommandBufferPtr buffer_;
+  ArgumentTable bindings_;  // a compute pass's, or a render pass's fragment stage
   RecordedPass recorded_;
 
  private:

@@ -17,21 +17,6 @@ constexpr uint32_t kMinRowsPerBand = 8;
 
 }  // namespace
 
-void ComputeCommandEncoder::setTexture(TexturePtr texture, size_t index) {
-  recordTexture(texture, index);
-  arguments_.setTexture(std::move(texture), index);
-}
-
-void ComputeCommandEncoder::setBuffer(BufferPtr buffer, size_t offset, size_t index) {
-  recordBuffer(buffer, index);
-  arguments_.setBuffer(std::move(buffer), offset, index);
-}
-
-void ComputeCommandEncoder::setBytes(const void* bytes, size_t length, size_t index) {
-  recordBytes(bytes, length, index);
-  arguments_.setBytes(bytes, length, index);
-}
-
 void ComputeCommandEncoder::dispatchThreads(Size3 threads, Size3 group) {
   dispatch(threads, group, "dispatchThreads " + sizeText(threads) + " " + sizeText(group));
 }
@@ -56,7 +41,7 @@ void ComputeCommandEncoder::dispatch(Size3 grid, Size3 group, std::string descri
     buffer_->addStep([n = groupThreads] { return "thread group of " + std::to_string(n) + " threads"; });
     return;
   }
-  ArgumentTable arguments = arguments_;
+  ArgumentTable arguments = bindings_;
   arguments.resetFailure();
   buffer_->addStep([pipeline = pipeline_, arguments, grid] {
     return runGrid(pipeline->function()->computeKernel(), arguments, grid);

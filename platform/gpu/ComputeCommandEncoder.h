@@ -19,9 +19,9 @@ class ComputeCommandEncoder : public CommandEncoder {
   explicit ComputeCommandEncoder(CommandBufferPtr buffer) : CommandEncoder(std::move(buffer), "compute") {}
 
   void setComputePipelineState(ComputePipelineStatePtr pipeline) { pipeline_ = std::move(pipeline); }
-  void setTexture(TexturePtr texture, size_t index);
-  void setBuffer(BufferPtr buffer, size_t offset, size_t index);
-  void setBytes(const void* bytes, size_t length, size_t index);
+  void setTexture(TexturePtr texture, size_t index) { bindTexture(std::move(texture), index); }
+  void setBuffer(BufferPtr buffer, size_t offset, size_t index) { bindBuffer(std::move(buffer), offset, index); }
+  void setBytes(const void* bytes, size_t length, size_t index) { bindBytes(bytes, length, index); }
 
   // A grid of exactly `threads`, in groups of `threadsPerThreadgroup` (the last ones partial).
   void dispatchThreads(Size3 threads, Size3 threadsPerThreadgroup);
@@ -36,7 +36,6 @@ class ComputeCommandEncoder : public CommandEncoder {
   void dispatch(Size3 grid, Size3 group, std::string description);
 
   ComputePipelineStatePtr pipeline_;
-  ArgumentTable arguments_;
 };
 
 }  // namespace platform::gpu

@@ -84,21 +84,6 @@ void RenderCommandEncoder::setVertexBuffer(BufferPtr buffer, size_t offset, size
   vertex_.setBuffer(std::move(buffer), offset, index);
 }
 
-void RenderCommandEncoder::setFragmentTexture(TexturePtr texture, size_t index) {
-  recordTexture(texture, index);
-  fragment_.setTexture(std::move(texture), index);
-}
-
-void RenderCommandEncoder::setFragmentBuffer(BufferPtr buffer, size_t offset, size_t index) {
-  recordBuffer(buffer, index);
-  fragment_.setBuffer(std::move(buffer), offset, index);
-}
-
-void RenderCommandEncoder::setFragmentBytes(const void* bytes, size_t length, size_t index) {
-  recordBytes(bytes, length, index);
-  fragment_.setBytes(bytes, length, index);
-}
-
 void RenderCommandEncoder::drawPrimitives(PrimitiveType type, uint32_t vertexStart, uint32_t vertexCount) {
   if (recording()) {
     if (pipeline_) {
@@ -140,7 +125,7 @@ void RenderCommandEncoder::drawPrimitives(PrimitiveType type, uint32_t vertexSta
     buffer_->addStep([problem] { return problem; });
     return;
   }
-  ArgumentTable arguments = fragment_;
+  ArgumentTable arguments = bindings_;
   arguments.resetFailure();
   ArgumentTable vertex = vertex_;
   buffer_->addStep([pipeline = pipeline_, arguments, vertex, targets, held, vertexStart]() -> std::string {

@@ -28,9 +28,9 @@ class RenderCommandEncoder : public CommandEncoder {
   void setRenderPipelineState(RenderPipelineStatePtr pipeline) { pipeline_ = std::move(pipeline); }
   void setDepthStencilState(DepthStencilStatePtr state) { depthStencil_ = std::move(state); }
   void setVertexBuffer(BufferPtr buffer, size_t offset, size_t index);
-  void setFragmentTexture(TexturePtr texture, size_t index);
-  void setFragmentBuffer(BufferPtr buffer, size_t offset, size_t index);
-  void setFragmentBytes(const void* bytes, size_t length, size_t index);
+  void setFragmentTexture(TexturePtr texture, size_t index) { bindTexture(std::move(texture), index); }
+  void setFragmentBuffer(BufferPtr buffer, size_t offset, size_t index) { bindBuffer(std::move(buffer), offset, index); }
+  void setFragmentBytes(const void* bytes, size_t length, size_t index) { bindBytes(bytes, length, index); }
   void drawPrimitives(PrimitiveType type, uint32_t vertexStart, uint32_t vertexCount);
 
  private:
@@ -38,7 +38,6 @@ class RenderCommandEncoder : public CommandEncoder {
   RenderPipelineStatePtr pipeline_;
   DepthStencilStatePtr depthStencil_;
   ArgumentTable vertex_;
-  ArgumentTable fragment_;
 };
 
 }  // namespace platform::gpu
