@@ -1,9 +1,18 @@
 #include "platform/gpu/CommandEncoder.h"
 
 #include <cstdint>
+#include <exception>
 #include <vector>
 
+#include "platform/dispatch/ForkJoinPool.h"
+
 namespace platform::gpu {
+namespace {
+
+// Bands of at least this many rows: a split must pay for its wake-up.
+constexpr uint32_t kMinRowsPerBand = 8;
+
+}  // namespace
 void CommandEncoder::bindTexture(TexturePtr texture, size_t index) {
   if (recording()) recorded_.textures[index] = labelOf(texture);
   bindings_.setTexture(std::move(texture), index);
@@ -36,6 +45,23 @@ void CommandEncoder::waitForFence(const FencePtr& fence) {
 
 void CommandEncoder::updateFence(const FencePtr& fence) {
   if (fence) recordWork("updateFence " + fence->label());
+}
+
+std::string CommandEncoder::runBands(const ArgumentTable& arguments, uint32_t rows,
+                                     const std::function<void(uint32_t first, uint32_t end)>& band) {
+  ForkJoinPool::shared().parallelRows(
+      rows,
+      [&](uint32_t first, uint32_t end) {
+        try {
+          band(first, end);
+        } catch (const std::exception& e) {
+          arguments.fail(e.what());
+        } catch (...) {
+          arguments.fail("unknown exception");
+        }
+      },
+      kMinRowsPerBand);
+  return arguments.failure();
 }
 
 void CommandEncoder::endEncoding() {

@@ -3,6 +3,8 @@
 // and, on a recording device, the pass it records (bindings by index, work in order), handed to
 // the buffer at the end.
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -36,6 +38,10 @@ class CommandEncoder {
   void bindBuffer(BufferPtr buffer, size_t offset, size_t index);
   void bindBytes(const void* bytes, size_t length, size_t index);
   void recordWork(std::string work);
+  // Runs band(first, end) over [0, rows) in bands on the fork-join pool; a band that throws
+  // fails `arguments`, whose failure comes back as the answer.
+  static std::string runBands(const ArgumentTable& arguments, uint32_t rows,
+                              const std::function<void(uint32_t first, uint32_t end)>& band);
   // A resource as the recording names it.
   template <typename Resource>
   static std::string labelOf(const std::shared_ptr<Resource>& resource) {

@@ -1,9 +1,6 @@
 #include "platform/gpu/ComputeCommandEncoder.h"
 
 #include <algorithm>
-#include <exception>
-
-#include "platform/dispatch/ForkJoinPool.h"
 
 namespace platform::gpu {
 namespace {
@@ -11,9 +8,6 @@ namespace {
 std::string sizeText(Size3 s) {
   return std::to_string(s.width) + "x" + std::to_string(s.height) + "x" + std::to_string(s.depth);
 }
-
-// Bands of at least this many rows: a split must pay for its wake-up.
-constexpr uint32_t kMinRowsPerBand = 8;
 
 }  // namespace
 
@@ -51,26 +45,16 @@ void ComputeCommandEncoder::dispatch(Size3 grid, Size3 group, std::string descri
 std::string ComputeCommandEncoder::runGrid(const ComputeKernel& kernel, const ArgumentTable& arguments, Size3 grid) {
   if (grid.width == 0 || grid.height == 0 || grid.depth == 0) return {};
   const uint32_t rows = grid.height * grid.depth;
-  ForkJoinPool::shared().parallelRows(
-      rows,
-      [&](uint32_t first, uint32_t end) {
-        try {
-          // A band may cross from one slice into the next.
-          while (first < end) {
-            const uint32_t slice = first / grid.height;
-            const uint32_t y = first % grid.height;
-            const uint32_t stop = std::min(end - first, grid.height - y);
-            kernel(arguments, ComputeRows{grid.width, y, y + stop, slice});
-            first += stop;
-          }
-        } catch (const std::exception& e) {
-          arguments.fail(e.what());
-        } catch (...) {
-          arguments.fail("unknown exception");
-        }
-      },
-      kMinRowsPerBand);
-  return arguments.failure();
+  return runBands(arguments, rows, [&](uint32_t first, uint32_t end) {
+    // A band may cross from one slice into the next.
+    while (first < end) {
+      const uint32_t slice = first / grid.height;
+      const uint32_t y = first % grid.height;
+      const uint32_t stop = std::min(end - first, grid.height - y);
+      kernel(arguments, ComputeRows{grid.width, y, y + stop, slice});
+      first += stop;
+    }
+  });
 }
 
 }  // namespace platform::gpu

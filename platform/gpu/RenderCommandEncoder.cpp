@@ -1,14 +1,9 @@
 #include "platform/gpu/RenderCommandEncoder.h"
 
 #include <cstring>
-#include <exception>
-
-#include "platform/dispatch/ForkJoinPool.h"
 
 namespace platform::gpu {
 namespace {
-
-constexpr uint32_t kMinRowsPerBand = 8;
 
 struct Vertex {
   float x, y, u, v;
@@ -137,22 +132,12 @@ void RenderCommandEncoder::drawPrimitives(PrimitiveType type, uint32_t vertexSta
     base.width = width;
     base.targets = targets;
     const FragmentFunction& fragment = pipeline->fragmentFunction()->fragmentFunction();
-    ForkJoinPool::shared().parallelRows(
-        height,
-        [&](uint32_t first, uint32_t end) {
-          FragmentRows rows = base;
-          rows.firstRow = first;
-          rows.endRow = end;
-          try {
-            fragment(arguments, rows);
-          } catch (const std::exception& e) {
-            arguments.fail(e.what());
-          } catch (...) {
-            arguments.fail("unknown exception");
-          }
-        },
-        kMinRowsPerBand);
-    return arguments.failure();
+    return runBands(arguments, height, [&](uint32_t first, uint32_t end) {
+      FragmentRows rows = base;
+      rows.firstRow = first;
+      rows.endRow = end;
+      fragment(arguments, rows);
+    });
   });
 }
 
