@@ -15,17 +15,22 @@ size_t bufferSpan(Size3 size, size_t texel, size_t bytesPerRow, size_t bytesPerI
   return (size.depth - 1) * bytesPerImage + (size.height - 1) * bytesPerRow + rowBytes;
 }
 
+// Whether `region` of the texture's `slice` and the bytes it spans in the buffer from `offset`,
+// laid out with the given strides, are both inside.
+bool bufferCopyFits(const Texture& texture, const Region& region, uint32_t slice, uint32_t level, const Buffer& buffer,
+                    size_t offset, size_t bytesPerRow, size_t bytesPerImage) {
+  const size_t span = bufferSpan(region.size, bytesPerPixel(texture.pixelFormat()), bytesPerRow, bytesPerImage);
+  return level == 0 && texture.contains(region, slice) && span != 0 && offset <= buffer.length() &&
+         buffer.length() - offset >= span;
+}
+
 }  // namespace
 
 void BlitCommandEncoder::copyFromTexture(TexturePtr source, uint32_t sourceSlice, uint32_t sourceLevel,
                                          Origin3 sourceOrigin, Size3 size, TexturePtr destination,
                                          uint32_t destinationSlice, uint32_t destinationLevel,
                                          Origin3 destinationOrigin) {
-  if (buffer_->recording()) {
-    recorded_.work.push_back("copy " + (source ? source->label() : "(none)") + " to " +
-                             (destination ? destination->label() : "(none)"));
-    return;
-  }
+  if (recordedCopy(labelOf(source), labelOf(destination))) return;
   buffer_->addStep([=]() -> std::string {
     if (!source || !destination) return "copy without a texture";
     const size_t texel = bytesPerPixel(source->pixelFormat());
@@ -46,19 +51,12 @@ void BlitCommandEncoder::copyFromTexture(TexturePtr source, uint32_t sourceSlice
 void BlitCommandEncoder::copyFromBuffer(BufferPtr source, size_t offset, size_t bytesPerRow, size_t bytesPerImage,
                                         Size3 size, TexturePtr destination, uint32_t slice, uint32_t level,
                                         Origin3 origin) {
-  if (buffer_->recording()) {
-    recorded_.work.push_back("copy " + (source ? source->label() : "(none)") + " to " +
-                             (destination ? destination->label() : "(none)"));
-    return;
-  }
+  if (recordedCopy(labelOf(source), labelOf(destination))) return;
   buffer_->addStep([=]() -> std::string {
     if (!source || !destination) return "copy without a buffer or texture";
     const Region to{origin, size};
-    const size_t span = bufferSpan(size, bytesPerPixel(destination->pixelFormat()), bytesPerRow, bytesPerImage);
-    if (level != 0 || !destination->contains(to, slice) || span == 0 || offset > source->length() ||
-        source->length() - offset < span) {
+    if (!bufferCopyFits(*destination, to, slice, level, *source, offset, bytesPerRow, bytesPerImage))
       return "copy outside a buffer or texture";
-    }
     destination->replaceRegion(to, 0, slice, static_cast<const uint8_t*>(source->contents()) + offset, bytesPerRow,
                                bytesPerImage);
     return {};
@@ -68,41 +66,22 @@ void BlitCommandEncoder::copyFromBuffer(BufferPtr source, size_t offset, size_t 
 void BlitCommandEncoder::copyFromTextureToBuffer(TexturePtr source, uint32_t slice, uint32_t level, Origin3 origin,
                                                  Size3 size, BufferPtr destination, size_t offset, size_t bytesPerRow,
                                                  size_t bytesPerImage) {
-  if (buffer_->recording()) {
-    recorded_.work.push_back("copy " + (source ? source->label() : "(none)") + " to " +
-                             (destination ? destination->label() : "(none)"));
-    return;
-  }
+  if (recordedCopy(labelOf(source), labelOf(destination))) return;
   buffer_->addStep([=]() -> std::string {
     if (!source || !destination) return "copy without a buffer or texture";
     const Region from{origin, size};
-    const size_t span = bufferSpan(size, bytesPerPixel(source->pixelFormat()), bytesPerRow, bytesPerImage);
-    if (level != 0 || !source->contains(from, slice) || span == 0 || offset > destination->length() ||
-        destination->length() - offset < span) {
+    if (!bufferCopyFits(*source, from, slice, level, *destination, offset, bytesPerRow, bytesPerImage))
       return "copy outside a buffer or texture";
-    }
     source->getBytes(static_cast<uint8_t*>(destination->contents()) + offset, bytesPerRow, bytesPerImage, from, 0,
                      slice);
     return {};
   });
 }
 
-void BlitCommandEncoder::waitForFence(const FencePtr& fence) {
-  if (fence && buffer_->recording()) recorded_.work.push_back("waitForFence " + fence->label());
-}
-
-void BlitCommandEncoder::updateFence(const FencePtr& fence) {
-  if (fence && buffer_->recording()) recorded_.work.push_back("updateFence " + fence->label());
-}
-
-void BlitCommandEncoder::endEncoding() {
-  if (ended_) return;
-  ended_ = true;
-  if (buffer_->recording()) {
-    recorded_.kind = "blit";
-    recorded_.label = label_;
-    buffer_->record(std::move(recorded_));
-  }
+bool BlitCommandEncoder::recordedCopy(const std::string& source, const std::string& destination) {
+  if (!recording()) return false;
+  recordWork("copy " + source + " to " + destination);
+  return true;
 }
 
 }  // namespace platform::gpu

@@ -7,19 +7,15 @@
 
 #include "platform/gpu/Buffer.h"
 #include "platform/gpu/CommandBuffer.h"
-#include "platform/gpu/Fence.h"
-#include "platform/gpu/GPURecording.h"
+#include "platform/gpu/CommandEncoder.h"
 #include "platform/gpu/Region.h"
 #include "platform/gpu/Texture.h"
 
 namespace platform::gpu {
 
-class BlitCommandEncoder {
+class BlitCommandEncoder : public CommandEncoder {
  public:
-  explicit BlitCommandEncoder(CommandBufferPtr buffer) : buffer_(std::move(buffer)) {}
-
-  const std::string& label() const { return label_; }
-  void setLabel(std::string label) { label_ = std::move(label); }
+  explicit BlitCommandEncoder(CommandBufferPtr buffer) : CommandEncoder(std::move(buffer), "blit") {}
 
   void copyFromTexture(TexturePtr source, uint32_t sourceSlice, uint32_t sourceLevel, Origin3 sourceOrigin,
                        Size3 sourceSize, TexturePtr destination, uint32_t destinationSlice, uint32_t destinationLevel,
@@ -30,15 +26,10 @@ class BlitCommandEncoder {
   void copyFromTextureToBuffer(TexturePtr source, uint32_t sourceSlice, uint32_t sourceLevel, Origin3 sourceOrigin,
                                Size3 sourceSize, BufferPtr destination, size_t destinationOffset,
                                size_t destinationBytesPerRow, size_t destinationBytesPerImage);
-  void waitForFence(const FencePtr& fence);
-  void updateFence(const FencePtr& fence);
-  void endEncoding();
 
  private:
-  CommandBufferPtr buffer_;
-  std::string label_;
-  RecordedPass recorded_;
-  bool ended_ = false;
+  // On a recording device, records the copy and answers true: there is nothing to run.
+  bool recordedCopy(const std::string& source, const std::string& destination);
 };
 
 }  // namespace platform::gpu

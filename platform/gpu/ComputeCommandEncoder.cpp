@@ -1,9 +1,6 @@
 #include "platform/gpu/ComputeCommandEncoder.h"
 
 #include <algorithm>
-#include <exception>
-
-#include "platform/dispatch/ForkJoinPool.h"
 
 namespace platform::gpu {
 namespace {
@@ -12,40 +9,7 @@ std::string sizeText(Size3 s) {
   return std::to_string(s.width) + "x" + std::to_string(s.height) + "x" + std::to_string(s.depth);
 }
 
-// Bands of at least this many rows: a split must pay for its wake-up.
-constexpr uint32_t kMinRowsPerBand = 8;
-
 }  // namespace
-
-void ComputeCommandEncoder::setTexture(TexturePtr texture, size_t index) {
-  if (buffer_->recording()) recorded_.textures[index] = texture ? texture->label() : "(none)";
-  arguments_.setTexture(std::move(texture), index);
-}
-
-void ComputeCommandEncoder::setBuffer(BufferPtr buffer, size_t offset, size_t index) {
-  if (buffer_->recording()) {
-    recorded_.buffers[index] = buffer ? buffer->label() : "(none)";
-    recorded_.bytes.erase(index);
-  }
-  arguments_.setBuffer(std::move(buffer), offset, index);
-}
-
-void ComputeCommandEncoder::setBytes(const void* bytes, size_t length, size_t index) {
-  if (buffer_->recording()) {
-    const auto* b = static_cast<const uint8_t*>(bytes);
-    recorded_.bytes[index] = b ? std::vector<uint8_t>(b, b + length) : std::vector<uint8_t>();
-    recorded_.buffers.erase(index);
-  }
-  arguments_.setBytes(bytes, length, index);
-}
-
-void ComputeCommandEncoder::waitForFence(const FencePtr& fence) {
-  if (fence && buffer_->recording()) recorded_.work.push_back("waitForFence " + fence->label());
-}
-
-void ComputeCommandEncoder::updateFence(const FencePtr& fence) {
-  if (fence && buffer_->recording()) recorded_.work.push_back("updateFence " + fence->label());
-}
 
 void ComputeCommandEncoder::dispatchThreads(Size3 threads, Size3 group) {
   dispatch(threads, group, "dispatchThreads " + sizeText(threads) + " " + sizeText(group));
@@ -57,9 +21,9 @@ void ComputeCommandEncoder::dispatchThreadgroups(Size3 groups, Size3 group) {
 }
 
 void ComputeCommandEncoder::dispatch(Size3 grid, Size3 group, std::string description) {
-  if (buffer_->recording()) {
+  if (recording()) {
     if (pipeline_ && pipeline_->function()) recorded_.pipeline = pipeline_->function()->name();
-    recorded_.work.push_back(std::move(description));
+    recordWork(std::move(description));
     return;
   }
   const uint64_t groupThreads = uint64_t{group.width} * group.height * group.depth;
@@ -71,7 +35,7 @@ void ComputeCommandEncoder::dispatch(Size3 grid, Size3 group, std::string descri
     buffer_->addStep([n = groupThreads] { return "thread group of " + std::to_string(n) + " threads"; });
     return;
   }
-  ArgumentTable arguments = arguments_;
+  ArgumentTable arguments = bindings_;
   arguments.resetFailure();
   buffer_->addStep([pipeline = pipeline_, arguments, grid] {
     return runGrid(pipeline->function()->computeKernel(), arguments, grid);
@@ -81,36 +45,16 @@ void ComputeCommandEncoder::dispatch(Size3 grid, Size3 group, std::string descri
 std::string ComputeCommandEncoder::runGrid(const ComputeKernel& kernel, const ArgumentTable& arguments, Size3 grid) {
   if (grid.width == 0 || grid.height == 0 || grid.depth == 0) return {};
   const uint32_t rows = grid.height * grid.depth;
-  ForkJoinPool::shared().parallelRows(
-      rows,
-      [&](uint32_t first, uint32_t end) {
-        try {
-          // A band may cross from one slice into the next.
-          while (first < end) {
-            const uint32_t slice = first / grid.height;
-            const uint32_t y = first % grid.height;
-            const uint32_t stop = std::min(end - first, grid.height - y);
-            kernel(arguments, ComputeRows{grid.width, y, y + stop, slice});
-            first += stop;
-          }
-        } catch (const std::exception& e) {
-          arguments.fail(e.what());
-        } catch (...) {
-          arguments.fail("unknown exception");
-        }
-      },
-      kMinRowsPerBand);
-  return arguments.failure();
-}
-
-void ComputeCommandEncoder::endEncoding() {
-  if (ended_) return;
-  ended_ = true;
-  if (buffer_->recording()) {
-    recorded_.kind = "compute";
-    recorded_.label = label_;
-    buffer_->record(std::move(recorded_));
-  }
+  return runBands(arguments, rows, [&](uint32_t first, uint32_t end) {
+    // A band may cross from one slice into the next.
+    while (first < end) {
+      const uint32_t slice = first / grid.height;
+      const uint32_t y = first % grid.height;
+      const uint32_t stop = std::min(end - first, grid.height - y);
+      kernel(arguments, ComputeRows{grid.width, y, y + stop, slice});
+      first += stop;
+    }
+  });
 }
 
 }  // namespace platform::gpu

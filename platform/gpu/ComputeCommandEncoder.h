@@ -8,32 +8,25 @@
 
 #include "platform/gpu/ArgumentTable.h"
 #include "platform/gpu/CommandBuffer.h"
+#include "platform/gpu/CommandEncoder.h"
 #include "platform/gpu/ComputePipelineState.h"
-#include "platform/gpu/Fence.h"
-#include "platform/gpu/GPURecording.h"
 #include "platform/gpu/Region.h"
 
 namespace platform::gpu {
 
-class ComputeCommandEncoder {
+class ComputeCommandEncoder : public CommandEncoder {
  public:
-  explicit ComputeCommandEncoder(CommandBufferPtr buffer) : buffer_(std::move(buffer)) {}
-
-  const std::string& label() const { return label_; }
-  void setLabel(std::string label) { label_ = std::move(label); }
+  explicit ComputeCommandEncoder(CommandBufferPtr buffer) : CommandEncoder(std::move(buffer), "compute") {}
 
   void setComputePipelineState(ComputePipelineStatePtr pipeline) { pipeline_ = std::move(pipeline); }
-  void setTexture(TexturePtr texture, size_t index);
-  void setBuffer(BufferPtr buffer, size_t offset, size_t index);
-  void setBytes(const void* bytes, size_t length, size_t index);
-  void waitForFence(const FencePtr& fence);
-  void updateFence(const FencePtr& fence);
+  void setTexture(TexturePtr texture, size_t index) { bindTexture(std::move(texture), index); }
+  void setBuffer(BufferPtr buffer, size_t offset, size_t index) { bindBuffer(std::move(buffer), offset, index); }
+  void setBytes(const void* bytes, size_t length, size_t index) { bindBytes(bytes, length, index); }
 
   // A grid of exactly `threads`, in groups of `threadsPerThreadgroup` (the last ones partial).
   void dispatchThreads(Size3 threads, Size3 threadsPerThreadgroup);
   // `threadgroups` whole groups: the grid may run past the destination's edge.
   void dispatchThreadgroups(Size3 threadgroups, Size3 threadsPerThreadgroup);
-  void endEncoding();
 
   // Runs `kernel` over every row of `grid` on the fork-join pool; the kernel's failure, or a
   // throw, comes back as the answer.
@@ -42,12 +35,7 @@ class ComputeCommandEncoder {
  private:
   void dispatch(Size3 grid, Size3 group, std::string description);
 
-  CommandBufferPtr buffer_;
-  std::string label_;
   ComputePipelineStatePtr pipeline_;
-  ArgumentTable arguments_;
-  RecordedPass recorded_;
-  bool ended_ = false;
 };
 
 }  // namespace platform::gpu

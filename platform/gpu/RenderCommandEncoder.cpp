@@ -1,14 +1,9 @@
 #include "platform/gpu/RenderCommandEncoder.h"
 
 #include <cstring>
-#include <exception>
-
-#include "platform/dispatch/ForkJoinPool.h"
 
 namespace platform::gpu {
 namespace {
-
-constexpr uint32_t kMinRowsPerBand = 8;
 
 struct Vertex {
   float x, y, u, v;
@@ -60,8 +55,8 @@ std::string attachmentName(const RenderPassColorAttachment& a) {
 }  // namespace
 
 RenderCommandEncoder::RenderCommandEncoder(CommandBufferPtr buffer, const RenderPassDescriptor& descriptor)
-    : buffer_(std::move(buffer)), descriptor_(descriptor) {
-  if (buffer_->recording()) {
+    : CommandEncoder(std::move(buffer), "render"), descriptor_(descriptor) {
+  if (recording()) {
     for (const RenderPassColorAttachment& a : descriptor_.colorAttachments)
       if (a.texture) recorded_.attachments.push_back(attachmentName(a));
     return;
@@ -80,48 +75,18 @@ RenderCommandEncoder::RenderCommandEncoder(CommandBufferPtr buffer, const Render
 }
 
 void RenderCommandEncoder::setVertexBuffer(BufferPtr buffer, size_t offset, size_t index) {
-  if (buffer_->recording()) recorded_.vertexBuffers[index] = buffer ? buffer->label() : "(none)";
+  if (recording()) recorded_.vertexBuffers[index] = labelOf(buffer);
   vertex_.setBuffer(std::move(buffer), offset, index);
 }
 
-void RenderCommandEncoder::setFragmentTexture(TexturePtr texture, size_t index) {
-  if (buffer_->recording()) recorded_.textures[index] = texture ? texture->label() : "(none)";
-  fragment_.setTexture(std::move(texture), index);
-}
-
-void RenderCommandEncoder::setFragmentBuffer(BufferPtr buffer, size_t offset, size_t index) {
-  if (buffer_->recording()) {
-    recorded_.buffers[index] = buffer ? buffer->label() : "(none)";
-    recorded_.bytes.erase(index);
-  }
-  fragment_.setBuffer(std::move(buffer), offset, index);
-}
-
-void RenderCommandEncoder::setFragmentBytes(const void* bytes, size_t length, size_t index) {
-  if (buffer_->recording()) {
-    const auto* b = static_cast<const uint8_t*>(bytes);
-    recorded_.bytes[index] = b ? std::vector<uint8_t>(b, b + length) : std::vector<uint8_t>();
-    recorded_.buffers.erase(index);
-  }
-  fragment_.setBytes(bytes, length, index);
-}
-
-void RenderCommandEncoder::waitForFence(const FencePtr& fence) {
-  if (fence && buffer_->recording()) recorded_.work.push_back("waitForFence " + fence->label());
-}
-
-void RenderCommandEncoder::updateFence(const FencePtr& fence) {
-  if (fence && buffer_->recording()) recorded_.work.push_back("updateFence " + fence->label());
-}
-
 void RenderCommandEncoder::drawPrimitives(PrimitiveType type, uint32_t vertexStart, uint32_t vertexCount) {
-  if (buffer_->recording()) {
+  if (recording()) {
     if (pipeline_) {
       recorded_.pipeline = (pipeline_->vertexFunction() ? pipeline_->vertexFunction()->name() : std::string()) + "/" +
                            (pipeline_->fragmentFunction() ? pipeline_->fragmentFunction()->name() : std::string());
     }
-    recorded_.work.push_back(std::string(type == PrimitiveType::TriangleStrip ? "draw triangleStrip " : "draw ") +
-                             std::to_string(vertexStart) + " " + std::to_string(vertexCount));
+    recordWork(std::string(type == PrimitiveType::TriangleStrip ? "draw triangleStrip " : "draw ") +
+               std::to_string(vertexStart) + " " + std::to_string(vertexCount));
     return;
   }
   if (!pipeline_ || !pipeline_->fragmentFunction() || !pipeline_->fragmentFunction()->fragmentFunction()) {
@@ -155,7 +120,7 @@ void RenderCommandEncoder::drawPrimitives(PrimitiveType type, uint32_t vertexSta
     buffer_->addStep([problem] { return problem; });
     return;
   }
-  ArgumentTable arguments = fragment_;
+  ArgumentTable arguments = bindings_;
   arguments.resetFailure();
   ArgumentTable vertex = vertex_;
   buffer_->addStep([pipeline = pipeline_, arguments, vertex, targets, held, vertexStart]() -> std::string {
@@ -167,33 +132,13 @@ void RenderCommandEncoder::drawPrimitives(PrimitiveType type, uint32_t vertexSta
     base.width = width;
     base.targets = targets;
     const FragmentFunction& fragment = pipeline->fragmentFunction()->fragmentFunction();
-    ForkJoinPool::shared().parallelRows(
-        height,
-        [&](uint32_t first, uint32_t end) {
-          FragmentRows rows = base;
-          rows.firstRow = first;
-          rows.endRow = end;
-          try {
-            fragment(arguments, rows);
-          } catch (const std::exception& e) {
-            arguments.fail(e.what());
-          } catch (...) {
-            arguments.fail("unknown exception");
-          }
-        },
-        kMinRowsPerBand);
-    return arguments.failure();
+    return runBands(arguments, height, [&](uint32_t first, uint32_t end) {
+      FragmentRows rows = base;
+      rows.firstRow = first;
+      rows.endRow = end;
+      fragment(arguments, rows);
+    });
   });
-}
-
-void RenderCommandEncoder::endEncoding() {
-  if (ended_) return;
-  ended_ = true;
-  if (buffer_->recording()) {
-    recorded_.kind = "render";
-    recorded_.label = label_;
-    buffer_->record(std::move(recorded_));
-  }
 }
 
 }  // namespace platform::gpu

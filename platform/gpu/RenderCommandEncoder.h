@@ -12,9 +12,8 @@
 
 #include "platform/gpu/ArgumentTable.h"
 #include "platform/gpu/CommandBuffer.h"
+#include "platform/gpu/CommandEncoder.h"
 #include "platform/gpu/DepthStencilState.h"
-#include "platform/gpu/Fence.h"
-#include "platform/gpu/GPURecording.h"
 #include "platform/gpu/RenderPassDescriptor.h"
 #include "platform/gpu/RenderPipelineState.h"
 
@@ -22,34 +21,23 @@ namespace platform::gpu {
 
 enum class PrimitiveType : uint32_t { Point = 0, Line = 1, LineStrip = 2, Triangle = 3, TriangleStrip = 4 };
 
-class RenderCommandEncoder {
+class RenderCommandEncoder : public CommandEncoder {
  public:
   RenderCommandEncoder(CommandBufferPtr buffer, const RenderPassDescriptor& descriptor);
-
-  const std::string& label() const { return label_; }
-  void setLabel(std::string label) { label_ = std::move(label); }
 
   void setRenderPipelineState(RenderPipelineStatePtr pipeline) { pipeline_ = std::move(pipeline); }
   void setDepthStencilState(DepthStencilStatePtr state) { depthStencil_ = std::move(state); }
   void setVertexBuffer(BufferPtr buffer, size_t offset, size_t index);
-  void setFragmentTexture(TexturePtr texture, size_t index);
-  void setFragmentBuffer(BufferPtr buffer, size_t offset, size_t index);
-  void setFragmentBytes(const void* bytes, size_t length, size_t index);
-  void waitForFence(const FencePtr& fence);
-  void updateFence(const FencePtr& fence);
+  void setFragmentTexture(TexturePtr texture, size_t index) { bindTexture(std::move(texture), index); }
+  void setFragmentBuffer(BufferPtr buffer, size_t offset, size_t index) { bindBuffer(std::move(buffer), offset, index); }
+  void setFragmentBytes(const void* bytes, size_t length, size_t index) { bindBytes(bytes, length, index); }
   void drawPrimitives(PrimitiveType type, uint32_t vertexStart, uint32_t vertexCount);
-  void endEncoding();
 
  private:
-  CommandBufferPtr buffer_;
   RenderPassDescriptor descriptor_;
-  std::string label_;
   RenderPipelineStatePtr pipeline_;
   DepthStencilStatePtr depthStencil_;
   ArgumentTable vertex_;
-  ArgumentTable fragment_;
-  RecordedPass recorded_;
-  bool ended_ = false;
 };
 
 }  // namespace platform::gpu

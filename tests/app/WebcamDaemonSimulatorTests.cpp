@@ -27,8 +27,42 @@ class WebcamDaemonSimulatorTest : public ::testing::Test {
     return waitFor([&] { return daemon->state() == state; });
   }
 
+  // Starts the daemon, with the story and `preferredResolution`, driving `camera`: the camera's
+  // stream goes to a free local port. The daemon's call lines are kept for saw().
+  void startDaemonDriving(const test_support::CameraHTTPSimulator& camera, test_support::SimulatedCameraStream& stream,
+                          uint64_t preferredResolution) {
+    WebcamRoad::Options road;
+    road.cameraPort = camera.port();
+    road.cameraStreamPort = stream.keepAlivePort();
+    {
+      auto probe = platform::UDPSocket::open();
+      probe->bind("127.0.0.1", 0);
+      road.localStreamPort = *probe->localPort();
+    }
+    stream.setHostPort(road.localStreamPort);
+    WebcamDaemonSimulator::Options options{(folder / "daemon.socket").string(), folder / "notify", 0,
+                                           preferredResolution, true, road};
+    daemon = WebcamDaemonSimulator::create(options);
+    if (!daemon) return;
+    daemon->setCallObserver([this](const std::string& line) {
+      std::lock_guard lock(linesMutex);
+      lines.push_back(line);
+    });
+  }
+  // Whether one of the daemon's call lines so far holds `text`.
+  bool saw(const std::string& text) {
+    std::lock_guard lock(linesMutex);
+    return std::any_of(lines.begin(), lines.end(), [&](const std::string& line) { return line.find(text) != std::string::npos; });
+  }
+  void forgetLines() {
+    std::lock_guard lock(linesMutex);
+    lines.clear();
+  }
+
   platform::testing::TestFolder folder;
   std::shared_ptr<platform::ManualClock> clock;
+  std::mutex linesMutex;
+  std::vector<std::string> lines;
   std::shared_ptr<WebcamDaemonSimulator> daemon;
 };
 
@@ -104,28 +138,8 @@ TEST_F(WebcamDaemonSimulatorTest, WithACameraTheRunningWebcamDecodesTheCamerasSt
   stream.keepAliveTimeout = std::chrono::minutes(1);
   auto& simulated = camera.enableStream(stream);
   ASSERT_TRUE(simulated.prepare(4));
-  WebcamRoad::Options road;
-  road.cameraPort = camera.port();
-  road.cameraStreamPort = simulated.keepAlivePort();
-  {
-    auto probe = platform::UDPSocket::open();
-    probe->bind("127.0.0.1", 0);
-    road.localStreamPort = *probe->localPort();
-  }
-  simulated.setHostPort(road.localStreamPort);
-  WebcamDaemonSimulator::Options options{(folder / "daemon.socket").string(), folder / "notify", 0, 4, true, road};
-  daemon = WebcamDaemonSimulator::create(options);
+  startDaemonDriving(camera, simulated, 4);
   ASSERT_TRUE(daemon);
-  std::mutex mutex;
-  std::vector<std::string> lines;
-  daemon->setCallObserver([&](const std::string& line) {
-    std::lock_guard lock(mutex);
-    lines.push_back(line);
-  });
-  auto saw = [&](const std::string& text) {
-    std::lock_guard lock(mutex);
-    return std::any_of(lines.begin(), lines.end(), [&](const std::string& line) { return line.find(text) != std::string::npos; });
-  };
   for (uint64_t state : WebcamDaemonSimulator::kArrivalStory) ASSERT_TRUE(nextSecondShows(state)) << state;
   ASSERT_TRUE(platform::DispatchQueue::runMainUntil([&] { return saw("webcam started"); }, std::chrono::seconds(10)));
   ASSERT_TRUE(platform::DispatchQueue::runMainUntil([&] { return saw("1 frames decoded from the camera (320x240"); },
@@ -168,38 +182,15 @@ TEST_F(WebcamDaemonSimulatorTest, AfterChoosing480AndARelaunchTheStreamHas480Lin
   stream.frameSizeOverride.reset();  // the sizes the camera streams for each window size
   stream.keepAliveTimeout = std::chrono::minutes(1);
   auto& simulated = camera.enableStream(stream);
-  WebcamRoad::Options road;
-  road.cameraPort = camera.port();
-  road.cameraStreamPort = simulated.keepAlivePort();
-  {
-    auto probe = platform::UDPSocket::open();
-    probe->bind("127.0.0.1", 0);
-    road.localStreamPort = *probe->localPort();
-  }
-  simulated.setHostPort(road.localStreamPort);
-  WebcamDaemonSimulator::Options options{(folder / "daemon.socket").string(), folder / "notify", 0, 1, true, road};
-  daemon = WebcamDaemonSimulator::create(options);
+  startDaemonDriving(camera, simulated, 1);
   ASSERT_TRUE(daemon);
-  std::mutex mutex;
-  std::vector<std::string> lines;
-  daemon->setCallObserver([&](const std::string& line) {
-    std::lock_guard lock(mutex);
-    lines.push_back(line);
-  });
-  auto saw = [&](const std::string& text) {
-    std::lock_guard lock(mutex);
-    return std::any_of(lines.begin(), lines.end(), [&](const std::string& line) { return line.find(text) != std::string::npos; });
-  };
   for (uint64_t state : WebcamDaemonSimulator::kArrivalStory) ASSERT_TRUE(nextSecondShows(state)) << state;
   ASSERT_TRUE(platform::DispatchQueue::runMainUntil([&] { return saw("frames decoded from the camera (1280x720"); },
                                                     std::chrono::seconds(20)));
 
   daemon->setPreferedResolution(2);
   daemon->killDaemon();
-  {
-    std::lock_guard lock(mutex);
-    lines.clear();
-  }
+  forgetLines();
   for (uint64_t state : WebcamDaemonSimulator::kArrivalStory) ASSERT_TRUE(nextSecondShows(state)) << state;
   ASSERT_TRUE(platform::DispatchQueue::runMainUntil([&] { return saw("frames decoded from the camera (848x480"); },
                                                     std::chrono::seconds(20)));

@@ -87,16 +87,21 @@ struct PictureSink {
   }
 };
 
+// Silences FFmpeg's log and gives back how a decode fails: the reason in `error`, and -1.
+auto quietFailure(std::string* error) {
+  av_log_set_level(AV_LOG_QUIET);
+  return [error](const char* why) -> int64_t {
+    if (error) *error = why;
+    return -1;
+  };
+}
+
 }  // namespace
 
 int64_t FFmpegReferenceDecoder::decodeAccessUnits(const std::vector<H264AccessUnit>& units, int scalerFlags, int threadType,
                                                   const std::function<void(const ReferenceFrame&)>& onFrame,
                                                   std::string* error) {
-  av_log_set_level(AV_LOG_QUIET);
-  auto fail = [&](const char* why) -> int64_t {
-    if (error) *error = why;
-    return -1;
-  };
+  auto fail = quietFailure(error);
   const AVCodec* decoder = avcodec_find_decoder(AV_CODEC_ID_H264);
   if (!decoder) return fail("no decoder");
   PictureSink sink;
@@ -137,11 +142,7 @@ std::vector<uint8_t> FFmpegReferenceDecoder::convertPlanarPicture(const uint8_t*
 int64_t FFmpegReferenceDecoder::decodeTransportStream(const std::vector<uint8_t>& ts, int scalerFlags, int threadType,
                                                       const std::function<void(const ReferenceFrame&)>& onFrame,
                                                       std::string* error) {
-  av_log_set_level(AV_LOG_QUIET);
-  auto fail = [&](const char* why) -> int64_t {
-    if (error) *error = why;
-    return -1;
-  };
+  auto fail = quietFailure(error);
   MemoryInput input{&ts};
   constexpr int kIOBufferSize = 64 * 1024;
   auto* ioBuffer = static_cast<uint8_t*>(av_malloc(kIOBufferSize));
