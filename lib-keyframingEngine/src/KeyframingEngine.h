@@ -15,8 +15,7 @@
 #include "lib-keyframingEngine/src/KeyframingModificationResult.h"
 #include "lib-keyframingEngine/src/KeyframingTime.h"
 #include "lib-keyframingEngine/src/Moment.h"
-
-class KeyframingEngineStateDto;
+#include "lib-keyframingEngine/src/protogen/KeyframingEngineState.pb.h"
 
 class KeyframingEngine {
  public:
