@@ -123,6 +123,8 @@ bool KeyframingEngine::initWith(const KeyframingEngineStateDto* state) {
   staged.stabilizationState_ = state->zvmfstabilizationstate();
 
   // Incomplete elements are skipped; a repeated key keeps its first element.
+  staged.keyframes_.reserve(static_cast<size_t>(state->keyframes_size()));
+  staged.moments_.reserve(static_cast<size_t>(state->moments_size()));
   uint32_t largestKeyframeKey = 0;
   for (const KeyframeDto& dto : state->keyframes()) {
     if (!(dto.has_rotationquaternion() && dto.has_fov() && dto.has_easing() && dto.has_negate() && dto.has_key() &&
