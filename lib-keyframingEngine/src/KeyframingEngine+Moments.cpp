@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "lib-keyframingEngine/src/KeyframingChain.h"
 #include "lib-keyframingEngine/src/KeyframingEngine.h"
 #include "lib-keyframingEngine/src/Keyframing.h"
 
@@ -42,13 +43,8 @@ const Moment* KeyframingEngine::getMomentForKey(uint32_t key) const {
 const std::vector<KeyframingEngine::TimedKey>& KeyframingEngine::momentOrder() const {
   if (!momentOrderValid_) {
     momentOrder_.clear();
-    const Moment* current = getMomentForKey(firstMomentKey_);
-    uint32_t key = firstMomentKey_;
-    while (current != nullptr && momentOrder_.size() < moments_.size()) {
-      momentOrder_.push_back({current->presentationTime, key});
-      key = current->nextKey;
-      current = getMomentForKey(key);
-    }
+    KeyframingChain::forEach(moments_, firstMomentKey_,
+                             [this](uint32_t key, const Moment& m) { momentOrder_.push_back({m.presentationTime, key}); });
     momentOrderValid_ = true;
   }
   return momentOrder_;

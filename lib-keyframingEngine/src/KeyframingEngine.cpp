@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "lib-keyframingEngine/src/KeyframingChain.h"
+
 namespace {
 
 constexpr KeyframingTime kKeyframeWindow{5000};
@@ -55,14 +57,8 @@ const Keyframe* KeyframingEngine::getKeyframeForKey(uint32_t key) const { return
 const std::vector<KeyframingEngine::TimedKey>& KeyframingEngine::keyframeOrder() const {
   if (!keyframeOrderValid_) {
     keyframeOrder_.clear();
-    // Bounded by the map size, so that a broken chain cannot hold the walk.
-    const Keyframe* current = keyframe(firstKeyframeKey_);
-    uint32_t key = firstKeyframeKey_;
-    while (current != nullptr && keyframeOrder_.size() < keyframes_.size()) {
-      keyframeOrder_.push_back({current->presentationTime, key});
-      key = current->nextKey;
-      current = key == 0 ? nullptr : keyframe(key);
-    }
+    KeyframingChain::forEach(keyframes_, firstKeyframeKey_,
+                             [this](uint32_t key, const Keyframe& k) { keyframeOrder_.push_back({k.presentationTime, key}); });
     keyframeOrderValid_ = true;
   }
   return keyframeOrder_;

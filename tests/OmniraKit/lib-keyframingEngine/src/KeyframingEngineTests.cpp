@@ -260,3 +260,34 @@ TEST(KeyframingEngineTest, TrimAspectAndInitialState) {
 }
 
 }  // namespace
+
+// Reaches into the engine to break a chain link, which no edit or accepted blob can do.
+class KeyframingEngineTestAccess {
+ public:
+  static void setNextKey(KeyframingEngine& engine, uint32_t key, uint32_t next) {
+    engine.keyframes_.at(key).nextKey = next;
+    engine.chainsChanged();
+  }
+};
+
+namespace {
+
+TEST(KeyframingEngineTest, ABrokenLinkStillDeletesAndWarns) {
+  for (uint32_t deleted : {1u, 2u}) {
+    KeyframingEngine engine = tenSeconds();
+    add(engine, 1s);
+    add(engine, 2s);
+    add(engine, 3s);
+    KeyframingEngineTestAccess::setNextKey(engine, 1, 9);
+    const auto result = engine.deleteKeyframe(deleted);
+    EXPECT_FALSE(result->failed) << deleted;
+    EXPECT_EQ(text(result->warningMessage), "Map failed to find keyframe that should have been there.");
+    ASSERT_FALSE(result->keyframeChanges.empty());
+    EXPECT_EQ(result->keyframeChanges.back().key, deleted);
+    EXPECT_EQ(result->keyframeChanges.back().changeType, KeyframingChangeType::Deleted);
+    EXPECT_FALSE(engine.getKeyframeForKey(deleted));
+    EXPECT_TRUE(engine.stateChanged());
+  }
+}
+
+}  // namespace
