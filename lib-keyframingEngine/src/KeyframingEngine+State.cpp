@@ -158,20 +158,25 @@ bool KeyframingEngine::initWith(const KeyframingEngineStateDto* state) {
     staged.moments_.try_emplace(dto.key(), m);
     largestMomentKey = std::max(largestMomentKey, dto.key());
   }
-  // The next key is one past the largest; the largest possible key would wrap it to "none".
+  // The next key is one past the largest of the counter and the keys taken; the largest possible
+  // key would wrap it to "none".
   constexpr uint32_t kLastKey = std::numeric_limits<uint32_t>::max();
-  if (largestKeyframeKey == kLastKey || largestMomentKey == kLastKey) return refuse("a key leaves no next key");
+  if (state->keyframes_size() > 0) {
+    const uint32_t largest = std::max(nextKeyframeKey_, largestKeyframeKey);
+    if (largest == kLastKey) return refuse("a keyframe key leaves no next key");
+    staged.nextKeyframeKey_ = largest + 1;
+  }
+  if (state->moments_size() > 0) {
+    const uint32_t largest = std::max(nextMomentKey_, largestMomentKey);
+    if (largest == kLastKey) return refuse("a moment key leaves no next key");
+    staged.nextMomentKey_ = largest + 1;
+  }
   if (const char* why = checkChain(staged.keyframes_, staged.firstKeyframeKey_, [](const Keyframe& k) { return k.presentationTime; }))
     return refuse(std::string("keyframes: ") + why);
   // Moments may not overlap: the next one starts after the previous one's end.
   if (const char* why = checkChain(staged.moments_, staged.firstMomentKey_,
                                    [](const Moment& m) { return m.presentationTime + m.duration; }))
     return refuse(std::string("moments: ") + why);
-  if (state->keyframes_size() > 0 && largestKeyframeKey != 0)
-    staged.nextKeyframeKey_ = std::max(nextKeyframeKey_, largestKeyframeKey + 1);
-  if (state->moments_size() > 0 && largestMomentKey != 0)
-    staged.nextMomentKey_ = std::max(nextMomentKey_, largestMomentKey + 1);
-
   staged.chainsChanged();
   *this = std::move(staged);
   restoreError_.clear();
