@@ -122,9 +122,12 @@ zelvo_install_library(ZelvoMetadata PACKAGE ZelvoMetadata
 zelvo_install_library(OmniraKit PACKAGE OmniraKit
   DESCRIPTION "The Omnira 360-degree video SDK"
   HEADERS OmniraKit zelvo-lib-quicktime64 lib-keyframingEngine
+  # The keyframing headers hand out the generated state messages.
+  GENERATED_HEADERS "${PROJECT_BINARY_DIR}/OmniraKit/generated/lib-keyframingEngine/src/protogen"
+                    lib-keyframingEngine/src/protogen
   CMAKE_DEPENDENCIES "ZelvoPlatform CONFIG PATHS \"\${CMAKE_CURRENT_LIST_DIR}/..\" NO_DEFAULT_PATH"
-                     "ZelvoMetadata CONFIG PATHS \"\${CMAKE_CURRENT_LIST_DIR}/..\" NO_DEFAULT_PATH"
-  PC_REQUIRES ZelvoPlatform ZelvoMetadata)
+                     "ZelvoMetadata CONFIG PATHS \"\${CMAKE_CURRENT_LIST_DIR}/..\" NO_DEFAULT_PATH" Protobuf
+  PC_REQUIRES ZelvoPlatform ZelvoMetadata protobuf)
 if(TARGET OmniraKit)
   # The spherical-video payload the exporters inject ("uuid", type "data").
   install(DIRECTORY "${PROJECT_SOURCE_DIR}/resources/OmniraKitResources" DESTINATION "${CMAKE_INSTALL_LIBDIR}")
