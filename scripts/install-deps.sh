@@ -10,7 +10,9 @@ packages=(
   nlohmann-json3-dev libssl-dev zlib1g-dev
   protobuf-compiler libprotobuf-dev
   libcurl4-openssl-dev libcpp-httplib-dev
-  libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libavdevice-dev
+  libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libavdevice-dev libavfilter-dev
+  # Photos: JPEG decoding and encoding, their EXIF exposure, PNG for debug images.
+  libjpeg62-turbo-dev libexif-dev libpng-dev
   qt6-base-dev libqt6svg6
   iproute2
   # The desktop program's screenshot test draws on an X server of its own, with a tray host of
