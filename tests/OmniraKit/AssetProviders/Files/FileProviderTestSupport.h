@@ -15,6 +15,7 @@
 #include "OmniraKit/zvmf/ZVMFTestSupport.h"
 #include "ZelvoMetadata/Calibration/ZVMGeoCalibration.h"
 #include "ZelvoMetadata/MediaFileReaders/ZVMediaFileReaderMOV.h"
+#include "platform/foundation/Error.h"
 #include "platform/foundation/SystemLog.h"
 #include "support/TestTools.h"
 
@@ -135,6 +136,19 @@ inline std::shared_ptr<ZVMGeoCalibration> Calibration(int64_t version) {
   c->poseParameters = {1.5, -2.5, 3.5, 0.25, 180.5, -0.75};
   c->widthEncodedToWidthCaptured = {3840, 1, 2880, 1, 1504, 1, 1920};
   return c;
+}
+
+// Runs the provider's set-up, expecting one completion before it returns; the error it gave.
+template <class Provider>
+platform::ErrorPtr SetUpNow(Provider& provider) {
+  platform::ErrorPtr result = platform::Error::make("no completion", 0);
+  int calls = 0;
+  provider.setupAssets([&](const platform::ErrorPtr& error) {
+    result = error;
+    ++calls;
+  });
+  EXPECT_EQ(calls, 1);
+  return result;
 }
 
 // The lines the platform log writes while `work` runs.

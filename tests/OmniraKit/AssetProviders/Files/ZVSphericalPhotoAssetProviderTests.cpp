@@ -25,17 +25,6 @@ Provider::DataProvider jpeg(uint32_t width, uint32_t height) {
   return std::make_shared<const platform::Bytes>(testsupport::MakeJPEG(width, height));
 }
 
-platform::ErrorPtr setUp(Provider& provider) {
-  platform::ErrorPtr result = platform::Error::make("unset", 0);
-  int calls = 0;
-  provider.setupAssets([&](const platform::ErrorPtr& error) {
-    result = error;
-    ++calls;
-  });
-  EXPECT_EQ(calls, 1);
-  return result;
-}
-
 }  // namespace
 
 TEST(ZVSphericalPhotoAssetProviderTest, AStitchedImageIsOneBufferWithADummyCalibration) {
@@ -43,7 +32,7 @@ TEST(ZVSphericalPhotoAssetProviderTest, AStitchedImageIsOneBufferWithADummyCalib
   const auto provider = Provider::initWithCGImage(source);
   EXPECT_EQ(provider->numberOfBuffers(), 1);
   EXPECT_EQ(provider->assetSize(), platform::Size{});
-  ASSERT_EQ(setUp(*provider), nullptr);
+  ASSERT_EQ(filetest::SetUpNow(*provider), nullptr);
   EXPECT_EQ(provider->assetSize(), (platform::Size{576, 288}));
   EXPECT_EQ(provider->numberOfBuffers(), 1);
   EXPECT_EQ(provider->assetProjection(), 4);
@@ -55,12 +44,12 @@ TEST(ZVSphericalPhotoAssetProviderTest, AStitchedImageIsOneBufferWithADummyCalib
   EXPECT_EQ(provider->cgImages().at(0)->pixels()[0], 7);
   // A second set-up changes nothing.
   const auto calibration = provider->geoCalProvider();
-  EXPECT_EQ(setUp(*provider), nullptr);
+  EXPECT_EQ(filetest::SetUpNow(*provider), nullptr);
   EXPECT_EQ(provider->geoCalProvider(), calibration);
   EXPECT_EQ(provider->cgImages().size(), 1u);
 
   const auto none = Provider::initWithCGImage(nullptr);
-  ASSERT_EQ(setUp(*none), nullptr);
+  ASSERT_EQ(filetest::SetUpNow(*none), nullptr);
   EXPECT_EQ(none->assetSize(), platform::Size{});
   EXPECT_TRUE(none->cgImages().empty());
 }
@@ -69,7 +58,7 @@ TEST(ZVSphericalPhotoAssetProviderTest, AFrontBackPairIsSwappedAndAnIncompleteOn
   const auto front = image(320, 240, 1), back = image(300, 200, 2);
   const auto pair = Provider::initWithFrontImage(front, back, filetest::Calibration(2));
   EXPECT_EQ(pair->numberOfBuffers(), 2);
-  ASSERT_EQ(setUp(*pair), nullptr);
+  ASSERT_EQ(filetest::SetUpNow(*pair), nullptr);
   ASSERT_EQ(pair->cgImages().size(), 2u);
   // B then F: the client's back image is the provider's front.
   EXPECT_EQ(pair->cgImages()[0]->pixels()[0], 2);
@@ -80,7 +69,7 @@ TEST(ZVSphericalPhotoAssetProviderTest, AFrontBackPairIsSwappedAndAnIncompleteOn
   EXPECT_EQ(pair->numberOfBuffers(), 2);
 
   const auto half = Provider::initWithFrontImage(front, nullptr, filetest::Calibration(2));
-  ASSERT_EQ(setUp(*half), nullptr);
+  ASSERT_EQ(filetest::SetUpNow(*half), nullptr);
   EXPECT_TRUE(half->cgImages().empty());
   EXPECT_EQ(half->numberOfBuffers(), 0);
   EXPECT_EQ(half->assetSize(), platform::Size{});
@@ -90,7 +79,7 @@ TEST(ZVSphericalPhotoAssetProviderTest, AFrontBackPairIsSwappedAndAnIncompleteOn
 TEST(ZVSphericalPhotoAssetProviderTest, ACalibrationThatCantBeBuiltFailsTheImageRoadOnly) {
   // A version 1 calibration has no recording mode for a 5000 pixel wide image.
   const auto images = Provider::initWithFrontImage(image(5000, 16, 1), image(5000, 16, 2), filetest::Calibration(1));
-  const auto error = setUp(*images);
+  const auto error = filetest::SetUpNow(*images);
   ASSERT_NE(error, nullptr);
   EXPECT_EQ(error->domain(), kZVSphericalPhotoAssetProviderErrorDomain);
   EXPECT_EQ(error->code(), 1);
@@ -99,7 +88,7 @@ TEST(ZVSphericalPhotoAssetProviderTest, ACalibrationThatCantBeBuiltFailsTheImage
   EXPECT_FALSE(images->setupCompleted());
 
   const auto data = Provider::initWithFrontImageDataProvider(jpeg(5000, 16), jpeg(5000, 16), filetest::Calibration(1));
-  EXPECT_EQ(setUp(*data), nullptr);
+  EXPECT_EQ(filetest::SetUpNow(*data), nullptr);
   EXPECT_TRUE(data->setupCompleted());
   EXPECT_EQ(data->geoCalProvider(), nullptr);
 }
@@ -107,7 +96,7 @@ TEST(ZVSphericalPhotoAssetProviderTest, ACalibrationThatCantBeBuiltFailsTheImage
 TEST(ZVSphericalPhotoAssetProviderTest, ImageBytesAreMeasuredFromTheirHeader) {
   const auto front = jpeg(64, 32), back = jpeg(48, 24);
   const auto pair = Provider::initWithFrontImageDataProvider(front, back, filetest::Calibration(2));
-  ASSERT_EQ(setUp(*pair), nullptr);
+  ASSERT_EQ(filetest::SetUpNow(*pair), nullptr);
   ASSERT_EQ(pair->cgDataProviders().size(), 2u);
   EXPECT_EQ(pair->cgDataProviders()[0], back);
   EXPECT_EQ(pair->cgDataProviders()[1], front);
@@ -117,18 +106,18 @@ TEST(ZVSphericalPhotoAssetProviderTest, ImageBytesAreMeasuredFromTheirHeader) {
 
   // Without a calibration there is none at all, not a dummy one.
   const auto stitched = Provider::initWithCGDataProvider(jpeg(96, 48));
-  ASSERT_EQ(setUp(*stitched), nullptr);
+  ASSERT_EQ(filetest::SetUpNow(*stitched), nullptr);
   EXPECT_EQ(stitched->assetSize(), (platform::Size{96, 48}));
   EXPECT_EQ(stitched->geoCalProvider(), nullptr);
   EXPECT_EQ(stitched->numberOfBuffers(), 1);
 
   const auto junk = Provider::initWithCGDataProvider(std::make_shared<const platform::Bytes>(500, 0x17));
-  ASSERT_EQ(setUp(*junk), nullptr);
+  ASSERT_EQ(filetest::SetUpNow(*junk), nullptr);
   EXPECT_EQ(junk->assetSize(), platform::Size{});
   EXPECT_TRUE(junk->setupCompleted());
   EXPECT_EQ(Provider::sizeOfCGDataProvider(nullptr), platform::Size{});
 
   const auto incomplete = Provider::initWithFrontImageDataProvider(jpeg(64, 32), nullptr, filetest::Calibration(2));
-  ASSERT_EQ(setUp(*incomplete), nullptr);
+  ASSERT_EQ(filetest::SetUpNow(*incomplete), nullptr);
   EXPECT_EQ(incomplete->numberOfBuffers(), 0);
 }

@@ -51,16 +51,6 @@ class ZVSphericalVideoAssetProviderTest : public ::testing::Test {
     camera.respond(path, test_support::SimulatedResponse::bytes(bytes, "video/mp4"));
     return *platform::URL::fromString(camera.baseURL() + path);
   }
-  static platform::ErrorPtr setUp(Provider& provider) {
-    platform::ErrorPtr result = platform::Error::make("unset", 0);
-    int calls = 0;
-    provider.setupAssets([&](const platform::ErrorPtr& error) {
-      result = error;
-      ++calls;
-    });
-    EXPECT_EQ(calls, 1);
-    return result;
-  }
 
   testsupport::TemporaryFolder folder;
   test_support::CameraHTTPSimulator camera;
@@ -162,7 +152,7 @@ TEST_F(ZVSphericalVideoAssetProviderTest, SetUpRoadsGiveTheirProjectionsBuffersA
     SCOPED_TRACE(c.what);
     const auto provider = c.make();
     ASSERT_NE(provider, nullptr);
-    const auto error = setUp(*provider);
+    const auto error = filetest::SetUpNow(*provider);
     if (c.code == 0) {
       EXPECT_EQ(error, nullptr) << platform::describeError(error);
       EXPECT_TRUE(provider->setupCompleted());
@@ -215,7 +205,7 @@ TEST_F(ZVSphericalVideoAssetProviderTest, ANetworkStitchedMovieTakesItsProjectio
   const Bytes flat = filetest::MakeMovie(folder / "flat.mp4", {3000, 1000, 1, false, 0.2, 10});
 
   const auto overlap = Provider::initWithURL(serve("/videos/WIDE.MP4", wide));
-  ASSERT_EQ(setUp(*overlap), nullptr);
+  ASSERT_EQ(filetest::SetUpNow(*overlap), nullptr);
   EXPECT_EQ(overlap->assetProjection(), 7);
   EXPECT_EQ(overlap->numberOfBuffers(), 2);
   EXPECT_NE(overlap->topVideo(), nullptr);
@@ -233,18 +223,18 @@ TEST_F(ZVSphericalVideoAssetProviderTest, ANetworkStitchedMovieTakesItsProjectio
   EXPECT_FLOAT_EQ(overlap->frameRate(), 10.0f);
 
   const auto cube = Provider::initWithURL(serve("/videos/EAC.MP4", eac));
-  ASSERT_EQ(setUp(*cube), nullptr);
+  ASSERT_EQ(filetest::SetUpNow(*cube), nullptr);
   EXPECT_EQ(cube->assetProjection(), 6);
   EXPECT_FALSE(cube->eacOverlapScales().has_value());
 
   const auto refused = Provider::initWithURL(serve("/videos/FLAT.MP4", flat));
-  const auto error = setUp(*refused);
+  const auto error = filetest::SetUpNow(*refused);
   ASSERT_NE(error, nullptr);
   EXPECT_EQ(error->code(), 14);
 
   // The same wide movie as a file has no telemetry and no spherical box: the rule does not apply.
   const auto file = Provider::initWithURL(platform::URL::fileURL(folder / "wide.mp4"));
-  const auto fileError = setUp(*file);
+  const auto fileError = filetest::SetUpNow(*file);
   ASSERT_NE(fileError, nullptr);
   EXPECT_EQ(fileError->code(), 14);
   EXPECT_EQ(file->assetSize(), overlap->assetSize());
@@ -274,7 +264,7 @@ TEST_F(ZVSphericalVideoAssetProviderTest, OverlapLayoutsFromTheFileThatCantFitFa
                            filetest::AppendToIndex(filetest::MakeMovie(folder / "raw.mp4", shape),
                                                    filetest::ProjectionUserData("EACO", c.pmod), false));
     const auto provider = Provider::initWithURL(url);
-    const auto error = setUp(*provider);
+    const auto error = filetest::SetUpNow(*provider);
     if (c.code) {
       ASSERT_NE(error, nullptr);
       EXPECT_EQ(error->code(), c.code);
@@ -357,7 +347,7 @@ TEST_F(ZVSphericalVideoAssetProviderTest, TheClipRange) {
 TEST_F(ZVSphericalVideoAssetProviderTest, CompositionsPerInputKind) {
   const auto v2 = filetest::Calibration(2);
   const auto proxy = Provider::initWithLRVURL(movie("P.lrv", {96, 48, 1}), v2);
-  ASSERT_EQ(setUp(*proxy), nullptr);
+  ASSERT_EQ(filetest::SetUpNow(*proxy), nullptr);
   ASSERT_NE(proxy->frontVideo(), nullptr);
   EXPECT_EQ(proxy->backVideo(), nullptr);
   EXPECT_EQ(proxy->frontSingleVideoTrack(), nullptr);
@@ -366,7 +356,7 @@ TEST_F(ZVSphericalVideoAssetProviderTest, CompositionsPerInputKind) {
   EXPECT_EQ(proxy->frontVideo()->duration(), proxy->clipTimeRange().duration);
 
   const auto dual = Provider::initWithDualTrackFisheyeURL(movie("D.mp4", {96, 32, 2}), filetest::Calibration(1));
-  ASSERT_EQ(setUp(*dual), nullptr);
+  ASSERT_EQ(filetest::SetUpNow(*dual), nullptr);
   ASSERT_NE(dual->frontVideo(), nullptr);
   ASSERT_NE(dual->backVideo(), nullptr);
   EXPECT_EQ(dual->frontVideo()->tracksWithMediaType(MediaType::Video).size(), 1u);
@@ -390,7 +380,7 @@ TEST_F(ZVSphericalVideoAssetProviderTest, AFrontBackPairWhoseBackInsertionFailsL
   // The client's back file (bad) becomes the provider's front, and the reverse.
   const auto provider = Provider::initWithFrontURL(bad, good, std::nullopt, filetest::Calibration(2));
   platform::ErrorPtr error;
-  const std::string logged = filetest::LoggedWhile([&] { error = setUp(*provider); });
+  const std::string logged = filetest::LoggedWhile([&] { error = filetest::SetUpNow(*provider); });
   ASSERT_NE(error, nullptr);
   EXPECT_EQ(error->domain(), platform::media::kAssetErrorDomain);
   EXPECT_NE(logged.find("Front Video composition failed: Please report this error to the OMRK team. error"),
@@ -403,7 +393,7 @@ TEST_F(ZVSphericalVideoAssetProviderTest, AFrontBackPairWhoseBackInsertionFailsL
   // A sound pair sets up; its length is the shorter file's, compared as times.
   const auto longer = movie("long.mp4", {96, 48, 1, true, 0.8});
   const auto pair = Provider::initWithFrontURL(longer, good, std::nullopt, filetest::Calibration(2));
-  ASSERT_EQ(setUp(*pair), nullptr);
+  ASSERT_EQ(filetest::SetUpNow(*pair), nullptr);
   EXPECT_EQ(pair->numberOfBuffers(), 2);
   EXPECT_EQ(pair->assetProjection(), 1);
   EXPECT_LT(pair->maxDuration(), Time::make(6, 10));
@@ -419,7 +409,7 @@ TEST_F(ZVSphericalVideoAssetProviderTest, CopiesBeforeAndAfterSetUp) {
   EXPECT_EQ(early->clipTimeRange(), provider->initClipTimeRange());
   EXPECT_EQ(early->frontVideo(), nullptr);
 
-  ASSERT_EQ(setUp(*provider), nullptr);
+  ASSERT_EQ(filetest::SetUpNow(*provider), nullptr);
   const auto late = provider->copy();
   EXPECT_TRUE(late->setupCompleted());
   EXPECT_EQ(late->assetSize(), provider->assetSize());
@@ -490,7 +480,7 @@ TEST_F(ZVSphericalVideoAssetProviderTest, TheDirectorTracksStabilizationFileStay
     map->setStabilizationFilePathDirectory((base / "elsewhere").string());
     map->setStabilizationFilePathFileName(c.name);
     provider->setMotionMap(map);
-    setUp(*provider);
+    filetest::SetUpNow(*provider);
     EXPECT_EQ(provider->stabilizationParser() != nullptr, c.found) << c.name;
   }
 }
