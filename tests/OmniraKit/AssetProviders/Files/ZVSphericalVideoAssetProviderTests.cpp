@@ -200,9 +200,9 @@ TEST_F(ZVSphericalVideoAssetProviderTest, TheAspectRatioRule) {
 }
 
 TEST_F(ZVSphericalVideoAssetProviderTest, ANetworkStitchedMovieTakesItsProjectionFromItsShape) {
-  const Bytes wide = filetest::MakeMovie(folder / "wide.mp4", {5760, 1920, 2, false, 0.2, 10});
-  const Bytes eac = filetest::MakeMovie(folder / "eac.mp4", {3840, 1280, 2, false, 0.2, 10});
-  const Bytes flat = filetest::MakeMovie(folder / "flat.mp4", {3000, 1000, 1, false, 0.2, 10});
+  const Bytes wide = filetest::MakeMovie(folder / "wide.mp4", {5760, 1920, 2, false, 0.1, 10});
+  const Bytes eac = filetest::MakeMovie(folder / "eac.mp4", {3840, 1280, 2, false, 0.1, 10});
+  const Bytes flat = filetest::MakeMovie(folder / "flat.mp4", {3000, 1000, 1, false, 0.1, 10});
 
   const auto overlap = Provider::initWithURL(serve("/videos/WIDE.MP4", wide));
   ASSERT_EQ(filetest::SetUpNow(*overlap), nullptr);
@@ -299,6 +299,37 @@ TEST_F(ZVSphericalVideoAssetProviderTest, ANetworkSingleFileCompletesOnTheLoader
     ++calls;
   });
   EXPECT_EQ(calls, 1);
+}
+
+TEST_F(ZVSphericalVideoAssetProviderTest, ANetworkMovieWithATelemetryFileTakesItsProjectionFromTheFile) {
+  // The frame's shape alone would refuse this one-track 3:1 movie; its telemetry says ERP.
+  const Bytes flat = filetest::MakeMovie(folder / "flat.mp4", {300, 100, 1, false, 0.2, 10});
+  zvmftest::MovieSpec spec;
+  spec.userData = zvmftest::atom("ZVMF", zvmftest::cameraDevice({zvmftest::stream(
+                                             {zvmftest::item("PRJT", 'c', 1, 4, zvmftest::text("ERP0"))})}));
+  testsupport::WriteFileBytes(folder / "telemetry.mp4", zvmftest::buildMovie(spec).file);
+  const auto provider = Provider::initWithURL(serve("/videos/FLAT.MP4", flat));
+  provider->setZvmfFilePath((folder / "telemetry.mp4").string());
+  ASSERT_EQ(filetest::SetUpNow(*provider), nullptr);
+  EXPECT_EQ(provider->assetProjection(), 4);
+  EXPECT_EQ(provider->numberOfBuffers(), 1);
+  ASSERT_NE(provider->stitchedVideo(), nullptr);
+  EXPECT_EQ(provider->stitchedVideo()->tracks().size(), 1u);
+}
+
+TEST_F(ZVSphericalVideoAssetProviderTest, ANetworkSingleFileWhoseProviderIsGoneCompletesWithoutError) {
+  camera.respond("/videos/GONE.MP4", test_support::SimulatedResponse::bytes(Bytes(10, 0), "video/mp4")
+                                         .with(test_support::SimulatedResponse::Delivery::Stall));
+  auto provider = Provider::initWithDualTrackFisheyeURL(*platform::URL::fromString(camera.baseURL() + "/videos/GONE.MP4"),
+                                                        filetest::Calibration(2));
+  std::promise<platform::ErrorPtr> done;
+  provider->setupAssets([&](const platform::ErrorPtr& error) { done.set_value(error); });
+  ASSERT_TRUE(camera.waitForStalled(1));
+  provider.reset();
+  camera.releaseStalled();
+  auto future = done.get_future();
+  ASSERT_EQ(future.wait_for(20s), std::future_status::ready);
+  EXPECT_EQ(future.get(), nullptr);
 }
 
 TEST_F(ZVSphericalVideoAssetProviderTest, TheClipRange) {
