@@ -36,7 +36,7 @@ struct MovieShape {
 // without moving any sample.
 inline Bytes MakeMovie(const std::filesystem::path& path, const MovieShape& shape, const std::string& extra = "") {
   std::string inputs, maps;
-  const std::string source = "-f lavfi -i testsrc=size=" + std::to_string(shape.width) + "x" +
+  const std::string source = "-f lavfi -i color=c=gray:size=" + std::to_string(shape.width) + "x" +
                              std::to_string(shape.height) + ":rate=" + std::to_string(shape.rate) + " ";
   for (int i = 0; i < shape.videoTracks; ++i) {
     inputs += source;
