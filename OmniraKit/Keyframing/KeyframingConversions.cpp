@@ -1,0 +1,43 @@
+#include "OmniraKit/Keyframing/KeyframingConversions.h"
+
+using platform::media::Time;
+
+KeyframingTime KeyframingConversions::engineTimeFromCMTime(const Time& time) {
+  if (!time.isNumeric()) return KeyframingTime(0);
+  return KeyframingTime(time.convertScale(kEngineTimescale, Time::RoundingMethod::QuickTime).value());
+}
+
+KeyframeEasing KeyframingConversions::engineEasingFromCocoaEasing(uint64_t easing) {
+  return easing >= 1 && easing <= 13 ? static_cast<KeyframeEasing>(easing) : JumpCut;
+}
+
+uint64_t KeyframingConversions::cocoaEasingFromEngineEasing(int32_t easing) {
+  return easing >= 1 && easing <= 13 ? static_cast<uint64_t>(easing) : 0;
+}
+
+int KeyframingConversions::engineStabilizationFromCocoaStabilization(uint64_t state) {
+  return state >= 1 && state <= 4 ? static_cast<int>(state) : 0;
+}
+
+uint64_t KeyframingConversions::cocoaStabilizationFromEngineStabilization(int state) {
+  return state >= 1 && state <= 4 ? static_cast<uint64_t>(state) : 0;
+}
+
+platform::GLKMatrix4 KeyframingConversions::GLKRotationMatrixFromEngineRotationMatrix(const float (&rotation)[9]) {
+  platform::GLKMatrix4 m = platform::GLKMatrix4Identity;
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 3; ++c) m.at(c, r) = rotation[3 * r + c];
+  return m;
+}
+
+platform::GLKMatrix4 KeyframingConversions::GLKRotationMatrixFromEngineQuaternion(const Quat::Quaternion& q) {
+  float rotation[9];
+  Quat::matrix3x3MakeWithQuaternion(q, rotation);
+  return GLKRotationMatrixFromEngineRotationMatrix(rotation);
+}
+
+Quat::Quaternion KeyframingConversions::engineQuatFromGLKMatrix(const platform::GLKMatrix4& m) {
+  // Storage order is column by column, which is the order this maker reads.
+  return Quat::QuaternionMakeWithMatrix3AppleOrder(m.m[0], m.m[1], m.m[2], m.m[4], m.m[5], m.m[6], m.m[8], m.m[9],
+                                                   m.m[10]);
+}

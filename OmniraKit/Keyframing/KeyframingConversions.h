@@ -1,0 +1,45 @@
+#pragma once
+// The conversions between the keyframing engine's values and the media side's: engine time
+// (signed microseconds) and media times, easing and stabilization numbers, engine quaternions and
+// 4 × 4 rotation matrices. Shared by the player, its value objects and the result parser. Pure
+// functions; any thread.
+#include <cstdint>
+
+#include "OmniraKit/AssetProviders/Math/Quaternion.h"
+#include "lib-keyframingEngine/src/KeyframingTime.h"
+#include "lib-keyframingEngine/src/protogen/KeyframeEasing.pb.h"
+#include "platform/gpu/GLKMath.h"
+#include "platform/media/Time.h"
+
+class KeyframingConversions {
+ public:
+  static constexpr int32_t kEngineTimescale = 1000000;
+
+  // To timescale 1,000,000 by the QuickTime rounding method. A time that is not numeric gives 0.
+  static KeyframingTime engineTimeFromCMTime(const platform::media::Time& time);
+  // The microseconds over timescale 1,000,000.
+  static platform::media::Time CMTimeFromEngineTime(KeyframingTime time) {
+    return platform::media::Time::make(time.count(), kEngineTimescale);
+  }
+  static platform::media::Time CMTimeFromProtobufTime(int64_t microseconds) {
+    return platform::media::Time::make(microseconds, kEngineTimescale);
+  }
+
+  // 1 to 13 are kept; anything else is the jump cut (0).
+  static KeyframeEasing engineEasingFromCocoaEasing(uint64_t easing);
+  static uint64_t cocoaEasingFromEngineEasing(int32_t easing);
+  // 1 to 4 are kept; anything else is 0 (none).
+  static int engineStabilizationFromCocoaStabilization(uint64_t state);
+  static uint64_t cocoaStabilizationFromEngineStabilization(int state);
+
+  // The rotation of q as a 4 × 4 matrix: row r, column c of the 3 × 3 rotation at row r, column
+  // c, 1 at m33 and 0 in the rest of the fourth row and column.
+  static platform::GLKMatrix4 GLKRotationMatrixFromEngineQuaternion(const Quat::Quaternion& q);
+  // Nine floats of a 3 × 3 rotation given row by row, placed the same way.
+  static platform::GLKMatrix4 GLKRotationMatrixFromEngineRotationMatrix(const float (&rotation)[9]);
+  static platform::GLKQuaternion GLKQuaternionFromEngineQuaternion(const Quat::Quaternion& q) {
+    return {q.x(), q.y(), q.z(), q.w()};
+  }
+  // The quaternion of the rotation in the upper-left 3 × 3; the fourth row and column are ignored.
+  static Quat::Quaternion engineQuatFromGLKMatrix(const platform::GLKMatrix4& m);
+};
