@@ -1,5 +1,8 @@
 #include "OmniraKit/Keyframing/KeyframingConversions.h"
 
+#include <cmath>
+#include <cstdio>
+
 using platform::media::Time;
 
 KeyframingTime KeyframingConversions::engineTimeFromCMTime(const Time& time) {
@@ -40,4 +43,22 @@ Quat::Quaternion KeyframingConversions::engineQuatFromGLKMatrix(const platform::
   // Storage order is column by column, which is the order this maker reads.
   return Quat::QuaternionMakeWithMatrix3AppleOrder(m.m[0], m.m[1], m.m[2], m.m[4], m.m[5], m.m[6], m.m[8], m.m[9],
                                                    m.m[10]);
+}
+
+std::string KeyframingConversions::rotationDescription(const platform::GLKMatrix4& m) {
+  constexpr double kDegrees = 57.29577951308232;
+  // mCR is column C, row R.
+  const auto mm = [&](int c, int r) { return static_cast<double>(m.at(c, r)); };
+  double yaw = 0, pitch = 0, roll = 0;
+  if (mm(0, 0) != 1 && mm(0, 0) != -1) {
+    yaw = std::atan2(-mm(2, 0), mm(0, 0));
+    pitch = std::asin(mm(1, 0));
+    roll = std::atan2(-mm(1, 2), mm(1, 1));
+  } else {
+    yaw = std::atan2(mm(0, 2), mm(2, 2));
+  }
+  char line[128];
+  std::snprintf(line, sizeof line, "Rotation yaw = %f, pitch = %f, roll = %f", yaw * kDegrees, pitch * kDegrees,
+                roll * kDegrees);
+  return line;
 }

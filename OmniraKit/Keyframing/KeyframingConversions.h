@@ -4,6 +4,7 @@
 // 4 × 4 rotation matrices. Shared by the player, its value objects and the result parser. Pure
 // functions; any thread.
 #include <cstdint>
+#include <string>
 
 #include "OmniraKit/AssetProviders/Math/Quaternion.h"
 #include "lib-keyframingEngine/src/KeyframingTime.h"
@@ -42,4 +43,8 @@ class KeyframingConversions {
   }
   // The quaternion of the rotation in the upper-left 3 × 3; the fourth row and column are ignored.
   static Quat::Quaternion engineQuatFromGLKMatrix(const platform::GLKMatrix4& m);
+
+  // "Rotation yaw = %f, pitch = %f, roll = %f", in degrees, of a view rotation (a diagnostics
+  // line). In the gimbal-lock case (m00 = ±1) pitch and roll are 0 and yaw is atan2(m02, m22).
+  static std::string rotationDescription(const platform::GLKMatrix4& m);
 };

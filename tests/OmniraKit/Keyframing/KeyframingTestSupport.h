@@ -5,9 +5,11 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "OmniraKit/Keyframing/MomentCallbackDelegate.h"
+#include "OmniraKit/Keyframing/PlayerSourceDelegate.h"
 #include "OmniraKit/Keyframing/TimedMoment.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/dispatch/ManualClock.h"
@@ -63,6 +65,29 @@ class RecordingMomentDelegate : public MomentCallbackDelegate {
   }
   std::function<platform::media::Time()> now;
   std::vector<std::string> log;
+};
+
+// Logs every call a presentation clock makes on its media player: "play 5", "pause", "seek 10",
+// "rate 1", "end"; "!main" is added to a call off the main queue.
+class RecordingPlayerDelegate : public PlayerSourceDelegate {
+ public:
+  void playAtCMTime(const platform::media::Time& mediaTime, float rate) override {
+    add("play " + text(mediaTime) + (rate == 1.0f ? "" : " at " + std::to_string(rate)));
+  }
+  void delegatePause() override { add("pause"); }
+  void seekToTimeInternal(const platform::media::Time& mediaTime) override { add("seek " + text(mediaTime)); }
+  void delegateRateChange(float rate) override { add("rate " + text(platform::media::Time::makeWithSeconds(rate, 1000))); }
+  void delegatePlayerItemDidReachEnd() override { add("end"); }
+
+  // The calls so far, and a fresh log.
+  std::vector<std::string> take() { return std::exchange(log, {}); }
+  std::vector<std::string> log;
+
+ private:
+  void add(std::string entry) {
+    if (!platform::DispatchQueue::main()->isCurrent() && !platform::DispatchQueue::isMainThread()) entry += " !main";
+    log.push_back(std::move(entry));
+  }
 };
 
 }  // namespace keyframing_test
