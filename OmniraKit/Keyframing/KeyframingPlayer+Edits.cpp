@@ -86,7 +86,10 @@ void KeyframingPlayer::deleteMomentInternalFromChange(const MomentChange& change
   if (!moments_) return;
   const auto it = std::find_if(moments_->begin(), moments_->end(),
                                [&](const auto& m) { return m->momentKey() == change.key; });
-  if (it != moments_->end()) moments_->erase(it);  // its triggers go with it
+  if (it == moments_->end()) return;
+  // Silenced here, not only when released: the timeline may still hold the object.
+  (*it)->disarm();
+  moments_->erase(it);
 }
 
 void KeyframingPlayer::updateMomentInternalFromChange(const MomentChange& change) {
@@ -216,6 +219,8 @@ void KeyframingPlayer::logRotation(const platform::GLKMatrix4& rotation) {
 
 void KeyframingPlayer::clearAll() {
   engine_->clearAll();
+  if (moments_)
+    for (const auto& m : *moments_) m->disarm();
   moments_.reset();
   trimTimesCleared();
   updateEndTime(originalEndTime_);

@@ -2,7 +2,9 @@
 
 #include "platform/dispatch/DispatchQueue.h"
 
-TimedMoment::~TimedMoment() {
+TimedMoment::~TimedMoment() { disarm(); }
+
+void TimedMoment::disarm() {
   const auto clock = timebase_.lock();
   for (auto* timer : {&startTimer_, &endTimer_}) {
     if (!*timer) continue;

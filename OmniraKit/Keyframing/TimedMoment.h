@@ -39,6 +39,9 @@ class TimedMoment : public std::enable_shared_from_this<TimedMoment> {
   void triggerEventWithTimebase(const platform::media::TimebasePtr& timebase);
   // Re-arms the end trigger only; null does nothing.
   void updateEndTriggerEventWithTimebase(const platform::media::TimebasePtr& timebase);
+  // Takes both triggers off the clock and cancels them: the moment is silent from now on, even
+  // while somebody still holds it.
+  void disarm();
   // At the presentation time, and at presentation time + duration. Without a clock: nothing.
   void setupStartTriggerEvent();
   void setupEndTriggerEvent();
