@@ -76,7 +76,7 @@ void KeyframingPlayer::addMomentInternalFromChange(const MomentChange& change) {
                                                CMTimeFromEngineTime(change.mediaTime),
                                                CMTimeFromEngineTime(change.duration));
   if (timebase_) {
-    moment->setDelegate(shared_from_this());
+    moment->setDelegate(self());
     moment->triggerEventWithTimebase(timebase_);
   }
   moments_->push_back(std::move(moment));

@@ -3,8 +3,6 @@
 #include "OmniraKit/Keyframing/KeyframingConversions.h"
 
 using platform::media::Time;
-using platform::media::Timebase;
-using platform::media::TimebasePtr;
 
 namespace {
 
@@ -43,7 +41,6 @@ std::shared_ptr<KeyframingPlayer> KeyframingPlayer::fromMediaTimes(const Time& s
                                                                    uint64_t stabilizationState, bool photo) {
   std::shared_ptr<KeyframingPlayer> player(new KeyframingPlayer());
   player->photoSource_ = photo;
-  player->timebase_ = Timebase::create();
   player->startTime_ = startTime;
   player->originalEndTime_ = endTime;
   player->updateEndTime(endTime);
@@ -79,7 +76,6 @@ std::shared_ptr<KeyframingPlayer> KeyframingPlayer::fromStateData(platform::Byte
   if (stateData.empty()) return nullptr;
   std::shared_ptr<KeyframingPlayer> player(new KeyframingPlayer());
   player->photoSource_ = photo;
-  player->timebase_ = Timebase::create();
   // A damaged blob keeps what could be read; the engine's restore decides whether that will do.
   KeyframingEngineStateDto state;
   (void)state.ParsePartialFromArray(stateData.data(), static_cast<int>(stateData.size()));
@@ -101,11 +97,7 @@ void KeyframingPlayer::setClock(const Time& time, float rate) {
 }
 
 KeyframingPlayer::~KeyframingPlayer() {
-  if (timebase_ && endTimer_) {
-    timebase_->removeTimerDispatchSource(endTimer_);
-    endTimer_->cancel();
-    endTimer_.reset();
-  }
+  stopEndTrigger();
   engine_.reset();
   moments_.reset();  // each armed moment takes its triggers off the clock
   timebase_.reset();
@@ -203,7 +195,7 @@ void KeyframingPlayer::processInitialState(const KeyframingEngineStateDto& state
     cocoaState_->addMoment(make());
     if (!timebase_) continue;
     auto armed = make();
-    armed->setDelegate(shared_from_this());
+    armed->setDelegate(self());
     armed->triggerEventWithTimebase(timebase_);
     moments_->push_back(std::move(armed));
   }
@@ -213,77 +205,10 @@ std::shared_ptr<CocoaKeyframingState> KeyframingPlayer::getAndClearInitialState(
 
 // ---- Playback ---------------------------------------------------------------------------------
 
-void KeyframingPlayer::play() {
-  const bool running = !timebase_ || timebase_->rate() > 0;
-  if (isSeeking_) {
-    isPlaying_ = true;  // playback starts when the seek ends
-    return;
-  }
-  if (running) return;
-  playAtCMTime(timebase_ ? currentTime() : Time::zero(), 1.0f);
-}
-
-void KeyframingPlayer::playAtCMTime(const Time& time, float rate) {
-  isPlaying_ = true;
-  if (!timebase_) return;
-  const KeyframingMediaTime media = mediaTimeForTime(time);
-  timebase_->setTime(time);
-  timebase_->setRate(rate);
-  const auto delegate = playerSourceDelegate();
-  if (!delegate) return;
-  if (media.insideMoment) {
-    // The picture holds while the clock runs; the moment's end trigger restarts the media.
-    delegate->delegatePause();
-    delegate->seekToTimeInternal(media.mediaTime);
-  } else {
-    delegate->playAtCMTime(media.mediaTime, 1.0f);
-  }
-  delegate->delegateRateChange(rate);
-}
-
-void KeyframingPlayer::pause() {
-  if (!isPlaying_) return;
-  isPlaying_ = false;
-  pauseInternal();
-}
-
-void KeyframingPlayer::pauseInternal() {
-  if (!timebase_) return;
-  const KeyframingMediaTime media = mediaTimeForTime(currentTime());
-  timebase_->setRate(0);
-  const auto delegate = playerSourceDelegate();
-  if (!delegate) return;
-  delegate->delegatePause();
-  if (media.insideMoment) delegate->seekToTimeInternal(media.mediaTime);
-  delegate->delegateRateChange(0);
-}
-
-void KeyframingPlayer::seekToTime(const Time& time) {
-  if (!timebase_) return;
-  timebase_->setRate(0);
-  const KeyframingMediaTime media = mediaTimeForTime(time);
-  bool reportEnd = false;
-  if (time < endTime_) {
-    timebase_->setTime(time);
-    lastSeekTime_ = time;
-  } else {
-    timebase_->setTime(endTime_);
-    reportEnd = lastSeekTime_ != endTime_;
-    lastSeekTime_ = endTime_;
-  }
-  isSeeking_ = true;
-  const auto delegate = playerSourceDelegate();
-  if (!delegate) return;
-  if (media.insideMoment) delegate->delegatePause();
-  delegate->seekToTimeInternal(media.mediaTime);
-  if (reportEnd) delegate->delegatePlayerItemDidReachEnd();
-}
-
 void KeyframingPlayer::endOfSeek() {
-  isSeeking_ = false;
-  if (isPlaying_) {
-    play();
-  } else if (stepSeeking_) {
+  const bool playing = isPlaying_;
+  PresentationClock::endOfSeek();
+  if (!playing && stepSeeking_) {
     stepSeeking_ = false;
     manualTimeObserverCall();
   }
@@ -303,54 +228,6 @@ Time KeyframingPlayer::stepByCount(int64_t count, float frameRate) {
   return target;
 }
 
-float KeyframingPlayer::rate() const { return timebase_ ? static_cast<float>(timebase_->rate()) : 0.0f; }
-
-Time KeyframingPlayer::currentTime() const { return getCurrentTimebaseTime(timebase_); }
-
-Time KeyframingPlayer::getCurrentTimebaseTime(const TimebasePtr& timebase) const {
-  if (!timebase) return Time::zero();
-  const Time time = timebase->time();
-  return time < endTime_ ? time : endTime_;
-}
-
-// ---- Periodic observer ------------------------------------------------------------------------
-
-std::shared_ptr<platform::DispatchTimer> KeyframingPlayer::addPeriodicTimeObserverForInterval(
-    const Time& interval, platform::DispatchQueuePtr queue, TimeObserverBlock block) {
-  if (!timebase_ || periodicTimeObserver_) return nullptr;
-  periodicTimeObserverDispatchQueue_ = queue ? std::move(queue) : platform::DispatchQueue::main();
-  periodicTimeObserverBlock_ = std::make_shared<const TimeObserverBlock>(std::move(block));
-  const auto period = platform::secondsToDuration(interval.seconds());
-  auto timer = platform::DispatchTimer::create(platform::DispatchQueue::main());
-  timer->setHandler([weak = weak_from_this()] {
-    if (const auto player = weak.lock()) player->timeObserverMethod();
-  });
-  timer->schedule(period, period);
-  timer->resume();
-  periodicTimeObserver_ = timer;
-  return timer;
-}
-
-bool KeyframingPlayer::removeTimeObserver(const std::shared_ptr<void>& observer) {
-  if (!observer || !periodicTimeObserver_) return false;
-  periodicTimeObserver_->cancel();
-  periodicTimeObserver_.reset();
-  return true;
-}
-
-void KeyframingPlayer::timeObserverMethod() {
-  if (!periodicTimeObserverBlock_ || !periodicTimeObserverDispatchQueue_) return;
-  periodicTimeObserverDispatchQueue_->async([weak = weak_from_this(), block = periodicTimeObserverBlock_] {
-    const auto player = weak.lock();
-    if (!player || !player->timebase_ || player->timebase_->rate() <= 0) return;
-    (*block)(player->getCurrentTimebaseTime(player->timebase_));
-  });
-}
-
-void KeyframingPlayer::manualTimeObserverCall() {
-  if (periodicTimeObserverBlock_) (*periodicTimeObserverBlock_)(getCurrentTimebaseTime(timebase_));
-}
-
 // ---- End trigger ------------------------------------------------------------------------------
 
 void KeyframingPlayer::updateEndTime(const Time& time) {
@@ -358,38 +235,16 @@ void KeyframingPlayer::updateEndTime(const Time& time) {
   updateEndTimeTriggerWithTime(time);
 }
 
-void KeyframingPlayer::updateEndTimeTriggerWithTime(const Time& time) {
-  if (!timebase_) return;
-  if (endTimer_) {
-    timebase_->removeTimerDispatchSource(endTimer_);
-    endTimer_->cancel();
-  }
-  endTimer_ = platform::DispatchTimer::create(platform::DispatchQueue::main());
-  endTimer_->setHandler([weak = weak_from_this()] {
-    const auto player = weak.lock();
-    if (!player) return;
-    const Time end = player->trimTimeEnd_.isValid() ? player->trimTimeEnd_ : player->endTime_;
-    const Time media = player->mediaTimeForTime(end).mediaTime;
-    if (const auto delegate = player->playerSourceDelegate()) {
-      delegate->delegatePause();
-      delegate->seekToTimeInternal(media);
-      delegate->delegatePlayerItemDidReachEnd();
-    }
-  });
-  endTimer_->resume();
-  timebase_->addTimerDispatchSource(endTimer_);
-  timebase_->setTimerDispatchSourceNextFireTime(endTimer_, time);
-}
+void KeyframingPlayer::updateEndTimeTriggerWithTime(const Time& time) { armEndTrigger(time); }
 
-void KeyframingPlayer::timebaseEventOccuredWithMoment(const std::shared_ptr<TimedMoment>& moment, bool start) {
-  if (!moment) return;
-  const auto delegate = playerSourceDelegate();
-  if (!delegate) return;
-  if (start) {
+void KeyframingPlayer::endTriggerFired() {
+  // The clock and isPlaying stay as they are.
+  const Time end = trimTimeEnd_.isValid() ? trimTimeEnd_ : endTime_;
+  const Time media = mediaTimeForTime(end).mediaTime;
+  if (const auto delegate = playerSourceDelegate()) {
     delegate->delegatePause();
-    delegate->seekToTimeInternal(moment->mediaTime());
-  } else {
-    delegate->playAtCMTime(moment->mediaTime(), 1.0f);
+    delegate->seekToTimeInternal(media);
+    delegate->delegatePlayerItemDidReachEnd();
   }
 }
 

@@ -27,6 +27,7 @@
 #include "OmniraKit/Keyframing/MomentCallbackDelegate.h"
 #include "OmniraKit/Keyframing/MotionBlurSample.h"
 #include "OmniraKit/Keyframing/PlayerSourceDelegate.h"
+#include "OmniraKit/Keyframing/PresentationClock.h"
 #include "OmniraKit/Keyframing/RenderKeyframe.h"
 #include "lib-keyframingEngine/src/KeyframingEngine.h"
 #include "platform/dispatch/DispatchQueue.h"
@@ -40,10 +41,8 @@
 
 inline constexpr std::string_view kKeyframingPlayerErrorDomain = "KeyframingPlayer";
 
-class KeyframingPlayer : public MomentCallbackDelegate, public std::enable_shared_from_this<KeyframingPlayer> {
+class KeyframingPlayer : public PresentationClock {
  public:
-  using Time = platform::media::Time;
-  using TimeObserverBlock = std::function<void(const Time&)>;
   using Moments = std::vector<std::shared_ptr<CocoaMoment>>;
 
   // From media times: aspect code 3 (not vertical) and stabilization 4 unless given. The clock
@@ -82,43 +81,19 @@ class KeyframingPlayer : public MomentCallbackDelegate, public std::enable_share
   static std::pair<uint32_t, uint32_t> engineAspectRatioFromKeyframingAspectRatio(KeyframingAspectRatio aspectRatio);
   static Quat::Quaternion engineQuatFromGLKMatrix(const platform::GLKMatrix4& matrix);
 
-  // Playback, on the caller's thread.
-  void play();
-  void pause();
-  void pauseInternal();
-  void playAtCMTime(const Time& time, float rate);
-  void seekToTime(const Time& time);
-  // Moves by `count` frames at `frameRate` (29.97003 when not above 0) and answers the new time.
+  // Playback beyond the clock's own: frame steps and the delegate's chase reports. Moves by
+  // `count` frames at `frameRate` (29.97003 when not above 0) and answers the new time.
   Time stepByCount(int64_t count, float frameRate);
-  float rate() const;
-  Time currentTime() const;
-  // The clock's time, held at endTime; zero without a clock.
-  Time getCurrentTimebaseTime(const platform::media::TimebasePtr& timebase) const;
-  // The delegate's reports.
-  void endOfSeek();
+  void endOfSeek() override;
   void trySeekToChaseTime();
-
-  // The one periodic observer, ticking on the main queue every `interval`; its block runs on
-  // `queue` (the main queue when null) while the clock runs. Null without a clock or when one
-  // exists already.
-  std::shared_ptr<platform::DispatchTimer> addPeriodicTimeObserverForInterval(const Time& interval,
-                                                                              platform::DispatchQueuePtr queue,
-                                                                              TimeObserverBlock block);
-  // Removes the stored observer whatever `observer` is (null does nothing); the block stays.
-  bool removeTimeObserver(const std::shared_ptr<void>& observer);
-  void timeObserverMethod();
-  // Runs the block now, on the caller's thread, whatever the rate.
-  void manualTimeObserverCall();
 
   // End of playback.
   void updateEndTime(const Time& time);
   void updateEndTimeTriggerWithTime(const Time& time);
 
-  void timebaseEventOccuredWithMoment(const std::shared_ptr<TimedMoment>& moment, bool start) override;
-
   // Time mapping.
   Time mediaTimeForCurrentTime() const;
-  KeyframingMediaTime mediaTimeForTime(const Time& time) const;
+  KeyframingMediaTime mediaTimeForTime(const Time& time) const override;
   Time totalTimeExtended() const;
   Time playableSectionDuration() const;
   Time playableSectionStartTime() const;
@@ -203,21 +178,14 @@ class KeyframingPlayer : public MomentCallbackDelegate, public std::enable_share
 
   // Properties. The setters only store: setEndTime does not re-arm the end trigger, updateEndTime
   // does.
-  bool isPlaying() const { return isPlaying_; }
-  bool isSeeking() const { return isSeeking_; }
   bool stepSeeking() const { return stepSeeking_; }
   const Time& startTime() const { return startTime_; }
   void setStartTime(const Time& time) { startTime_ = time; }
   const Time& originalEndTime() const { return originalEndTime_; }
   void setOriginalEndTime(const Time& time) { originalEndTime_ = time; }
-  const Time& endTime() const { return endTime_; }
   void setEndTime(const Time& time) { endTime_ = time; }
   const std::shared_ptr<CocoaKeyframe>& startingKeyframe() const { return startingKeyframe_; }
   void setStartingKeyframe(std::shared_ptr<CocoaKeyframe> keyframe) { startingKeyframe_ = std::move(keyframe); }
-  const platform::media::TimebasePtr& timebase() const { return timebase_; }
-  const std::shared_ptr<platform::DispatchTimer>& periodicTimeObserver() const { return periodicTimeObserver_; }
-  const std::shared_ptr<platform::DispatchTimer>& endTimer() const { return endTimer_; }
-  const Time& lastSeekTime() const { return lastSeekTime_; }
   KeyframingEngine* engine() const { return engine_.get(); }
   const std::optional<Moments>& moments() const { return moments_; }
   KeyframingAspectRatio keyframingAspectRatio() const { return keyframingAspectRatio_; }
@@ -229,10 +197,9 @@ class KeyframingPlayer : public MomentCallbackDelegate, public std::enable_share
   void setTrimTimeEnd(const Time& time) { trimTimeEnd_ = time; }
   bool photoSource() const { return photoSource_; }
   void setPhotoSource(bool photo) { photoSource_ = photo; }
-  std::shared_ptr<PlayerSourceDelegate> playerSourceDelegate() const { return playerSourceDelegate_.lock(); }
-  void setPlayerSourceDelegate(const std::shared_ptr<PlayerSourceDelegate>& delegate) {
-    playerSourceDelegate_ = delegate;
-  }
+
+  // The media player's end: paused at the media time of the trim end, or of the end.
+  void endTriggerFired() override;
 
  private:
   KeyframingPlayer() = default;
@@ -243,23 +210,15 @@ class KeyframingPlayer : public MomentCallbackDelegate, public std::enable_share
   static std::shared_ptr<KeyframingPlayer> fromStateData(platform::ByteView stateData, const Time& currentTime,
                                                          float currentRate, bool photo);
   void setClock(const Time& time, float rate);
+  std::shared_ptr<KeyframingPlayer> self() { return std::static_pointer_cast<KeyframingPlayer>(shared_from_this()); }
   // A YES/NO edit's answer: true, or false with the error filled when asked for.
   static bool answer(const KeyframingEngine::EditAnswer& result, platform::ErrorPtr* error);
   std::shared_ptr<CocoaMoment> armedMoment(uint32_t key) const;
 
-  bool isPlaying_ = false;
-  bool isSeeking_ = false;
   bool stepSeeking_ = false;
   Time startTime_;
   Time originalEndTime_;
-  Time endTime_;
   std::shared_ptr<CocoaKeyframe> startingKeyframe_;
-  platform::media::TimebasePtr timebase_;
-  std::shared_ptr<platform::DispatchTimer> periodicTimeObserver_;
-  platform::DispatchQueuePtr periodicTimeObserverDispatchQueue_;
-  std::shared_ptr<const TimeObserverBlock> periodicTimeObserverBlock_;
-  std::shared_ptr<platform::DispatchTimer> endTimer_;
-  Time lastSeekTime_;
   std::unique_ptr<KeyframingEngine> engine_;
   std::optional<Moments> moments_;
   KeyframingAspectRatio keyframingAspectRatio_;
@@ -268,7 +227,6 @@ class KeyframingPlayer : public MomentCallbackDelegate, public std::enable_share
   Time trimTimeStart_;
   Time trimTimeEnd_;
   bool photoSource_ = false;
-  std::weak_ptr<PlayerSourceDelegate> playerSourceDelegate_;
   // Changes the moment listing saw in the engine and so took off the engine's own flag: they stay
   // unsaved until the state blob is taken.
   bool changesSeenByListing_ = false;
