@@ -11,6 +11,7 @@
 #include "lib-keyframingEngine/src/protogen/KeyframeEasing.pb.h"
 #include "platform/gpu/GLKMath.h"
 #include "platform/media/Time.h"
+#include "platform/media/TimeRange.h"
 
 class KeyframingConversions {
  public:
@@ -43,6 +44,11 @@ class KeyframingConversions {
   }
   // The quaternion of the rotation in the upper-left 3 × 3; the fourth row and column are ignored.
   static Quat::Quaternion engineQuatFromGLKMatrix(const platform::GLKMatrix4& m);
+
+  // Seconds of (time − range start) over seconds of the range's duration, in double precision.
+  static float fractionalPositionOfTime(const platform::media::Time& time, const platform::media::TimeRange& range) {
+    return static_cast<float>((time - range.start).seconds() / range.duration.seconds());
+  }
 
   // "Rotation yaw = %f, pitch = %f, roll = %f", in degrees, of a view rotation (a diagnostics
   // line). In the gimbal-lock case (m00 = ±1) pitch and roll are 0 and yaw is atan2(m02, m22).

@@ -209,7 +209,7 @@ std::shared_ptr<RenderKeyframe> KeyframingPlayer::keyframeAnimationPositionForTi
 }
 
 float KeyframingPlayer::fractionalPositionOfTime(const Time& time, const TimeRange& range) {
-  return static_cast<float>((time - range.start).seconds() / range.duration.seconds());
+  return KeyframingConversions::fractionalPositionOfTime(time, range);
 }
 
 void KeyframingPlayer::logRotation(const platform::GLKMatrix4& rotation) {
