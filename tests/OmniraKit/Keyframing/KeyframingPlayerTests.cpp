@@ -118,6 +118,29 @@ TEST_F(KeyframingPlayerTest, SeekWhilePlayingResumesAtEndOfSeek) {
   EXPECT_EQ(delegate->take(), (Log{"play 20", "rate 1"}));
 }
 
+TEST_F(KeyframingPlayerTest, ASeekAcrossAMomentsStartFiresNoTriggerButLandsInsideIt) {
+  make(5);
+  addMoment(10, 2);
+  player->play();
+  advance(1s);
+  delegate->take();
+  player->seekToTime(seconds(11));  // over the start trigger at 10 s
+  EXPECT_EQ(delegate->take(), (Log{"pause", "seek 10"}));
+  player->endOfSeek();
+  EXPECT_EQ(delegate->take(), (Log{"pause", "seek 10", "rate 1"}));
+  advance(1s);
+  EXPECT_EQ(delegate->take(), (Log{"play 10"}));
+  // Across the whole moment: the end trigger does not restart the media either.
+  player->seekToTime(seconds(5));
+  player->endOfSeek();
+  delegate->take();
+  player->seekToTime(seconds(13));
+  player->endOfSeek();
+  EXPECT_EQ(delegate->take(), (Log{"seek 11", "play 11", "rate 1"}));
+  advance(1s);
+  EXPECT_TRUE(delegate->take().empty());
+}
+
 TEST_F(KeyframingPlayerTest, StepsMoveByFramesAndCallTheObserverByHand) {
   make(1);
   std::vector<std::string> seen;
