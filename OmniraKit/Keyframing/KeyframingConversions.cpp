@@ -62,3 +62,10 @@ std::string KeyframingConversions::rotationDescription(const platform::GLKMatrix
                 roll * kDegrees);
   return line;
 }
+
+platform::ErrorPtr KeyframingConversions::errorWithDescription(std::string_view domain, int64_t code,
+                                                               std::string_view text) {
+  return platform::Error::make(
+      std::string(domain), code,
+      platform::Value::dictionary({{platform::Value(platform::kLocalizedDescriptionKey), platform::Value(std::string(text))}}));
+}

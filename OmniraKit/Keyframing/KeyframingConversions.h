@@ -5,10 +5,12 @@
 // functions; any thread.
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "OmniraKit/AssetProviders/Math/Quaternion.h"
 #include "lib-keyframingEngine/src/KeyframingTime.h"
 #include "lib-keyframingEngine/src/protogen/KeyframeEasing.pb.h"
+#include "platform/foundation/Error.h"
 #include "platform/gpu/GLKMath.h"
 #include "platform/media/Time.h"
 #include "platform/media/TimeRange.h"
@@ -49,6 +51,10 @@ class KeyframingConversions {
   static float fractionalPositionOfTime(const platform::media::Time& time, const platform::media::TimeRange& range) {
     return static_cast<float>((time - range.start).seconds() / range.duration.seconds());
   }
+
+  // An error of `domain` and `code` whose localized description is `text`: how keyframing
+  // refusals reach callers.
+  static platform::ErrorPtr errorWithDescription(std::string_view domain, int64_t code, std::string_view text);
 
   // "Rotation yaw = %f, pitch = %f, roll = %f", in degrees, of a view rotation (a diagnostics
   // line). In the gimbal-lock case (m00 = ±1) pitch and roll are 0 and yaw is atan2(m02, m22).

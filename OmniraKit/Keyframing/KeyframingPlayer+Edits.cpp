@@ -140,9 +140,8 @@ void KeyframingPlayer::checkEndTime() {
 bool KeyframingPlayer::answer(const KeyframingEngine::EditAnswer& result, platform::ErrorPtr* error) {
   if (result.first) return true;
   if (error)
-    *error = platform::Error::make(std::string(kKeyframingPlayerErrorDomain), kKeyframingRefusalErrorCode,
-                                   platform::Value::dictionary({{platform::Value(platform::kLocalizedDescriptionKey),
-                                                                 platform::Value(result.second ? result.second : "")}}));
+    *error = KeyframingConversions::errorWithDescription(kKeyframingPlayerErrorDomain, kKeyframingRefusalErrorCode,
+                                                         result.second ? result.second : "");
   return false;
 }
 

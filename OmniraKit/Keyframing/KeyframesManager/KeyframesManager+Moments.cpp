@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "OmniraKit/Keyframing/KeyframesManager/KeyframesManager.h"
+#include "OmniraKit/Keyframing/KeyframingConversions.h"
 #include "platform/foundation/SystemLog.h"
 
 using platform::media::Time;
@@ -46,10 +47,7 @@ KeyframesManager::MomentPtr KeyframesManager::addMomentForTimeRange(const TimeRa
                                                                     platform::ErrorPtr* error) {
   const Time& start = range.start;
   const auto refuse = [&](int64_t code, const char* text) {
-    if (error)
-      *error = platform::Error::make(std::string(kKeyframesManagerErrorDomain), code,
-                                     platform::Value::dictionary({{platform::Value(platform::kLocalizedDescriptionKey),
-                                                                   platform::Value(text)}}));
+    if (error) *error = KeyframingConversions::errorWithDescription(kKeyframesManagerErrorDomain, code, text);
     return nullptr;
   };
   if (!((start >= startTime_ && start < endTime_) || start == endTime_))

@@ -14,12 +14,6 @@ using platform::media::TimeRange;
 
 namespace {
 
-platform::ErrorPtr managerError(int64_t code, const char* text) {
-  return platform::Error::make(std::string(kKeyframesManagerErrorDomain), code,
-                               platform::Value::dictionary({{platform::Value(platform::kLocalizedDescriptionKey),
-                                                             platform::Value(text)}}));
-}
-
 float dot(const GLKQuaternion& a, const GLKQuaternion& b) { return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w; }
 
 // The manager's easing numbers are the engine's less one: 0 linear, 1 to 12 the curves, and
@@ -84,11 +78,11 @@ KeyframesManager::KeyframePtr KeyframesManager::addKeyframeAtPresentationTime(co
                                                                               platform::ErrorPtr* error) {
   const bool inRange = (time >= startTime_ && time < endTime_) || time == endTime_;
   if (!inRange) {
-    if (error) *error = managerError(kKeyframesManagerOutOfRangeError, "Not in valid keyframe range");
+    if (error) *error = KeyframingConversions::errorWithDescription(kKeyframesManagerErrorDomain, kKeyframesManagerOutOfRangeError, "Not in valid keyframe range");
     return nullptr;
   }
   if (keyFrameForTime(time)) {
-    if (error) *error = managerError(kKeyframesManagerKeyframeExistsError, "Already have a keyframe at this time.");
+    if (error) *error = KeyframingConversions::errorWithDescription(kKeyframesManagerErrorDomain, kKeyframesManagerKeyframeExistsError, "Already have a keyframe at this time.");
     return nullptr;
   }
   auto keyframe = Keyframe::initWithPresentationTime(time, mediaTime, fov, cameraRotation);
