@@ -23,6 +23,16 @@ Wide divideRounded(Wide numerator, Wide denominator) {
   return quotient;
 }
 
+// numerator / denominator (denominator > 0) by the QuickTime method: toward zero when going to a
+// coarser timescale, away from zero to a finer one, and never a negative value to 0.
+Wide divideQuickTime(Wide numerator, Wide denominator, bool finer) {
+  Wide quotient = numerator / denominator;  // toward zero
+  if (numerator % denominator == 0) return quotient;
+  if (finer) return quotient + (numerator < 0 ? -1 : 1);
+  if (quotient == 0 && numerator < 0) return -1;
+  return quotient;
+}
+
 // -1, 0, +1 for −∞, numeric, +∞.
 int infinitySign(const Time& t) {
   if (t.isPositiveInfinity()) return 1;
@@ -51,11 +61,12 @@ double Time::seconds() const {
   return static_cast<double>(value_) / timescale_;
 }
 
-Time Time::convertScale(int32_t timescale) const {
+Time Time::convertScale(int32_t timescale, RoundingMethod method) const {
   if (!isNumeric()) return *this;
   if (timescale <= 0) return Time();
   const Wide num = static_cast<Wide>(value_) * timescale;
-  const Wide value = divideRounded(num, timescale_);
+  const Wide value = method == RoundingMethod::QuickTime ? divideQuickTime(num, timescale_, timescale > timescale_)
+                                                         : divideRounded(num, timescale_);
   if (value > kMaxValue) return positiveInfinity();
   if (value < kMinValue) return negativeInfinity();
   const bool exact = value * timescale_ == num;
@@ -80,6 +91,29 @@ Time Time::combine(const Time& a, const Time& b, int sign) {
   if (value < kMinValue) return negativeInfinity();
   const bool rounded = value * den != num || a.hasBeenRounded() || b.hasBeenRounded();
   return Time(static_cast<int64_t>(value), static_cast<int32_t>(scale), kValid | (rounded ? kHasBeenRounded : 0u));
+}
+
+Time operator*(const Time& t, int32_t multiplier) {
+  if (!t.isValid() || isIndefinite(t)) return t;
+  if (!t.isNumeric()) {
+    if (multiplier == 0) return Time();
+    return (infinitySign(t) > 0) == (multiplier > 0) ? Time::positiveInfinity() : Time::negativeInfinity();
+  }
+  const Wide value = static_cast<Wide>(t.value_) * multiplier;
+  if (value > kMaxValue) return Time::positiveInfinity();
+  if (value < kMinValue) return Time::negativeInfinity();
+  return Time(static_cast<int64_t>(value), t.timescale_, t.flags_);
+}
+
+Time Time::multiplyByFloat64(double multiplier) const {
+  if (std::isnan(multiplier) || !isValid()) return Time();
+  if (!isNumeric()) return *this;
+  const double product = static_cast<double>(value_) * multiplier;
+  const double ticks = std::round(product);
+  if (ticks >= 9.2e18) return positiveInfinity();
+  if (ticks <= -9.2e18) return negativeInfinity();
+  const bool exact = ticks == product;
+  return Time(static_cast<int64_t>(ticks), timescale_, kValid | (flags_ & kHasBeenRounded) | (exact ? 0u : kHasBeenRounded));
 }
 
 Time operator+(const Time& a, const Time& b) { return Time::combine(a, b, 1); }

@@ -48,9 +48,25 @@ class Time {
   // Seconds as a double; NaN for an invalid or indefinite time, ±infinity for the infinities.
   double seconds() const;
 
-  // The same time over another timescale, rounded to the nearest tick (half away from zero) and
-  // marked rounded when that was not exact. Non-numeric times keep what they are.
-  Time convertScale(int32_t timescale) const;
+  // How a conversion to another timescale rounds a value that falls between two ticks.
+  enum class RoundingMethod {
+    // To the nearest tick, halves away from zero.
+    HalfAwayFromZero,
+    // Toward zero to a coarser timescale and away from zero to a finer one, except that a
+    // negative value never becomes 0 (it becomes −1 tick): a time before zero stays before it.
+    QuickTime,
+  };
+
+  // The same time over another timescale, rounded by `method` and marked rounded when that was
+  // not exact. Non-numeric times keep what they are.
+  Time convertScale(int32_t timescale, RoundingMethod method = RoundingMethod::HalfAwayFromZero) const;
+
+  // The time multiplied exactly by an integer, over the same timescale; a product beyond the range
+  // becomes the infinity of its sign.
+  friend Time operator*(const Time& t, int32_t multiplier);
+  // The time multiplied by a real number, over the same timescale, to the nearest tick (half away
+  // from zero) and marked rounded when that was not exact. NaN gives the invalid time.
+  Time multiplyByFloat64(double multiplier) const;
 
   // Exact sums and differences: the result's timescale is the least common multiple of the two,
   // or, when that does not fit, the larger of them with the value rounded (and marked so). An
