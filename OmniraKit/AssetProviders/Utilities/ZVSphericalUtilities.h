@@ -3,16 +3,31 @@
 // punch aspect of the screen, the quality level (0 to 6) an input supports, the working cube-map
 // face, working texture, export and punch texture sizes of a level, and the sizes the movie and
 // still writers use; and the timing rules of frame numbers, the telemetry offset of a file and
-// the ISOG delay. Sizes are (width, height) in pixels; projections are ZVAssetProjection numbers.
-// No instances. Every operation may be called on any thread; the main-screen frame is a setting
+// the ISOG delay; the camera rotation and field of view of a director track at a time, and the
+// small rotation-matrix operations beside it. Sizes are (width, height) in pixels; projections
+// are ZVAssetProjection numbers; 4×4 matrices are column-major. No instances. Every operation may be called on any thread; the main-screen frame is a setting
 // the host makes (none known: a zero frame).
 
 #include <cstdint>
 #include <filesystem>
 #include <optional>
 
+#include "OmniraKit/AssetProviders/Math/SIMDMath.h"
 #include "platform/media/Time.h"
 #include "platform/ui/Geometry.h"
+
+class MotionMap;
+
+// The camera of a reframed view at one time. Without segments `valid` is false and the other
+// fields mean nothing.
+struct ZVFramoraRotationAndFOV {
+  // After the portrait quarter turn of a vertical keyframing aspect.
+  simd_float4x4 rotation{};
+  simd_float4x4 unadjustedRotation{};
+  // In the unit of the motion segments.
+  float fieldOfView = 0;
+  bool valid = false;
+};
 
 class ZVSphericalUtilities {
  public:
@@ -59,4 +74,21 @@ class ZVSphericalUtilities {
   static platform::media::Time extractTelemetryOffsetFromURL(const std::optional<std::filesystem::path>& url);
   // The delay in seconds between a frame and its sensor-gain sample.
   static float computeIsogDelayUsingFrameRate(float frameRate);
+
+  // The director track at `time`: the segment at or before it, turned toward the next one along
+  // the shorter arc. Of segments with equal times the first holds at that time and the last just
+  // after it (a jump). The smoothed lists are used when asked for and not empty.
+  static ZVFramoraRotationAndFOV framoraRotationAndFOVForTime(platform::media::Time time, const MotionMap& motionMap,
+                                                              bool stabilizedMotion, bool stabilizedFOV);
+  // Plain segments, smoothed fields of view.
+  static ZVFramoraRotationAndFOV framoraRotationAndFOVForTime(platform::media::Time time, const MotionMap& motionMap);
+  // Keyframing aspects 1, 3 and 6 are portrait.
+  static bool isKeyframeModeAspectRatioVertical(uint64_t aspectRatio);
+  // Along the shorter arc between the two rotations, whatever sign their quaternions come with.
+  static simd_float4x4 slerpGLKMatrixFromStart(const simd_float4x4& start, const simd_float4x4& end,
+                                               double percentage);
+  // All sixteen elements equal as floats; a NaN makes them unequal.
+  static bool isGLKMatrix4(const simd_float4x4& a, const simd_float4x4& b);
+  // Of the normalised quaternion x, y, z, w.
+  static simd_float4x4 rotationMatrixFromQuaternion(simd_float4 quaternion);
 };
