@@ -177,29 +177,38 @@ void ZVFisheyeStitchMap::apply(const uint8_t* source0, size_t source0BytesPerRow
                                int64_t rowCount) const {
   const uint8_t* sources[2] = {source0, source1 ? source1 : source0};
   const size_t strides[2] = {source0BytesPerRow, source1 ? source1BytesPerRow : source0BytesPerRow};
-  const int64_t lastRow = std::min(height_, firstRow + rowCount);
-  for (int64_t y = std::max<int64_t>(firstRow, 0); y < lastRow; ++y) {
-    const Entry* e = entries_.data() + y * width_;
-    auto* out = reinterpret_cast<uint32_t*>(output + static_cast<size_t>(y) * outputBytesPerRow);
-    for (int64_t x = 0; x < width_; ++x, ++e) {
-      if (!e->valid) {
-        out[x] = 0;
-        continue;
+  const int64_t begin = std::max<int64_t>(firstRow, 0), end = std::min(height_, firstRow + rowCount);
+  // Tiles of a few rows by some columns: neighbouring output pixels read neighbouring source
+  // pixels, so a tile's footprint stays in cache where a whole row's circle through the fisheye
+  // would not.
+  constexpr int64_t kTileRows = 8, kTileColumns = 128;
+  for (int64_t band = begin; band < end; band += kTileRows) {
+    const int64_t bandEnd = std::min(end, band + kTileRows);
+    for (int64_t column = 0; column < width_; column += kTileColumns) {
+      const int64_t columnEnd = std::min(width_, column + kTileColumns);
+      for (int64_t y = band; y < bandEnd; ++y) {
+        const Entry* e = entries_.data() + y * width_ + column;
+        auto* out = reinterpret_cast<uint32_t*>(output + static_cast<size_t>(y) * outputBytesPerRow) + column;
+        for (int64_t x = column; x < columnEnd; ++x, ++e, ++out) {
+          if (!e->valid) {
+            *out = 0;
+            continue;
+          }
+          const size_t stride = strides[e->source];
+          const uint8_t* p = sources[e->source] + e->y * stride + e->x * 4u;
+          uint32_t p00, p01, p10, p11;
+          std::memcpy(&p00, p, 4);
+          std::memcpy(&p01, p + 4, 4);
+          std::memcpy(&p10, p + stride, 4);
+          std::memcpy(&p11, p + stride + 4, 4);
+          const uint64_t fx = e->fx, fy = e->fy;
+          // Each lane stays below 255 · 256 + 128, so no carry crosses into the next.
+          constexpr uint64_t kHalf = 0x0080008000800080ull, kLanes = 0x00FF00FF00FF00FFull;
+          const uint64_t top = ((spread(p00) * (256 - fx) + spread(p01) * fx + kHalf) >> 8) & kLanes;
+          const uint64_t bottom = ((spread(p10) * (256 - fx) + spread(p11) * fx + kHalf) >> 8) & kLanes;
+          *out = gather(((top * (256 - fy) + bottom * fy + kHalf) >> 8) & kLanes);
+        }
       }
-      const size_t stride = strides[e->source];
-      const uint8_t* p = sources[e->source] + e->y * stride + e->x * 4u;
-      uint32_t p00, p01, p10, p11;
-      std::memcpy(&p00, p, 4);
-      std::memcpy(&p01, p + 4, 4);
-      std::memcpy(&p10, p + stride, 4);
-      std::memcpy(&p11, p + stride + 4, 4);
-      const uint64_t fx = e->fx, fy = e->fy;
-      // Each lane stays below 255 · 256 + 128, so no carry crosses into the next.
-      constexpr uint64_t kHalf = 0x0080008000800080ull, kLanes = 0x00FF00FF00FF00FFull;
-      const uint64_t top = ((spread(p00) * (256 - fx) + spread(p01) * fx + kHalf) >> 8) & kLanes;
-      const uint64_t bottom = ((spread(p10) * (256 - fx) + spread(p11) * fx + kHalf) >> 8) & kLanes;
-      const uint64_t mixed = ((top * (256 - fy) + bottom * fy + kHalf) >> 8) & kLanes;
-      out[x] = gather(mixed);
     }
   }
 }
