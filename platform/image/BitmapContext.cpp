@@ -45,26 +45,39 @@ void BitmapContext::drawImage(const BitmapImage& image, int64_t x, int64_t y, in
     const auto last = static_cast<uint32_t>(std::clamp<double>(std::ceil((dx - x + 1) * sx), first + 1.0, image.width()));
     columns.emplace_back(first, last);
   }
-  for (int64_t dy = y0; dy < y1; ++dy) {
-    const auto top = static_cast<uint32_t>(std::min<double>(std::floor((dy - y) * sy), image.height() - 1.0));
-    const auto bottom = static_cast<uint32_t>(std::clamp<double>(std::ceil((dy - y + 1) * sy), top + 1.0, image.height()));
-    uint8_t* out = data_ + static_cast<size_t>(dy) * bytesPerRow_ + static_cast<size_t>(x0) * 4;
-    for (const auto& [first, last] : columns) {
-      uint64_t sum[3] = {0, 0, 0};
-      for (uint32_t sy0 = top; sy0 < bottom; ++sy0) {
-        const uint8_t* p = image.row(sy0).data() + size_t{first} * samples;
-        for (uint32_t sx0 = first; sx0 < last; ++sx0, p += samples) {
-          sum[0] += p[0];
-          sum[1] += p[samples >= 3 ? 1 : 0];
-          sum[2] += p[samples >= 3 ? 2 : 0];
+  // One loop per sample count, so the inner loop is a plain sum.
+  auto draw = [&]<uint32_t S>() {
+    for (int64_t dy = y0; dy < y1; ++dy) {
+      const auto top = static_cast<uint32_t>(std::min<double>(std::floor((dy - y) * sy), image.height() - 1.0));
+      const auto bottom =
+          static_cast<uint32_t>(std::clamp<double>(std::ceil((dy - y + 1) * sy), top + 1.0, image.height()));
+      uint8_t* out = data_ + static_cast<size_t>(dy) * bytesPerRow_ + static_cast<size_t>(x0) * 4;
+      for (const auto& [first, last] : columns) {
+        uint64_t sum[3] = {0, 0, 0};
+        for (uint32_t row = top; row < bottom; ++row) {
+          const uint8_t* p = image.row(row).data() + size_t{first} * S;
+          for (uint32_t x = first; x < last; ++x, p += S) {
+            sum[0] += p[0];
+            if constexpr (S >= 3) {
+              sum[1] += p[1];
+              sum[2] += p[2];
+            }
+          }
         }
+        if constexpr (S == 1) sum[1] = sum[2] = sum[0];
+        const uint64_t count = uint64_t{bottom - top} * (last - first);
+        for (int c = 0; c < 3; ++c) out[r + c] = static_cast<uint8_t>((sum[c] + count / 2) / count);
+        out[skip] = 255;
+        out += 4;
       }
-      const uint64_t count = uint64_t{bottom - top} * (last - first);
-      for (int c = 0; c < 3; ++c) out[r + c] = static_cast<uint8_t>((sum[c] + count / 2) / count);
-      out[skip] = 255;
-      out += 4;
     }
-  }
+  };
+  if (samples == 1)
+    draw.template operator()<1>();
+  else if (samples == 3)
+    draw.template operator()<3>();
+  else
+    draw.template operator()<4>();
 }
 
 std::shared_ptr<BitmapImage> BitmapContext::makeImage() const {
