@@ -6,6 +6,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -117,9 +118,13 @@ void BM_StitchAgainstV360(benchmark::State& state) {
     return;
   }
   double measured = 0, v360 = 0;
+  // Turn about, so a busy moment of the machine weighs on both alike; the fastest of each.
   for (auto _ : state) {
-    measured = benchtiming::fastestSeconds(ours, 5);
-    v360 = benchtiming::fastestSeconds([&] { reference.run(); }, 5);
+    measured = v360 = 1e30;
+    for (int i = 0; i < 7; ++i) {
+      measured = std::min(measured, benchtiming::fastestSeconds(ours, 1));
+      v360 = std::min(v360, benchtiming::fastestSeconds([&] { reference.run(); }, 1));
+    }
   }
   state.counters["stitch_ms"] = measured * 1e3;
   state.counters["v360_ms"] = v360 * 1e3;

@@ -181,7 +181,7 @@ void ZVFisheyeStitchMap::apply(const uint8_t* source0, size_t source0BytesPerRow
   // Tiles of a few rows by some columns: neighbouring output pixels read neighbouring source
   // pixels, so a tile's footprint stays in cache where a whole row's circle through the fisheye
   // would not.
-  constexpr int64_t kTileRows = 8, kTileColumns = 128;
+  constexpr int64_t kTileRows = 32, kTileColumns = 64, kPrefetchDistance = 16;
   for (int64_t band = begin; band < end; band += kTileRows) {
     const int64_t bandEnd = std::min(end, band + kTileRows);
     for (int64_t column = 0; column < width_; column += kTileColumns) {
@@ -190,6 +190,13 @@ void ZVFisheyeStitchMap::apply(const uint8_t* source0, size_t source0BytesPerRow
         const Entry* e = entries_.data() + y * width_ + column;
         auto* out = reinterpret_cast<uint32_t*>(output + static_cast<size_t>(y) * outputBytesPerRow) + column;
         for (int64_t x = column; x < columnEnd; ++x, ++e, ++out) {
+          // The source a few pixels on is hard for the hardware to guess: fetch both its rows now.
+          if (x + kPrefetchDistance < columnEnd) {
+            const Entry& ahead = e[kPrefetchDistance];
+            const uint8_t* q = sources[ahead.source] + ahead.y * strides[ahead.source] + ahead.x * 4u;
+            __builtin_prefetch(q);
+            __builtin_prefetch(q + strides[ahead.source]);
+          }
           if (!e->valid) {
             *out = 0;
             continue;
