@@ -2,6 +2,8 @@
 #include <cstdio>
 
 #include "OmniraKit/AssetProviders/Calibration/ZVSphericalGeometryCalibrationProvider.h"
+#include "OmniraKit/AssetProviders/Files/ZVNormalPhotoAssetProvider.h"
+#include "OmniraKit/AssetProviders/Files/ZVSphericalPhotoAssetProvider.h"
 #include "OmniraKit/AssetProviders/Utilities/ZVSphericalUtilities.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/foundation/FileManager.h"
@@ -61,9 +63,14 @@ FloatImage floatImageOf(const BitmapImage& image) {
                                image.height(), context->bytesPerRow(), ByteOrder::RGBX, true);
 }
 
-Image decodeItem(const platform::Bytes* jpeg, const Image* image) {
-  if (jpeg) return platform::image::JPEGDecoder::decode(*jpeg);
+Image decodeItem(const ZVSphericalUtilities::JPEGFile* jpeg, const Image* image) {
+  if (jpeg) return *jpeg ? platform::image::JPEGDecoder::decode(**jpeg) : nullptr;
   return image ? *image : nullptr;
+}
+
+template <class Images>
+std::vector<Image> constImages(const Images& images) {
+  return std::vector<Image>(images.begin(), images.end());
 }
 
 // A debug file name that stays inside its directory.
@@ -100,18 +107,25 @@ bool ZVSphericalUtilities::setupPixelBuffer(platform::media::PixelBufferPtr* pix
   return *pixelBuffer != nullptr;
 }
 
-platform::Dictionary ZVSphericalUtilities::frameDataFromPhotoItems(
-    const std::optional<std::vector<platform::Bytes>>& jpegFiles, const std::optional<std::vector<Image>>& images,
-    bool stitched) {
+platform::Dictionary ZVSphericalUtilities::frameDataFromPhotoAssetProvider(const ZVSphericalPhotoAssetProvider& provider) {
+  return frameDataFromPhotoItems(provider.cgDataProviders(), constImages(provider.cgImages()),
+                                 provider.assetIsStitched());
+}
+
+platform::Dictionary ZVSphericalUtilities::frameDataFromNormalPhotoAssetProvider(const ZVNormalPhotoAssetProvider& provider) {
+  return frameDataFromPhotoItems(provider.cgDataProviders(), constImages(provider.cgImages()), true);
+}
+
+platform::Dictionary ZVSphericalUtilities::frameDataFromPhotoItems(const std::vector<JPEGFile>& jpegFiles,
+                                                                   const std::vector<Image>& images, bool stitched) {
   platform::Dictionary frame;
-  const size_t count = jpegFiles ? jpegFiles->size() : images ? images->size() : 0;
-  if ((!jpegFiles && !images) || count != (stitched ? 1u : 2u)) return frame;
+  const bool useFiles = !jpegFiles.empty();
+  const size_t count = useFiles ? jpegFiles.size() : images.size();
+  if (count != (stitched ? 1u : 2u)) return frame;
   platform::Value::Array buffers;
-  std::optional<ZVSphericalFrameMetadata> metadata;
   bool complete = true;
   for (size_t i = 0; i < count; ++i) {
-    const Image decoded = decodeItem(jpegFiles ? &(*jpegFiles)[i] : nullptr, jpegFiles ? nullptr : &(*images)[i]);
-    auto buffer = pixelBufferFromCGImage(decoded);
+    auto buffer = pixelBufferFromCGImage(decodeItem(useFiles ? &jpegFiles[i] : nullptr, useFiles ? nullptr : &images[i]));
     if (!buffer) {
       complete = false;
       break;
@@ -119,7 +133,9 @@ platform::Dictionary ZVSphericalUtilities::frameDataFromPhotoItems(
     buffers.push_back(platform::Value::object(std::move(buffer)));
   }
   if (!complete) buffers.clear();
-  if (complete && !stitched && jpegFiles) metadata = frameMetaDataFromFrontImageDataProvider((*jpegFiles)[0], (*jpegFiles)[1]);
+  std::optional<ZVSphericalFrameMetadata> metadata;
+  if (complete && !stitched && useFiles && jpegFiles[0] && jpegFiles[1])
+    metadata = frameMetaDataFromFrontImageDataProvider(*jpegFiles[0], *jpegFiles[1]);
   frame[platform::Value(std::string(kZVPixelBufferArrayKey))] = platform::Value(std::move(buffers));
   if (metadata)
     frame[platform::Value(std::string(kZVSphericalFrameMetadataKey))] =

@@ -33,6 +33,8 @@
 #include "platform/ui/Geometry.h"
 
 class MotionMap;
+class ZVNormalPhotoAssetProvider;
+class ZVSphericalPhotoAssetProvider;
 
 // The errors of the still writer, and of the spherical metadata injection behind it.
 inline constexpr std::string_view kZVSphericalStitcherExporterErrorDomain = "zvSphericalStitcherExporter";
@@ -125,12 +127,16 @@ class ZVSphericalUtilities {
   static platform::media::PixelBufferPtr pixelBufferFromCGImage(const Image& image);
   // A 'BGRA' buffer of the size, each side truncated; false when none can be made.
   static bool setupPixelBuffer(platform::media::PixelBufferPtr* pixelBuffer, platform::Size size);
-  // The photo frame dictionary of a photo's items: JPEG files (used when given) or decoded
-  // images. A stitched photo needs exactly one item, a dual-fisheye one exactly two (front, back),
-  // else the dictionary is empty. Items that do not decode leave an empty buffer array; the
-  // frame metadata comes only from two JPEG files whose EXIF has both values.
-  static platform::Dictionary frameDataFromPhotoItems(const std::optional<std::vector<platform::Bytes>>& jpegFiles,
-                                                      const std::optional<std::vector<Image>>& images, bool stitched);
+  // The photo frame dictionary of a photo source: its JPEG files when it has any, else its
+  // decoded images. A stitched (or flat) photo needs exactly one item, a dual-fisheye one
+  // exactly two (front, back), else the dictionary is empty. Items that do not decode leave an
+  // empty buffer array; the frame metadata comes only from two JPEG files whose EXIF has both
+  // values.
+  static platform::Dictionary frameDataFromPhotoAssetProvider(const ZVSphericalPhotoAssetProvider& provider);
+  static platform::Dictionary frameDataFromNormalPhotoAssetProvider(const ZVNormalPhotoAssetProvider& provider);
+  using JPEGFile = std::shared_ptr<const platform::Bytes>;
+  static platform::Dictionary frameDataFromPhotoItems(const std::vector<JPEGFile>& jpegFiles,
+                                                      const std::vector<Image>& images, bool stitched);
   // Shutter speed = exposure time and gain = ISO / 70.8 of each lens; none unless both files carry
   // both values.
   static std::optional<ZVSphericalFrameMetadata> frameMetaDataFromFrontImageDataProvider(platform::ByteView front,

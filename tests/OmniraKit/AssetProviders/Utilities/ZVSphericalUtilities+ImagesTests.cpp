@@ -10,11 +10,14 @@
 #include <atomic>
 #include <filesystem>
 
+#include "OmniraKit/AssetProviders/Files/ZVNormalPhotoAssetProvider.h"
+#include "OmniraKit/AssetProviders/Files/ZVSphericalPhotoAssetProvider.h"
 #include "OmniraKit/AssetProviders/Utilities/ZVSphericalUtilities.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/gpu/Device.h"
 #include "platform/image/ImageFilterRegistry.h"
 #include "platform/image/JPEGDecoder.h"
+#include "tests/OmniraKit/AssetProviders/Files/FileProviderTestSupport.h"
 #include "tests/support/ImageFixtures.h"
 #include "tests/support/TestTools.h"
 
@@ -34,6 +37,19 @@ std::shared_ptr<BitmapImage> Solid(uint32_t width, uint32_t height, uint32_t sam
 
 std::vector<uint8_t> JPEGWithExposure(uint16_t iso) {
   return testsupport::InsertExif(testsupport::MakeJPEG(16, 8), testsupport::MakeExifBlock({{1, 100}}, iso));
+}
+
+std::shared_ptr<ZVMGeoCalibration> ThumbnailCalibration() {
+  auto calibration = std::make_shared<ZVMGeoCalibration>();
+  calibration->version = 1;
+  for (char id : {'F', 'B'}) {
+    ZVMLensParameters lens;
+    lens.lensID = id;
+    lens.distortionCoefficients = {1000, 0.1, 0.2, 0.3};
+    calibration->lensesParameters.push_back(lens);
+  }
+  calibration->poseParameters.yAngle = 180;
+  return calibration;
 }
 
 TEST(ZVSphericalUtilitiesImages, PixelBufferHoldsRGBXBytes) {
@@ -56,24 +72,28 @@ TEST(ZVSphericalUtilitiesImages, PixelBufferHoldsRGBXBytes) {
 }
 
 TEST(ZVSphericalUtilitiesImages, PhotoFrameData) {
-  const auto jpeg = JPEGWithExposure(708);
-  const platform::Bytes broken = {0xFF, 0xD8, 0x00, 0x01};
+  const auto jpeg = std::make_shared<const platform::Bytes>(JPEGWithExposure(708));
+  const auto broken = std::make_shared<const platform::Bytes>(platform::Bytes{0xFF, 0xD8, 0x00, 0x01});
+  using Files = std::vector<U::JPEGFile>;
+  using Images = std::vector<U::Image>;
   struct Case {
     const char* name;
-    std::optional<std::vector<platform::Bytes>> files;
-    std::optional<std::vector<U::Image>> images;
+    Files files;
+    Images images;
     bool stitched;
     std::optional<size_t> buffers;  // none: no array at all
     bool metadata;
   };
   const Case cases[] = {
-      {"dual fisheye, three images", std::vector<platform::Bytes>{jpeg, jpeg, jpeg}, std::nullopt, false, std::nullopt, false},
-      {"dual fisheye, one does not decode", std::vector<platform::Bytes>{jpeg, broken}, std::nullopt, false, 0, false},
-      {"dual fisheye JPEGs with exposure", std::vector<platform::Bytes>{jpeg, jpeg}, std::nullopt, false, 2, true},
-      {"dual fisheye decoded images", std::nullopt, std::vector<U::Image>{Solid(4, 4, 4), Solid(4, 4, 4)}, false, 2, false},
-      {"stitched, one image", std::vector<platform::Bytes>{jpeg}, std::nullopt, true, 1, false},
-      {"stitched, two images", std::vector<platform::Bytes>{jpeg, jpeg}, std::nullopt, true, std::nullopt, false},
-      {"nothing", std::nullopt, std::nullopt, false, std::nullopt, false},
+      {"dual fisheye, three images", Files{jpeg, jpeg, jpeg}, {}, false, std::nullopt, false},
+      {"dual fisheye, one does not decode", Files{jpeg, broken}, {}, false, 0, false},
+      {"dual fisheye, one missing", Files{jpeg, nullptr}, {}, false, 0, false},
+      {"dual fisheye JPEGs with exposure", Files{jpeg, jpeg}, {}, false, 2, true},
+      {"dual fisheye decoded images", {}, Images{Solid(4, 4, 4), Solid(4, 4, 4)}, false, 2, false},
+      {"files go before images", Files{jpeg}, Images{Solid(4, 4, 4), Solid(4, 4, 4)}, true, 1, false},
+      {"stitched, one image", Files{jpeg}, {}, true, 1, false},
+      {"stitched, two images", Files{jpeg, jpeg}, {}, true, std::nullopt, false},
+      {"nothing", {}, {}, false, std::nullopt, false},
   };
   for (const Case& c : cases) {
     const platform::Dictionary frame = U::frameDataFromPhotoItems(c.files, c.images, c.stitched);
@@ -82,12 +102,28 @@ TEST(ZVSphericalUtilitiesImages, PhotoFrameData) {
     if (buffers) EXPECT_EQ(buffers->arrayPtr()->size(), *c.buffers) << c.name;
     EXPECT_EQ(frame.find(platform::Value(std::string(kZVSphericalFrameMetadataKey))) != nullptr, c.metadata) << c.name;
   }
-  const auto metadata = U::frameMetaDataFromFrontImageDataProvider(jpeg, JPEGWithExposure(354));
+  const auto metadata = U::frameMetaDataFromFrontImageDataProvider(*jpeg, JPEGWithExposure(354));
   ASSERT_TRUE(metadata);
   EXPECT_NEAR(metadata->frontSensorGain, 10, 1e-9);
   EXPECT_NEAR(metadata->backSensorGain, 5, 1e-9);
   EXPECT_NEAR(metadata->frontShutterSpeed, 0.01, 1e-9);
-  EXPECT_FALSE(U::frameMetaDataFromFrontImageDataProvider(jpeg, testsupport::MakeJPEG(16, 8)));
+  EXPECT_FALSE(U::frameMetaDataFromFrontImageDataProvider(*jpeg, testsupport::MakeJPEG(16, 8)));
+
+  // Through the photo sources: a dual-fisheye still of JPEG files, a flat one of an image.
+  auto dual = ZVSphericalPhotoAssetProvider::initWithFrontImageDataProvider(jpeg, jpeg, ThumbnailCalibration());
+  ASSERT_EQ(filetest::SetUpNow(*dual), nullptr);
+  const auto frame = U::frameDataFromPhotoAssetProvider(*dual);
+  EXPECT_EQ(frame.find(platform::Value(std::string(kZVPixelBufferArrayKey)))->arrayPtr()->size(), 2u);
+  const auto stored = frame.find(platform::Value(std::string(kZVSphericalFrameMetadataKey)))->objectAs<ZVSphericalFrameMetadata>();
+  ASSERT_TRUE(stored);
+  EXPECT_NEAR(stored->backSensorGain, 10, 1e-9);
+  auto flat = ZVNormalPhotoAssetProvider::initWithCGImage(Solid(6, 4, 3));
+  ASSERT_EQ(filetest::SetUpNow(*flat), nullptr);
+  const auto flatFrame = U::frameDataFromNormalPhotoAssetProvider(*flat);
+  const auto buffers = flatFrame.find(platform::Value(std::string(kZVPixelBufferArrayKey)));
+  ASSERT_TRUE(buffers);
+  ASSERT_EQ(buffers->arrayPtr()->size(), 1u);
+  EXPECT_EQ((*buffers->arrayPtr())[0].objectAs<platform::media::PixelBuffer>()->width(), 6);
 }
 
 TEST(ZVSphericalUtilitiesImages, ExposureWrittenByExiftool) {
@@ -205,19 +241,6 @@ class RecordingPunchConstructor : public platform::image::ImageFilterConstructor
     return std::make_shared<RecordingPunch>();
   }
 };
-
-std::shared_ptr<ZVMGeoCalibration> ThumbnailCalibration() {
-  auto calibration = std::make_shared<ZVMGeoCalibration>();
-  calibration->version = 1;
-  for (char id : {'F', 'B'}) {
-    ZVMLensParameters lens;
-    lens.lensID = id;
-    lens.distortionCoefficients = {1000, 0.1, 0.2, 0.3};
-    calibration->lensesParameters.push_back(lens);
-  }
-  calibration->poseParameters.yAngle = 180;
-  return calibration;
-}
 
 TEST(ZVSphericalUtilitiesImages, CameraThumbnailStitchesA256By128Panorama) {
   const auto front = Solid(160, 128, 3, 200), back = Solid(160, 128, 3, 30);
