@@ -5,10 +5,14 @@
 //   texture ("ratio", target at most 3);
 // - the cube Gaussian pass over a cube of 1440 faces into a cube of the same size, over a
 //   read-modify-write pass of the input cube ("ratio", target at most 3).
-// Each time is the fastest of a few runs; figures on a shared, loaded machine are noisy.
+// The two sides run in turns and each time is the fastest of its runs, so that a busy spell of a
+// shared machine falls on both alike; figures on a loaded machine are still noisy.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstring>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 extern "C" {
@@ -24,6 +28,17 @@ namespace {
 
 using namespace platform::gpu;
 using benchtiming::fastestSeconds;
+
+// The fastest times of `ours` and `reference`, run in turns.
+template <class Ours, class Reference>
+std::pair<double, double> fastestInTurns(Ours ours, Reference reference, int turns = 15) {
+  double a = 1e30, b = 1e30;
+  for (int i = 0; i < turns; ++i) {
+    a = std::min(a, fastestSeconds(ours, 1));
+    b = std::min(b, fastestSeconds(reference, 1));
+  }
+  return {a, b};
+}
 
 // A function of the renderer's shader library, as its kernels find it.
 FunctionPtr function(const char* name) {
@@ -74,8 +89,8 @@ void BM_YCbCrToRGBA1080p(benchmark::State& state) {
 
   double ours = 0, reference = 0;
   for (auto _ : state) {
-    ours = fastestSeconds([&] { kernel(args, ComputeRows{w, 0, h, 0}); });
-    reference = fastestSeconds([&] { sws_scale(sws, src, srcStride, 0, h, dst, dstStride); });
+    std::tie(ours, reference) = fastestInTurns([&] { kernel(args, ComputeRows{w, 0, h, 0}); },
+                                               [&] { sws_scale(sws, src, srcStride, 0, h, dst, dstStride); });
     benchmark::DoNotOptimize(rgba->row(0));
   }
   sws_freeContext(sws);
@@ -83,7 +98,7 @@ void BM_YCbCrToRGBA1080p(benchmark::State& state) {
   state.counters["swscale_ms"] = reference * 1e3;
   state.counters["ratio"] = ours / reference;
 }
-BENCHMARK(BM_YCbCrToRGBA1080p)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_YCbCrToRGBA1080p)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_GaussianBlur5x5(benchmark::State& state) {
   constexpr uint32_t n = 1440;
@@ -97,14 +112,14 @@ void BM_GaussianBlur5x5(benchmark::State& state) {
   const ComputeKernel& kernel = function("gaussianBlur5x5")->computeKernel();
   double ours = 0, reference = 0;
   for (auto _ : state) {
-    ours = fastestSeconds([&] { kernel(args, ComputeRows{n, 0, n, 0}); });
-    reference = fastestSeconds([&] { readModifyWrite(*input); });
+    std::tie(ours, reference) =
+        fastestInTurns([&] { kernel(args, ComputeRows{n, 0, n, 0}); }, [&] { readModifyWrite(*input); });
   }
   state.counters["ms"] = ours * 1e3;
   state.counters["rmw_ms"] = reference * 1e3;
   state.counters["ratio"] = ours / reference;
 }
-BENCHMARK(BM_GaussianBlur5x5)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GaussianBlur5x5)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_CubeGaussian(benchmark::State& state) {
   constexpr uint32_t n = 1440;
@@ -122,13 +137,12 @@ void BM_CubeGaussian(benchmark::State& state) {
   const FragmentFunction& fragment = function("fragmentShaderGaussian3x3Cube")->fragmentFunction();
   double ours = 0, reference = 0;
   for (auto _ : state) {
-    ours = fastestSeconds([&] { fragment(args, rows); });
-    reference = fastestSeconds([&] { readModifyWrite(*input); });
+    std::tie(ours, reference) = fastestInTurns([&] { fragment(args, rows); }, [&] { readModifyWrite(*input); });
   }
   state.counters["ms"] = ours * 1e3;
   state.counters["rmw_ms"] = reference * 1e3;
   state.counters["ratio"] = ours / reference;
 }
-BENCHMARK(BM_CubeGaussian)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CubeGaussian)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

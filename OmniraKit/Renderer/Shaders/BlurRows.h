@@ -14,6 +14,10 @@ namespace zv_shaders {
 void blurColumn3(const uint8_t* r0, const uint8_t* r1, const uint8_t* r2, size_t n, uint16_t* sum);
 void blurColumn5(const uint8_t* r0, const uint8_t* r1, const uint8_t* r2, const uint8_t* r3, const uint8_t* r4,
                  size_t n, uint16_t* sum);
+// The sums of two successive rows at once, from their four (3 taps) or six (5 taps) rows: each
+// row is read once.
+void blurColumn3Pair(const uint8_t* const rows[4], size_t n, uint16_t* first, uint16_t* second);
+void blurColumn5Pair(const uint8_t* const rows[6], size_t n, uint16_t* first, uint16_t* second);
 // out[i] over n bytes from sum, whose element i − k·channels lies k texels to the left.
 void blurRow3(const uint16_t* sum, size_t n, size_t channels, uint8_t* out);
 void blurRow5(const uint16_t* sum, size_t n, size_t channels, uint8_t* out);

@@ -5,8 +5,7 @@
 //   +X (1, −t, −s), −X (−1, −t, s), +Y (s, 1, t), −Y (s, −1, −t), +Z (s, −t, 1), −Z (−s, −t, −1).
 // The equirectangular picture has longitude atan2(x, z) across (u = 0.5 + longitude / 2π, so +Z
 // is the centre, +X a quarter to the right) and latitude asin(y) down from the top (v = 0.5 −
-// latitude / π, +Y the top row). Equi-angular faces (EAC) store a face coordinate a at
-// e = atan(a) · 4 / π, so a = tan(e · π / 4). Any thread.
+// latitude / π, +Y the top row). Any thread.
 
 #include <cmath>
 #include <cstdint>
@@ -38,10 +37,6 @@ inline platform::simd_float2 equirectangularFromDirection(platform::simd_float3 
   const float latitude = std::atan2(d.y, std::sqrt(d.x * d.x + d.z * d.z));
   return {0.5f + longitude / (2 * kPi), 0.5f - latitude / kPi};
 }
-
-// Cube face coordinate of an equi-angular one, and back.
-inline float cubeFromEquiAngular(float e) { return std::tan(e * (kPi / 4)); }
-inline float equiAngularFromCube(float a) { return std::atan(a) * (4 / kPi); }
 
 // A texel index for a normalised coordinate, clamped to the edge.
 inline uint32_t texelIndex(float coordinate, uint32_t size) {

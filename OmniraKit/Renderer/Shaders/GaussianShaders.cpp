@@ -44,21 +44,22 @@ void blurRegion(const Texture& source, uint32_t fromSlice, Rect from, Texture& d
   if (from.width == 0 || from.height == 0 || to.width == 0) return;
   const size_t ch = channelsOf(source.pixelFormat());
   const int reach = taps / 2;
+  const size_t n = from.width * ch;
   thread_local std::vector<uint16_t> sums;
-  sums.resize((from.width + 4) * ch);
-  uint16_t* row = sums.data() + 2 * ch;  // two texels of margin either side
+  sums.resize(2 * (from.width + 4) * ch);
+  // Two rows of column sums, each with two texels of margin either side.
+  uint16_t* const rowA = sums.data() + 2 * ch;
+  uint16_t* const rowB = rowA + (from.width + 4) * ch;
   const bool sameSize = from.width == to.width && from.height == to.height;
   auto sourceRow = [&](int64_t r) {
     const int64_t clamped = std::clamp<int64_t>(r, 0, from.height - 1);
     return source.row(from.y + static_cast<uint32_t>(clamped), fromSlice) + size_t{from.x} * ch;
   };
-  for (uint32_t y = first; y < end; ++y) {
-    const int64_t centre = sameSize ? int64_t{y - to.y} : ((2 * int64_t{y - to.y} + 1) * from.height) / (2 * int64_t{to.height});
-    if (reach == 1)
-      zv_shaders::blurColumn3(sourceRow(centre - 1), sourceRow(centre), sourceRow(centre + 1), from.width * ch, row);
-    else
-      zv_shaders::blurColumn5(sourceRow(centre - 2), sourceRow(centre - 1), sourceRow(centre), sourceRow(centre + 1),
-                              sourceRow(centre + 2), from.width * ch, row);
+  auto centreOf = [&](uint32_t y) {
+    return sameSize ? int64_t{y - to.y} : ((2 * int64_t{y - to.y} + 1) * from.height) / (2 * int64_t{to.height});
+  };
+  // The horizontal pass of one row of column sums into destination row y.
+  auto finish = [&](uint16_t* row, uint32_t y) {
     for (size_t c = 0; c < ch; ++c)
       for (size_t m = 1; m <= 2; ++m) {
         row[-static_cast<ptrdiff_t>(m * ch) + static_cast<ptrdiff_t>(c)] = row[c];
@@ -67,10 +68,10 @@ void blurRegion(const Texture& source, uint32_t fromSlice, Rect from, Texture& d
     uint8_t* out = destination.row(y, toSlice) + size_t{to.x} * ch;
     if (sameSize) {
       if (reach == 1)
-        zv_shaders::blurRow3(row, from.width * ch, ch, out);
+        zv_shaders::blurRow3(row, n, ch, out);
       else
-        zv_shaders::blurRow5(row, from.width * ch, ch, out);
-      continue;
+        zv_shaders::blurRow5(row, n, ch, out);
+      return;
     }
     for (uint32_t x = 0; x < to.width; ++x) {
       const size_t sx = ((2 * size_t{x} + 1) * from.width) / (2 * size_t{to.width});
@@ -82,6 +83,32 @@ void blurRegion(const Texture& source, uint32_t fromSlice, Rect from, Texture& d
         out[x * ch + c] = static_cast<uint8_t>((v + 128) >> 8);
       }
     }
+  };
+  for (uint32_t y = first; y < end;) {
+    const int64_t centre = centreOf(y);
+    if (sameSize && y + 1 < end) {
+      // Two rows from four or six source rows, each read once.
+      if (reach == 1) {
+        const uint8_t* const rows[4] = {sourceRow(centre - 1), sourceRow(centre), sourceRow(centre + 1),
+                                        sourceRow(centre + 2)};
+        zv_shaders::blurColumn3Pair(rows, n, rowA, rowB);
+      } else {
+        const uint8_t* const rows[6] = {sourceRow(centre - 2), sourceRow(centre - 1), sourceRow(centre),
+                                        sourceRow(centre + 1), sourceRow(centre + 2), sourceRow(centre + 3)};
+        zv_shaders::blurColumn5Pair(rows, n, rowA, rowB);
+      }
+      finish(rowA, y);
+      finish(rowB, y + 1);
+      y += 2;
+      continue;
+    }
+    if (reach == 1)
+      zv_shaders::blurColumn3(sourceRow(centre - 1), sourceRow(centre), sourceRow(centre + 1), n, rowA);
+    else
+      zv_shaders::blurColumn5(sourceRow(centre - 2), sourceRow(centre - 1), sourceRow(centre), sourceRow(centre + 1),
+                              sourceRow(centre + 2), n, rowA);
+    finish(rowA, y);
+    ++y;
   }
 }
 

@@ -348,6 +348,23 @@ TEST_F(CPUKernelsTest, CubeGaussianPassKeepsEachConstantFace) {
                                                   pipeline, bed_.metalState->vertexBufferStandard(), in);
   });
   for (uint32_t face = 0; face < 6; ++face) expectEveryTexel(out, {static_cast<uint8_t>(40 * face), 7, 9, 255}, face);
+
+  // At the same size an impulse spreads as 1 2 1 / 4 each way and stays on its face.
+  auto impulse = bed_.cube("impulse", PixelFormat::RGBA8Unorm, 7);
+  impulse->row(3, 2)[4 * 3] = 255;
+  auto spread = bed_.cube("spread", PixelFormat::RGBA8Unorm, 7);
+  run([&](const auto& cb) {
+    k_.gaussian.gaussianCubeEncodeToCommandBuffer(cb, ZVRendererMetalState::renderPassDescriptorForDestinationCubeMap(spread),
+                                                  pipeline, bed_.metalState->vertexBufferStandard(), impulse);
+  });
+  const int binomial[3] = {1, 2, 1};
+  for (uint32_t face = 0; face < 6; ++face)
+    for (int y = 0; y < 7; ++y)
+      for (int x = 0; x < 7; ++x) {
+        const bool inside = face == 2 && std::abs(x - 3) <= 1 && std::abs(y - 3) <= 1;
+        const int expected = inside ? (255 * binomial[x - 2] * binomial[y - 2] + 8) >> 4 : 0;
+        ASSERT_EQ(spread->row(y, face)[4 * x], expected) << face << " " << x << "," << y;
+      }
 }
 
 // A 2 × 2 × 2 LUT of the identity, and one that maps everything to one colour.
