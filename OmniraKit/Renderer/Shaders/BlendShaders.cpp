@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <string>
 
+#include "OmniraKit/Renderer/Shaders/ShaderFormats.h"
 #include "OmniraKit/Renderer/Shaders/TexelSampling.h"
 #include "OmniraKit/Renderer/ZVShaderLibrary.h"
 #include "platform/gpu/ShaderLibraryRegistry.h"
@@ -27,53 +28,25 @@ using platform::gpu::PixelFormat;
 using platform::gpu::Texture;
 using zv_shaders::SampledRow;
 
-bool isColour(const Texture* t) {
-  return t && (t->pixelFormat() == PixelFormat::RGBA8Unorm || t->pixelFormat() == PixelFormat::BGRA8Unorm);
-}
-size_t maskBytes(const Texture* t) {
-  if (!t) return 0;
-  switch (t->pixelFormat()) {
-    case PixelFormat::R8Unorm: return 1;
-    case PixelFormat::RG8Unorm: return 2;
-    case PixelFormat::RGBA8Unorm:
-    case PixelFormat::BGRA8Unorm: return 4;
-    default: return 0;
-  }
-}
+using zv_shaders::isColour8;
+using zv_shaders::ToneCurve;
+
+size_t maskBytes(const Texture* t) { return t ? zv_shaders::channels8(t->pixelFormat()) : 0; }
 
 // x / 255 rounded half away from zero.
 int32_t divide255(int32_t x) { return (x + (x >= 0 ? 127 : -127)) / 255; }
-
-struct Curve {
-  const float* entries = nullptr;
-  uint32_t count = 0;
-  // Maps an 8-bit value through the curve.
-  uint8_t apply(uint8_t v) const {
-    const float position = v / 255.0f * static_cast<float>(count - 1);
-    const auto i = static_cast<uint32_t>(position);
-    const float f = position - static_cast<float>(i);
-    const float a = entries[i], b = entries[std::min(i + 1, count - 1)];
-    const float out = (a + (b - a) * f) * 255.0f + 0.5f;
-    return static_cast<uint8_t>(out < 0 ? 0 : out > 255 ? 255 : out);
-  }
-};
-
-Curve curveOf(const Texture* t) {
-  if (!t || t->pixelFormat() != PixelFormat::R32Float || t->width() < 2) return {};
-  return {reinterpret_cast<const float*>(t->row(0)), t->width()};
-}
 
 // The textures of one blend; the detail pairs and the lower level are absent at the lowest level.
 struct Blend {
   const Texture *frontLarge = nullptr, *frontSmall = nullptr, *backLarge = nullptr, *backSmall = nullptr;
   const Texture *mask = nullptr, *lower = nullptr;
-  Curve curve;
+  ToneCurve curve;
 
   bool valid() const {
     const bool detail = lower != nullptr;
-    return isColour(frontLarge) && isColour(backLarge) && maskBytes(mask) != 0 &&
+    return isColour8(frontLarge) && isColour8(backLarge) && maskBytes(mask) != 0 &&
            frontLarge->pixelFormat() == backLarge->pixelFormat() &&
-           (!detail || (isColour(frontSmall) && isColour(backSmall) && isColour(lower) &&
+           (!detail || (isColour8(frontSmall) && isColour8(backSmall) && isColour8(lower) &&
                         frontSmall->pixelFormat() == frontLarge->pixelFormat() &&
                         backSmall->pixelFormat() == frontLarge->pixelFormat() &&
                         lower->pixelFormat() == frontLarge->pixelFormat()));
@@ -102,13 +75,13 @@ struct Blend {
         }
       }
     }
-    if (curve.entries)
+    if (curve)
       for (uint32_t x = 0; x < w; ++x)
-        for (int c = 0; c < 3; ++c) o[4 * x + c] = curve.apply(o[4 * x + c]);
+        for (int c = 0; c < 3; ++c) o[4 * x + c] = curve.apply8(o[4 * x + c]);
   }
 
   void rows(const ArgumentTable& a, const ComputeRows& grid, Texture* destination, const char* name) const {
-    if (!valid() || !isColour(destination) || destination->pixelFormat() != frontLarge->pixelFormat())
+    if (!valid() || !isColour8(destination) || destination->pixelFormat() != frontLarge->pixelFormat())
       return a.fail(std::string(name) + ": needs 8-bit colour images of one format and an 8-bit mask");
     const uint32_t end = std::min(grid.endRow, destination->height());
     if (grid.slice != 0) return;
@@ -142,7 +115,7 @@ void additionForLowestLaplacian(const ArgumentTable& a, const ComputeRows& rows)
 void additionForLaplacian(const ArgumentTable& a, const ComputeRows& rows) {
   Blend blend{a.texture(0), a.texture(1), a.texture(2), a.texture(3), a.texture(4), a.texture(6), {}};
   const int32_t* level = a.as<int32_t>(0);
-  if (flag(a, 1) && level && *level == 0) blend.curve = curveOf(a.texture(5));
+  if (flag(a, 1) && level && *level == 0) blend.curve = ToneCurve::of(a.texture(5));
   blend.rows(a, rows, a.texture(7), "additionForLaplacian");
 }
 
@@ -156,7 +129,7 @@ void additionNoMultiband(const ArgumentTable& a, const ComputeRows& rows) {
   blend.frontLarge = a.texture(0);
   blend.backLarge = a.texture(1);
   blend.mask = a.texture(2);
-  if (flag(a, 0)) blend.curve = curveOf(a.texture(4));
+  if (flag(a, 0)) blend.curve = ToneCurve::of(a.texture(4));
   blend.rows(a, rows, a.texture(3), "additionNoMultiband");
 }
 

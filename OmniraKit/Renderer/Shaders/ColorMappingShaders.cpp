@@ -11,6 +11,7 @@
 #include <cmath>
 #include <string>
 
+#include "OmniraKit/Renderer/Shaders/ShaderFormats.h"
 #include "OmniraKit/Renderer/Shaders/TexelSampling.h"
 #include "OmniraKit/Renderer/ZVShaderLibrary.h"
 #include "platform/gpu/ShaderLibraryRegistry.h"
@@ -23,9 +24,9 @@ using platform::gpu::Function;
 using platform::gpu::PixelFormat;
 using platform::gpu::Texture;
 
-bool isColour(const Texture* t) {
-  return t && (t->pixelFormat() == PixelFormat::RGBA8Unorm || t->pixelFormat() == PixelFormat::BGRA8Unorm);
-}
+using zv_shaders::isColour8;
+using zv_shaders::ToneCurve;
+
 bool isBGRA(const Texture& t) { return t.pixelFormat() == PixelFormat::BGRA8Unorm; }
 
 bool isLut(const Texture* t) {
@@ -53,30 +54,13 @@ void lookUp(const Texture& lut, const float rgb[3], float out[3]) {
   }
 }
 
-struct Curve {
-  const float* entries = nullptr;
-  uint32_t count = 0;
-  float apply(float v) const {
-    if (!entries) return v;
-    const float position = std::clamp(v, 0.0f, 1.0f) * static_cast<float>(count - 1);
-    const auto i = std::min(static_cast<uint32_t>(position), count - 1);
-    const float a = entries[i], b = entries[std::min(i + 1, count - 1)];
-    return a + (b - a) * (position - static_cast<float>(i));
-  }
-};
-
-Curve curveOf(const Texture* t) {
-  if (!t || t->pixelFormat() != PixelFormat::R32Float || t->width() < 2) return {};
-  return {reinterpret_cast<const float*>(t->row(0)), t->width()};
-}
-
 uint8_t toByte(float v) { return static_cast<uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
 
 // Every destination texel of the grid's rows: its input colour through `map` (RGB in [0, 1]).
 template <class Map>
 void mapColours(const ArgumentTable& a, const ComputeRows& rows, const Texture* input, Texture* destination,
                 const char* name, const Map& map) {
-  if (!isColour(input) || !isColour(destination))
+  if (!isColour8(input) || !isColour8(destination))
     return a.fail(std::string(name) + ": needs 8-bit colour input and destination");
   const uint32_t end = std::min(rows.endRow, destination->height());
   const uint32_t width = std::min(rows.width, destination->width());
@@ -100,7 +84,7 @@ void mapColours(const ArgumentTable& a, const ComputeRows& rows, const Texture* 
 void applyColorMapping(const ArgumentTable& a, const ComputeRows& rows) {
   const Texture* lut = a.texture(1);
   if (!isLut(lut)) return a.fail("applyColorMapping: needs a 3-D RGBA16Unorm LUT");
-  const Curve curve = curveOf(a.texture(2));
+  const ToneCurve curve = ToneCurve::of(a.texture(2));
   mapColours(a, rows, a.texture(0), a.texture(3), "applyColorMapping", [&](const float* in, float* out) {
     lookUp(*lut, in, out);
     for (int c = 0; c < 3; ++c) out[c] = curve.apply(out[c]);
@@ -113,7 +97,7 @@ void applyColorMappingWithLutInterp(const ArgumentTable& a, const ComputeRows& r
   if (!isLut(left) || !isLut(right) || !weights)
     return a.fail("applyColorMappingWithLutInterp: needs two 3-D RGBA16Unorm LUTs and two float weights");
   const float w0 = (*weights)[0], w1 = (*weights)[1];
-  const Curve curve = curveOf(a.texture(3));
+  const ToneCurve curve = ToneCurve::of(a.texture(3));
   mapColours(a, rows, a.texture(0), a.texture(4), "applyColorMappingWithLutInterp", [&](const float* in, float* out) {
     float l[3], r[3];
     lookUp(*left, in, l);
@@ -123,8 +107,8 @@ void applyColorMappingWithLutInterp(const ArgumentTable& a, const ComputeRows& r
 }
 
 void applyToneCurve(const ArgumentTable& a, const ComputeRows& rows) {
-  const Curve curve = curveOf(a.texture(1));
-  if (!curve.entries) return a.fail("applyToneCurveKernel: needs an R32Float tone curve of at least two entries");
+  const ToneCurve curve = ToneCurve::of(a.texture(1));
+  if (!curve) return a.fail("applyToneCurveKernel: needs an R32Float tone curve of at least two entries");
   mapColours(a, rows, a.texture(0), a.texture(2), "applyToneCurveKernel", [&](const float* in, float* out) {
     for (int c = 0; c < 3; ++c) out[c] = curve.apply(in[c]);
   });

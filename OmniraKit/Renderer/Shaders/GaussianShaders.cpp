@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "OmniraKit/Renderer/Shaders/BlurRows.h"
+#include "OmniraKit/Renderer/Shaders/ShaderFormats.h"
 #include "OmniraKit/Renderer/ZVShaderLibrary.h"
 #include "platform/gpu/ShaderLibraryRegistry.h"
 
@@ -24,15 +25,7 @@ using platform::gpu::Function;
 using platform::gpu::PixelFormat;
 using platform::gpu::Texture;
 
-size_t channelsOf(PixelFormat format) {
-  switch (format) {
-    case PixelFormat::R8Unorm: return 1;
-    case PixelFormat::RG8Unorm: return 2;
-    case PixelFormat::RGBA8Unorm:
-    case PixelFormat::BGRA8Unorm: return 4;
-    default: return 0;
-  }
-}
+using zv_shaders::channels8;
 
 struct Rect {
   uint32_t x, y, width, height;
@@ -42,7 +35,7 @@ struct Rect {
 void blurRegion(const Texture& source, uint32_t fromSlice, Rect from, Texture& destination, uint32_t toSlice, Rect to,
                 uint32_t first, uint32_t end, int taps) {
   if (from.width == 0 || from.height == 0 || to.width == 0) return;
-  const size_t ch = channelsOf(source.pixelFormat());
+  const size_t ch = channels8(source.pixelFormat());
   const int reach = taps / 2;
   const size_t n = from.width * ch;
   thread_local std::vector<uint16_t> sums;
@@ -118,7 +111,7 @@ uint32_t cellEdge(uint32_t i, uint32_t size, uint32_t parts) { return static_cas
 void blur2D(const ArgumentTable& a, const ComputeRows& rows, int taps, const char* name) {
   const Texture* source = a.texture(0);
   Texture* destination = a.texture(1);
-  if (!source || !destination || channelsOf(source->pixelFormat()) == 0 ||
+  if (!source || !destination || channels8(source->pixelFormat()) == 0 ||
       source->pixelFormat() != destination->pixelFormat())
     return a.fail(std::string(name) + ": needs 8-bit source and destination of one format");
   const uint8_t* eacFlag = a.as<uint8_t>(0);
@@ -148,7 +141,7 @@ void gaussianBlur5x5(const ArgumentTable& a, const ComputeRows& rows) { blur2D(a
 
 void gaussian3x3Cube(const ArgumentTable& a, const FragmentRows& rows) {
   const Texture* input = a.texture(0);
-  if (!input || input->textureType() != platform::gpu::TextureType::TypeCube || channelsOf(input->pixelFormat()) == 0)
+  if (!input || input->textureType() != platform::gpu::TextureType::TypeCube || channels8(input->pixelFormat()) == 0)
     return a.fail("fragmentShaderGaussian3x3Cube: needs an 8-bit input cube");
   for (const platform::gpu::RenderTarget& target : rows.targets) {
     if (target.texture->pixelFormat() != input->pixelFormat())

@@ -12,6 +12,7 @@
 
 #include "OmniraKit/Renderer/Shaders/CubeMapGeometry.h"
 #include "OmniraKit/Renderer/Shaders/ShaderClones.h"
+#include "OmniraKit/Renderer/Shaders/ShaderFormats.h"
 #include "OmniraKit/Renderer/Shaders/YCbCrToRGB.h"
 #include "OmniraKit/Renderer/ZVShaderLibrary.h"
 #include "platform/gpu/ShaderLibraryRegistry.h"
@@ -25,9 +26,7 @@ using platform::gpu::Function;
 using platform::gpu::PixelFormat;
 using platform::gpu::Texture;
 
-bool isRGBA8(const Texture* t) {
-  return t && (t->pixelFormat() == PixelFormat::RGBA8Unorm || t->pixelFormat() == PixelFormat::BGRA8Unorm);
-}
+using zv_shaders::isColour8;
 
 // The luma and chroma planes at `first` and `first + 1`, or none after failing the work.
 bool yCbCrPlanes(const ArgumentTable& a, size_t first, const char* function, const Texture*& luma,
@@ -73,7 +72,7 @@ void yuvToRGBA(const ArgumentTable& a, const ComputeRows& rows) {
   const Texture *luma, *chroma;
   if (!yCbCrPlanes(a, 0, "yuv_to_rgba", luma, chroma)) return;
   Texture* destination = a.texture(2);
-  if (!isRGBA8(destination)) return a.fail("yuv_to_rgba: needs an RGBA8Unorm or BGRA8Unorm destination");
+  if (!isColour8(destination)) return a.fail("yuv_to_rgba: needs an RGBA8Unorm or BGRA8Unorm destination");
   uint32_t width, end;
   if (!clip(rows, *destination, width, end)) return;
   const bool bgra = destination->pixelFormat() == PixelFormat::BGRA8Unorm;
@@ -90,7 +89,7 @@ void yuvToRGBADualTrackEAC(const ArgumentTable& a, const ComputeRows& rows) {
       !yCbCrPlanes(a, 2, "yuv_to_rgba_dual_track_EAC", bottomY, bottomC))
     return;
   Texture* destination = a.texture(4);
-  if (!isRGBA8(destination)) return a.fail("yuv_to_rgba_dual_track_EAC: needs an RGBA8Unorm or BGRA8Unorm destination");
+  if (!isColour8(destination)) return a.fail("yuv_to_rgba_dual_track_EAC: needs an RGBA8Unorm or BGRA8Unorm destination");
   uint32_t width, end;
   if (!clip(rows, *destination, width, end)) return;
   const bool bgra = destination->pixelFormat() == PixelFormat::BGRA8Unorm;
@@ -110,7 +109,7 @@ void combineRGBDualTrackEAC(const ArgumentTable& a, const ComputeRows& rows) {
   const Texture* top = a.texture(0);
   const Texture* bottom = a.texture(1);
   Texture* destination = a.texture(2);
-  if (!isRGBA8(top) || !isRGBA8(bottom) || !isRGBA8(destination))
+  if (!isColour8(top) || !isColour8(bottom) || !isColour8(destination))
     return a.fail("combine_rgb_dual_track_EAC: needs 8-bit RGBA tracks and destination");
   uint32_t width, end;
   if (!clip(rows, *destination, width, end)) return;
@@ -184,7 +183,7 @@ void rgba16ToBGRA8(const ArgumentTable& a, const ComputeRows& rows) {
 void fragmentYCbCrToRGBANormal(const ArgumentTable& a, const FragmentRows& rows) {
   const Texture *luma, *chroma;
   if (!yCbCrPlanes(a, 0, "fragmentShader_yuv_to_rgba_normal", luma, chroma)) return;
-  if (rows.targets.empty() || !isRGBA8(rows.targets[0].texture))
+  if (rows.targets.empty() || !isColour8(rows.targets[0].texture))
     return a.fail("fragmentShader_yuv_to_rgba_normal: needs an 8-bit RGBA target");
   const Texture& target = *rows.targets[0].texture;
   const bool bgra = target.pixelFormat() == PixelFormat::BGRA8Unorm;
@@ -216,7 +215,7 @@ void fragmentErpYCbCrToCube(const ArgumentTable& a, const FragmentRows& rows) {
   if (!yCbCrPlanes(a, 0, "fragmentShaderErp_yuv_to_rgba_cube", luma, chroma)) return;
   for (size_t face = 0; face < rows.targets.size() && face < 6; ++face) {
     const Texture& target = *rows.targets[face].texture;
-    if (!isRGBA8(&target)) return a.fail("fragmentShaderErp_yuv_to_rgba_cube: needs 8-bit RGBA faces");
+    if (!isColour8(&target)) return a.fail("fragmentShaderErp_yuv_to_rgba_cube: needs 8-bit RGBA faces");
     const bool bgra = target.pixelFormat() == PixelFormat::BGRA8Unorm;
     const uint32_t n = target.width(), faceIndex = rows.targets[face].slice;
     for (uint32_t y = rows.firstRow; y < rows.endRow; ++y) {
