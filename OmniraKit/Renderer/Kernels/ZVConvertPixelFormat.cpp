@@ -51,13 +51,20 @@ void ZVConvertPixelFormat::generateRGBDualTrackEACOverlapPipeline() {
            "Error occurred when compiling RGBDualTrackEACOverlapPipeline %@");
 }
 
+platform::gpu::ComputePipelineStatePtr ZVConvertPixelFormat::built(platform::gpu::ComputePipelineStatePtr& slot,
+                                                                   void (ZVConvertPixelFormat::*generate)()) {
+  std::lock_guard lock(buildMutex_);
+  if (!slot) (this->*generate)();
+  return slot;
+}
+
 void ZVConvertPixelFormat::encodeToCommandBufferUnormToFloat(const CommandBufferPtr& commandBuffer,
                                                              const TexturePtr& sourceTexture,
                                                              const TexturePtr& destinationTexture,
                                                              const Fences* fences) {
   if (!hasTexels(destinationTexture)) return;
-  if (!unormToFloatPipeline_) generateUnormToFloatPipeline();
-  encodeCompute(commandBuffer, "", unormToFloatPipeline_, {sourceTexture, destinationTexture}, {}, fences,
+  const auto pipeline = built(unormToFloatPipeline_, &ZVConvertPixelFormat::generateUnormToFloatPipeline);
+  encodeCompute(commandBuffer, "", pipeline, {sourceTexture, destinationTexture}, {}, fences,
                 destinationTexture->width(), destinationTexture->height());
 }
 
@@ -66,8 +73,8 @@ void ZVConvertPixelFormat::encodeToCommandBufferFloatToUnorm(const CommandBuffer
                                                              const TexturePtr& destinationTexture,
                                                              const Fences* fences) {
   if (!hasTexels(destinationTexture)) return;
-  if (!floatToUnormPipeline_) generateFloatToUnormPipeline();
-  encodeCompute(commandBuffer, kEncoderLabel, floatToUnormPipeline_, {sourceTexture, destinationTexture}, {}, fences,
+  const auto pipeline = built(floatToUnormPipeline_, &ZVConvertPixelFormat::generateFloatToUnormPipeline);
+  encodeCompute(commandBuffer, kEncoderLabel, pipeline, {sourceTexture, destinationTexture}, {}, fences,
                 destinationTexture->width(), destinationTexture->height());
 }
 
@@ -75,8 +82,8 @@ void ZVConvertPixelFormat::encodeToCommandBuffer(const CommandBufferPtr& command
                                                  const TexturePtr& textureCbCr, const TexturePtr& destinationTexture,
                                                  const Fences* fences) {
   if (!hasTexels(destinationTexture)) return;
-  if (!yuvToRGBPipeline_) generateYuvToRGBPipeline();
-  encodeCompute(commandBuffer, kEncoderLabel, yuvToRGBPipeline_, {textureY, textureCbCr, destinationTexture}, {},
+  const auto pipeline = built(yuvToRGBPipeline_, &ZVConvertPixelFormat::generateYuvToRGBPipeline);
+  encodeCompute(commandBuffer, kEncoderLabel, pipeline, {textureY, textureCbCr, destinationTexture}, {},
                 fences, destinationTexture->width(), destinationTexture->height());
 }
 
@@ -85,8 +92,8 @@ void ZVConvertPixelFormat::encodeToCommandBuffer(const CommandBufferPtr& command
                                                  const TexturePtr& textureCbCrBottom,
                                                  const TexturePtr& destinationTexture, const Fences* fences) {
   if (!hasTexels(destinationTexture)) return;
-  if (!yuvToRGBDualTrackEACPipeline_) generateYuvToRGBDualTrackEACPipeline();
-  encodeCompute(commandBuffer, kEncoderLabel, yuvToRGBDualTrackEACPipeline_,
+  const auto pipeline = built(yuvToRGBDualTrackEACPipeline_, &ZVConvertPixelFormat::generateYuvToRGBDualTrackEACPipeline);
+  encodeCompute(commandBuffer, kEncoderLabel, pipeline,
                 {textureYTop, textureCbCrTop, textureYBottom, textureCbCrBottom, destinationTexture}, {}, fences,
                 destinationTexture->width(), destinationTexture->height());
 }
@@ -97,8 +104,8 @@ void ZVConvertPixelFormat::encodeToCommandBufferTextureRGBTop(const CommandBuffe
                                                               const TexturePtr& destinationTexture,
                                                               const Fences* fences) {
   if (!hasTexels(destinationTexture)) return;
-  if (!RGBDualTrackEACPipeline_) generateRGBDualTrackEACPipeline();
-  encodeCompute(commandBuffer, kEncoderLabel, RGBDualTrackEACPipeline_,
+  const auto pipeline = built(RGBDualTrackEACPipeline_, &ZVConvertPixelFormat::generateRGBDualTrackEACPipeline);
+  encodeCompute(commandBuffer, kEncoderLabel, pipeline,
                 {textureRGBTop, textureRGBBottom, destinationTexture}, {}, fences, destinationTexture->width(),
                 destinationTexture->height());
 }

@@ -4,9 +4,11 @@
 // image or into cube faces, with or without the overlap band between the tracks. Compute
 // operations go into a 2-D destination (nothing for an empty one) and never commit; render
 // operations draw one quad into the caller's pass with the caller's pipeline and check nothing.
-// Used from the thread that encodes the frame.
+// One instance serves a renderer and its compositor, so it may be used from several queues at
+// once: each pipeline is still built once. Each encoder call is used from one thread.
 
 #include <cstdint>
+#include <mutex>
 #include <vector>
 
 #include "OmniraKit/Renderer/ZVRenderKernel.h"
@@ -16,7 +18,7 @@ class ZVConvertPixelFormat : public ZVRenderKernel {
   using ZVRenderKernel::ZVRenderKernel;
   using Fences = std::vector<platform::gpu::FencePtr>;
 
-  // Compute pipelines, each built on first use.
+  // Compute pipelines, each built on first use. Read them once no other thread is building.
   const platform::gpu::ComputePipelineStatePtr& unormToFloatPipeline() const { return unormToFloatPipeline_; }
   const platform::gpu::ComputePipelineStatePtr& floatToUnormPipeline() const { return floatToUnormPipeline_; }
   const platform::gpu::ComputePipelineStatePtr& yuvToRGBPipeline() const { return yuvToRGBPipeline_; }
@@ -115,6 +117,11 @@ class ZVConvertPixelFormat : public ZVRenderKernel {
                                        const platform::gpu::BufferPtr& eacOverlapScalesBuffer, bool front);
 
  private:
+  // The pipeline in `slot`, built under the lock when missing.
+  platform::gpu::ComputePipelineStatePtr built(platform::gpu::ComputePipelineStatePtr& slot,
+                                               void (ZVConvertPixelFormat::*generate)());
+
+  std::mutex buildMutex_;
   platform::gpu::ComputePipelineStatePtr unormToFloatPipeline_, floatToUnormPipeline_, yuvToRGBPipeline_,
       yuvToRGBDualTrackEACPipeline_, RGBDualTrackEACPipeline_, yuvToRGBDualTrackEACOverlapPipeline_,
       RGBDualTrackEACOverlapPipeline_;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <thread>
 
 #include "OmniraKit/Renderer/RendererTestBed.h"
 
@@ -76,6 +77,23 @@ TEST(ZVConvertPixelFormat, OverlapRenderPassesBindTheScalesAndTheFrontFlagAsOneB
   EXPECT_EQ(passes[1].label, "ZVRgbOverlapDualTrackEACEncoderCube");
   EXPECT_EQ(passes[1].textures, (std::map<size_t, std::string>{{0, "top"}, {1, "bottom"}}));
   EXPECT_EQ(passes[1].bytes.at(1), std::vector<uint8_t>{0});
+}
+
+// The compositor's queues and the renderer share one instance: first uses from several threads
+// at once all find a pipeline.
+TEST(ZVConvertPixelFormat, FirstUsesFromSeveralThreadsAllEncodeWithThePipeline) {
+  RendererTestBed bed(true);
+  auto kernel = bed.stateManager->kernels()->convertPixelFormatKernel();
+  auto y = bed.texture("Y", PixelFormat::R8Unorm, 8, 8), c = bed.texture("CbCr", PixelFormat::RG8Unorm, 4, 4);
+  auto rgba = bed.texture("rgba", PixelFormat::RGBA8Unorm, 8, 8);
+  std::vector<std::thread> threads;
+  for (int i = 0; i < 8; ++i)
+    threads.emplace_back([&] { kernel->encodeToCommandBuffer(bed.commandBuffer(), y, c, rgba, nullptr); });
+  for (auto& t : threads) t.join();
+  const auto passes = bed.passes();
+  ASSERT_EQ(passes.size(), 8u);
+  for (const auto& pass : passes) EXPECT_EQ(pass.pipeline, "yuv_to_rgba");
+  EXPECT_TRUE(kernel->yuvToRGBPipeline());
 }
 
 // On the CPU device: 16-bit RGBA is the 8-bit picture times 257 and comes back exactly.
