@@ -5,6 +5,7 @@
 #include "OmniraKit/Renderer/ZVRenderKernelUtilities.h"
 #include "platform/foundation/SystemLog.h"
 #include "platform/gpu/ComputeCommandEncoder.h"
+#include "platform/gpu/RenderCommandEncoder.h"
 
 const platform::gpu::ComputePipelineStatePtr& ZVRenderKernel::pipeline(platform::gpu::ComputePipelineStatePtr& slot,
                                                                        std::string_view functionName,
@@ -58,5 +59,30 @@ void ZVRenderKernel::encodeCompute(const platform::gpu::CommandBufferPtr& comman
     ZVRenderKernelUtilities::dispatchCommandEncoder(*encoder, sizing, width, height, dispatchThreadsSupport_);
   if (fences)
     for (const auto& fence : *fences) encoder->updateFence(fence);
+  encoder->endEncoding();
+}
+
+void ZVRenderKernel::encodeRender(const platform::gpu::CommandBufferPtr& commandBuffer,
+                                  const platform::gpu::RenderPassDescriptorPtr& passDescriptor, std::string_view label,
+                                  const platform::gpu::RenderPipelineStatePtr& pipeline,
+                                  const platform::gpu::BufferPtr& vertexBuffer,
+                                  std::initializer_list<platform::gpu::TexturePtr> textures,
+                                  std::initializer_list<Argument> buffers) const {
+  if (!commandBuffer || !passDescriptor) return;
+  auto encoder = commandBuffer->renderCommandEncoder(passDescriptor.get());
+  encoder->setLabel(std::string(label));
+  encoder->setRenderPipelineState(pipeline);
+  encoder->setVertexBuffer(vertexBuffer, 0, 0);
+  size_t index = 0;
+  for (const auto& texture : textures) encoder->setFragmentTexture(texture, index++);
+  index = 0;
+  for (const Argument& a : buffers) {
+    if (a.buffer)
+      encoder->setFragmentBuffer(a.buffer, 0, index);
+    else if (!a.bytes.empty())
+      encoder->setFragmentBytes(a.bytes.data(), a.bytes.size(), index);
+    ++index;
+  }
+  encoder->drawPrimitives(platform::gpu::PrimitiveType::TriangleStrip, 0, 4);
   encoder->endEncoding();
 }

@@ -1,0 +1,54 @@
+#pragma once
+// The renderer's kernel set: one wrapper of each kind, made on first request with the renderer's
+// device, library and dispatch-threads flag, then shared by every step. A first request from two
+// threads at once still makes one wrapper. Thread-safe.
+
+#include <memory>
+#include <mutex>
+
+#include "platform/gpu/Device.h"
+#include "platform/gpu/Library.h"
+
+class ZVAdditionKernel;
+class ZVConvertPixelFormat;
+class ZVGaussianBlurKernel;
+class ZVIQLut3DKernel;
+class ZVIQSharpenKernel;
+
+class ZVRendererKernels {
+ public:
+  // None for no device. The flag comes from the device's feature sets.
+  static std::shared_ptr<ZVRendererKernels> initWithMetalDevice(platform::gpu::DevicePtr device,
+                                                                platform::gpu::LibraryPtr library);
+
+  const platform::gpu::DevicePtr& device() const { return device_; }
+  const platform::gpu::LibraryPtr& library() const { return library_; }
+  bool dispatchThreadsSupport() const { return dispatchThreadsSupport_; }
+
+  std::shared_ptr<ZVGaussianBlurKernel> gaussianBlurKernel();
+  void setGaussianBlurKernel(std::shared_ptr<ZVGaussianBlurKernel> kernel);
+  std::shared_ptr<ZVAdditionKernel> additionKernalCompress();
+  void setAdditionKernalCompress(std::shared_ptr<ZVAdditionKernel> kernel);
+  std::shared_ptr<ZVConvertPixelFormat> convertPixelFormatKernel();
+  void setConvertPixelFormatKernel(std::shared_ptr<ZVConvertPixelFormat> kernel);
+  std::shared_ptr<ZVIQLut3DKernel> iqLut3DKernel();
+  void setIqLut3DKernel(std::shared_ptr<ZVIQLut3DKernel> kernel);
+  std::shared_ptr<ZVIQSharpenKernel> iqSharpenKernel();
+  void setIqSharpenKernel(std::shared_ptr<ZVIQSharpenKernel> kernel);
+
+ private:
+  ZVRendererKernels(platform::gpu::DevicePtr device, platform::gpu::LibraryPtr library, bool dispatchThreadsSupport)
+      : device_(std::move(device)), library_(std::move(library)), dispatchThreadsSupport_(dispatchThreadsSupport) {}
+  template <class Kernel>
+  std::shared_ptr<Kernel> lazily(std::shared_ptr<Kernel>& slot);
+
+  const platform::gpu::DevicePtr device_;
+  const platform::gpu::LibraryPtr library_;
+  const bool dispatchThreadsSupport_;
+  std::mutex mutex_;
+  std::shared_ptr<ZVGaussianBlurKernel> gaussianBlurKernel_;
+  std::shared_ptr<ZVAdditionKernel> additionKernalCompress_;
+  std::shared_ptr<ZVConvertPixelFormat> convertPixelFormatKernel_;
+  std::shared_ptr<ZVIQLut3DKernel> iqLut3DKernel_;
+  std::shared_ptr<ZVIQSharpenKernel> iqSharpenKernel_;
+};
