@@ -7,6 +7,8 @@
 #include <functional>
 #include <vector>
 
+#include "OmniraKit/Seams/ShearedStripPattern.h"
+
 using Search = ZVNadirPointSearch;
 
 namespace {
@@ -20,21 +22,13 @@ struct StripFixture {
   Search::Strip strip() const { return {bytes, width, height, 4, pitch}; }
 };
 
-uint8_t pattern(int y, int channel) {
-  // Smooth enough over 8 rows to score, irregular enough that one offset matches best.
-  const double v = 128 + 60 * std::sin(y * 0.21 + channel) + 50 * std::sin(y * 0.047 + 2 * channel) +
-                   12 * std::sin(y * 1.3);
-  return static_cast<uint8_t>(std::lround(std::fmin(255.0, std::fmax(0.0, v))));
-}
-
 StripFixture shearedStrip(int width, int height, int shift) {
   StripFixture f{width, height, (width * 4 + 255) / 256 * 256, {}};
   f.bytes.assign(static_cast<size_t>(f.pitch * height), 0);
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < width; ++x)
       for (int c = 0; c < 4; ++c)
-        f.bytes[static_cast<size_t>(y * f.pitch + x * 4 + c)] =
-            c == 3 ? 0xFF : pattern(x < width / 2 ? y : y - shift, c);
+        f.bytes[static_cast<size_t>(y * f.pitch + x * 4 + c)] = shearedStripChannel(x, y, width, shift, c);
   return f;
 }
 
