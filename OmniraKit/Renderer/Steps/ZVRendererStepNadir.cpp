@@ -47,41 +47,43 @@ void ZVRendererStepNadir::clearInputs() {
   textureRGBTop_ = textureRGBBottom_ = nullptr;
 }
 
-ZVTexturePtr ZVRendererStepNadir::startWithStateManager(
-    const std::shared_ptr<ZVRendererStateManager>& stateManager, ZVTexturePtr textureYTop,
-    ZVTexturePtr textureCbCrTop, ZVTexturePtr textureYBottom, ZVTexturePtr textureCbCrBottom,
-    platform::gpu::BufferPtr ioriBuffer, int overlapSize, int overlapWidth,
-    std::shared_ptr<ZVNadirSerializer> nadirSerializer, const platform::gpu::CommandBufferPtr& commandBuffer,
-    platform::ErrorPtr* error) {
+bool ZVRendererStepNadir::beginStripStart(const std::shared_ptr<ZVRendererStateManager>& stateManager,
+                                          std::shared_ptr<ZVNadirSerializer> nadirSerializer,
+                                          platform::gpu::BufferPtr ioriBuffer, platform::ErrorPtr* error) {
   stateManager_ = stateManager;
   nadirSerializer_ = std::move(nadirSerializer);
   ioriBuffer_ = std::move(ioriBuffer);
   clearInputs();
+  if (!nadirSerializer_) return fail(error, 1, "No nadirSerializer."), false;
+  if (nadirSerializer_->readMode())
+    return fail(error, 2, "Cannot generate nadir texture for nadirSerializer in read mode."), false;
+  return true;
+}
+
+ZVTexturePtr ZVRendererStepNadir::startWithStateManager(
+    const std::shared_ptr<ZVRendererStateManager>& stateManager, ZVTexturePtr textureYTop, ZVTexturePtr textureCbCrTop,
+    ZVTexturePtr textureYBottom, ZVTexturePtr textureCbCrBottom, platform::gpu::BufferPtr ioriBuffer, int overlapSize,
+    int overlapWidth, std::shared_ptr<ZVNadirSerializer> nadirSerializer,
+    const platform::gpu::CommandBufferPtr& commandBuffer, platform::ErrorPtr* error) {
+  const bool usable = beginStripStart(stateManager, std::move(nadirSerializer), std::move(ioriBuffer), error);
   textureYTop_ = std::move(textureYTop);
   textureCbCrTop_ = std::move(textureCbCrTop);
   textureYBottom_ = std::move(textureYBottom);
   textureCbCrBottom_ = std::move(textureCbCrBottom);
-  if (!nadirSerializer_) return fail(error, 1, "No nadirSerializer.");
-  if (nadirSerializer_->readMode())
-    return fail(error, 2, "Cannot generate nadir texture for nadirSerializer in read mode.");
-  return dualTrackEACOverlapSheerCalculation(true, overlapSize, overlapWidth, commandBuffer);
+  return usable ? dualTrackEACOverlapSheerCalculation(true, overlapSize, overlapWidth, commandBuffer) : nullptr;
 }
 
-ZVTexturePtr ZVRendererStepNadir::startWithStateManager(
-    const std::shared_ptr<ZVRendererStateManager>& stateManager, ZVTexturePtr textureRGBTop,
-    ZVTexturePtr textureRGBBottom, platform::gpu::BufferPtr ioriBuffer, int overlapSize, int overlapWidth,
-    std::shared_ptr<ZVNadirSerializer> nadirSerializer, const platform::gpu::CommandBufferPtr& commandBuffer,
-    platform::ErrorPtr* error) {
-  stateManager_ = stateManager;
-  nadirSerializer_ = std::move(nadirSerializer);
-  ioriBuffer_ = std::move(ioriBuffer);
-  clearInputs();
+ZVTexturePtr ZVRendererStepNadir::startWithStateManager(const std::shared_ptr<ZVRendererStateManager>& stateManager,
+                                                        ZVTexturePtr textureRGBTop, ZVTexturePtr textureRGBBottom,
+                                                        platform::gpu::BufferPtr ioriBuffer, int overlapSize,
+                                                        int overlapWidth,
+                                                        std::shared_ptr<ZVNadirSerializer> nadirSerializer,
+                                                        const platform::gpu::CommandBufferPtr& commandBuffer,
+                                                        platform::ErrorPtr* error) {
+  const bool usable = beginStripStart(stateManager, std::move(nadirSerializer), std::move(ioriBuffer), error);
   textureRGBTop_ = std::move(textureRGBTop);
   textureRGBBottom_ = std::move(textureRGBBottom);
-  if (!nadirSerializer_) return fail(error, 1, "No nadirSerializer.");
-  if (nadirSerializer_->readMode())
-    return fail(error, 2, "Cannot generate nadir texture for nadirSerializer in read mode.");
-  return dualTrackEACOverlapSheerCalculation(false, overlapSize, overlapWidth, commandBuffer);
+  return usable ? dualTrackEACOverlapSheerCalculation(false, overlapSize, overlapWidth, commandBuffer) : nullptr;
 }
 
 ZVTexturePtr ZVRendererStepNadir::startWithStateManager(const std::shared_ptr<ZVRendererStateManager>& stateManager,
@@ -177,7 +179,8 @@ ZVTexturePtr ZVRendererStepNadir::dualTrackEACOverlapSheerCalculation(
   // height here rather than from the last frame.
   if (height > 0) nadirShiftAmount_ = static_cast<float>(kSearchRange) / static_cast<float>(height);
 
-  if (!nadirDispatchQueue_) nadirDispatchQueue_ = platform::DispatchQueue::createSerial("com.zelvo.omnirakit.nadirQueue");
+  if (!nadirDispatchQueue_)
+    nadirDispatchQueue_ = platform::DispatchQueue::createSerial("com.zelvo.omnirakit.nadirQueue");
   coordinationEvent_ = platform::gpu::SharedEvent::create();
   sharedEventListener_ = platform::gpu::SharedEventListener::create(nadirDispatchQueue_);
   std::weak_ptr<ZVRendererStepNadir> weakSelf = weak_from_this();
@@ -261,10 +264,10 @@ void ZVRendererStepNadir::nadirCubeMapCorrectionOnCommandBuffer(
   auto stateManager = stateManager_.lock();
   auto k = kernel();
   if (!stateManager || !k || !stateManager->metalState()) return;
-  k->encodeToCommandBuffer(commandBuffer, passDescriptor, correctionPipeline_,
-                           stateManager->metalState()->vertexBufferStandard(),
-                           inputCubeMapTexture ? inputCubeMapTexture->texture() : nullptr,
-                           nadirFixTexture ? nadirFixTexture->texture() : nullptr, ioriBuffer, nadirShiftAmount_, front);
+  k->encodeToCommandBuffer(
+      commandBuffer, passDescriptor, correctionPipeline_, stateManager->metalState()->vertexBufferStandard(),
+      inputCubeMapTexture ? inputCubeMapTexture->texture() : nullptr,
+      nadirFixTexture ? nadirFixTexture->texture() : nullptr, ioriBuffer, nadirShiftAmount_, front);
 }
 
 void ZVRendererStepNadir::free() {

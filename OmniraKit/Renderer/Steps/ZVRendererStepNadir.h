@@ -103,6 +103,10 @@ class ZVRendererStepNadir : public std::enable_shared_from_this<ZVRendererStepNa
   ZVRendererStepNadir() = default;
   ZVTexturePtr dualTrackEACOverlapSheerCalculation(bool yCbCrInput, int overlapSize, int overlapWidth,
                                                    const platform::gpu::CommandBufferPtr& commandBuffer);
+  // What both strip starts keep; false, with error 1 or 2, for a serializer they cannot write.
+  bool beginStripStart(const std::shared_ptr<ZVRendererStateManager>& stateManager,
+                       std::shared_ptr<ZVNadirSerializer> nadirSerializer, platform::gpu::BufferPtr ioriBuffer,
+                       platform::ErrorPtr* error);
   ZVTexturePtr nadirSerializerStart(const platform::gpu::CommandBufferPtr& commandBuffer);
   std::shared_ptr<ZVNadirKernel> kernel();
   void clearInputs();

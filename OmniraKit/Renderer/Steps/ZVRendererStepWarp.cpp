@@ -56,14 +56,8 @@ ZVTexturePtr ZVRendererStepWarp::startWithTextureYFront(const ZVTexturePtr& text
                                                         std::shared_ptr<ZVWarpSerializer> warpSerializer,
                                                         const platform::gpu::CommandBufferPtr& commandBuffer) {
   warpSerializer_ = std::move(warpSerializer);
-  bool front = true;
-  return computeOrGenerate(commandBuffer, [&](ZVBandReprojectionKernel& kernel, const platform::gpu::TexturePtr& band,
-                                              const platform::gpu::BufferPtr& calibration) {
-    kernel.encodeToCommandBuffer(commandBuffer, gpuTexture(front ? textureYFront : textureYBack),
-                                 gpuTexture(front ? textureCbCrFront : textureCbCrBack), band, colorConversion_,
-                                 calibration);
-    front = false;
-  });
+  return computeOrGenerate(commandBuffer,
+                           {LensInput{textureYFront, textureCbCrFront}, LensInput{textureYBack, textureCbCrBack}});
 }
 
 ZVTexturePtr ZVRendererStepWarp::startWithTextureRGBFront(const ZVTexturePtr& textureRGBFront,
@@ -71,19 +65,11 @@ ZVTexturePtr ZVRendererStepWarp::startWithTextureRGBFront(const ZVTexturePtr& te
                                                           std::shared_ptr<ZVWarpSerializer> warpSerializer,
                                                           const platform::gpu::CommandBufferPtr& commandBuffer) {
   warpSerializer_ = std::move(warpSerializer);
-  bool front = true;
-  return computeOrGenerate(commandBuffer, [&](ZVBandReprojectionKernel& kernel, const platform::gpu::TexturePtr& band,
-                                              const platform::gpu::BufferPtr& calibration) {
-    kernel.encodeToCommandBuffer(commandBuffer, gpuTexture(front ? textureRGBFront : textureRGBBack), band,
-                                 calibration);
-    front = false;
-  });
+  return computeOrGenerate(commandBuffer, {LensInput{textureRGBFront, nullptr}, LensInput{textureRGBBack, nullptr}});
 }
 
-ZVTexturePtr ZVRendererStepWarp::computeOrGenerate(
-    const platform::gpu::CommandBufferPtr& commandBuffer,
-    const std::function<void(ZVBandReprojectionKernel&, const platform::gpu::TexturePtr&,
-                             const platform::gpu::BufferPtr&)>& reproject) {
+ZVTexturePtr ZVRendererStepWarp::computeOrGenerate(const platform::gpu::CommandBufferPtr& commandBuffer,
+                                                   const std::array<LensInput, 2>& lenses) {
   auto stateManager = stateManager_.lock();
   // Without a calibration the lenses' offset is unknown: there is no parallax to correct by.
   if (!stateManager || !commandBuffer || calibration_.version == 0 || !stateManager->textureManager()) return nullptr;
@@ -104,8 +90,17 @@ ZVTexturePtr ZVRendererStepWarp::computeOrGenerate(
   auto blur = stateManager->kernels() ? stateManager->kernels()->gaussianBlurKernel() : nullptr;
   if (!band || !derivative || !cost || !blur) return nullptr;
 
-  reproject(*band, front[0], calibration_.frontCalibrationDataBuffer);
-  reproject(*band, back[0], calibration_.backCalibrationDataBuffer);
+  const platform::gpu::BufferPtr* calibrations[] = {&calibration_.frontCalibrationDataBuffer,
+                                                    &calibration_.backCalibrationDataBuffer};
+  const platform::gpu::TexturePtr* levels[] = {&front[0], &back[0]};
+  for (size_t lens = 0; lens < 2; ++lens) {
+    const LensInput& in = lenses[lens];
+    if (in.second)  // Y and CbCr planes
+      band->encodeToCommandBuffer(commandBuffer, gpuTexture(in.first), gpuTexture(in.second), *levels[lens],
+                                  colorConversion_, *calibrations[lens]);
+    else
+      band->encodeToCommandBuffer(commandBuffer, gpuTexture(in.first), *levels[lens], *calibrations[lens]);
+  }
   for (size_t i = 1; i < front.size() && i < back.size(); ++i) {
     blur->encode5x5BlurCommandBuffer(commandBuffer, front[i - 1], front[i], false);
     blur->encode5x5BlurCommandBuffer(commandBuffer, back[i - 1], back[i], false);
@@ -113,8 +108,10 @@ ZVTexturePtr ZVRendererStepWarp::computeOrGenerate(
 
   if (!derivativeFront_ || !derivativeBack_) {
     const uint64_t w = front.back()->width(), h = front.back()->height();
-    derivativeFront_ = labelled(textures->getTextureWithUsage(ZVTextureUsageDerivativeOutput, w, h), "frontDerivativeOutput");
-    derivativeBack_ = labelled(textures->getTextureWithUsage(ZVTextureUsageDerivativeOutput, w, h), "backDerivativeOutput");
+    derivativeFront_ =
+        labelled(textures->getTextureWithUsage(ZVTextureUsageDerivativeOutput, w, h), "frontDerivativeOutput");
+    derivativeBack_ =
+        labelled(textures->getTextureWithUsage(ZVTextureUsageDerivativeOutput, w, h), "backDerivativeOutput");
   }
   derivative->encodeToCommandBuffer(commandBuffer, front.back(), gpuTexture(derivativeFront_));
   derivative->encodeToCommandBuffer(commandBuffer, back.back(), gpuTexture(derivativeBack_));
@@ -187,7 +184,7 @@ void ZVRendererStepWarp::generateDisplacementMapOutputTextureOnCommandBuffer(
   if (!stateManager || !stateManager->textureManager()) return;
   if (!displacement_)
     displacement_ = stateManager->textureManager()->getTextureWithUsage(ZVTextureUsageWarpDisplacementMap,
-                                                                         kCostMapWidth, kDisplacementHeight);
+                                                                        kCostMapWidth, kDisplacementHeight);
   if (!createUniformsBuffer()) return;
   if (auto cost = kernelOf(costMapKernel_, stateManager))
     cost->encodeToCommandBuffer(commandBuffer, gpuTexture(displacement_), uniforms_);

@@ -10,7 +10,8 @@
 // serves one frame at a time); the seam search on the warp queue between the GPU's signal 1 and
 // its wait for 2. The event always reaches 2, even when the step is gone.
 
-#include <functional>
+#include <array>
+#include <utility>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -89,11 +90,11 @@ class ZVRendererStepWarp : public std::enable_shared_from_this<ZVRendererStepWar
 
  private:
   explicit ZVRendererStepWarp(std::weak_ptr<ZVRendererStateManager> stateManager);
-  // The GPU stages and the hand-off; `reproject` encodes one lens's band (front, then back) into
-  // the given level with that lens's calibration buffer.
+  // One lens's input: an RGB texture, or Y and CbCr planes.
+  using LensInput = std::pair<ZVTexturePtr, ZVTexturePtr>;
+  // The GPU stages and the hand-off, front lens first.
   ZVTexturePtr computeOrGenerate(const platform::gpu::CommandBufferPtr& commandBuffer,
-                                 const std::function<void(ZVBandReprojectionKernel&, const platform::gpu::TexturePtr&,
-                                                          const platform::gpu::BufferPtr&)>& reproject);
+                                 const std::array<LensInput, 2>& lenses);
   void generateDisplacementMapOutputTextureOnCommandBuffer(const platform::gpu::CommandBufferPtr& commandBuffer);
   bool createUniformsBuffer();
 

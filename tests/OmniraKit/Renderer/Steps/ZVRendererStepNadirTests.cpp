@@ -1,5 +1,3 @@
-#include "OmniraKit/Renderer/Steps/ZVRendererStepNadir.h"
-
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -7,6 +5,7 @@
 
 #include "OmniraKit/Renderer/RendererTestBed.h"
 #include "OmniraKit/Renderer/ShaderDoubles.h"
+#include "OmniraKit/Renderer/Steps/ZVRendererStepNadir.h"
 #include "OmniraKit/Seams/ShearedStripPattern.h"
 #include "platform/gpu/Texture.h"
 
@@ -25,8 +24,8 @@ void ensureStripKernels() {
       for (uint32_t y = rows.firstRow; y < rows.endRow && y < strip->height(); ++y)
         for (uint32_t x = 0; x < strip->width(); ++x)
           for (int c = 0; c < 4; ++c)
-            strip->row(y)[4 * x + c] =
-                shearedStripChannel(static_cast<int>(x), static_cast<int>(y), static_cast<int>(strip->width()), kShift, c);
+            strip->row(y)[4 * x + c] = shearedStripChannel(static_cast<int>(x), static_cast<int>(y),
+                                                           static_cast<int>(strip->width()), kShift, c);
     };
   };
   ensureKernelFunction("generateNadirTextureDualTrackRGB", drawStrip(2));
@@ -143,12 +142,20 @@ TEST(ZVRendererStepNadir, StartsRefuseTheWrongSerializer) {
   };
   auto cb = bed.commandBuffer();
   const Case cases[] = {
-      {"strip, none", [&](auto e) { return step->startWithStateManager(bed.stateManager, track(bed), track(bed), nullptr, 40, 1000, nullptr, cb, e); },
+      {"strip, none",
+       [&](auto e) {
+         return step->startWithStateManager(bed.stateManager, track(bed), track(bed), nullptr, 40, 1000, nullptr, cb,
+                                            e);
+       },
        1, "No nadirSerializer."},
-      {"strip, reader", [&](auto e) { return step->startWithStateManager(bed.stateManager, track(bed), track(bed), nullptr, 40, 1000, stored, cb, e); },
+      {"strip, reader",
+       [&](auto e) {
+         return step->startWithStateManager(bed.stateManager, track(bed), track(bed), nullptr, 40, 1000, stored, cb, e);
+       },
        2, "Cannot generate nadir texture for nadirSerializer in read mode."},
-      {"file, no index", [&](auto e) { return step->startWithStateManager(bed.stateManager, stored, std::nullopt, cb, e); },
-       3, "Missing nadirFileFrameIndex."},
+      {"file, no index",
+       [&](auto e) { return step->startWithStateManager(bed.stateManager, stored, std::nullopt, cb, e); }, 3,
+       "Missing nadirFileFrameIndex."},
       {"file, none", [&](auto e) { return step->startWithStateManager(bed.stateManager, nullptr, 0, cb, e); }, 4,
        "No nadirSerializer in read mode."},
       {"file, writer", [&](auto e) { return step->startWithStateManager(bed.stateManager, writer, 0, cb, e); }, 4,
@@ -177,8 +184,7 @@ TEST(ZVRendererStepNadir, StoredSamplesBecomeTheCorrectionWithoutBlending) {
   };
   // The second frame is stored blended (0.85 × 40 = 34 rows); 200 rows count as the whole range.
   // Frames past either end read the nearest stored one.
-  for (const Case& c :
-       {Case{0, 32767, 65535}, Case{1, 27852, 65535}, Case{7, 27852, 65535}, Case{-3, 32767, 65535}}) {
+  for (const Case& c : {Case{0, 32767, 65535}, Case{1, 27852, 65535}, Case{7, 27852, 65535}, Case{-3, 32767, 65535}}) {
     auto cb = bed.commandBuffer();
     platform::ErrorPtr error;
     auto fix = step->startWithStateManager(bed.stateManager, stored, c.frame, cb, &error);
@@ -230,8 +236,8 @@ TEST(ZVRendererStepNadir, CorrectionPassCarriesTheFilesShift) {
   auto cube = bed.cube("cube", PixelFormat::RGBA8Unorm, 8);
   auto out = bed.cube("out", PixelFormat::RGBA8Unorm, 8);
   auto pass = ZVRendererMetalState::renderPassDescriptorForDestinationCubeMap(out);
-  auto cubeTexture = ZVTexture::initWithTransferFromTexture(
-      bed.textureManager->getCubeMapTextureWithUsage(ZVTextureUsageStitched, 8));
+  auto cubeTexture =
+      ZVTexture::initWithTransferFromTexture(bed.textureManager->getCubeMapTextureWithUsage(ZVTextureUsageStitched, 8));
   step->nadirCubeMapCorrectionOnCommandBuffer(cb, cubeTexture, pass, fix, nullptr, false);
   const auto passes = bed.passes();
   ASSERT_FALSE(passes.empty());
