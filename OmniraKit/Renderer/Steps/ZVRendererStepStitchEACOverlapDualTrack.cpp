@@ -1,7 +1,9 @@
 #include "OmniraKit/Renderer/Steps/ZVRendererStepStitchEACOverlapDualTrack.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "OmniraKit/Renderer/Kernels/ZVConvertPixelFormat.h"
 #include "OmniraKit/Renderer/ZVRendererOptionsState.h"
@@ -124,7 +126,7 @@ void ZVRendererStepStitchEACOverlapDualTrack::processWithFrontPassDescriptor(
   }
   auto manager = stateManager_.lock();
   if (!manager) return;
-  if (!nadirStep_) nadirStep_ = std::make_shared<ZVRendererStepNadir>();
+  if (!nadirStep_) nadirStep_ = ZVRendererStepNadir::init();
   nadirStep_->setNadirFixBuffer(manager->nadirFixBuffer());
 
   platform::ErrorPtr nadirError;
@@ -134,14 +136,16 @@ void ZVRendererStepStitchEACOverlapDualTrack::processWithFrontPassDescriptor(
       fail(error, 3, "Missing nadirFileFrameIndex.");
       return;
     }
-    fix = nadirStep_->startWithStateManager(*manager, nadirSerializer_, nadirFileFrameIndex_, commandBuffer,
-                                            &nadirError);
+    // Frame indexes past what the file can number are read as its last frame.
+    const int index = static_cast<int>(std::clamp<int64_t>(*nadirFileFrameIndex_, std::numeric_limits<int>::min(),
+                                                           std::numeric_limits<int>::max()));
+    fix = nadirStep_->startWithStateManager(manager, nadirSerializer_, index, commandBuffer, &nadirError);
   } else if (yCbCr) {
-    fix = nadirStep_->startWithStateManager(*manager, textureYTop_, textureCbCrTop_, textureYBottom_,
+    fix = nadirStep_->startWithStateManager(manager, textureYTop_, textureCbCrTop_, textureYBottom_,
                                             textureCbCrBottom_, ioriBuffer_, overlapSize_, overlapWidth_,
                                             nadirSerializer_, commandBuffer, &nadirError);
   } else {
-    fix = nadirStep_->startWithStateManager(*manager, textureRGBTop_, textureRGBBottom_, ioriBuffer_, overlapSize_,
+    fix = nadirStep_->startWithStateManager(manager, textureRGBTop_, textureRGBBottom_, ioriBuffer_, overlapSize_,
                                             overlapWidth_, nadirSerializer_, commandBuffer, &nadirError);
   }
   if (nadirError) {

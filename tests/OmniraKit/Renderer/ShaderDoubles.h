@@ -21,3 +21,11 @@ inline void ensureSharpeningFunctions() {
                                 "fragmentShaderSharpenDilateCube", "fragmentShaderSharpenWithLumaDilatedEdgeCube"})
     ensureFragmentFunction(name);
 }
+
+// A stand-in compute kernel, by default one that writes nothing.
+inline void ensureKernelFunction(std::string_view name, platform::gpu::ComputeKernel body = {}) {
+  auto& registry = platform::gpu::ShaderLibraryRegistry::shared();
+  if (registry.function(kZVShaderLibraryBundle, name)) return;
+  if (!body) body = [](const auto&, const auto&) {};
+  registry.registerFunction(kZVShaderLibraryBundle, platform::gpu::Function::kernel(std::string(name), std::move(body)));
+}

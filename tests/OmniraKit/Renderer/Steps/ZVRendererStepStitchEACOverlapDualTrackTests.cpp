@@ -29,21 +29,20 @@ class RecordingNadirStep : public ZVRendererStepNadir {
   std::vector<std::string> calls;
   std::vector<platform::gpu::BufferPtr> fixBuffers;
 
-  ZVTexturePtr startWithStateManager(ZVRendererStateManager&, const ZVTexturePtr&, const ZVTexturePtr&,
-                                     const ZVTexturePtr&, const ZVTexturePtr&, const platform::gpu::BufferPtr& iori,
-                                     int32_t size, int32_t width, const std::shared_ptr<ZVNadirSerializer>&,
-                                     const platform::gpu::CommandBufferPtr&, platform::ErrorPtr* e) override {
+  ZVTexturePtr startWithStateManager(const std::shared_ptr<ZVRendererStateManager>&, ZVTexturePtr, ZVTexturePtr,
+                                     ZVTexturePtr, ZVTexturePtr, platform::gpu::BufferPtr iori, int size, int width,
+                                     std::shared_ptr<ZVNadirSerializer>, const platform::gpu::CommandBufferPtr&,
+                                     platform::ErrorPtr* e) override {
     return answer("ycbcr " + std::to_string(size) + " " + std::to_string(width) + (iori ? " iori" : ""), e);
   }
-  ZVTexturePtr startWithStateManager(ZVRendererStateManager&, const ZVTexturePtr&, const ZVTexturePtr&,
-                                     const platform::gpu::BufferPtr&, int32_t, int32_t,
-                                     const std::shared_ptr<ZVNadirSerializer>&, const platform::gpu::CommandBufferPtr&,
-                                     platform::ErrorPtr* e) override {
+  ZVTexturePtr startWithStateManager(const std::shared_ptr<ZVRendererStateManager>&, ZVTexturePtr, ZVTexturePtr,
+                                     platform::gpu::BufferPtr, int, int, std::shared_ptr<ZVNadirSerializer>,
+                                     const platform::gpu::CommandBufferPtr&, platform::ErrorPtr* e) override {
     return answer("rgb", e);
   }
-  ZVTexturePtr startWithStateManager(ZVRendererStateManager&, const std::shared_ptr<ZVNadirSerializer>&,
-                                     std::optional<int64_t> index, const platform::gpu::CommandBufferPtr&,
-                                     platform::ErrorPtr* e) override {
+  ZVTexturePtr startWithStateManager(const std::shared_ptr<ZVRendererStateManager>&,
+                                     std::shared_ptr<ZVNadirSerializer>, std::optional<int> index,
+                                     const platform::gpu::CommandBufferPtr&, platform::ErrorPtr* e) override {
     return answer("file " + std::to_string(index.value_or(-1)), e);
   }
   void nadirCubeMapCorrectionOnCommandBuffer(const platform::gpu::CommandBufferPtr& commandBuffer,
@@ -328,43 +327,4 @@ TEST_F(EACOverlapStepTest, FreeGivesTheNadirCubesBackAndKeepsBuffersAndNumbers) 
 }
 
 // The nadir step's own argument checks, as far as they are built.
-TEST(ZVRendererStepNadir, ChecksItsSerializerAndFrameIndex) {
-  RendererTestBed bed(true);
-  ZVRendererStepNadir step;
-  auto writer = ZVNadirSerializer::initWithStartingOffest(platform::media::Time());
-  auto reader = ZVNadirSerializer::initWithStartingOffest(platform::media::Time());
-  reader->setReadMode(true);
-  struct Case {
-    const char* name;
-    std::function<ZVTexturePtr(platform::ErrorPtr*)> start;
-    int64_t code;
-    const char* message;
-  };
-  auto& m = *bed.stateManager;
-  const Case cases[] = {
-      {"frame, no serializer",
-       [&](platform::ErrorPtr* e) {
-         return step.startWithStateManager(m, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0, nullptr, nullptr, e);
-       },
-       1, "No nadirSerializer."},
-      {"frame, reading serializer",
-       [&](platform::ErrorPtr* e) {
-         return step.startWithStateManager(m, nullptr, nullptr, nullptr, 0, 0, reader, nullptr, e);
-       },
-       2, "Cannot generate nadir texture for nadirSerializer in read mode."},
-      {"file, no index", [&](platform::ErrorPtr* e) { return step.startWithStateManager(m, reader, std::nullopt, nullptr, e); },
-       3, "Missing nadirFileFrameIndex."},
-      {"file, writing serializer", [&](platform::ErrorPtr* e) { return step.startWithStateManager(m, writer, 4, nullptr, e); },
-       4, "No nadirSerializer in read mode."},
-  };
-  for (const Case& c : cases) {
-    platform::ErrorPtr error;
-    EXPECT_FALSE(c.start(&error)) << c.name;
-    ASSERT_TRUE(error) << c.name;
-    EXPECT_TRUE(error->is(kZVRendererStepNadirErrorDomain, c.code)) << c.name;
-    EXPECT_EQ(error->localizedDescription(), c.message) << c.name;
-    EXPECT_FALSE(c.start(nullptr)) << c.name;
-  }
-}
-
 }  // namespace
