@@ -149,6 +149,15 @@ TEST_F(WebcamDaemonSimulatorTest, WithACameraTheRunningWebcamDecodesTheCamerasSt
   ASSERT_TRUE(platform::DispatchQueue::runMainUntil([&] { return saw("webcam stopped"); }, std::chrono::seconds(10)));
   EXPECT_FALSE(simulated.isStreaming());
   EXPECT_TRUE(saw("connected; webcam resolutions 4 7 12"));
+  // The camera came the users' road: the scanner asked for its info on the loopback link, then the
+  // connector fetched its description and read its status, all before the webcam was started.
+  std::vector<std::string> paths;
+  for (const auto& request : camera.requests()) paths.push_back(request.path);
+  ASSERT_GE(paths.size(), 3u);
+  EXPECT_EQ(std::vector<std::string>(paths.begin(), paths.begin() + 3),
+            (std::vector<std::string>{"/zv/zvControl/info", "/zv/zvControl", "/zv/zvControl/status"}));
+  const auto start = std::find(paths.begin(), paths.end(), "/zv/zvWebcam/STARTLTP");
+  EXPECT_NE(start, paths.end());
 }
 
 }  // namespace
