@@ -271,11 +271,7 @@ void ZVVideoDecoder::handleDecodedFrame(int32_t status, uint32_t infoFlags, cons
   }
   SampleTimingInfo timing{duration, pts, Time::invalid()};
   SampleBufferPtr frame = SampleBuffer::createReadyWithImageBuffer(image, imageDescription_, timing);
-  if (!frame) return;
-  // One access unit can complete more than one picture (one the decoder held, then its own): each
-  // goes out, in the order the decoder gave them, rather than the last one alone.
-  if (*pendingOutput_) deliverFrame(*pendingOutput_, lastRotation_);
-  *pendingOutput_ = std::move(frame);
+  if (frame) *pendingOutput_ = std::move(frame);
 }
 
 void ZVVideoDecoder::outputSampleBuffer(const SampleBufferPtr& sampleBuffer) {
