@@ -4,17 +4,9 @@
 #include <cstdlib>
 #include <optional>
 
-#include "ZelvoSDK/classes/Camera/Control/Commands/Init/ZVInitCommand.h"
-#include "ZelvoSDK/classes/Camera/Control/ZVCommandSenderManager.h"
-#include "ZelvoSDK/classes/Camera/HTTP/ZVControlCommandSender.h"
-#include "ZelvoSDK/classes/Camera/HTTP/ZVURLJSONResponseSerializer.h"
 #include "ZelvoSDK/classes/Camera/ZVCamera.h"
-#include "ZelvoSDK/classes/Models/Camera/ZVCameraDescriptionJSONParser.h"
-#include "ZelvoSDK/classes/Models/Values/ZVCameraStatusKeys.h"
 #include "ZelvoSDK/proto/vorp_enum_window_size.pb.h"
-#include "platform/dispatch/DispatchQueue.h"
-#include "platform/net/HTTPEndpoint.h"
-#include "platform/net/URLRequest.h"
+#include "tools/CameraLinkConnection.h"
 
 std::shared_ptr<WebcamRoad> WebcamRoad::create(Options options, Log log) {
   return std::shared_ptr<WebcamRoad>(new WebcamRoad(std::move(options), std::move(log)));
@@ -49,71 +41,36 @@ void WebcamRoad::stop() {
 }
 
 void WebcamRoad::connect(std::function<void()> connected) {
-  client_ = ZVHTTPCameraClient::create();
-  auto sender = ZVControlCommandSender::commandSenderForEthernetWithHTTPClient(client_, options_.cameraAddress, options_.cameraPort, "");
-  log_("daemon: connecting to the camera at " + options_.cameraAddress + ":" + std::to_string(options_.cameraPort));
+  CameraLinkConnection::Options link;
+  link.cameraAddress = options_.cameraAddress;
+  link.cameraPort = options_.cameraPort;
+  link.sessionConfiguration = options_.sessionConfiguration;
+  link_ = CameraLinkConnection::create(std::move(link));
+  log_("daemon: looking for the camera at " + options_.cameraAddress + ":" + std::to_string(options_.cameraPort));
   std::weak_ptr<WebcamRoad> weak = weak_from_this();
-  sender->processCommand(std::make_shared<ZVInitCommand>(), [weak, sender, connected](ZVCommandResponsePtr response) {
-    platform::DispatchQueue::main()->async([weak, sender, connected, response] {
-      auto self = weak.lock();
-      if (!self) return;
-      platform::ErrorPtr error = response->error();
-      auto descriptor = error ? nullptr : ZVCameraDescriptionJSONParser::parse(response->data(), &error);
-      if (!descriptor) {
-        self->log_("daemon: the camera gave no description: " + (error ? error->localizedDescription() : std::string()));
-        connected();
-        return;
-      }
-      auto camera = ZVCamera::create(descriptor);
-      auto senders = std::make_shared<ZVCommandSenderManager>();
-      senders->registerCommandSender(sender);
-      camera->setCommandSenderManager(senders);
-      self->camera_ = camera;
-      self->readStatus([weak, connected] {
-        auto self = weak.lock();
-        if (!self) return;
-        self->webcam_ = self->camera_->featureByClass<ZVCameraFeatureWebcam>();
-        if (!self->webcam_) {
-          self->log_("daemon: the camera has no webcam");
-        } else {
-          auto server = self->webcam_->webcam()->server();
-          server->setPort(self->options_.cameraStreamPort);
-          server->setLocalPort(self->options_.localStreamPort);
-          self->webcam_->setDelegate(self);
-          std::string resolutions;
-          for (int64_t r : self->webcam_->supportedResolutions()) resolutions += " " + std::to_string(r);
-          self->log_("daemon: connected; webcam resolutions" + resolutions);
-        }
-        connected();
-      });
-    });
+  link_->start([weak, connected](std::shared_ptr<ZVCamera> camera, platform::ErrorPtr error) {
+    auto self = weak.lock();
+    if (!self) return;
+    if (!camera) {
+      self->log_("daemon: the camera could not be connected: " + (error ? error->localizedDescription() : std::string()));
+      connected();
+      return;
+    }
+    self->camera_ = camera;
+    self->webcam_ = camera->featureByClass<ZVCameraFeatureWebcam>();
+    if (!self->webcam_) {
+      self->log_("daemon: the camera has no webcam");
+    } else {
+      auto server = self->webcam_->webcam()->server();
+      server->setPort(self->options_.cameraStreamPort);
+      server->setLocalPort(self->options_.localStreamPort);
+      self->webcam_->setDelegate(self);
+      std::string resolutions;
+      for (int64_t r : self->webcam_->supportedResolutions()) resolutions += " " + std::to_string(r);
+      self->log_("daemon: connected; webcam resolutions" + resolutions);
+    }
+    connected();
   });
-}
-
-void WebcamRoad::readStatus(std::function<void()> done) {
-  const auto endpoint = platform::HTTPEndpoint::make("http", options_.cameraAddress, options_.cameraPort);
-  const auto url = endpoint ? endpoint->url("/zv/zvControl/status") : std::nullopt;
-  std::weak_ptr<WebcamRoad> weak = weak_from_this();
-  auto finish = [weak, done](const platform::Value* answer) {
-    platform::DispatchQueue::main()->async([weak, done, reply = answer != nullptr, status = answer ? *answer : platform::Value()] {
-      auto self = weak.lock();
-      if (!self || !self->camera_) return;
-      // A camera that answers is on; what it says of itself comes on top.
-      platform::Value values = status.find(std::string_view("status")) ? *status.find(std::string_view("status"))
-                                                                       : platform::Value(platform::Dictionary());
-      if (values.isDictionary()) {
-        values.dictionaryPtr()->set(platform::Value(std::string(kZVCameraCustomStatus_PoweredOn)), platform::Value(reply));
-      }
-      self->camera_->updateStatus(values);
-      if (const platform::Value* values = status.find(std::string_view("settings"))) self->camera_->updateSettings(*values);
-      done();
-    });
-  };
-  client_->sendRequest(
-      url ? std::optional<platform::URLRequest>(platform::URLRequest(*url)) : std::nullopt,
-      std::make_shared<ZVURLJSONResponseSerializer>(),
-      [finish](const std::shared_ptr<ZVHTTPClient>&, const platform::Value& object) { finish(&object); },
-      [finish](const std::shared_ptr<ZVHTTPClient>&, const platform::ErrorPtr&) { finish(nullptr); });
 }
 
 namespace {

@@ -1,9 +1,8 @@
 #pragma once
 // What the webcam daemon does with the camera SDK, run against a camera on an HTTP address (the
-// simulated camera in the demo): it connects (the init command fetches the camera's description,
-// the camera object is made with an HTTP control sender, and the camera's status is read), then
-// puts the camera into webcam mode through its webcam feature and counts the decoded frames that
-// arrive. Until USB-Ethernet discovery and connection are there, the road makes the camera itself.
+// simulated camera in the demo): the SDK's scanner finds the camera on its link and its connector
+// connects it, as for a user's camera; then the road puts the camera into webcam mode through its
+// webcam feature and counts the decoded frames that arrive.
 //
 // Every call and every report runs on the main queue; reports go to the log callback as lines.
 
@@ -11,12 +10,14 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "ZelvoSDK/classes/Camera/Features/OSX/ZVCameraFeatureWebcam.h"
-#include "ZelvoSDK/classes/Camera/HTTP/ZVHTTPCameraClient.h"
+#include "platform/net/URLSessionConfiguration.h"
 
+class CameraLinkConnection;
 class ZVCamera;
 
 class WebcamRoad : public ZVCameraFeatureWebcamDelegate, public std::enable_shared_from_this<WebcamRoad> {
@@ -27,6 +28,8 @@ class WebcamRoad : public ZVCameraFeatureWebcamDelegate, public std::enable_shar
     // The camera's stream port (keep-alives go there) and this host's (the stream comes there).
     uint16_t cameraStreamPort = 8554;
     uint16_t localStreamPort = 8554;
+    // The HTTP clients' session settings (none: the SDK's defaults).
+    std::optional<platform::URLSessionConfiguration> sessionConfiguration;
   };
   using Log = std::function<void(const std::string& line)>;
 
@@ -48,12 +51,11 @@ class WebcamRoad : public ZVCameraFeatureWebcamDelegate, public std::enable_shar
  private:
   WebcamRoad(Options options, Log log) : options_(std::move(options)), log_(std::move(log)) {}
   void connect(std::function<void()> connected);
-  void readStatus(std::function<void()> done);
   void startPreview(uint64_t resolution);
 
   const Options options_;
   const Log log_;
-  std::shared_ptr<ZVHTTPCameraClient> client_;
+  std::shared_ptr<CameraLinkConnection> link_;
   std::shared_ptr<ZVCamera> camera_;
   std::shared_ptr<ZVCameraFeatureWebcam> webcam_;
   bool connecting_ = false;

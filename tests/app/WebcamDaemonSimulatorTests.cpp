@@ -141,14 +141,22 @@ TEST_F(WebcamDaemonSimulatorTest, WithACameraTheRunningWebcamDecodesTheCamerasSt
   startDaemonDriving(camera, simulated, 4);
   ASSERT_TRUE(daemon);
   for (uint64_t state : WebcamDaemonSimulator::kArrivalStory) ASSERT_TRUE(nextSecondShows(state)) << state;
-  ASSERT_TRUE(platform::DispatchQueue::runMainUntil([&] { return saw("webcam started"); }, std::chrono::seconds(10)));
-  ASSERT_TRUE(platform::DispatchQueue::runMainUntil([&] { return saw("1 frames decoded from the camera (320x240"); },
-                                                    std::chrono::seconds(10)));
+  ASSERT_TRUE(waitFor([&] { return saw("webcam started"); }));
+  ASSERT_TRUE(waitFor([&] { return saw("1 frames decoded from the camera (320x240"); }));
   daemon->setState(6);
   daemon->pauseWebCam();
-  ASSERT_TRUE(platform::DispatchQueue::runMainUntil([&] { return saw("webcam stopped"); }, std::chrono::seconds(10)));
+  ASSERT_TRUE(waitFor([&] { return saw("webcam stopped"); }));
   EXPECT_FALSE(simulated.isStreaming());
   EXPECT_TRUE(saw("connected; webcam resolutions 4 7 12"));
+  // The camera came the users' road: the scanner asked for its info on the loopback link, then the
+  // connector fetched its description and read its status, all before the webcam was started.
+  std::vector<std::string> paths;
+  for (const auto& request : camera.requests()) paths.push_back(request.path);
+  ASSERT_GE(paths.size(), 3u);
+  EXPECT_EQ(std::vector<std::string>(paths.begin(), paths.begin() + 3),
+            (std::vector<std::string>{"/zv/zvControl/info", "/zv/zvControl", "/zv/zvControl/status"}));
+  const auto start = std::find(paths.begin(), paths.end(), "/zv/zvWebcam/STARTLTP");
+  EXPECT_NE(start, paths.end());
 }
 
 }  // namespace
@@ -185,15 +193,13 @@ TEST_F(WebcamDaemonSimulatorTest, AfterChoosing480AndARelaunchTheStreamHas480Lin
   startDaemonDriving(camera, simulated, 1);
   ASSERT_TRUE(daemon);
   for (uint64_t state : WebcamDaemonSimulator::kArrivalStory) ASSERT_TRUE(nextSecondShows(state)) << state;
-  ASSERT_TRUE(platform::DispatchQueue::runMainUntil([&] { return saw("frames decoded from the camera (1280x720"); },
-                                                    std::chrono::seconds(20)));
+  ASSERT_TRUE(waitFor([&] { return saw("frames decoded from the camera (1280x720"); }));
 
   daemon->setPreferedResolution(2);
   daemon->killDaemon();
   forgetLines();
   for (uint64_t state : WebcamDaemonSimulator::kArrivalStory) ASSERT_TRUE(nextSecondShows(state)) << state;
-  ASSERT_TRUE(platform::DispatchQueue::runMainUntil([&] { return saw("frames decoded from the camera (848x480"); },
-                                                    std::chrono::seconds(20)));
+  ASSERT_TRUE(waitFor([&] { return saw("frames decoded from the camera (848x480"); }));
   EXPECT_TRUE(saw("starting the webcam at window size 4 for the preferred resolution 2"));
 }
 

@@ -68,14 +68,15 @@ class BLEBlueZBackendTest : public ::testing::Test {
     EXPECT_TRUE(waitFor([&] {
       camera_->advertise(-50);
       bluez_->sync();
-      return !recorder_->discovered.empty();
+      return !recorder_->discovered().empty();
     }));
     // Without the duplicates option the camera's later advertisements in this scan are not news.
     for (int i = 0; i < 3; ++i) camera_->advertise(-40);
     bluez_->sync();
     central_->stopScan();
     recorder_->take();
-    return recorder_->discovered.empty() ? nullptr : recorder_->discovered.front();
+    const auto discovered = recorder_->discovered();
+    return discovered.empty() ? nullptr : discovered.front();
   }
 
   // The camera, connected, with its GATT tree discovered and the recorder as its delegate.
@@ -147,8 +148,9 @@ TEST_F(BLEBlueZBackendTest, DiscoveryCarriesTheAdvertisementOncePerScan) {
   auto p = discoverCamera();
   ASSERT_TRUE(p);
   EXPECT_EQ(p->identifier(), kCameraId);
-  ASSERT_EQ(recorder_->advertisements.size(), 1u);
-  const Value& advertisement = recorder_->advertisements.front();
+  const auto advertisements = recorder_->advertisements();
+  ASSERT_EQ(advertisements.size(), 1u);
+  const Value& advertisement = advertisements.front();
   EXPECT_EQ(advertisement.find(kBLEAdvertisementDataLocalNameKey)->string(), "Camera");
   EXPECT_EQ(advertisement.find(kBLEAdvertisementDataManufacturerDataKey)->bytesPtr()[0], (Bytes{0x34, 0x12, 0x01, 0x02, 0x03}));
   EXPECT_EQ(BLEAdvertisementData::serviceUUIDsInValue(advertisement), std::vector<BluetoothUUID>{kCameraService});

@@ -146,8 +146,11 @@ TEST_F(BLECentralManagerTest, ScanFiltersByAdvertisedServiceAndReportsOncePerSca
   EXPECT_EQ(bed_.radio()->scanRequests().back().options, duplicates);
 
   // The same peripheral object each time, with the advertisement as the backend reported it.
-  EXPECT_EQ(recorder_->discovered[1], recorder_->discovered[4]);
-  const Value& advertised = recorder_->advertisements[1];
+  const auto discovered = recorder_->discovered();
+  const auto advertisements = recorder_->advertisements();
+  ASSERT_GE(discovered.size(), 5u);
+  EXPECT_EQ(discovered[1], discovered[4]);
+  const Value& advertised = advertisements[1];
   EXPECT_EQ(advertised.find(kBLEAdvertisementDataLocalNameKey)->string(), "Camera");
   EXPECT_EQ(BLEAdvertisementData::serviceUUIDsInValue(advertised),
             (std::vector<BluetoothUUID>{kInfoService, kCameraService}));
@@ -312,7 +315,7 @@ TEST_F(BLECentralManagerTest, RetrievesKnownPeripheralsByIdentifierInAnyCase) {
   auto found = central_->retrievePeripheralsWithIdentifiers(
       {"11111111-2222-3333-4444-555555555555", "aaaaaaaa-bbbb-cccc-dddd-000000000000", "not an identifier"});
   ASSERT_EQ(found.size(), 1u);
-  EXPECT_EQ(found[0], recorder_->discovered.at(0));
+  EXPECT_EQ(found[0], recorder_->discovered().at(0));
   EXPECT_EQ(found[0]->identifier(), kCameraId);
   EXPECT_EQ(found[0]->name(), "Camera");
 }

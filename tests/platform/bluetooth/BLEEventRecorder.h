@@ -37,8 +37,8 @@ class Recorder : public BLECentralManagerDelegate, public BLEPeripheralDelegate 
                                            const std::shared_ptr<BLEPeripheral>& peripheral, const Value& advertisement,
                                            int32_t rssi) override {
     std::lock_guard lock(mutex_);
-    discovered.push_back(peripheral);
-    advertisements.push_back(advertisement);
+    discovered_.push_back(peripheral);
+    advertisements_.push_back(advertisement);
     events_.push_back("discover " + peripheral->name().value_or("?") + " " + std::to_string(rssi));
   }
   void centralManagerDidConnectPeripheral(const std::shared_ptr<BLECentralManager>&,
@@ -84,8 +84,15 @@ class Recorder : public BLECentralManagerDelegate, public BLEPeripheralDelegate 
     return std::exchange(events_, {});
   }
 
-  std::vector<std::shared_ptr<BLEPeripheral>> discovered;
-  std::vector<Value> advertisements;
+  // What discovery brought so far, in order (copies: the central's queue keeps adding).
+  std::vector<std::shared_ptr<BLEPeripheral>> discovered() {
+    std::lock_guard lock(mutex_);
+    return discovered_;
+  }
+  std::vector<Value> advertisements() {
+    std::lock_guard lock(mutex_);
+    return advertisements_;
+  }
 
  private:
   void add(std::string line) {
@@ -94,6 +101,8 @@ class Recorder : public BLECentralManagerDelegate, public BLEPeripheralDelegate 
   }
   std::mutex mutex_;
   std::vector<std::string> events_;
+  std::vector<std::shared_ptr<BLEPeripheral>> discovered_;
+  std::vector<Value> advertisements_;
 };
 
 using Events = std::vector<std::string>;

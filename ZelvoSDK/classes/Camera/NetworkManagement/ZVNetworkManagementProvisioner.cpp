@@ -9,6 +9,18 @@
 #include "ZelvoSDK/classes/Camera/ZVCamera.h"
 #include "ZelvoSDK/classes/Models/Values/ZVNetworkManagementScanResult.h"
 
+namespace {
+
+// The provisioner's camera, the provisioner held only while it is read: a block on the queue that
+// kept it while the command went out would keep it alive after its owner let go, and the reply
+// would then be taken for it.
+std::shared_ptr<ZVCamera> cameraOf(const std::weak_ptr<ZVNetworkManagementProvisioner>& weak) {
+  const auto self = weak.lock();
+  return self ? self->camera() : nullptr;
+}
+
+}  // namespace
+
 std::shared_ptr<ZVNetworkManagementProvisioner> ZVNetworkManagementProvisioner::create(
     const std::shared_ptr<ZVCamera>& camera) {
   return std::shared_ptr<ZVNetworkManagementProvisioner>(new ZVNetworkManagementProvisioner(camera));
@@ -27,8 +39,7 @@ void ZVNetworkManagementProvisioner::requestWiFiAPList(APListCompletion completi
   };
   std::weak_ptr<ZVNetworkManagementProvisioner> weak = weak_from_this();
   queue_->async([weak, done] {
-    const auto self = weak.lock();
-    const auto camera = self ? self->camera() : nullptr;
+    const auto camera = cameraOf(weak);
     if (!camera) return;
     camera->processCommand(std::make_shared<ZVNetworkManagementScanStartCommand>(),
                            [weak, done](ZVCommandResponsePtr response) {
@@ -58,8 +69,7 @@ void ZVNetworkManagementProvisioner::connectToWiFiSSID(std::string ssid, std::op
   std::weak_ptr<ZVNetworkManagementProvisioner> weak = weak_from_this();
   queue_->async([weak, ssid = std::move(ssid), password = std::move(password), intent,
                  completionBlock = std::move(completionBlock)]() mutable {
-    const auto self = weak.lock();
-    const auto camera = self ? self->camera() : nullptr;
+    const auto camera = cameraOf(weak);
     if (!camera) return;
     std::shared_ptr<ZVCommand> command;
     if (password) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 
 #include "ZelvoSDK/classes/Camera/Control/ZVCommandSender.h"
@@ -11,7 +12,9 @@
 #include "ZelvoSDK/classes/Models/Values/ZVCameraStatusKeys.h"
 #include "ZelvoSDK/classes/Utilities/ZVSDKError.h"
 #include "platform/dispatch/DispatchQueue.h"
+#include "ZelvoSDK/classes/Camera/HTTP/ZVHTTPCameraClient.h"
 #include "tests/ZelvoSDK/Camera/CameraTestSupport.h"
+#include "tests/ZelvoSDK/Camera/ConnectedCameraSupport.h"
 #include "tests/ZelvoSDK/Camera/HTTP/HTTPTestSupport.h"
 #include "tests/ZelvoSDK/Camera/Status/StatusTestDoubles.h"
 
@@ -386,6 +389,31 @@ TEST_F(ConnectorTest, ABLEOnlyRequestIsWhereTheNetworkMustChange) {
   EXPECT_TRUE(ZVCameraConnector::isNetworkChangeRequiredForConnectionRequest(*request({plain})));
   EXPECT_FALSE(ZVCameraConnector::isNetworkChangeRequiredForConnectionRequest(*request({plain, ethernet()})));
   EXPECT_FALSE(ZVCameraConnector::isNetworkChangeRequiredForConnectionRequest(*request({ethernet()})));
+}
+
+}  // namespace
+
+namespace {
+
+// The road a user's camera takes, over loopback: the scanner asks the simulated camera for its
+// info, the connector fetches its description and reads its status, and the camera is made.
+class LoopbackConnectionTest : public http_test::HTTPTest {};
+
+TEST_F(LoopbackConnectionTest, TheScannerFindsTheSimulatedCameraAndTheConnectorConnectsIt) {
+  test_support::CameraHTTPSimulator simulator;
+  auto session = ZVHTTPCameraClient::defaultSessionConfiguration();
+  session.timeoutClock = clock;
+  const auto camera = cameratest::connectedCamera(simulator, session);
+  ASSERT_TRUE(camera);
+  EXPECT_EQ(camera->model(), 21u);
+  std::vector<std::string> paths;
+  for (const auto& request : simulator.requests()) paths.push_back(request.path);
+  ASSERT_GE(paths.size(), 2u);
+  EXPECT_EQ(paths[0], "/zv/zvControl/info");
+  EXPECT_EQ(paths[1], "/zv/zvControl");
+  EXPECT_NE(std::find(paths.begin(), paths.end(), "/zv/zvControl/status"), paths.end());
+  const auto host = simulator.requests().front().header("Host");
+  EXPECT_EQ(host, "127.0.0.1:" + std::to_string(simulator.port()));
 }
 
 }  // namespace

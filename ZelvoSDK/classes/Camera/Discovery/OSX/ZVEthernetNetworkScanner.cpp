@@ -1,5 +1,7 @@
 #include "ZelvoSDK/classes/Camera/Discovery/OSX/ZVEthernetNetworkScanner.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <sys/socket.h>
 
 #include <algorithm>
@@ -71,7 +73,7 @@ ZVEthernetNetworkScanner::~ZVEthernetNetworkScanner() { stop(); }
 
 std::optional<std::vector<ZVEthernetInterface>> ZVEthernetNetworkScanner::cameraEthernetInterfaces(
     const std::optional<std::vector<platform::InterfaceAddress>>& addresses,
-    const std::vector<std::string>& wifiInterfaceNames) {
+    const std::vector<std::string>& wifiInterfaceNames, const CameraAddressRule& rule) {
   if (!addresses) return std::nullopt;
   std::vector<ZVEthernetInterface> candidates;
   for (const auto& entry : *addresses) {
@@ -79,19 +81,35 @@ std::optional<std::vector<ZVEthernetInterface>> ZVEthernetNetworkScanner::camera
     if (std::find(wifiInterfaceNames.begin(), wifiInterfaceNames.end(), entry.interfaceName) != wifiInterfaceNames.end()) {
       continue;
     }
-    if (!std::regex_search(entry.address, addressPattern(), std::regex_constants::match_continuous)) continue;
-    const auto lastDot = entry.address.rfind('.');
-    const std::string remote = entry.address.substr(0, lastDot + 1) + std::string(kCameraHostNumber);
-    ZVEthernetInterface interface(entry.interfaceName, entry.address, remote);
+    auto remote = rule ? rule(entry) : usbEthernetCameraAddress(entry);
+    if (!remote || remote->empty()) continue;
+    ZVEthernetInterface interface(entry.interfaceName, entry.address, std::move(*remote));
     ZVLOG(logComponent(), ZVSDKLogLevelDebug, "Found network interface - %s", interface.description().c_str());
     candidates.push_back(std::move(interface));
   }
   return candidates;
 }
 
+std::optional<std::string> ZVEthernetNetworkScanner::usbEthernetCameraAddress(const platform::InterfaceAddress& address) {
+  if (address.family != AF_INET) return std::nullopt;
+  if (!std::regex_search(address.address, addressPattern(), std::regex_constants::match_continuous)) return std::nullopt;
+  const auto lastDot = address.address.rfind('.');
+  return address.address.substr(0, lastDot + 1) + std::string(kCameraHostNumber);
+}
+
+ZVEthernetNetworkScanner::CameraAddressRule ZVEthernetNetworkScanner::loopbackCameraRule(std::string cameraAddress) {
+  in_addr parsed{};
+  const bool loopback = ::inet_pton(AF_INET, cameraAddress.c_str(), &parsed) == 1 && (ntohl(parsed.s_addr) >> 24) == 127;
+  return [loopback, cameraAddress = std::move(cameraAddress)](const platform::InterfaceAddress& address) {
+    if (!loopback || address.family != AF_INET || address.address != cameraAddress) return std::optional<std::string>();
+    return std::optional<std::string>(cameraAddress);
+  };
+}
+
 std::optional<std::vector<ZVEthernetInterface>> ZVEthernetNetworkScanner::cameraEthernetInterfaces() const {
   if (!configuration_.interfaces) return std::nullopt;
-  return cameraEthernetInterfaces(configuration_.interfaces->interfaceAddresses(), wifiInterfaceNames());
+  return cameraEthernetInterfaces(configuration_.interfaces->interfaceAddresses(), wifiInterfaceNames(),
+                                  configuration_.cameraAddressRule);
 }
 
 std::vector<std::string> ZVEthernetNetworkScanner::wifiInterfaceNames() const {

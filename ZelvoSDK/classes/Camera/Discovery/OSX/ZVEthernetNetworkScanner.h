@@ -1,6 +1,7 @@
 #pragma once
 // Finds cameras on USB-Ethernet links. The host's end of such a link holds an IPv4 address in
-// 172.2x (second octet starting with 2), the camera answers at host 51 of the same /24. Each new
+// 172.2x (second octet starting with 2), the camera answers at host 51 of the same /24. That rule
+// can be replaced: a camera simulated on this host is reached over loopback. Each new
 // wired candidate's camera is asked for its info over HTTP; a camera that answers is reported
 // to the delegate, one result per interface. Every IPv4 address or link change of the host
 // starts a new synchronisation: vanished interfaces are reported removed, new ones asked; an
@@ -12,6 +13,7 @@
 // queue, so the scanner needs no lock. A pending request keeps the scanner alive until its reply.
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -38,12 +40,18 @@ class ZVEthernetNetworkScanner : public ZVNetworkScanner, public std::enable_sha
   static constexpr std::string_view kCameraHostNumber = "51";
   static constexpr int64_t kCameraPort = 80;
 
+  // Which host addresses lead to a camera: the camera's address behind a host IPv4 address, none
+  // for an address that is no camera link.
+  using CameraAddressRule = std::function<std::optional<std::string>(const platform::InterfaceAddress& address)>;
+
   struct Configuration {
     std::shared_ptr<platform::NetworkInterfaceSource> interfaces;  // null: the network environment's
     std::shared_ptr<platform::NetworkChangeSource> changes;        // null: the network environment's
     int64_t cameraPort = kCameraPort;
     // For the camera-info requests' HTTP clients and the connectables' (null: the SDK's defaults).
     std::optional<platform::URLSessionConfiguration> sessionConfiguration;
+    // Null: the USB-Ethernet links' rule (usbEthernetCameraAddress).
+    CameraAddressRule cameraAddressRule;
   };
 
   static std::shared_ptr<ZVEthernetNetworkScanner> create();
@@ -57,12 +65,18 @@ class ZVEthernetNetworkScanner : public ZVNetworkScanner, public std::enable_sha
   std::shared_ptr<ZVNetworkScannerDelegate> delegate() const override { return delegate_.lock(); }
   void setDelegate(std::weak_ptr<ZVNetworkScannerDelegate> delegate) override { delegate_ = std::move(delegate); }
 
-  // The candidates among `addresses` in their order: IPv4 addresses matching the pattern on
-  // interfaces not named in `wifiInterfaceNames`, each with its camera address. One interface
-  // with two matching addresses gives two entries. None when the list can't be read.
+  // The candidates among `addresses` in their order: IPv4 addresses the rule (null: the
+  // USB-Ethernet one) takes, on interfaces not named in `wifiInterfaceNames`, each with its camera
+  // address. One interface with two such addresses gives two entries. None when the list can't
+  // be read.
   static std::optional<std::vector<ZVEthernetInterface>> cameraEthernetInterfaces(
       const std::optional<std::vector<platform::InterfaceAddress>>& addresses,
-      const std::vector<std::string>& wifiInterfaceNames);
+      const std::vector<std::string>& wifiInterfaceNames, const CameraAddressRule& rule = nullptr);
+  // The USB-Ethernet rule: an address matching the pattern, the camera at host 51 of its /24.
+  static std::optional<std::string> usbEthernetCameraAddress(const platform::InterfaceAddress& address);
+  // A camera simulated on this host: the host's loopback address `cameraAddress` (in 127.0.0.0/8)
+  // is the link, and the camera answers on it. Any other address, given or found, is no link.
+  static CameraAddressRule loopbackCameraRule(std::string cameraAddress);
 
   // By interface name: what was reported, and the interfaces whose camera answered.
   const std::map<std::string, std::shared_ptr<ZVEthernetScanResult>>& scanResults() const { return scanResults_; }

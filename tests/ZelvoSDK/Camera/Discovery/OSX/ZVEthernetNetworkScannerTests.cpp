@@ -53,6 +53,33 @@ TEST(ZVEthernetNetworkScannerTest, CandidateInterfacesAreWired172Dot2xAddressesW
   EXPECT_FALSE(ZVEthernetNetworkScanner::cameraEthernetInterfaces(std::nullopt, wifi));
 }
 
+// The loopback rule takes only the loopback address it was given, and only when that is loopback.
+TEST(ZVEthernetNetworkScannerTest, TheLoopbackRuleTakesOnlyItsOwnLoopbackAddress) {
+  struct Case {
+    const char* name;
+    const char* ruleAddress;
+    std::vector<platform::InterfaceAddress> addresses;
+    Candidates expected;
+  };
+  const Case cases[] = {
+      {"its address", "127.0.0.1", {ipv4("lo", "127.0.0.1")}, {{"lo", "127.0.0.1", "127.0.0.1"}}},
+      {"another loopback address", "127.0.0.2", {ipv4("lo", "127.0.0.1"), ipv4("lo", "127.0.0.2")},
+       {{"lo", "127.0.0.2", "127.0.0.2"}}},
+      {"USB links are not taken", "127.0.0.1", {ipv4("usb0", "172.20.10.5"), ipv4("lo", "127.0.0.1")},
+       {{"lo", "127.0.0.1", "127.0.0.1"}}},
+      {"not loopback", "172.20.10.5", {ipv4("usb0", "172.20.10.5")}, {}},
+      {"not an address", "localhost", {ipv4("lo", "127.0.0.1")}, {}},
+      {"IPv6 loopback", "::1", {{"lo", AF_INET6, "::1", {}, {}, IFF_UP}}, {}},
+      {"Wi-Fi still left out", "127.0.0.1", {ipv4("wlan0", "127.0.0.1")}, {}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(table(ZVEthernetNetworkScanner::cameraEthernetInterfaces(
+                  c.addresses, {"wlan0"}, ZVEthernetNetworkScanner::loopbackCameraRule(c.ruleAddress))),
+              c.expected)
+        << c.name;
+  }
+}
+
 class RecordingScannerDelegate : public ZVNetworkScannerDelegate {
  public:
   struct Event {
@@ -146,6 +173,26 @@ TEST_F(EthernetScannerTest, AnsweringCameraIsReportedWithItsIdentifierAndConnect
   EXPECT_EQ(connectable->macAddress(), "0641690ABC0D");  // the info's MAC rule for model 21
   EXPECT_EQ(scanner->scanResults().count("usb0"), 1u);
   EXPECT_EQ(scanner->interfaces().count("usb0"), 1u);
+}
+
+// With the loopback rule the scanner asks the camera on the loopback address itself, and its
+// connectable leads there.
+TEST_F(EthernetScannerTest, WithTheLoopbackRuleTheCameraOnLoopbackIsFound) {
+  ZVEthernetNetworkScanner::Configuration configuration{network.interfaces, network.changes, simulator.port(),
+                                                        std::nullopt};
+  configuration.cameraAddressRule = ZVEthernetNetworkScanner::loopbackCameraRule("127.0.0.1");
+  scanner = ZVEthernetNetworkScanner::create(configuration);
+  scanner->setDelegate(delegate);
+  setAddresses({ipv4("usb0", "172.20.10.5"), ipv4("lo", "127.0.0.1")});
+  scanner->start();
+  ASSERT_TRUE(waitForEvents(1));
+  EXPECT_EQ(requestedHosts(), (std::vector<std::string>{"127.0.0.1:" + std::to_string(simulator.port()) +
+                                                        "/zv/zvControl/info"}));
+  const auto connectable = delegate->events[0].result->ethernetConnectable();
+  ASSERT_TRUE(connectable);
+  EXPECT_EQ(connectable->localAddress(), "127.0.0.1");
+  EXPECT_EQ(connectable->remoteAddress(), "127.0.0.1");
+  EXPECT_EQ(connectable->port(), simulator.port());
 }
 
 TEST_F(EthernetScannerTest, AnAddressChangeAsksTheNewAddressFirstThenReportsTheOldResultRemoved) {
