@@ -1,11 +1,12 @@
-// The Gaussian blurs over 8-bit textures (R8, RG8, RGBA8 or BGRA8, source and destination of one
-// format): the 3 × 3 blur ("gaussianBlurNoMipMap") and the 5 × 5 blur ("gaussianBlur5x5"), with
-// binomial weights and edges repeated. The half forms take a destination of any size, half the
-// source's in the pyramids: each destination texel is blurred around the source texel under its
-// centre. With usingEAC set the picture is a 3 × 2 grid of cube faces and no blur reaches across
-// a face's edge. The cube pass ("fragmentShaderGaussian3x3Cube") blurs each face of the input cube
-// into the same face of the target, face by face. Whole rows, no allocation once a thread's
-// scratch rows have grown; a grid that overshoots its destination writes nothing outside it.
+// The Gaussian blurs over 8-bit textures (R8, RG8, RGBA8 or BGRA8) and 16-bit ones (R16, RGBA16),
+// source and destination of one format: the 3 × 3 blur ("gaussianBlurNoMipMap") and the 5 × 5
+// blur ("gaussianBlur5x5"), with binomial weights and edges repeated. The half forms take a
+// destination of any size, half the source's in the pyramids: each destination texel is blurred
+// around the source texel under its centre. With usingEAC set the picture is a 3 × 2 grid of cube
+// faces and no blur reaches across a face's edge. The cube pass ("fragmentShaderGaussian3x3Cube")
+// blurs each face of the input cube into the same face of the target, face by face. Whole rows, no
+// allocation once a thread's scratch rows have grown; a grid that overshoots its destination
+// writes nothing outside it.
 
 #include <algorithm>
 #include <string>
@@ -105,15 +106,54 @@ void blurRegion(const Texture& source, uint32_t fromSlice, Rect from, Texture& d
   }
 }
 
+// Channels of a 16-bit unorm format (R16, RGBA16); 0 for any other.
+size_t channels16(PixelFormat format) {
+  switch (format) {
+    case PixelFormat::R16Unorm: return 1;
+    case PixelFormat::RGBA16Unorm: return 4;
+    default: return 0;
+  }
+}
+
+// The same blur over 16-bit texels (the warp step's band pyramids): plain loops, as these bands
+// are small beside the 8-bit pictures.
+void blurRegion16(const Texture& source, Rect from, Texture& destination, Rect to, uint32_t first, uint32_t end,
+                  int taps) {
+  if (from.width == 0 || from.height == 0 || to.width == 0 || to.height == 0) return;
+  const size_t ch = channels16(source.pixelFormat());
+  static constexpr uint32_t kWeights3[3] = {1, 2, 1}, kWeights5[5] = {1, 4, 6, 4, 1};
+  const uint32_t* const weights = taps == 3 ? kWeights3 : kWeights5;
+  const int reach = taps / 2;
+  const uint64_t norm = taps == 3 ? 16 : 256;
+  auto texel = [&](int64_t x, int64_t y) {
+    const int64_t cx = std::clamp<int64_t>(x, 0, from.width - 1), cy = std::clamp<int64_t>(y, 0, from.height - 1);
+    return reinterpret_cast<const uint16_t*>(source.row(from.y + static_cast<uint32_t>(cy))) + (from.x + cx) * ch;
+  };
+  for (uint32_t y = first; y < end; ++y) {
+    const int64_t cy = ((2 * int64_t{y - to.y} + 1) * from.height) / (2 * int64_t{to.height});
+    uint16_t* out = reinterpret_cast<uint16_t*>(destination.row(y)) + size_t{to.x} * ch;
+    for (uint32_t x = 0; x < to.width; ++x) {
+      const int64_t cx = ((2 * int64_t{x} + 1) * from.width) / (2 * int64_t{to.width});
+      for (size_t c = 0; c < ch; ++c) {
+        uint64_t sum = 0;
+        for (int j = -reach; j <= reach; ++j)
+          for (int i = -reach; i <= reach; ++i) sum += uint64_t{weights[j + reach]} * weights[i + reach] * texel(cx + i, cy + j)[c];
+        out[x * ch + c] = static_cast<uint16_t>((sum + norm / 2) / norm);
+      }
+    }
+  }
+}
+
 // A band of `parts` equal cells of `size`: cell i spans [i·size/parts, (i+1)·size/parts).
 uint32_t cellEdge(uint32_t i, uint32_t size, uint32_t parts) { return static_cast<uint32_t>(uint64_t{i} * size / parts); }
 
 void blur2D(const ArgumentTable& a, const ComputeRows& rows, int taps, const char* name) {
   const Texture* source = a.texture(0);
   Texture* destination = a.texture(1);
-  if (!source || !destination || channels8(source->pixelFormat()) == 0 ||
-      source->pixelFormat() != destination->pixelFormat())
-    return a.fail(std::string(name) + ": needs 8-bit source and destination of one format");
+  if (!source || !destination || source->pixelFormat() != destination->pixelFormat() ||
+      (channels8(source->pixelFormat()) == 0 && channels16(source->pixelFormat()) == 0))
+    return a.fail(std::string(name) + ": needs 8- or 16-bit source and destination of one format");
+  const bool wide = channels16(source->pixelFormat()) != 0;
   const uint8_t* eacFlag = a.as<uint8_t>(0);
   const bool eac = eacFlag && *eacFlag;
   const uint32_t end = std::min(rows.endRow, destination->height());
@@ -131,7 +171,10 @@ void blur2D(const ArgumentTable& a, const ComputeRows& rows, int taps, const cha
       const Rect from{cellEdge(column, source->width(), columns), fromTop,
                       cellEdge(column + 1, source->width(), columns) - cellEdge(column, source->width(), columns),
                       cellEdge(band + 1, source->height(), bands) - fromTop};
-      blurRegion(*source, 0, from, *destination, 0, to, first, last, taps);
+      if (wide)
+        blurRegion16(*source, from, *destination, to, first, last, taps);
+      else
+        blurRegion(*source, 0, from, *destination, 0, to, first, last, taps);
     }
   }
 }

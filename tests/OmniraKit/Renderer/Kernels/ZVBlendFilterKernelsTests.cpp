@@ -308,6 +308,38 @@ TEST_F(CPUKernelsTest, FiveByFiveBlurKeepsAConstantAndSpreadsAnImpulseAsBinomial
   EXPECT_NEAR(sum, 255, 13) << "the weights sum to one, less rounding";
 }
 
+// The warp step's band pyramids are 16-bit: the same weights, full and half size.
+TEST_F(CPUKernelsTest, SixteenBitBlursKeepAConstantAndSpreadAnImpulseAsBinomialWeights) {
+  auto texel16 = [](const TexturePtr& t, uint32_t x, uint32_t y, uint32_t c) {
+    return reinterpret_cast<const uint16_t*>(t->row(y))[x * 4 + c];
+  };
+  auto constant = bed_.texture("constant", PixelFormat::RGBA16Unorm, 12, 8);
+  for (uint32_t y = 0; y < 8; ++y)
+    for (uint32_t x = 0; x < 12; ++x)
+      for (uint32_t c = 0; c < 4; ++c) reinterpret_cast<uint16_t*>(constant->row(y))[x * 4 + c] = uint16_t(1000 * (c + 1));
+  auto impulse = bed_.texture("impulse", PixelFormat::RGBA16Unorm, 11, 11);
+  for (uint32_t y = 0; y < 11; ++y) std::memset(impulse->row(y), 0, 11 * 8);
+  reinterpret_cast<uint16_t*>(impulse->row(5))[5 * 4] = 65535;
+  auto blurred = bed_.texture("blurred", PixelFormat::RGBA16Unorm, 12, 8);
+  auto half = bed_.texture("half", PixelFormat::RGBA16Unorm, 6, 4);
+  auto spread = bed_.texture("spread", PixelFormat::RGBA16Unorm, 11, 11);
+  run([&](const auto& cb) {
+    k_.gaussian.encode5x5BlurCommandBuffer(cb, constant, blurred, false);
+    k_.gaussian.encode5x5HalfBlurCommandBuffer(cb, constant, half, false);
+    k_.gaussian.encode5x5BlurCommandBuffer(cb, impulse, spread, false);
+  });
+  for (uint32_t c = 0; c < 4; ++c) {
+    EXPECT_EQ(texel16(blurred, 0, 0, c), 1000 * (c + 1));
+    EXPECT_EQ(texel16(blurred, 11, 7, c), 1000 * (c + 1));
+    EXPECT_EQ(texel16(half, 5, 3, c), 1000 * (c + 1));
+  }
+  const int binomial[5] = {1, 4, 6, 4, 1};
+  for (int y = 3; y <= 7; ++y)
+    for (int x = 3; x <= 7; ++x)
+      ASSERT_EQ(texel16(spread, x, y, 0), (65535 * binomial[x - 3] * binomial[y - 3] + 128) / 256) << x << "," << y;
+  EXPECT_EQ(texel16(spread, 5, 5, 1), 0) << "channels stay apart";
+}
+
 TEST_F(CPUKernelsTest, EACBlursStayInsideTheirFaceAndHalfFormsDownsample) {
   auto picture = filled(PixelFormat::R8Unorm, 24, 16, {255});
   for (uint32_t y = 0; y < 16; ++y) std::memset(picture->row(y), 0, 8);  // the left face column is dark
