@@ -89,6 +89,25 @@ std::shared_ptr<AssetWriterInput> AssetWriterInput::create(MediaType mediaType, 
   return std::shared_ptr<AssetWriterInput>(new AssetWriterInput(mediaType, std::move(settings)));
 }
 
+bool AssetWriterInput::canEncodeHEVC(int32_t width, int32_t height) {
+  if (width < 1 || height < 1 || width > 16384 || height > 16384) return false;
+  const AVCodec* codec = avcodec_find_encoder_by_name("libx265");
+  if (!codec) return false;
+  AVCodecContext* context = avcodec_alloc_context3(codec);
+  if (!context) return false;
+  context->width = evenSize(width);
+  context->height = evenSize(height);
+  context->pix_fmt = AV_PIX_FMT_YUV420P;
+  context->time_base = AVRational{1, 30};
+  context->framerate = AVRational{30, 1};
+  AVDictionary* options = nullptr;
+  av_dict_set(&options, "x265-params", "log-level=none", 0);
+  const bool opened = avcodec_open2(context, codec, &options) == 0;
+  av_dict_free(&options);
+  avcodec_free_context(&context);
+  return opened;
+}
+
 AssetWriterInput::AssetWriterInput(MediaType mediaType, std::optional<VideoEncoderSettings> settings)
     : mediaType_(mediaType), settings_(std::move(settings)) {
   if (settings_) {

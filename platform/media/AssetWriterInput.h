@@ -56,6 +56,9 @@ class AssetWriterInput : public std::enable_shared_from_this<AssetWriterInput> {
   bool appendSampleBuffer(const SampleBuffer& sample);
   void markAsFinished();
 
+  // Whether HEVC can be encoded at that size here: libx265 opens at it.
+  static bool canEncodeHEVC(int32_t width, int32_t height);
+
   // The wait before a request that appended nothing is repeated.
   static constexpr Clock::Duration kRequestRetryDelay = std::chrono::milliseconds(2);
 
