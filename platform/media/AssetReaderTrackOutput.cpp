@@ -8,6 +8,9 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <algorithm>
+#include <cmath>
+
 #include "platform/media/BlockBuffer.h"
 #include "platform/media/URLAsset.h"
 
@@ -32,6 +35,33 @@ Time timeOf(int64_t ticks, int num, int den) {
   if (num == 1) return Time::make(ticks, den);
   return Time::make(ticks * num, den);
 }
+
+// Video-range samples to full range, in place: libswscale's repacking of planar 4:2:0 into NV12
+// copies samples as they are, whatever ranges it is told.
+struct RangeExpansion {
+  uint8_t luma[256];
+  uint8_t chroma[256];
+
+  RangeExpansion() {
+    for (int v = 0; v < 256; ++v) {
+      luma[v] = static_cast<uint8_t>(std::clamp(static_cast<int>(std::lround((v - 16) * 255.0 / 219.0)), 0, 255));
+      chroma[v] = static_cast<uint8_t>(std::clamp(static_cast<int>(std::lround((v - 128) * 255.0 / 224.0 + 128)), 0, 255));
+    }
+  }
+
+  static void apply(const uint8_t (&table)[256], uint8_t* row, size_t count) {
+    for (size_t i = 0; i < count; ++i) row[i] = table[row[i]];
+  }
+
+  void expand(PixelBuffer& image) const {
+    for (size_t plane = 0; plane < 2; ++plane) {
+      const auto& table = plane == 0 ? luma : chroma;
+      uint8_t* base = image.baseAddressOfPlane(plane);
+      const size_t bytes = static_cast<size_t>(image.widthOfPlane(plane)) * image.bytesPerPixelOfPlane(plane);
+      for (int32_t y = 0; y < image.heightOfPlane(plane); ++y) apply(table, base + y * image.bytesPerRowOfPlane(plane), bytes);
+    }
+  }
+};
 
 }  // namespace
 
@@ -190,7 +220,8 @@ SampleBufferPtr AssetReaderTrackOutput::nextDecodedSample() {
           return nullptr;
         }
         const int* coefficients = sws_getCoefficients(d.frame->colorspace == AVCOL_SPC_BT709 ? SWS_CS_ITU709 : SWS_CS_DEFAULT);
-        sws_setColorspaceDetails(d.scaler, coefficients, range, coefficients, 1, 0, 1 << 16, 1 << 16);
+        // Ranges are left alone here and widened afterwards, the same way on every path.
+        sws_setColorspaceDetails(d.scaler, coefficients, range, coefficients, range, 0, 1 << 16, 1 << 16);
         d.scalerWidth = width;
         d.scalerHeight = height;
         d.scalerFormat = d.frame->format;
@@ -210,6 +241,10 @@ SampleBufferPtr AssetReaderTrackOutput::nextDecodedSample() {
       const int strides[4] = {static_cast<int>(image->bytesPerRowOfPlane(0)), static_cast<int>(image->bytesPerRowOfPlane(1)), 0, 0};
       sws_scale(d.scaler, d.frame->data, d.frame->linesize, 0, height, planes, strides);
       av_frame_unref(d.frame);
+      if (range == 0) {
+        static const RangeExpansion expansion;
+        expansion.expand(*image);
+      }
       if (!d.format) d.format = VideoFormatDescription::createForImageBuffer(*image);
       return SampleBuffer::createReadyWithImageBuffer(std::move(image), d.format, SampleTimingInfo{duration, pts, pts});
     }
