@@ -35,7 +35,7 @@ const MovieFixtures& MovieFixtures::get() {
     ok = ok && MakeMovieWithFFmpeg("-f lavfi -i testsrc=size=64x48:rate=25 -t 3 " + x264, m.front);
     ok = ok && MakeMovieWithFFmpeg("-f lavfi -i testsrc=size=64x48:rate=25 -f lavfi -i sine=duration=2 -t 2 " + x264 + "-c:a aac",
                                    m.back);
-    ok = ok && MakeMovieWithFFmpeg("-f lavfi -i testsrc=size=64x48:rate=25 -f lavfi -i sine=duration=4 -frames:v 50 " + x264 +
+    ok = ok && MakeMovieWithFFmpeg("-f lavfi -t 2 -i testsrc=size=64x48:rate=25 -f lavfi -t 4 -i sine=duration=4 " + x264 +
                                        "-c:a aac",
                                    m.shortVideo);
     ok = ok && MakeMovieWithFFmpeg("-f lavfi -i sine=duration=1 -c:a aac", m.noVideo);
