@@ -210,7 +210,12 @@ bool AssetWriter::writeHeaderLocked() {
       m.streams.emplace_back(input.get(), stream);
     }
   }
-  if (const int wrote = avformat_write_header(m.context, nullptr); wrote < 0) {
+  // Every video track says its colours in a 'colr' atom, whatever its codec keeps in its stream.
+  AVDictionary* options = nullptr;
+  av_dict_set(&options, "movflags", "+write_colr", 0);
+  const int wrote = avformat_write_header(m.context, &options);
+  av_dict_free(&options);
+  if (wrote < 0) {
     failLocked(writerError("can't write the movie header: " + describe(wrote)));
     return false;
   }

@@ -166,6 +166,8 @@ bool AssetWriterInput::knowsFormat() const {
 }
 
 void AssetWriterInput::markAsFinished() {
+  // No more pictures: what the encoder holds back (a lone first picture too) goes out now.
+  if (encoder_ && !isFinished()) flush();
   std::shared_ptr<AssetWriter> writer;
   {
     std::lock_guard lock(mutex_);
@@ -264,7 +266,7 @@ bool AssetWriterInput::openEncoderLocked(Time frameDuration) {
   Encoder& e = *encoder_;
   const VideoEncoderSettings& s = *settings_;
   const bool prores = isProRes(s.codec);
-  const AVCodec* codec = avcodec_find_encoder_by_name(prores ? "prores_ks" : s.codec == kVideoCodecTypeHEVC ? "libx265" : "libx264");
+  const AVCodec* codec = avcodec_find_encoder_by_name(prores ? "prores_aw" : s.codec == kVideoCodecTypeHEVC ? "libx265" : "libx264");
   if (!codec) return false;
   AVCodecContext* context = avcodec_alloc_context3(codec);
   if (!context) return false;
@@ -293,8 +295,9 @@ bool AssetWriterInput::openEncoderLocked(Time frameDuration) {
     if (s.hasCompressionProperties && !s.allowFrameReordering) context->max_b_frames = 0;
     if (s.codec == kVideoCodecTypeHEVC) {
       av_dict_set(&options, "x265-params", s.allowFrameReordering ? "log-level=error" : "log-level=error:bframes=0", 0);
-    } else if (s.profileLevel == kVideoProfileLevelH264HighAutoLevel) {
-      av_dict_set(&options, "profile", "high", 0);
+    } else {
+      if (s.profileLevel == kVideoProfileLevelH264HighAutoLevel) av_dict_set(&options, "profile", "high", 0);
+      av_dict_set(&options, "x264-params", "log=0", 0);
     }
   }
   const int opened = avcodec_open2(context, codec, &options);
@@ -350,9 +353,17 @@ bool AssetWriterInput::appendPixelBuffer(const PixelBuffer& buffer, Time present
     FramePtr frame(av_frame_alloc());
     if (!frame) return false;
     frame->format = e.format;
+    // Planes padded to whole macroblocks: encoders read whole blocks at the picture's edges.
+    frame->width = (e.width + 31) & ~31;
+    frame->height = ((e.height + 15) & ~15) + 16;
+    if (av_frame_get_buffer(frame.get(), 0) < 0) return false;
     frame->width = e.width;
     frame->height = e.height;
-    if (av_frame_get_buffer(frame.get(), 0) < 0) return false;
+    // Some encoders (ProRes) take the colour tags of their stream from each picture.
+    frame->color_primaries = primariesOf(settings_->colorPrimaries);
+    frame->color_trc = AVCOL_TRC_BT709;
+    frame->colorspace = matrixOf(settings_->yCbCrMatrix);
+    frame->color_range = AVCOL_RANGE_MPEG;
     const uint8_t* source = buffer.baseAddress() + static_cast<size_t>((buffer.height() - cropHeight) / 2) * buffer.bytesPerRow() +
                             static_cast<size_t>((buffer.width() - cropWidth) / 2) * 4;
     const uint8_t* sources[4] = {source, nullptr, nullptr, nullptr};
