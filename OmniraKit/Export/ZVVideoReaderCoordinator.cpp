@@ -130,6 +130,62 @@ void ZVVideoReaderCoordinator::getDualTrackFrameFromReader(const std::shared_ptr
   reader->processNextDualTrackFrame(completion);
 }
 
+void ZVVideoReaderCoordinator::grabFrontFrame() {
+  getFrameFromReader(frontReader_, [&](const TrackOutput& video, const TrackOutput& audio) {
+    std::lock_guard lock(mutex_);
+    frontOutputVideo_ = video;
+    frontOutputAudio_ = audio;
+  });
+}
+
+void ZVVideoReaderCoordinator::grabBackFrame() {
+  getFrameFromReader(backReader_, [&](const TrackOutput& video, const TrackOutput& audio) {
+    std::lock_guard lock(mutex_);
+    backOutputVideo_ = video;
+    audioOutput_ = audio;
+  });
+}
+
+void ZVVideoReaderCoordinator::grabSingleFrame() {
+  getFrameFromReader(singleReader_, [&](const TrackOutput& video, const TrackOutput& audio) {
+    std::lock_guard lock(mutex_);
+    singleOutputVideo_ = video;
+    audioOutput_ = audio;
+  });
+}
+
+void ZVVideoReaderCoordinator::grabDualTrackFrame() {
+  getDualTrackFrameFromReader(singleReader_, [&](const TrackOutput& top, const TrackOutput& bottom, const TrackOutput& audio) {
+    std::lock_guard lock(mutex_);
+    singleTopOutputVideo_ = top;
+    singleBottomOutputVideo_ = bottom;
+    audioOutput_ = audio;
+  });
+}
+
+void ZVVideoReaderCoordinator::startReader(const std::shared_ptr<VideoReaderIOS>& reader, void (ZVVideoReaderCoordinator::*grab)(),
+                                           std::function<void()> then) {
+  reader->startReadingWithGroup(nullptr, deliveryQueue(), [self = shared_from_this(), grab, then = std::move(then)](bool success) {
+    if (!success) {
+      logError();
+      self->startFailed_ = true;
+    } else {
+      (self.get()->*grab)();
+    }
+    then();
+  });
+}
+
+void ZVVideoReaderCoordinator::deliverFrontBackPair(PairCompletion completion) {
+  TrackOutput front, back;
+  {
+    std::lock_guard lock(mutex_);
+    front = frontOutputVideo_;
+    back = backOutputVideo_;
+  }
+  deliverPair(front, back, completion);
+}
+
 void ZVVideoReaderCoordinator::startReadingAndGrabFirstFrame(PairCompletion completion) {
   if (!completion) return;
   if (!frontReader_ || !backReader_) {
@@ -143,43 +199,12 @@ void ZVVideoReaderCoordinator::startReadingAndGrabFirstFrame(PairCompletion comp
     std::lock_guard lock(mutex_);
     currentFrameReader_ = frontReader_;
   }
-  auto self = shared_from_this();
-  frontReader_->startReadingWithGroup(nullptr, deliveryQueue(), [self, group](bool success) {
-    if (!success) {
-      logError();
-      self->startFailed_ = true;
-    } else {
-      self->getFrameFromReader(self->frontReader_, [&](const TrackOutput& video, const TrackOutput& audio) {
-        std::lock_guard lock(self->mutex_);
-        self->frontOutputVideo_ = video;
-        self->frontOutputAudio_ = audio;
-      });
-    }
-    group->leave();
-  });
-  backReader_->startReadingWithGroup(nullptr, deliveryQueue(), [self, group](bool success) {
-    if (!success) {
-      logError();
-      self->startFailed_ = true;
-    } else {
-      self->getFrameFromReader(self->backReader_, [&](const TrackOutput& video, const TrackOutput& audio) {
-        std::lock_guard lock(self->mutex_);
-        self->backOutputVideo_ = video;
-        self->audioOutput_ = audio;
-      });
-    }
-    group->leave();
-  });
+  startReader(frontReader_, &ZVVideoReaderCoordinator::grabFrontFrame, [group] { group->leave(); });
+  startReader(backReader_, &ZVVideoReaderCoordinator::grabBackFrame, [group] { group->leave(); });
   // Both readers have set up by now: their frame counts are known.
-  group->notify(deliveryQueue(), [self, completion = std::move(completion)] {
+  group->notify(deliveryQueue(), [self = shared_from_this(), completion = std::move(completion)] {
     self->fillMaxframe();
-    TrackOutput front, back;
-    {
-      std::lock_guard lock(self->mutex_);
-      front = self->frontOutputVideo_;
-      back = self->backOutputVideo_;
-    }
-    self->deliverPair(front, back, completion);
+    self->deliverFrontBackPair(completion);
   });
 }
 
@@ -190,24 +215,10 @@ void ZVVideoReaderCoordinator::getDualFrameBufferWithCompletion(PairCompletion c
     return;
   }
   fillMaxframe();
-  getFrameFromReader(frontReader_, [&](const TrackOutput& video, const TrackOutput& audio) {
-    std::lock_guard lock(mutex_);
-    frontOutputVideo_ = video;
-    frontOutputAudio_ = audio;
-  });
-  getFrameFromReader(backReader_, [&](const TrackOutput& video, const TrackOutput& audio) {
-    std::lock_guard lock(mutex_);
-    backOutputVideo_ = video;
-    audioOutput_ = audio;
-  });
-  TrackOutput front, back;
-  {
-    std::lock_guard lock(mutex_);
-    front = frontOutputVideo_;
-    back = backOutputVideo_;
-  }
-  deliveryQueue()->async([self = shared_from_this(), front, back, completion = std::move(completion)] {
-    self->deliverPair(front, back, completion);
+  grabFrontFrame();
+  grabBackFrame();
+  deliveryQueue()->async([self = shared_from_this(), completion = std::move(completion)] {
+    self->deliverFrontBackPair(completion);
   });
 }
 
@@ -221,21 +232,11 @@ void ZVVideoReaderCoordinator::startReadingAndGrabFirstSingleFrame(SingleComplet
     std::lock_guard lock(mutex_);
     currentFrameReader_ = singleReader_;
   }
-  auto self = shared_from_this();
-  singleReader_->startReadingWithGroup(nullptr, deliveryQueue(), [self, completion = std::move(completion)](bool success) {
-    self->fillMaxframe();
-    if (!success) {
-      logError();
-      self->startFailed_ = true;
-    } else {
-      self->getFrameFromReader(self->singleReader_, [&](const TrackOutput& video, const TrackOutput& audio) {
-        std::lock_guard lock(self->mutex_);
-        self->singleOutputVideo_ = video;
-        self->audioOutput_ = audio;
-      });
-    }
-    self->singleHandlerCompletion(completion);
-  });
+  startReader(singleReader_, &ZVVideoReaderCoordinator::grabSingleFrame,
+              [self = shared_from_this(), completion = std::move(completion)] {
+                self->fillMaxframe();
+                self->singleHandlerCompletion(completion);
+              });
 }
 
 void ZVVideoReaderCoordinator::getFrameBufferWithCompletion(SingleCompletion completion) {
@@ -245,11 +246,7 @@ void ZVVideoReaderCoordinator::getFrameBufferWithCompletion(SingleCompletion com
     return;
   }
   fillMaxframe();
-  getFrameFromReader(singleReader_, [&](const TrackOutput& video, const TrackOutput& audio) {
-    std::lock_guard lock(mutex_);
-    singleOutputVideo_ = video;
-    audioOutput_ = audio;
-  });
+  grabSingleFrame();
   singleHandlerCompletion(std::move(completion));
 }
 
@@ -282,23 +279,11 @@ void ZVVideoReaderCoordinator::startReadingAndGrabFirstDualTrackFrame(PairComple
     std::lock_guard lock(mutex_);
     currentFrameReader_ = singleReader_;
   }
-  auto self = shared_from_this();
-  singleReader_->startReadingWithGroup(nullptr, deliveryQueue(), [self, completion = std::move(completion)](bool success) {
-    self->fillMaxframe();
-    if (!success) {
-      logError();
-      self->startFailed_ = true;
-    } else {
-      self->getDualTrackFrameFromReader(
-          self->singleReader_, [&](const TrackOutput& top, const TrackOutput& bottom, const TrackOutput& audio) {
-            std::lock_guard lock(self->mutex_);
-            self->singleTopOutputVideo_ = top;
-            self->singleBottomOutputVideo_ = bottom;
-            self->audioOutput_ = audio;
-          });
-    }
-    self->singleDualTrackHandlerCompletion(completion);
-  });
+  startReader(singleReader_, &ZVVideoReaderCoordinator::grabDualTrackFrame,
+              [self = shared_from_this(), completion = std::move(completion)] {
+                self->fillMaxframe();
+                self->singleDualTrackHandlerCompletion(completion);
+              });
 }
 
 void ZVVideoReaderCoordinator::getDualTrackFrameBuffersWithCompletion(PairCompletion completion) {
@@ -308,12 +293,7 @@ void ZVVideoReaderCoordinator::getDualTrackFrameBuffersWithCompletion(PairComple
     return;
   }
   fillMaxframe();
-  getDualTrackFrameFromReader(singleReader_, [&](const TrackOutput& top, const TrackOutput& bottom, const TrackOutput& audio) {
-    std::lock_guard lock(mutex_);
-    singleTopOutputVideo_ = top;
-    singleBottomOutputVideo_ = bottom;
-    audioOutput_ = audio;
-  });
+  grabDualTrackFrame();
   singleDualTrackHandlerCompletion(std::move(completion));
 }
 

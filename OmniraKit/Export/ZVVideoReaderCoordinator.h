@@ -72,6 +72,16 @@ class ZVVideoReaderCoordinator : public std::enable_shared_from_this<ZVVideoRead
   ZVVideoReaderCoordinator() = default;
   // Sets maxframe from the readers' frame counts when it is still 0.
   void fillMaxframe();
+  // Asks a reader for its next frame and keeps the outputs it hands over.
+  void grabFrontFrame();
+  void grabBackFrame();
+  void grabSingleFrame();
+  void grabDualTrackFrame();
+  // Starts a reader; once it has (or has failed), grabs its first frame with `grab` and runs
+  // `then`, on the reader's queue.
+  void startReader(const std::shared_ptr<VideoReaderIOS>& reader, void (ZVVideoReaderCoordinator::*grab)(),
+                   std::function<void()> then);
+  void deliverFrontBackPair(PairCompletion completion);
   // Copies one buffer from each output and answers the pair completion.
   void deliverPair(const TrackOutput& first, const TrackOutput& second, const PairCompletion& completion);
   int32_t currentFrameNumber() const;

@@ -12,6 +12,7 @@ extern "C" {
 #include <map>
 
 #include "platform/media/AssetReaderTrackOutput.h"
+#include "platform/media/FFmpegSupport.h"
 #include "platform/media/URLAsset.h"
 
 namespace platform::media {
@@ -23,24 +24,11 @@ namespace {
 // whole file in memory: past this many bytes it is failed instead.
 constexpr size_t kMaxQueuedBytes = 64u << 20;
 
-ErrorPtr readerError(int64_t code, const std::string& message) {
-  Dictionary info;
-  info.set(Value(kLocalizedDescriptionKey), Value(message));
-  return Error::make(std::string(kAssetErrorDomain), code, Value(std::move(info)));
-}
-
-std::string describe(int error) {
-  char text[AV_ERROR_MAX_STRING_SIZE] = {};
-  av_strerror(error, text, sizeof text);
-  return text;
-}
+ErrorPtr readerError(int64_t code, const std::string& message) { return makeAssetError(code, message); }
 
 float rateOf(AVRational rate) { return rate.num > 0 && rate.den > 0 ? static_cast<float>(av_q2d(rate)) : 0.0f; }
 
-struct PacketFree {
-  void operator()(AVPacket* packet) const { av_packet_free(&packet); }
-};
-using PacketPtr = std::unique_ptr<AVPacket, PacketFree>;
+using PacketPtr = AVPacketPtr;
 
 }  // namespace
 
@@ -80,10 +68,10 @@ std::shared_ptr<AssetReader> AssetReader::create(const URL& url, ErrorPtr* error
   av_dict_set(&options, "enable_drefs", "0", 0);
   const int opened = avformat_open_input(&reader->demuxer_->context, url.path().c_str(), mov, &options);
   av_dict_free(&options);
-  if (opened < 0) return fail("can't open the movie: " + describe(opened));
+  if (opened < 0) return fail("can't open the movie: " + describeAVError(opened));
   AVFormatContext* context = reader->demuxer_->context;
   if (const int found = avformat_find_stream_info(context, nullptr); found < 0) {
-    return fail("can't read the movie: " + describe(found));
+    return fail("can't read the movie: " + describeAVError(found));
   }
 
   reader->duration_ = context->duration > 0 ? Time::make(context->duration, AV_TIME_BASE) : Time::zero();
@@ -164,7 +152,7 @@ bool AssetReader::startReading() {
     const int64_t target = timeRange_.start.convertScale(AV_TIME_BASE).value();
     // The key frame at or before the start; decoding runs up to the start from there.
     if (const int sought = av_seek_frame(context, -1, target, AVSEEK_FLAG_BACKWARD); sought < 0) {
-      return fail(readerError(kAssetErrorUnknown, "can't seek to the start: " + describe(sought)));
+      return fail(readerError(kAssetErrorUnknown, "can't seek to the start: " + describeAVError(sought)));
     }
   }
   for (const auto& output : outputs_) {
@@ -239,7 +227,7 @@ void* AssetReader::nextPacket(int streamIndex) {
     if (read < 0) {
       if (read == AVERROR_INVALIDDATA) continue;  // a damaged packet: the demuxer resyncs past it
       status_ = AssetReaderStatus::Failed;
-      error_ = readerError(kAssetErrorUnknown, "can't read the movie: " + describe(read));
+      error_ = readerError(kAssetErrorUnknown, "can't read the movie: " + describeAVError(read));
       return nullptr;
     }
     auto target = demuxer_->queues.find(packet->stream_index);

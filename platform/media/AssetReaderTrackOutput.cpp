@@ -12,22 +12,16 @@ extern "C" {
 #include <cmath>
 
 #include "platform/media/BlockBuffer.h"
+#include "platform/media/FFmpegSupport.h"
 #include "platform/media/URLAsset.h"
 
 namespace platform::media {
 
 namespace {
 
-ErrorPtr outputError(const std::string& message) {
-  Dictionary info;
-  info.set(Value(kLocalizedDescriptionKey), Value(message));
-  return Error::make(std::string(kAssetErrorDomain), kAssetErrorUnknown, Value(std::move(info)));
-}
+ErrorPtr outputError(const std::string& message) { return makeAssetError(kAssetErrorUnknown, message); }
 
-struct PacketFree {
-  void operator()(AVPacket* packet) const { av_packet_free(&packet); }
-};
-using PacketPtr = std::unique_ptr<AVPacket, PacketFree>;
+using PacketPtr = AVPacketPtr;
 
 Time timeOf(int64_t ticks, int num, int den) {
   if (ticks == AV_NOPTS_VALUE || num <= 0 || den <= 0) return Time::invalid();

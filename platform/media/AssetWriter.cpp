@@ -16,6 +16,7 @@ extern "C" {
 
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/media/AssetWriterInput.h"
+#include "platform/media/FFmpegSupport.h"
 #include "platform/media/URLAsset.h"
 
 namespace platform::media {
@@ -23,22 +24,10 @@ namespace platform::media {
 namespace {
 
 ErrorPtr writerError(const std::string& message, ErrorPtr underlying = nullptr) {
-  Dictionary info;
-  info.set(Value(kLocalizedDescriptionKey), Value(message));
-  if (underlying) info.set(Value(std::string(kUnderlyingErrorKey)), Value::object(std::const_pointer_cast<Error>(underlying)));
-  return Error::make(std::string(kAssetErrorDomain), kAssetErrorUnknown, Value(std::move(info)));
+  return makeAssetError(kAssetErrorUnknown, message, std::move(underlying));
 }
 
-std::string describe(int error) {
-  char text[AV_ERROR_MAX_STRING_SIZE] = {};
-  av_strerror(error, text, sizeof text);
-  return text;
-}
-
-struct PacketFree {
-  void operator()(AVPacket* packet) const { av_packet_free(&packet); }
-};
-using PacketPtr = std::unique_ptr<AVPacket, PacketFree>;
+using PacketPtr = AVPacketPtr;
 
 int writeToFile(void* opaque, uint8_t* data, int size) {
   const int fd = *static_cast<int*>(opaque);
@@ -216,7 +205,7 @@ bool AssetWriter::writeHeaderLocked() {
   const int wrote = avformat_write_header(m.context, &options);
   av_dict_free(&options);
   if (wrote < 0) {
-    failLocked(writerError("can't write the movie header: " + describe(wrote)));
+    failLocked(writerError("can't write the movie header: " + describeAVError(wrote)));
     return false;
   }
   m.headerWritten = true;
@@ -228,7 +217,7 @@ bool AssetWriter::writeHeaderLocked() {
       av_packet_rescale_ts(next.packet.get(), next.timeBase, stream->time_base);
       next.packet->stream_index = stream->index;
       if (const int wrote = av_interleaved_write_frame(m.context, next.packet.get()); wrote < 0) {
-        failLocked(writerError("can't write to the movie: " + describe(wrote)));
+        failLocked(writerError("can't write to the movie: " + describeAVError(wrote)));
         return false;
       }
     }
@@ -260,7 +249,7 @@ void AssetWriter::writePacket(const AssetWriterInput& input, void* rawPacket, in
     av_packet_rescale_ts(packet.get(), timeBase, stream->time_base);
     packet->stream_index = stream->index;
     if (const int wrote = av_interleaved_write_frame(m.context, packet.get()); wrote < 0) {
-      failLocked(writerError("can't write to the movie: " + describe(wrote)));
+      failLocked(writerError("can't write to the movie: " + describeAVError(wrote)));
     }
     return;
   }
@@ -291,7 +280,7 @@ void AssetWriter::finishWritingWithCompletionHandler(std::function<void()> handl
       Muxer& m = *self->muxer_;
       if (self->status_ == AssetWriterStatus::Writing && (m.headerWritten || self->writeHeaderLocked())) {
         if (const int wrote = av_write_trailer(m.context); wrote < 0) {
-          self->failLocked(writerError("can't finish the movie: " + describe(wrote)));
+          self->failLocked(writerError("can't finish the movie: " + describeAVError(wrote)));
         } else if (self->status_ == AssetWriterStatus::Writing) {
           avio_flush(m.context->pb);
           if (m.context->pb->error < 0 || ::fsync(m.fd) != 0) {

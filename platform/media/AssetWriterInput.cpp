@@ -17,20 +17,14 @@ extern "C" {
 #include <vector>
 
 #include "platform/media/AssetWriter.h"
+#include "platform/media/FFmpegSupport.h"
 
 namespace platform::media {
 
 namespace {
 
-struct PacketFree {
-  void operator()(AVPacket* packet) const { av_packet_free(&packet); }
-};
-using PacketPtr = std::unique_ptr<AVPacket, PacketFree>;
-
-struct FrameFree {
-  void operator()(AVFrame* frame) const { av_frame_free(&frame); }
-};
-using FramePtr = std::unique_ptr<AVFrame, FrameFree>;
+using PacketPtr = AVPacketPtr;
+using FramePtr = AVFramePtr;
 
 // An encoded side: even, at least 2.
 int evenSize(double size) { return std::max(2, static_cast<int>(std::lround(size / 2.0)) * 2); }
