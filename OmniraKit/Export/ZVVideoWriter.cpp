@@ -273,6 +273,8 @@ void ZVVideoWriter::finishWritingWithCompletionHandler(FinishedWritingCompletion
     std::lock_guard lock(mutex_);
     finishedWritingCompletionBlock_ = std::move(completion);
   }
+  // No more pictures come: the sound no longer waits for them.
+  if (const auto input = videoWriterInput()) input->markAsFinished();
   finishQueue->sync([&] {
     videoInputFinished_ = true;
     finishWriting();

@@ -168,6 +168,14 @@ bool AssetWriter::isWriting() const {
   return status_ == AssetWriterStatus::Writing;
 }
 
+std::shared_ptr<AssetWriterInput> AssetWriter::inputWithMediaType(MediaType type) const {
+  std::lock_guard lock(mutex_);
+  for (const auto& input : inputs_) {
+    if (input->mediaType() == type) return input;
+  }
+  return nullptr;
+}
+
 AssetWriterStatus AssetWriter::status() const {
   std::lock_guard lock(mutex_);
   return status_;

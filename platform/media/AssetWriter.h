@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/foundation/Error.h"
+#include "platform/media/AssetTrack.h"
 #include "platform/media/Time.h"
 #include "platform/net/URL.h"
 
@@ -68,6 +69,7 @@ class AssetWriter : public std::enable_shared_from_this<AssetWriter> {
   // An input now knows what it carries, or has ended: the header may be due.
   void inputReady();
   bool isWriting() const;
+  std::shared_ptr<AssetWriterInput> inputWithMediaType(MediaType type) const;
   Time sessionStart() const;
   void failLocked(ErrorPtr error);
   bool writeHeaderLocked();

@@ -139,7 +139,7 @@ void AssetWriterInput::started() {
   if (request) scheduleRequest(true);
 }
 
-bool AssetWriterInput::isReadyForMoreMediaData() const {
+bool AssetWriterInput::isActive() const {
   std::shared_ptr<AssetWriter> writer;
   {
     std::lock_guard lock(mutex_);
@@ -147,6 +147,24 @@ bool AssetWriterInput::isReadyForMoreMediaData() const {
     writer = writer_.lock();
   }
   return writer && writer->isWriting();
+}
+
+double AssetWriterInput::lastAppendedSeconds() const {
+  std::lock_guard lock(mutex_);
+  return lastAppendedSeconds_;
+}
+
+bool AssetWriterInput::isReadyForMoreMediaData() const {
+  if (!isActive()) return false;
+  if (mediaType_ != MediaType::Audio) return true;
+  std::shared_ptr<AssetWriter> writer;
+  {
+    std::lock_guard lock(mutex_);
+    writer = writer_.lock();
+  }
+  const auto video = writer ? writer->inputWithMediaType(MediaType::Video) : nullptr;
+  if (!video || video->isFinished()) return true;
+  return lastAppendedSeconds() - video->lastAppendedSeconds() <= kMaxInterleave;
 }
 
 bool AssetWriterInput::isFinished() const {
@@ -202,7 +220,7 @@ void AssetWriterInput::scheduleRequest(bool immediately) {
 }
 
 void AssetWriterInput::runRequest() {
-  if (!isReadyForMoreMediaData()) return;
+  if (!isActive()) return;
   std::function<void()> block;
   uint64_t before = 0;
   {
@@ -210,8 +228,8 @@ void AssetWriterInput::runRequest() {
     block = requestBlock_;
     before = appended_;
   }
-  block();
-  if (!isReadyForMoreMediaData()) return;
+  if (isReadyForMoreMediaData()) block();
+  if (!isActive()) return;
   uint64_t after = 0;
   {
     std::lock_guard lock(mutex_);
@@ -241,6 +259,7 @@ bool AssetWriterInput::appendSampleBuffer(const SampleBuffer& sample) {
     }
     sampleRate = audioFormat_->facts().sampleRate;
     ++appended_;
+    if (sample.presentationTimeStamp().isNumeric()) lastAppendedSeconds_ = (sample.presentationTimeStamp() - start).seconds();
   }
   PacketPtr packet(av_packet_alloc());
   if (!packet || av_new_packet(packet.get(), static_cast<int>(sample.dataBuffer()->dataLength())) < 0) return false;
@@ -364,6 +383,7 @@ bool AssetWriterInput::appendPixelBuffer(const PixelBuffer& buffer, Time present
     const int strides[4] = {static_cast<int>(buffer.bytesPerRow()), 0, 0, 0};
     sws_scale(e.scaler, sources, strides, 0, cropHeight, frame->data, frame->linesize);
     const Time time = presentationTime - start;
+    lastAppendedSeconds_ = time.seconds();
 
     std::vector<std::pair<FramePtr, Time>> toEncode;
     if (!e.codec) {

@@ -49,7 +49,9 @@ class AssetWriterInput : public std::enable_shared_from_this<AssetWriterInput> {
   void setExpectsMediaDataInRealTime(bool realtime) { realtime_ = realtime; }
   bool expectsMediaDataInRealTime() const { return realtime_; }
 
-  // Writing, and not marked finished.
+  // Writing, and not marked finished; an audio input also waits while it is more than
+  // kMaxInterleave ahead of the video input, so that sound read from a movie does not pull the
+  // movie's pictures into memory ahead of their use.
   bool isReadyForMoreMediaData() const;
   void requestMediaDataWhenReadyOnQueue(DispatchQueuePtr queue, std::function<void()> block);
   // Audio: stores one compressed sample. False when not ready or the writer failed.
@@ -59,6 +61,7 @@ class AssetWriterInput : public std::enable_shared_from_this<AssetWriterInput> {
   // Whether HEVC can be encoded at that size here: libx265 opens at it.
   static bool canEncodeHEVC(int32_t width, int32_t height);
 
+  static constexpr double kMaxInterleave = 1.0;
   // The wait before a request that appended nothing is repeated.
   static constexpr Clock::Duration kRequestRetryDelay = std::chrono::milliseconds(2);
 
@@ -77,6 +80,10 @@ class AssetWriterInput : public std::enable_shared_from_this<AssetWriterInput> {
   void flush();
   bool knowsFormat() const;
   bool isFinished() const;
+  // Writing and not finished: requests go on, whether or not the input is ready just now.
+  bool isActive() const;
+  // Seconds from the session's start of the last sample appended; 0 before any.
+  double lastAppendedSeconds() const;
   // Fills the stream (an AVStream) with what this input carries.
   bool describeStream(void* stream) const;
   void scheduleRequest(bool immediately);
@@ -98,6 +105,7 @@ class AssetWriterInput : public std::enable_shared_from_this<AssetWriterInput> {
   DispatchQueuePtr requestQueue_;
   std::function<void()> requestBlock_;
   uint64_t appended_ = 0;
+  double lastAppendedSeconds_ = 0;
   AudioFormatDescriptionPtr audioFormat_;
   std::optional<PixelBufferAttributes> sourceAttributes_;
   std::shared_ptr<PixelBufferPool> pool_;

@@ -8,10 +8,15 @@
 #include <filesystem>
 #include <future>
 
+#include "platform/media/AssetReader.h"
+#include "platform/media/AssetReaderTrackOutput.h"
 #include "platform/media/AssetWriterInput.h"
+#include "platform/media/AssetWriterInputPixelBufferAdaptor.h"
 #include "platform/media/URLAsset.h"
+#include "support/MovieFixtures.h"
 #include "support/TestTools.h"
 
+using platform::media::AssetReader;
 using platform::media::AssetWriter;
 using platform::media::AssetWriterInput;
 using platform::media::AssetWriterStatus;
@@ -62,6 +67,52 @@ TEST(AssetWriterTest, ACancelledMovieIsRemovedAndAFinishAfterItSaysCancelled) {
   writer->finishWritingWithCompletionHandler([&] { done.set_value(); });
   ASSERT_EQ(done.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
   EXPECT_EQ(writer->status(), AssetWriterStatus::Cancelled);
+}
+
+TEST(AssetWriterTest, SoundWaitsWhileItIsASecondAheadOfThePictures) {
+  const auto& movies = testsupport::MovieFixtures::get();
+  if (!movies.available) GTEST_SKIP() << "ffmpeg could not make the movies";
+  const auto reader = AssetReader::create(platform::URL::fileURL(movies.single));
+  ASSERT_TRUE(reader);
+  const auto source = platform::media::AssetReaderTrackOutput::create(reader->tracksWithMediaType(MediaType::Audio)[0], std::nullopt);
+  reader->addOutput(source);
+  ASSERT_TRUE(reader->startReading());
+
+  testsupport::TemporaryFolder folder;
+  const auto writer = AssetWriter::create(platform::URL::fileURL(folder / "a.mov"), kFileTypeQuickTimeMovie);
+  platform::media::VideoEncoderSettings settings;
+  settings.width = 64;
+  settings.height = 48;
+  const auto video = AssetWriterInput::create(MediaType::Video, settings);
+  const auto audio = AssetWriterInput::create(MediaType::Audio, std::nullopt);
+  const auto adaptor = platform::media::AssetWriterInputPixelBufferAdaptor::create(
+      video, platform::media::PixelBufferAttributes{platform::media::kPixelFormatType32BGRA, 64, 48});
+  writer->addInput(video);
+  writer->addInput(audio);
+  ASSERT_TRUE(writer->startWriting());
+  writer->startSessionAtSourceTime(platform::media::Time::zero());
+  int appended = 0;
+  while (audio->isReadyForMoreMediaData() && appended < 1000) {
+    const auto sample = source->copyNextSampleBuffer();
+    ASSERT_TRUE(sample);
+    ASSERT_TRUE(audio->appendSampleBuffer(*sample));
+    ++appended;
+  }
+  // About a second of 1024-sample packets at 44.1 kHz, not the file's ten.
+  EXPECT_GE(appended, 43);
+  EXPECT_LE(appended, 46);
+  EXPECT_TRUE(video->isReadyForMoreMediaData());
+  const auto picture = adaptor->pixelBufferPool()->createPixelBuffer();
+  ASSERT_TRUE(adaptor->appendPixelBuffer(picture, platform::media::Time::make(2, 1)));
+  EXPECT_TRUE(audio->isReadyForMoreMediaData());
+  // Once the pictures end, the sound runs on to its end.
+  video->markAsFinished();
+  while (const auto sample = source->copyNextSampleBuffer()) ASSERT_TRUE(audio->appendSampleBuffer(*sample));
+  audio->markAsFinished();
+  std::promise<void> done;
+  writer->finishWritingWithCompletionHandler([&] { done.set_value(); });
+  ASSERT_EQ(done.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  EXPECT_EQ(writer->status(), AssetWriterStatus::Completed);
 }
 
 }  // namespace
