@@ -39,6 +39,18 @@ SampleBufferPtr SampleBuffer::createReadyWithImageBuffer(PixelBufferPtr imageBuf
   return std::make_shared<SampleBuffer>(nullptr, std::move(imageBuffer), std::move(formatDescription), 1, timing);
 }
 
+SampleBufferPtr SampleBuffer::createAudio(BlockBufferPtr dataBuffer, AudioFormatDescriptionPtr formatDescription,
+                                          const SampleTimingInfo& timing, int32_t* status) {
+  if (!dataBuffer || !formatDescription) {
+    if (status) *status = kSampleBufferRequiredParameterMissingErr;
+    return nullptr;
+  }
+  if (status) *status = 0;
+  auto sample = std::make_shared<SampleBuffer>(std::move(dataBuffer), nullptr, nullptr, 1, timing);
+  sample->audioFormatDescription_ = std::move(formatDescription);
+  return sample;
+}
+
 void SampleBuffer::setAttachment(std::string_view key, Value value, AttachmentMode mode) {
   for (Attachment& a : attachments_) {
     if (a.key == key) {

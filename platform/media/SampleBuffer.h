@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/foundation/Value.h"
+#include "platform/media/AudioFormatDescription.h"
 #include "platform/media/BlockBuffer.h"
 #include "platform/media/PixelBuffer.h"
 #include "platform/media/Time.h"
@@ -50,9 +51,16 @@ class SampleBuffer {
   static SampleBufferPtr createReadyWithImageBuffer(PixelBufferPtr imageBuffer, VideoFormatDescriptionPtr formatDescription,
                                                     const SampleTimingInfo& timing, int32_t* status = nullptr);
 
+  // A ready compressed audio sample (one packet of the codec) over `dataBuffer`. None, with
+  // kSampleBufferRequiredParameterMissingErr, without data or a description.
+  static SampleBufferPtr createAudio(BlockBufferPtr dataBuffer, AudioFormatDescriptionPtr formatDescription,
+                                     const SampleTimingInfo& timing, int32_t* status = nullptr);
+
   const BlockBufferPtr& dataBuffer() const { return dataBuffer_; }
   const PixelBufferPtr& imageBuffer() const { return imageBuffer_; }
   const VideoFormatDescriptionPtr& formatDescription() const { return formatDescription_; }
+  // Set on audio samples only.
+  const AudioFormatDescriptionPtr& audioFormatDescription() const { return audioFormatDescription_; }
   int64_t numSamples() const { return numSamples_; }
   size_t totalSampleSize() const { return dataBuffer_ ? dataBuffer_->dataLength() : 0; }
 
@@ -88,6 +96,7 @@ class SampleBuffer {
   BlockBufferPtr dataBuffer_;
   PixelBufferPtr imageBuffer_;
   VideoFormatDescriptionPtr formatDescription_;
+  AudioFormatDescriptionPtr audioFormatDescription_;
   int64_t numSamples_;
   SampleTimingInfo timing_;
   std::vector<Attachment> attachments_;

@@ -1,0 +1,36 @@
+#pragma once
+// What the media classes that sit on FFmpeg share: owning handles for its packets and frames, its
+// error texts, and the asset error these classes report. Included by sources only: it brings
+// FFmpeg's headers along.
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavutil/frame.h>
+}
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/foundation/Error.h"
+
+namespace platform::media {
+
+struct AVPacketFree {
+  void operator()(AVPacket* packet) const { av_packet_free(&packet); }
+};
+using AVPacketPtr = std::unique_ptr<AVPacket, AVPacketFree>;
+
+struct AVFrameFree {
+  void operator()(AVFrame* frame) const { av_frame_free(&frame); }
+};
+using AVFramePtr = std::unique_ptr<AVFrame, AVFrameFree>;
+
+// FFmpeg's text for an error code.
+std::string describeAVError(int error);
+
+// An error in kAssetErrorDomain with `message` as its description and, when given, the error
+// beneath it.
+ErrorPtr makeAssetError(int64_t code, const std::string& message, ErrorPtr underlying = nullptr);
+
+}  // namespace platform::media
