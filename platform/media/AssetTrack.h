@@ -5,20 +5,13 @@
 
 #include <cstdint>
 
+#include "platform/media/AffineTransform.h"
 #include "platform/media/Time.h"
 #include "platform/media/TimeRange.h"
 
 namespace platform::media {
 
 enum class MediaType { Video, Audio, Subtitle, Data, Other };
-
-// A 2-D affine transform in the manner of CGAffineTransform: x' = a·x + c·y + tx,
-// y' = b·x + d·y + ty.
-struct AffineTransform {
-  double a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0;
-  bool isIdentity() const { return a == 1 && b == 0 && c == 0 && d == 1 && tx == 0 && ty == 0; }
-  bool operator==(const AffineTransform&) const = default;
-};
 
 struct NaturalSize {
   double width = 0;

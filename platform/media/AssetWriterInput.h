@@ -15,6 +15,7 @@
 #include <optional>
 
 #include "platform/dispatch/DispatchQueue.h"
+#include "platform/media/AffineTransform.h"
 #include "platform/media/AssetTrack.h"
 #include "platform/media/AudioFormatDescription.h"
 #include "platform/media/PixelBuffer.h"
@@ -25,12 +26,6 @@
 namespace platform::media {
 
 class AssetWriter;
-
-// a b c d tx ty, as CGAffineTransform.
-struct AffineTransform {
-  double a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0;
-  friend bool operator==(const AffineTransform&, const AffineTransform&) = default;
-};
 
 class AssetWriterInput : public std::enable_shared_from_this<AssetWriterInput> {
  public:
