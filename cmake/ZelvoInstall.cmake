@@ -126,8 +126,9 @@ zelvo_install_library(OmniraKit PACKAGE OmniraKit
   GENERATED_HEADERS "${PROJECT_BINARY_DIR}/OmniraKit/generated/lib-keyframingEngine/src/protogen"
                     lib-keyframingEngine/src/protogen
   CMAKE_DEPENDENCIES "ZelvoPlatform CONFIG PATHS \"\${CMAKE_CURRENT_LIST_DIR}/..\" NO_DEFAULT_PATH"
-                     "ZelvoMetadata CONFIG PATHS \"\${CMAKE_CURRENT_LIST_DIR}/..\" NO_DEFAULT_PATH" Protobuf
-  PC_REQUIRES ZelvoPlatform ZelvoMetadata protobuf)
+                     "ZelvoMetadata CONFIG PATHS \"\${CMAKE_CURRENT_LIST_DIR}/..\" NO_DEFAULT_PATH"
+                     "ZelvoIQ_QMR CONFIG PATHS \"\${CMAKE_CURRENT_LIST_DIR}/..\" NO_DEFAULT_PATH" Protobuf
+  PC_REQUIRES ZelvoPlatform ZelvoMetadata ZelvoIQ_QMR protobuf)
 if(TARGET OmniraKit)
   # The spherical-video payload the exporters inject ("uuid", type "data").
   install(DIRECTORY "${PROJECT_SOURCE_DIR}/resources/OmniraKitResources" DESTINATION "${CMAKE_INSTALL_LIBDIR}")
