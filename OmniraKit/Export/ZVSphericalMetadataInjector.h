@@ -6,9 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "OmniraKit/AssetProviders/Utilities/ZVSphericalUtilities.h"
 #include "platform/foundation/Error.h"
-
-inline constexpr std::string_view kZVSphericalStitcherExporterErrorDomain = "zvSphericalStitcherExporter";
 
 class ZVSphericalMetadataInjector {
  public:

@@ -4,11 +4,14 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/dict.h>
+#include <libavutil/display.h>
 #include <libavutil/error.h>
 }
 
 #include <algorithm>
 #include <chrono>
+#include <climits>
+#include <cstring>
 
 #include "platform/dispatch/DispatchQueue.h"
 
@@ -44,9 +47,64 @@ MediaType mediaTypeOf(AVMediaType type) {
 
 float rateOf(AVRational rate) { return rate.num > 0 && rate.den > 0 ? static_cast<float>(av_q2d(rate)) : 0.0f; }
 
+// `ticks` of a stream's time base as a media time; a time base that is not 1/n is rounded to
+// microseconds.
+Time timeIn(int64_t ticks, AVRational base) {
+  if (base.num == 1 && base.den > 0 && base.den <= INT32_MAX) return Time::make(ticks, static_cast<int32_t>(base.den));
+  return Time::make(av_rescale_q(ticks, base, AVRational{1, 1000000}), 1000000);
+}
+
+// The display matrix is nine 32-bit fixed-point numbers, row by row: a b u / c d v / tx ty w,
+// with 16 fraction bits (2.30 for the third column).
+AffineTransform transformOf(const AVStream* stream) {
+  size_t size = 0;
+  const uint8_t* data = av_stream_get_side_data(stream, AV_PKT_DATA_DISPLAYMATRIX, &size);
+  AffineTransform transform;
+  if (!data || size < 9 * sizeof(int32_t)) return transform;
+  int32_t matrix[9];
+  std::memcpy(matrix, data, sizeof matrix);
+  const auto fixed = [](int32_t v) { return v / 65536.0; };
+  transform.a = fixed(matrix[0]);
+  transform.b = fixed(matrix[1]);
+  transform.c = fixed(matrix[3]);
+  transform.d = fixed(matrix[4]);
+  transform.tx = fixed(matrix[6]);
+  transform.ty = fixed(matrix[7]);
+  return transform;
+}
+
+// The shortest gap between successive sample times of the index; the stream's duration when it
+// has one sample.
+Time minFrameDurationOf(AVStream* stream) {
+  const int count = avformat_index_get_entries_count(stream);
+  int64_t shortest = INT64_MAX;
+  int64_t previous = AV_NOPTS_VALUE;
+  for (int i = 0; i < count; ++i) {
+    const AVIndexEntry* entry = avformat_index_get_entry(stream, i);
+    if (!entry) continue;
+    if (previous != AV_NOPTS_VALUE && entry->timestamp > previous) shortest = std::min(shortest, entry->timestamp - previous);
+    previous = entry->timestamp;
+  }
+  if (shortest != INT64_MAX) return timeIn(shortest, stream->time_base);
+  if (count == 1 && stream->duration > 0) return timeIn(stream->duration, stream->time_base);
+  return Time::invalid();
+}
+
+Time streamDuration(const AVStream* stream, const AVFormatContext* context) {
+  if (stream->duration > 0 && stream->duration != AV_NOPTS_VALUE) return timeIn(stream->duration, stream->time_base);
+  if (context->duration > 0) return Time::make(context->duration, AV_TIME_BASE);
+  return Time::zero();
+}
+
 }  // namespace
 
-std::shared_ptr<URLAsset> URLAsset::create(URL url) { return std::shared_ptr<URLAsset>(new URLAsset(std::move(url))); }
+std::shared_ptr<URLAsset> URLAsset::create(URL url) { return create(std::move(url), Value()); }
+
+std::shared_ptr<URLAsset> URLAsset::create(URL url, const Value& options) {
+  std::optional<std::string> mimeType;
+  if (const Value* type = options.find(kURLAssetOutOfBandMIMETypeKey); type && type->isString()) mimeType = type->string();
+  return std::shared_ptr<URLAsset>(new URLAsset(std::move(url), std::move(mimeType)));
+}
 
 URLAsset::~URLAsset() = default;
 
@@ -61,11 +119,13 @@ void URLAsset::load() {
     }
     status_ = KeyValueStatus::Loading;
   }
-  const auto finish = [this](KeyValueStatus status, ErrorPtr error, std::vector<AssetTrack> tracks) {
+  const auto finish = [this](KeyValueStatus status, ErrorPtr error, std::vector<AssetTrack> tracks,
+                             Time duration = Time::invalid()) {
     std::lock_guard lock(mutex_);
     status_ = status;
     error_ = std::move(error);
     tracks_ = std::move(tracks);
+    duration_ = duration;
   };
   if (cancelled_) return finish(KeyValueStatus::Cancelled, assetError(kAssetErrorCancelled, "cancelled"), {});
 
@@ -86,7 +146,10 @@ void URLAsset::load() {
   const auto timeoutMicroseconds = static_cast<int64_t>(std::max(0.001, readTimeout_.load()) * 1e6);
   av_dict_set_int(&options, "rw_timeout", timeoutMicroseconds, 0);
   av_dict_set_int(&options, "timeout", timeoutMicroseconds, 0);
-  const int opened = avformat_open_input(&raw, location.c_str(), nullptr, &options);
+  // Data declared as an MP4 movie is read as one, without guessing from its first bytes.
+  const AVInputFormat* format = nullptr;
+  if (mimeType_ && (*mimeType_ == "video/mp4" || *mimeType_ == "video/quicktime")) format = av_find_input_format("mp4");
+  const int opened = avformat_open_input(&raw, location.c_str(), format, &options);
   av_dict_free(&options);
   if (opened < 0) {
     if (cancelled_) return finish(KeyValueStatus::Cancelled, assetError(kAssetErrorCancelled, "cancelled"), {});
@@ -99,8 +162,10 @@ void URLAsset::load() {
   }
 
   std::vector<AssetTrack> tracks;
+  Time duration = context->duration > 0 ? Time::make(context->duration, AV_TIME_BASE) : Time::zero();
+  bool haveTrackDuration = false;
   for (unsigned i = 0; i < context->nb_streams; ++i) {
-    const AVStream* stream = context->streams[i];
+    AVStream* stream = context->streams[i];
     // A cover picture is not a track that plays.
     if (stream->disposition & AV_DISPOSITION_ATTACHED_PIC) continue;
     AssetTrack track;
@@ -111,9 +176,18 @@ void URLAsset::load() {
       if (track.nominalFrameRate == 0) track.nominalFrameRate = rateOf(stream->r_frame_rate);
     }
     track.isDecodable = avcodec_find_decoder(stream->codecpar->codec_id) != nullptr;
+    if (track.mediaType == MediaType::Video) {
+      track.naturalSize = {static_cast<double>(stream->codecpar->width), static_cast<double>(stream->codecpar->height)};
+      track.preferredTransform = transformOf(stream);
+    }
+    track.minFrameDuration = minFrameDurationOf(stream);
+    track.timeRange = TimeRange::make(Time::zero(), streamDuration(stream, context.get()));
+    // The movie lasts as long as its longest track, kept in that track's own time scale.
+    if (!haveTrackDuration || track.timeRange.duration > duration) duration = track.timeRange.duration;
+    haveTrackDuration = true;
     tracks.push_back(track);
   }
-  finish(KeyValueStatus::Loaded, nullptr, std::move(tracks));
+  finish(KeyValueStatus::Loaded, nullptr, std::move(tracks), duration);
 }
 
 std::vector<AssetTrack> URLAsset::tracksWithMediaType(MediaType type) {
@@ -123,6 +197,27 @@ std::vector<AssetTrack> URLAsset::tracksWithMediaType(MediaType type) {
   std::copy_if(tracks_.begin(), tracks_.end(), std::back_inserter(result),
                [type](const AssetTrack& track) { return track.mediaType == type; });
   return result;
+}
+
+std::vector<AssetTrack> URLAsset::tracks() {
+  load();
+  std::lock_guard lock(mutex_);
+  return tracks_;
+}
+
+std::optional<AssetTrack> URLAsset::trackWithTrackID(int32_t trackID) {
+  load();
+  std::lock_guard lock(mutex_);
+  for (const AssetTrack& track : tracks_) {
+    if (track.trackID == trackID) return track;
+  }
+  return std::nullopt;
+}
+
+Time URLAsset::duration() {
+  load();
+  std::lock_guard lock(mutex_);
+  return duration_;
 }
 
 void URLAsset::loadValuesAsynchronouslyForKeys(std::vector<std::string>, std::function<void()> handler) {
@@ -138,7 +233,7 @@ void URLAsset::loadValuesAsynchronouslyForKeys(std::vector<std::string>, std::fu
 
 KeyValueStatus URLAsset::statusOfValueForKey(std::string_view key, ErrorPtr* error) const {
   std::lock_guard lock(mutex_);
-  if (key != kAssetKeyTracks && key != kAssetKeyPlayable) {
+  if (key != kAssetKeyTracks && key != kAssetKeyPlayable && key != kAssetKeyDuration) {
     if (error) *error = assetError(kAssetErrorUnknown, "unknown key");
     return KeyValueStatus::Failed;
   }

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <future>
 
 #include "support/TestTools.h"
@@ -111,6 +112,58 @@ TEST_F(URLAssetTest, WhatCantBeOpenedFailsTheLoadAndHasNoTracks) {
     EXPECT_FALSE(row.asset->isPlayable());
     EXPECT_TRUE(row.asset->tracksWithMediaType(MediaType::Video).empty());
   }
+}
+
+TEST_F(URLAssetTest, TrackFactsAreTheSameFromAFileAndOverHTTP) {
+  // Two video tracks of 96 × 32 at 25 fps, the first turned a quarter by its display matrix, and
+  // sound; 0.4 s.
+  make("plain.mov",
+       "-f lavfi -i testsrc=size=96x32:rate=25 -f lavfi -i testsrc=size=96x32:rate=25 -f lavfi -i sine=duration=0.4 "
+       "-t 0.4 -map 0:v -map 1:v -map 2:a -c:v mpeg4 -c:a aac");
+  const auto movie = make("turned.mov", "-i '" + (folder / "plain.mov").string() + "' -map 0 -c copy -metadata:s:v:0 rotate=90");
+  const auto file = URLAsset::create(platform::URL::fileURL(folder / "turned.mov"));
+  const auto http = served("/videos/DCIM/100ZELVO/TURNED.MOV", movie);
+  for (const auto& asset : {file, http}) {
+    SCOPED_TRACE(asset->url().absoluteString());
+    const auto video = asset->tracksWithMediaType(MediaType::Video);
+    ASSERT_EQ(video.size(), 2u);
+    EXPECT_EQ(video[0].trackID, 1);
+    EXPECT_EQ(video[1].trackID, 2);
+    EXPECT_EQ(video[0].naturalSize, (platform::media::NaturalSize{96, 32}));
+    EXPECT_FALSE(video[0].preferredTransform.isIdentity());
+    EXPECT_NEAR(std::abs(video[0].preferredTransform.b), 1.0, 1e-9);
+    EXPECT_TRUE(video[1].preferredTransform.isIdentity());
+    EXPECT_EQ(video[0].minFrameDuration, platform::media::Time::make(1, 25));
+    EXPECT_EQ(video[0].timeRange.duration, platform::media::Time::make(2, 5));
+    EXPECT_GE(asset->duration(), platform::media::Time::make(2, 5));
+    EXPECT_LT(asset->duration(), platform::media::Time::make(1, 2));
+    const auto audio = asset->tracksWithMediaType(MediaType::Audio);
+    ASSERT_EQ(audio.size(), 1u);
+    EXPECT_EQ(audio[0].naturalSize, (platform::media::NaturalSize{}));
+    EXPECT_EQ(asset->trackWithTrackID(audio[0].trackID)->mediaType, MediaType::Audio);
+    EXPECT_FALSE(asset->trackWithTrackID(99).has_value());
+  }
+  EXPECT_EQ(file->tracks().size(), http->tracks().size());
+  EXPECT_EQ(file->duration(), http->duration());
+}
+
+TEST_F(URLAssetTest, TheMP4TypeOptionReadsTheDataAsAMovieOnly) {
+  // A transport stream opens when probed, and not when declared an MP4 movie.
+  const auto stream = make("s.ts", "-f lavfi -i testsrc=size=64x48:rate=25 -t 0.2 -c:v mpeg4 -f mpegts");
+  const auto movie = make("m.mp4", "-f lavfi -i testsrc=size=64x48:rate=25 -t 0.2 -c:v mpeg4");
+  platform::Dictionary options;
+  options.set(platform::Value(platform::media::kURLAssetOutOfBandMIMETypeKey), platform::Value("video/mp4"));
+  const platform::Value mp4(std::move(options));
+  camera.respond("/a", SimulatedResponse::bytes(stream, "application/octet-stream"));
+  camera.respond("/b", SimulatedResponse::bytes(movie, "application/octet-stream"));
+  const auto probed = URLAsset::create(*platform::URL::fromString(camera.baseURL() + "/a"));
+  EXPECT_EQ(probed->tracksWithMediaType(MediaType::Video).size(), 1u);
+  const auto declared = URLAsset::create(*platform::URL::fromString(camera.baseURL() + "/a"), mp4);
+  EXPECT_TRUE(declared->tracksWithMediaType(MediaType::Video).empty());
+  EXPECT_EQ(declared->statusOfValueForKey(platform::media::kAssetKeyTracks), KeyValueStatus::Failed);
+  EXPECT_FALSE(declared->duration().isValid());
+  const auto named = URLAsset::create(*platform::URL::fromString(camera.baseURL() + "/b"), mp4);
+  EXPECT_EQ(named->tracksWithMediaType(MediaType::Video).size(), 1u);
 }
 
 TEST_F(URLAssetTest, CancellingAStalledLoadEndsItCancelled) {

@@ -1,0 +1,135 @@
+// The stitch filter's dual fisheye → equirectangular remap at 3840 × 1920 with bilinear sampling,
+// on 8-bit RGBA, against FFmpeg's v360 filter (dfisheye → equirect, linear interpolation, the
+// same sizes, planar 8-bit gbrp) through libavfilter, both single-threaded and both timed per
+// frame after one warm-up frame (each builds its remap tables there). Counter
+// "stitch_to_v360_ratio": our frame time ÷ v360's (target: 0.5 or less).
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <numbers>
+#include <vector>
+
+extern "C" {
+#include <libavfilter/avfilter.h>
+#include <libavfilter/buffersink.h>
+#include <libavfilter/buffersrc.h>
+#include <libavutil/frame.h>
+#include <libavutil/opt.h>
+}
+
+#include "OmniraKit/Renderer/Filters/ZVFisheyeStitchMap.h"
+#include "bench/BenchmarkTiming.h"
+
+namespace {
+
+constexpr int kWidth = 3840, kHeight = 1920, kLens = kHeight;
+
+// Two 180° circles side by side with some texture, as 8-bit values per channel.
+uint8_t Texture(int x, int y, int c) { return static_cast<uint8_t>((x * 7 + y * 13 + c * 61 + (x ^ y)) & 0xFF); }
+
+// v360 from dfisheye to equirect through a graph of one thread; the first frame builds its tables.
+class V360 {
+ public:
+  V360() {
+    graph_ = avfilter_graph_alloc();
+    graph_->nb_threads = 1;
+    char args[128];
+    std::snprintf(args, sizeof args, "video_size=%dx%d:pix_fmt=%d:time_base=1/30:pixel_aspect=1/1", kWidth, kHeight,
+                  AV_PIX_FMT_GBRP);
+    ok_ = avfilter_graph_create_filter(&source_, avfilter_get_by_name("buffer"), "in", args, nullptr, graph_) >= 0 &&
+          avfilter_graph_create_filter(&sink_, avfilter_get_by_name("buffersink"), "out", nullptr, nullptr, graph_) >= 0;
+    AVFilterContext* v360 = nullptr;
+    std::snprintf(args, sizeof args, "input=dfisheye:output=e:interp=linear:w=%d:h=%d", kWidth, kHeight);
+    ok_ = ok_ && avfilter_graph_create_filter(&v360, avfilter_get_by_name("v360"), "v360", args, nullptr, graph_) >= 0 &&
+          avfilter_link(source_, 0, v360, 0) >= 0 && avfilter_link(v360, 0, sink_, 0) >= 0 &&
+          avfilter_graph_config(graph_, nullptr) >= 0;
+    frame_ = av_frame_alloc();
+    frame_->format = AV_PIX_FMT_GBRP;
+    frame_->width = kWidth;
+    frame_->height = kHeight;
+    ok_ = ok_ && av_frame_get_buffer(frame_, 64) >= 0;
+    if (!ok_) return;
+    // gbrp planes: G, B, R.
+    const int channelOfPlane[3] = {1, 2, 0};
+    for (int p = 0; p < 3; ++p)
+      for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) frame_->data[p][y * frame_->linesize[p] + x] = Texture(x, y, channelOfPlane[p]);
+    out_ = av_frame_alloc();
+  }
+  ~V360() {
+    av_frame_free(&frame_);
+    av_frame_free(&out_);
+    avfilter_graph_free(&graph_);
+  }
+  bool ok() const { return ok_; }
+  bool run() {
+    frame_->pts = pts_++;
+    if (av_buffersrc_add_frame_flags(source_, frame_, AV_BUFFERSRC_FLAG_KEEP_REF) < 0) return false;
+    const bool got = av_buffersink_get_frame(sink_, out_) >= 0;
+    av_frame_unref(out_);
+    return got;
+  }
+
+ private:
+  AVFilterGraph* graph_ = nullptr;
+  AVFilterContext* source_ = nullptr;
+  AVFilterContext* sink_ = nullptr;
+  AVFrame* frame_ = nullptr;
+  AVFrame* out_ = nullptr;
+  int64_t pts_ = 0;
+  bool ok_ = false;
+};
+
+void BM_StitchAgainstV360(benchmark::State& state) {
+  V360 reference;
+  if (!reference.ok()) {
+    state.SkipWithError("v360 graph could not be built");
+    return;
+  }
+  std::vector<uint8_t> input(static_cast<size_t>(kWidth) * kHeight * 4), output(input.size());
+  for (int y = 0; y < kHeight; ++y)
+    for (int x = 0; x < kWidth; ++x)
+      for (int c = 0; c < 4; ++c) input[(static_cast<size_t>(y) * kWidth + x) * 4 + c] = c == 3 ? 255 : Texture(x, y, c);
+
+  LensCalibrationV2 lens;
+  lens.lensKp1 = static_cast<float>(kLens / 2 / (std::numbers::pi / 2));
+  lens.stretchFactor = 1;
+  lens.calibImgWidth = kLens;
+  lens.calibImgHeight = kLens;
+  LensCalibrationV2 back = lens;
+  back.poseangleYdeg = 180;
+  std::shared_ptr<const ZVFisheyeStitchMap> map;
+  auto ours = [&] {
+    // The warm-up frame builds the map, as v360's first frame builds its tables.
+    if (!map)
+      map = ZVFisheyeStitchMap::create(kWidth, kHeight, ZVFisheyeLensModel::fromV2(lens, 0, 0, kLens, kHeight),
+                                       ZVFisheyeLensModel::fromV2(back, 0, kLens, kLens, kHeight),
+                                       {{{kWidth, kHeight}, {kWidth, kHeight}}});
+    map->apply(input.data(), kWidth * 4u, nullptr, 0, output.data(), kWidth * 4u, 0, kHeight);
+    benchmark::DoNotOptimize(output.data());
+  };
+  ours();
+  if (!reference.run()) {
+    state.SkipWithError("v360 gave no frame");
+    return;
+  }
+  double measured = 0, v360 = 0;
+  // Turn about, so a busy moment of the machine weighs on both alike; the fastest of each.
+  for (auto _ : state) {
+    measured = v360 = 1e30;
+    for (int i = 0; i < 7; ++i) {
+      measured = std::min(measured, benchtiming::fastestSeconds(ours, 1));
+      v360 = std::min(v360, benchtiming::fastestSeconds([&] { reference.run(); }, 1));
+    }
+  }
+  state.counters["stitch_ms"] = measured * 1e3;
+  state.counters["v360_ms"] = v360 * 1e3;
+  state.counters["stitch_to_v360_ratio"] = v360 > 0 ? measured / v360 : 0;
+}
+BENCHMARK(BM_StitchAgainstV360)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
