@@ -79,21 +79,24 @@ struct FakeSource : ZVPixelBufferProvider, ZVDestinationPixelBufferProvider {
 };
 
 struct Bed {
-  explicit Bed(std::shared_ptr<ZVRendererDestination> destination = nullptr, uint64_t outputProjection = 0) {
+  explicit Bed(std::shared_ptr<ZVRendererDestination> destination = nullptr, uint64_t outputProjection = 0,
+               int64_t sourceProjection = 9, platform::Size working = {kSize, kSize}) {
     if (!destination)
       destination = std::make_shared<ZVRendererPixelBufferDestination>(
           std::static_pointer_cast<ZVDestinationPixelBufferProvider>(source));
     auto bundle = std::make_shared<ZVRendererInputBundle>(std::static_pointer_cast<ZVPixelBufferProvider>(source),
-                                                          nullptr, platform::Value(), nullptr, 9, false,
+                                                          nullptr, platform::Value(), nullptr, sourceProjection, false,
                                                           std::weak_ptr<platform::media::PixelBuffer>());
     renderer = ZVRenderer::initWithMetalDevice(
         platform::gpu::Device::createSystemDefault(), bundle,
-        ZVRendererSettings({kSize, kSize}, {kSize, kSize}, outputProjection, false, 0, {}), destination);
+        ZVRendererSettings(working, working, outputProjection, false, 0, {}), destination);
     manager = renderer->stateManager();
   }
   bool settled() const { return manager->inFlightRenderBufferCount() == 0 && manager->inFlightStitchBufferCount() == 0; }
+  // Nothing in flight and every buffer taken given back (the hand-back comes on its own queue).
   bool waitSettled() const {
-    return platform::DispatchQueue::runMainUntil([&] { return settled(); });
+    return platform::DispatchQueue::runMainUntil(
+        [&] { return settled() && int(source->returnedCount()) == source->buffersTaken; });
   }
 
   std::shared_ptr<FakeSource> source = std::make_shared<FakeSource>();
@@ -141,16 +144,63 @@ TEST(ZVRenderer, AnOnScreenDestinationStitchesInTheBackgroundAndAnswersWithTheRe
   EXPECT_EQ(bed.source->buffersTaken, 0);
 }
 
+struct PassCounter : ZVFileDestinationCompletionDelegate {
+  void doneWithPassWithError(const platform::ErrorPtr& error) override {
+    ++passes;
+    if (error) ++failures;
+  }
+  std::atomic<int> passes{0}, failures{0};
+};
+
 TEST(ZVRenderer, AFileDestinationStitchesOnlyAndCannotRender) {
-  Bed bed(std::make_shared<ZVRendererWarpFileDestination>(platform::media::Time(), std::weak_ptr<ZVFileDestinationCompletionDelegate>()));
+  const auto counter = std::make_shared<PassCounter>();
+  Bed bed(std::make_shared<ZVRendererWarpFileDestination>(platform::media::Time(), counter));
   bed.source->hasNew = true;
   EXPECT_FALSE(bed.renderer->renderWithPunchState(nullptr));
   ASSERT_TRUE(bed.waitSettled());
   EXPECT_EQ(bed.source->frameRequests, 1);
+  EXPECT_EQ(counter->passes, 1);
+  EXPECT_EQ(counter->failures, 0);
   const platform::ErrorPtr error = bed.renderer->renderWithPunchState(nullptr);
   EXPECT_TRUE(is(error, kZVRendererPipelineErrorDomain, 2)) << platform::describeError(error);
   EXPECT_EQ(error->localizedDescription(), "Invalid destination for render");
   EXPECT_EQ(bed.manager->freeRenderBufferCount(), 1u) << "the failed pipeline went back to its pool";
+}
+
+// A slow GPU drops ticks: with every render pipeline out, a tick fails at once and takes nothing.
+TEST(ZVRenderer, ATickFindingNoFreePipelineIsDroppedAtOnce) {
+  Bed bed;
+  bed.manager->setFirstProcess(false);
+  std::vector<std::shared_ptr<ZVRendererPipeline>> held;
+  for (int i = 0; i < 3; ++i) held.push_back(bed.manager->getRendererPipelineOfType(ZVRendererPipelineTypeRenderOnly, nullptr));
+  const platform::ErrorPtr error = bed.renderer->renderWithPunchState(nullptr);
+  EXPECT_TRUE(is(error, kZVRendererStateManagerErrorDomain, 3)) << platform::describeError(error);
+  EXPECT_EQ(bed.source->buffersTaken, 0);
+  EXPECT_EQ(bed.manager->inFlightRenderBufferCount(), 3u);
+  for (const auto& p : held) bed.manager->freeRendererPipeline(p, nullptr);
+}
+
+TEST(ZVRendererPunch, SamplesAndAspectCodes) {
+  platform::simd_float4x4 a = identity(), b = identity();
+  a.columns[0][1] = 2;
+  b.columns[1][2] = 3;
+  ZVRendererPunch punch;
+  punch.setMotion({{a, 0.5f}, {b, 0.7f}}, 2, 2);
+  EXPECT_EQ(punch.punchData().sampleCount, 2);
+  punch.setMotion({}, 0, 4);
+  EXPECT_EQ(punch.punchData().sampleCount, 0);
+  EXPECT_EQ(punch.punchData().fovs[1], 0.7f) << "a count of 0 copies nothing";
+  punch.setFOV(0.9f, b, 5);
+  EXPECT_EQ(punch.punchData().sampleCount, 1);
+  EXPECT_EQ(punch.punchData().fovs[0], 0.9f);
+  EXPECT_EQ(punch.punchData().cameraRotations[1], b) << "sample 1 kept";
+  EXPECT_EQ(punch.aspectRatio(), 5u);
+  std::vector<ZVRendererMotionSample> many(40, {a, 1.0f});
+  punch.setMotion(many, 40, 1);
+  EXPECT_EQ(punch.punchData().sampleCount, kZVRendererPunchMaxSamples) << "at most 33 are stored";
+  for (const auto [code, ratio] : {std::pair<uint64_t, double>{1, 1.0}, {2, 4.0 / 3.0}, {3, 16.0 / 9.0}, {4, 16.0 / 9.0},
+                                   {5, 1.25}, {6, 1.25}, {0, 2.5}, {7, 2.5}})
+    EXPECT_EQ(ZVRendererPunch::aspectRatioOfCode(code, 2.5), ratio) << code;
 }
 
 TEST(ZVRenderer, AFailedStitchLeavesTheNextTickStitchingAgain) {
@@ -172,6 +222,32 @@ TEST(ZVRenderer, FlatRGBInputOfAnotherSizeFailsThePassInsteadOfRenderingThePool)
   EXPECT_TRUE(is(error, kZVRendererInputPrepGenerateErrorDomain, 15)) << platform::describeError(error);
   EXPECT_FALSE(bed.manager->inProcessRenderTexture());
   EXPECT_EQ(bed.source->buffersTaken, 0);
+}
+
+// One equirectangular Y/CbCr picture needs no stitching: it is drawn into the cube and exported
+// back to an equirectangular picture, the west half dark and the east half light.
+TEST(ZVRenderer, AnEquirectangularPictureComesBackThroughTheCube) {
+  Bed bed(nullptr, ZVRendererOutputProjectionEquirectangular, 4);
+  platform::media::PixelBufferAttributes a;
+  a.pixelFormatType = platform::media::kPixelFormatType420YpCbCr8BiPlanarFullRange;
+  a.width = kSize;
+  a.height = kSize;
+  PixelBufferPtr frame = platform::media::PixelBuffer::create(a);
+  for (int y = 0; y < kSize; ++y)
+    for (int x = 0; x < kSize; ++x) frame->baseAddressOfPlane(0)[y * frame->bytesPerRowOfPlane(0) + x] = x < kSize / 2 ? 40 : 200;
+  for (int y = 0; y < kSize / 2; ++y) std::memset(frame->baseAddressOfPlane(1) + y * frame->bytesPerRowOfPlane(1), 128, kSize);
+  bed.source->frame = frame;
+  bed.source->hasNew = true;
+  EXPECT_FALSE(bed.renderer->renderWithPunchState(nullptr));
+  ASSERT_TRUE(bed.waitSettled());
+  ASSERT_EQ(bed.source->returnedCount(), 1u);
+  ASSERT_FALSE(bed.source->returned[0].second) << platform::describeError(bed.source->returned[0].second);
+  const PixelBufferPtr out = bed.source->returned[0].first;
+  const auto grey = [&](int x, int y) { return out->baseAddress()[y * out->bytesPerRow() + 4 * x + 1]; };
+  for (int y = 2; y < kSize - 2; ++y) {
+    EXPECT_EQ(grey(1, y), 40) << y;
+    EXPECT_EQ(grey(kSize - 2, y), 200) << y;
+  }
 }
 
 TEST(ZVRendererStateManager, PoolsLendAtMostOneStitchAndThreeRenderPipelines) {
