@@ -6,6 +6,13 @@
 #include "platform/gpu/ComputeCommandEncoder.h"
 #include "platform/gpu/Function.h"
 
+// Wider vectors where the processor has them, chosen at load time.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
+#define ZELVO_SOBEL_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define ZELVO_SOBEL_CLONES
+#endif
+
 namespace platform::gpu {
 
 namespace {
@@ -30,6 +37,18 @@ void edgeTexel(const uint8_t* r0, const uint8_t* r1, const uint8_t* r2, uint32_t
   out[c + 3] = 255;
 }
 
+// Inner columns of one row: every byte at once (alpha too, overwritten by the caller), so the
+// loop has no branch and vectorises.
+ZELVO_SOBEL_CLONES void innerRow(const uint8_t* __restrict r0, const uint8_t* __restrict r1,
+                                 const uint8_t* __restrict r2, uint8_t* __restrict out, size_t end) {
+  for (size_t i = 4; i < end; ++i) {
+    const int gx = (r0[i + 4] + 2 * r1[i + 4] + r2[i + 4]) - (r0[i - 4] + 2 * r1[i - 4] + r2[i - 4]);
+    const int gy = (r2[i - 4] + 2 * r2[i] + r2[i + 4]) - (r0[i - 4] + 2 * r0[i] + r0[i + 4]);
+    const float m = std::sqrt(static_cast<float>(gx * gx + gy * gy)) + 0.5f;
+    out[i] = static_cast<uint8_t>(m < 255.0f ? m : 255.0f);
+  }
+}
+
 }  // namespace
 
 void MPSImageSobel::filterRows(const uint8_t* source, size_t sourceBytesPerRow, uint8_t* destination,
@@ -41,14 +60,7 @@ void MPSImageSobel::filterRows(const uint8_t* source, size_t sourceBytesPerRow, 
     const uint8_t* r1 = source + size_t(y) * sourceBytesPerRow;
     const uint8_t* r2 = source + size_t(std::min(y + 1, height - 1)) * sourceBytesPerRow;
     uint8_t* out = destination + size_t(y) * destinationBytesPerRow;
-    // Inner columns: every byte of the row at once (alpha too, overwritten below), so the loop
-    // has no branch and vectorises.
-    const size_t end = width > 1 ? 4 * size_t(width - 1) : 0;
-    for (size_t i = 4; i < end; ++i) {
-      const int gx = (r0[i + 4] + 2 * r1[i + 4] + r2[i + 4]) - (r0[i - 4] + 2 * r1[i - 4] + r2[i - 4]);
-      const int gy = (r2[i - 4] + 2 * r2[i] + r2[i + 4]) - (r0[i - 4] + 2 * r0[i] + r0[i + 4]);
-      out[i] = magnitude(gx, gy);
-    }
+    innerRow(r0, r1, r2, out, width > 1 ? 4 * size_t(width - 1) : 0);
     for (uint32_t x = 1; x + 1 < width; ++x) out[4 * size_t(x) + 3] = 255;
     edgeTexel(r0, r1, r2, width, 0, out);
     if (width > 1) edgeTexel(r0, r1, r2, width, width - 1, out);
