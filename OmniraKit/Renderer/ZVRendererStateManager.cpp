@@ -183,9 +183,9 @@ std::shared_ptr<ZVRendererPipeline> ZVRendererStateManager::getRendererPipelineO
 std::shared_ptr<ZVRendererPipeline> ZVRendererStateManager::getRendererPipelineOfType(int64_t type,
                                                                                       platform::ErrorPtr* error) {
   Pool& pool = poolOfType(type);
-  const platform::gpu::CommandQueuePtr& queue =
-      type > 1 ? metalState_->renderCommandQueue() : metalState_->stitchCommandQueue();
-  if (!metalState_ || !queue || !pool.queue) {
+  const platform::gpu::CommandQueuePtr queue =
+      !metalState_ ? nullptr : type > 1 ? metalState_->renderCommandQueue() : metalState_->stitchCommandQueue();
+  if (!queue || !pool.queue) {
     if (error) *error = stateManagerError(2, "Objects needed for render pipeline not present.");
     return nullptr;
   }

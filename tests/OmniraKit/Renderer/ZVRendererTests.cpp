@@ -274,6 +274,19 @@ TEST(ZVRendererStateManager, PoolsLendAtMostOneStitchAndThreeRenderPipelines) {
   EXPECT_EQ(m->getRendererPipelineOfType(ZVRendererPipelineTypeRenderOnly, nullptr, nullptr), render[0]);
 }
 
+// Without a device there are no command queues: every request fails with code 2.
+TEST(ZVRendererStateManager, WithoutCommandQueuesNoPipelineIsLent) {
+  for (const auto& metalState : {std::shared_ptr<ZVRendererMetalState>(), ZVRendererMetalState::initWithDevice(nullptr)}) {
+    const auto manager = ZVRendererStateManager::create(metalState, nullptr, nullptr, nullptr);
+    for (int64_t type : {0, 1, 2}) {
+      platform::ErrorPtr error;
+      EXPECT_FALSE(manager->getRendererPipelineOfType(type, nullptr, &error));
+      EXPECT_TRUE(is(error, kZVRendererStateManagerErrorDomain, 2)) << type;
+      EXPECT_EQ(error->localizedDescription(), "Objects needed for render pipeline not present.");
+    }
+  }
+}
+
 TEST(ZVRendererStateManager, OnlyAFailedStitchingPipelineForcesTheNextStitch) {
   struct Case {
     int64_t type;
