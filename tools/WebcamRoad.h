@@ -3,6 +3,8 @@
 // simulated camera in the demo): the SDK's scanner finds the camera on its link and its connector
 // connects it, as for a user's camera; then the road puts the camera into webcam mode through its
 // webcam feature and counts the decoded frames that arrive.
+// With the program's "Sobel" effect on (enableRenderer), every decoded frame also goes through a
+// ZVLTPAssetProvider to a WebCamRenderer, whose rendered frames are counted.
 //
 // Every call and every report runs on the main queue; reports go to the log callback as lines.
 
@@ -19,6 +21,8 @@
 
 class CameraLinkConnection;
 class ZVCamera;
+class ZVLTPAssetProvider;
+class WebCamRenderer;
 
 class WebcamRoad : public ZVCameraFeatureWebcamDelegate, public std::enable_shared_from_this<WebcamRoad> {
  public:
@@ -44,6 +48,11 @@ class WebcamRoad : public ZVCameraFeatureWebcamDelegate, public std::enable_shar
   static uint64_t windowSizeFor(uint64_t choice, const std::vector<int64_t>& offered);
   void stop();
   uint64_t framesDecoded() const { return frames_.load(); }
+  // The effect on or off; off drops the renderer. Rendered frames are counted from each start of
+  // the effect.
+  void setRendererEnabled(bool enabled);
+  bool rendererEnabled() const { return rendererEnabled_; }
+  uint64_t framesRendered() const { return rendered_->load(); }
   bool isConnected() const { return camera_ != nullptr; }
 
   void webcam(ZVCameraFeatureWebcam& webcam, const platform::media::SampleBufferPtr& didOutputSampleBuffer) override;
@@ -62,4 +71,10 @@ class WebcamRoad : public ZVCameraFeatureWebcamDelegate, public std::enable_shar
   uint64_t pendingResolution_ = 0;
   bool wantsStream_ = false;
   std::atomic<uint64_t> frames_{0};
+  bool rendererEnabled_ = false;
+  std::shared_ptr<ZVLTPAssetProvider> provider_;
+  std::shared_ptr<WebCamRenderer> renderer_;
+  // Shared with the renderer's receiver, which counts on the renderer's pixel-buffer queue.
+  std::shared_ptr<std::atomic<uint64_t>> rendered_ = std::make_shared<std::atomic<uint64_t>>(0);
+  std::shared_ptr<class RenderedFrameCounter> counter_;
 };

@@ -25,9 +25,10 @@ class ZVRendererFileDestination : public ZVRendererDestination {
   void setCompletionDelegate(std::weak_ptr<ZVFileDestinationCompletionDelegate> delegate) {
     completionDelegate_ = std::move(delegate);
   }
-  bool fileGenerator() const { return true; }
+  std::shared_ptr<ZVFileDestinationCompletionDelegate> completionDelegate() const { return completionDelegate_.lock(); }
+  bool fileGenerator() const override { return true; }
   // Nothing when the delegate is gone.
-  void fileGeneratorFinishPassWithError(const platform::ErrorPtr& error) const {
+  void fileGeneratorFinishPassWithError(const platform::ErrorPtr& error) override {
     if (auto delegate = completionDelegate_.lock()) delegate->doneWithPassWithError(error);
   }
 

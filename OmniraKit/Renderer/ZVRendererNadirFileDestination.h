@@ -13,7 +13,8 @@ class ZVRendererNadirFileDestination
       platform::media::Time startingOffset, std::weak_ptr<ZVFileDestinationCompletionDelegate> completionDelegate) {
     return std::make_shared<ZVRendererNadirFileDestination>(startingOffset, std::move(completionDelegate));
   }
-  const std::shared_ptr<ZVNadirSerializer>& nadirSerializer() const { return writingSerializer(); }
+  std::shared_ptr<ZVNadirSerializer> nadirSerializer() const override { return writingSerializer(); }
+  const std::shared_ptr<ZVNadirSerializer>& writingNadirSerializer() const { return writingSerializer(); }
   void setWritingNadirSerializer(std::shared_ptr<ZVNadirSerializer> serializer) {
     setWritingSerializer(std::move(serializer));
   }

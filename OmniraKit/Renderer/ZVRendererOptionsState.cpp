@@ -36,3 +36,14 @@ void ZVRendererOptionsState::setStitchLevel(uint64_t stitchLevel) {
   stitchLevel_ = stitchLevel;
   warpPossible_ = stitchLevel == 2;
 }
+
+void ZVRendererOptionsState::updateStitchLevel(uint64_t stitchLevel) {
+  setStitchLevel(stitchLevel);
+  const platform::Value current = options_;
+  updateOptions(current);
+}
+
+void ZVRendererOptionsState::updateStitchLevelAndOptions(uint64_t stitchLevel, const platform::Value& options) {
+  setStitchLevel(stitchLevel);
+  updateOptions(options);
+}

@@ -23,6 +23,9 @@ class ZVRendererOptionsState {
   void updateOptions(const platform::Value& options);
   // Warp is possible exactly at stitch level 2.
   void setStitchLevel(uint64_t stitchLevel);
+  // setStitchLevel, then updateOptions with the current dictionary or the given one.
+  void updateStitchLevel(uint64_t stitchLevel);
+  void updateStitchLevelAndOptions(uint64_t stitchLevel, const platform::Value& options);
   void updateFullScreen(bool fullScreen) { useScreenSize_ = fullScreen; }
 
   bool useIQA() const { return useIQA_; }

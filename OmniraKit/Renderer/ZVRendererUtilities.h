@@ -15,6 +15,9 @@ inline constexpr std::string_view kZVSphericalRenderBufferErrorDomain = "ZVSpher
 
 class ZVRendererUtilities {
  public:
+  // An error of the domain and code with the text as its localized description.
+  static platform::ErrorPtr errorWithDescription(std::string_view domain, int64_t code, std::string_view description);
+
   // Null on success, with the views in the out-arguments (a single-plane buffer leaves the second
   // untouched); else "ZVRendererUtilities" 11 (no pixel buffer), 14 (no texture manager), or
   // "ZVSphericalRenderBuffer" 13 (the RGB view failed), 12 (the Y or CbCr view failed).

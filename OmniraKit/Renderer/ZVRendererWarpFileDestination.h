@@ -13,7 +13,8 @@ class ZVRendererWarpFileDestination
       platform::media::Time startingOffset, std::weak_ptr<ZVFileDestinationCompletionDelegate> completionDelegate) {
     return std::make_shared<ZVRendererWarpFileDestination>(startingOffset, std::move(completionDelegate));
   }
-  const std::shared_ptr<ZVWarpSerializer>& warpSerializer() const { return writingSerializer(); }
+  std::shared_ptr<ZVWarpSerializer> warpSerializer() const override { return writingSerializer(); }
+  const std::shared_ptr<ZVWarpSerializer>& writingWarpSerializer() const { return writingSerializer(); }
   void setWritingWarpSerializer(std::shared_ptr<ZVWarpSerializer> serializer) {
     setWritingSerializer(std::move(serializer));
   }

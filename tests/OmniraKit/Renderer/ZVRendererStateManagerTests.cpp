@@ -163,7 +163,13 @@ TEST(ZVRendererStateManager, ARenderTextureTakesOverThePooledTextureAndGivesItBa
     EXPECT_EQ(handle->zvTexture()->texture(), gpu);
     EXPECT_FALSE(pooled->texture()) << "the given wrapper is emptied";
     EXPECT_EQ(bed.textureManager->totalNumberOfTexturesFree(true), 0u);
+    EXPECT_EQ(bed.stateManager->inProcessRenderTexture(), handle);
   }
+  // The state manager keeps the newest one as its in-process texture; once a newer frame takes
+  // its place and no one else holds it, it goes back to the pool.
+  EXPECT_EQ(bed.textureManager->totalNumberOfTexturesFree(true), 0u);
+  ZVTexturePtr next = bed.textureManager->getTextureWithUsage(ZVTextureUsageStitched, 32, 32);
+  ASSERT_TRUE(bed.stateManager->prepareRenderTextureForInputTexture(next));
   EXPECT_EQ(bed.textureManager->totalNumberOfTexturesFree(true), 1u);
 }
 

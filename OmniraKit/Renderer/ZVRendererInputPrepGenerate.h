@@ -1,0 +1,72 @@
+#pragma once
+// The input preparation of a stitching pass: it takes the frame source's current frame, makes
+// the plane textures of its pixel buffers, runs the start stage the source asks for, and hands
+// the prepared texture over to the state manager as its in-process render texture, which becomes
+// ready to present when the GPU reaches the pass's signal. Built here: the sources that need no
+// stitching (a flat picture, one equirectangular picture). Textures live for one pass and go back
+// to the texture manager in free(). Used by one pipeline, on its pass thread; the ready signal
+// arrives on the preparation's own serial queue.
+#include <memory>
+#include <string_view>
+#include "OmniraKit/Renderer/ZVTexture.h"
+#include "platform/dispatch/DispatchQueue.h"
+#include "platform/foundation/Error.h"
+#include "platform/gpu/CommandBuffer.h"
+#include "platform/gpu/RenderPassDescriptor.h"
+#include "platform/gpu/SharedEvent.h"
+#include "platform/gpu/SharedEventListener.h"
+#include "platform/ui/Geometry.h"
+
+class ZVRendererStateManager;
+class ZVRendererStepSingle;
+class ZVRenderTexture;
+class ZVFrameData;
+
+inline constexpr std::string_view kZVRendererInputPrepGenerateErrorDomain = "ZVRendererInputPrepGenerate";
+
+class ZVRendererInputPrepGenerate : public std::enable_shared_from_this<ZVRendererInputPrepGenerate> {
+ public:
+  static std::shared_ptr<ZVRendererInputPrepGenerate> initWithStateManager(std::weak_ptr<ZVRendererStateManager> manager);
+  ~ZVRendererInputPrepGenerate();
+
+  // The prepared texture (by then emptied by the hand-over), or none with the error: 599 "Empty
+  // pixel buffers", 14 "Invalid pixel buffer array count for media.", 1 "Didn't receive two pixel
+  // buffers from array.", 3 "Didn't receive pixel buffer from array.", 2 "Invalid pixel buffer
+  // array count for stitching.", 15 for flat RGB input of another size than the working size,
+  // 16 for a source whose start stage is not built here; or the steps' own errors.
+  ZVTexturePtr prepareInputOnCommandBuffer(const platform::gpu::CommandBufferPtr& commandBuffer,
+                                           platform::ErrorPtr* error);
+  void free();
+
+  void setStateManager(std::weak_ptr<ZVRendererStateManager> manager);
+  const ZVTexturePtr& preparedTexture() const { return preparedTexture_; }
+  const ZVTexturePtr& firstTextureFirstPlane() const { return firstTextureFirstPlane_; }
+  const ZVTexturePtr& firstTextureSecondPlane() const { return firstTextureSecondPlane_; }
+  const ZVTexturePtr& normalTextureOutput() const { return normalTextureOutput_; }
+  const ZVTexturePtr& stitchedCubeOutput() const { return stitchedCubeOutput_; }
+  const std::shared_ptr<ZVRenderTexture>& inProcessRenderTexture() const { return inProcessRenderTexture_; }
+  const std::shared_ptr<ZVRendererStepSingle>& singleStep() const { return singleStep_; }
+
+ private:
+  explicit ZVRendererInputPrepGenerate(std::weak_ptr<ZVRendererStateManager> manager)
+      : stateManager_(std::move(manager)) {}
+  void processTexturesOnCommandBuffer(const platform::gpu::CommandBufferPtr& commandBuffer,
+                                      const ZVFrameData& frameData, platform::ErrorPtr* error);
+  ZVTexturePtr normalSingleBufferStart(const platform::gpu::CommandBufferPtr& commandBuffer, platform::Size textureSize,
+                                       platform::ErrorPtr* error);
+  void savePreparedTextureOnCommandBuffer(const platform::gpu::CommandBufferPtr& commandBuffer);
+  void giveBack(ZVTexturePtr& texture);
+
+  std::weak_ptr<ZVRendererStateManager> stateManager_;
+  ZVTexturePtr firstTextureFirstPlane_, firstTextureSecondPlane_, secondTextureFirstPlane_, secondTextureSecondPlane_;
+  ZVTexturePtr preparedTexture_;
+  ZVTexturePtr normalTextureOutput_;
+  platform::gpu::RenderPassDescriptorPtr normalTextureOutputPassDesc_;
+  ZVTexturePtr stitchedCubeOutput_;
+  platform::gpu::RenderPassDescriptorPtr stitchedCubeOutputPassDesc_;
+  std::shared_ptr<ZVRendererStepSingle> singleStep_;
+  std::shared_ptr<ZVRenderTexture> inProcessRenderTexture_;
+  std::shared_ptr<platform::DispatchQueue> preparedTextureDispatchQueue_;
+  platform::gpu::SharedEventPtr coordinationEvent_;
+  platform::gpu::SharedEventListenerPtr sharedEventListener_;
+};
