@@ -23,6 +23,7 @@
 #include <string>
 
 #include "OmniraKit/Renderer/Shaders/CubeMapGeometry.h"
+#include "OmniraKit/Renderer/Shaders/ShaderArguments.h"
 #include "OmniraKit/Renderer/Shaders/YCbCrToRGB.h"
 #include "OmniraKit/Renderer/ZVShaderLibrary.h"
 #include "platform/gpu/ShaderLibraryRegistry.h"
@@ -36,14 +37,8 @@ using platform::gpu::Function;
 using platform::gpu::PixelFormat;
 using platform::gpu::Texture;
 
-bool isRGBA8(const Texture* t) {
-  return t && (t->pixelFormat() == PixelFormat::RGBA8Unorm || t->pixelFormat() == PixelFormat::BGRA8Unorm);
-}
-
-float floatAt(const ArgumentTable& a, size_t index, float otherwise) {
-  const float* v = a.as<float>(index);
-  return v && std::isfinite(*v) ? *v : otherwise;
-}
+using zv_shaders::floatArgument;
+using zv_shaders::isRGBA8;
 
 // The strip's geometry for one dispatch: the source column of every strip column is computed
 // per row from integers, the same for both tracks as long as their widths agree.
@@ -58,7 +53,7 @@ struct StripColumns {
 
 bool stripSetup(const ArgumentTable& a, const ComputeRows& rows, Texture* strip, StripColumns& columns,
                 uint32_t& end) {
-  float left = std::clamp(floatAt(a, 1, 0.0f), 0.0f, 1.0f), right = std::clamp(floatAt(a, 2, 1.0f), 0.0f, 1.0f);
+  float left = std::clamp(floatArgument(a, 1, 0.0f), 0.0f, 1.0f), right = std::clamp(floatArgument(a, 2, 1.0f), 0.0f, 1.0f);
   if (right < left) std::swap(left, right);
   columns = {left, right - left, strip->width()};
   end = std::min(rows.endRow, strip->height());
@@ -95,16 +90,10 @@ void generateStripRGB(const ArgumentTable& a, const ComputeRows& rows) {
   }
 }
 
-bool planes(const ArgumentTable& a, size_t first, const Texture*& luma, const Texture*& chroma) {
-  luma = a.texture(first);
-  chroma = a.texture(first + 1);
-  return luma && chroma && luma->pixelFormat() == PixelFormat::R8Unorm && chroma->pixelFormat() == PixelFormat::RG8Unorm;
-}
-
 void generateStripYCbCr(const ArgumentTable& a, const ComputeRows& rows) {
   const Texture *topY, *topC, *bottomY, *bottomC;
   Texture* strip = a.texture(4);
-  if (!planes(a, 0, topY, topC) || !planes(a, 2, bottomY, bottomC) || !isRGBA8(strip))
+  if (!zv_shaders::yCbCrPlanes(a, 0, topY, topC) || !zv_shaders::yCbCrPlanes(a, 2, bottomY, bottomC) || !isRGBA8(strip))
     return a.fail("generateNadirTextureDualTrackYCbCr: needs R8Unorm luma and RG8Unorm chroma planes and an 8-bit RGBA strip");
   StripColumns columns;
   uint32_t end;
@@ -164,7 +153,7 @@ void fragmentNadirCorrectionCube(const ArgumentTable& a, const FragmentRows& row
     return a.fail("fragmentShaderNadirCorrectionCube: needs an R16Unorm correction texture");
   const uint16_t* fix = fixTexture ? reinterpret_cast<const uint16_t*>(fixTexture->row(0)) : nullptr;
   const uint32_t count = fixTexture ? fixTexture->width() : 0;
-  const float amount = floatAt(a, 1, 0.0f);
+  const float amount = floatArgument(a, 1, 0.0f);
   const uint8_t* frontByte = a.as<uint8_t>(2);
   const float side = frontByte && *frontByte ? -0.5f : 0.5f;
   const uint32_t n = input->width();

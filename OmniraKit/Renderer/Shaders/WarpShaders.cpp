@@ -37,6 +37,7 @@
 
 #include "OmniraKit/AssetProviders/Calibration/LensCalibrationV2.h"
 #include "OmniraKit/Renderer/Shaders/CubeMapGeometry.h"
+#include "OmniraKit/Renderer/Shaders/ShaderArguments.h"
 #include "OmniraKit/Renderer/Shaders/YCbCrToRGB.h"
 #include "OmniraKit/Renderer/ZVShaderLibrary.h"
 #include "OmniraKit/Seams/ZVWarpDisplacement.h"
@@ -53,11 +54,7 @@ using Uniforms = ZVWarpDisplacement::Uniforms;
 
 constexpr double kTwoPi = 6.283185307179586;
 
-bool clip(const ComputeRows& rows, const Texture& destination, uint32_t& width, uint32_t& end) {
-  width = std::min(rows.width, destination.width());
-  end = std::min(rows.endRow, destination.height());
-  return rows.slice == 0 && rows.firstRow < end && width > 0;
-}
+using zv_shaders::clipRows;
 
 // Where a lens puts the direction (azimuth, angle off the axis), in normalised picture coordinates.
 struct LensModel {
@@ -102,7 +99,7 @@ struct LensModel {
 template <class Sample>
 void bandRows(const ComputeRows& rows, Texture& band, const LensModel& lens, Sample sample) {
   uint32_t width, end;
-  if (!clip(rows, band, width, end)) return;
+  if (!clipRows(rows, band, width, end)) return;
   const double step = kTwoPi / band.width();
   for (uint32_t y = rows.firstRow; y < end; ++y) {
     const double theta = kTwoPi / 4 + (y + 0.5 - 0.5 * band.height()) * step;
@@ -122,8 +119,7 @@ uint16_t widen(uint8_t v) { return static_cast<uint16_t>(v * 257); }
 void overlapCreator(const ArgumentTable& a, const ComputeRows& rows) {
   const Texture* input = a.texture(0);
   Texture* band = a.texture(1);
-  if (!input || !band || (input->pixelFormat() != PixelFormat::RGBA8Unorm && input->pixelFormat() != PixelFormat::BGRA8Unorm) ||
-      band->pixelFormat() != PixelFormat::RGBA16Unorm)
+  if (!zv_shaders::isRGBA8(input) || !band || band->pixelFormat() != PixelFormat::RGBA16Unorm)
     return a.fail("overlapCreator: needs an 8-bit RGBA input and an RGBA16Unorm band");
   const bool bgra = input->pixelFormat() == PixelFormat::BGRA8Unorm;
   const LensModel lens = LensModel::of(a.bytes(0), input->width(), input->height());
@@ -138,11 +134,9 @@ void overlapCreator(const ArgumentTable& a, const ComputeRows& rows) {
 }
 
 void overlapCreatorYUV(const ArgumentTable& a, const ComputeRows& rows) {
-  const Texture* luma = a.texture(0);
-  const Texture* chroma = a.texture(1);
+  const Texture *luma, *chroma;
   Texture* band = a.texture(2);
-  if (!luma || !chroma || !band || luma->pixelFormat() != PixelFormat::R8Unorm ||
-      chroma->pixelFormat() != PixelFormat::RG8Unorm || band->pixelFormat() != PixelFormat::RGBA16Unorm)
+  if (!zv_shaders::yCbCrPlanes(a, 0, luma, chroma) || !band || band->pixelFormat() != PixelFormat::RGBA16Unorm)
     return a.fail("overlapCreatorYUV: needs R8Unorm luma, RG8Unorm chroma and an RGBA16Unorm band");
   // The lens picture is the luma plane's; the colour model is the full-range one of '420f'.
   const LensModel lens = LensModel::of(a.bytes(1), luma->width(), luma->height());
@@ -167,7 +161,7 @@ void imageDerivative(const ArgumentTable& a, const ComputeRows& rows) {
       input->height() != destination->height())
     return a.fail("imageDerivative: needs an RGBA16Unorm input and an RG16Float destination of its size");
   uint32_t width, end;
-  if (!clip(rows, *destination, width, end)) return;
+  if (!clipRows(rows, *destination, width, end)) return;
   const uint32_t w = input->width(), h = input->height();
   for (uint32_t y = rows.firstRow; y < end; ++y) {
     const auto* row = reinterpret_cast<const uint16_t*>(input->row(y));
@@ -260,7 +254,7 @@ void warpDisplacementMapGenerate(const ArgumentTable& a, const ComputeRows& rows
   if (!destination || destination->pixelFormat() != PixelFormat::RG32Float || !u)
     return a.fail("warpDisplacementMapGenerate: needs an RG32Float destination and the displacement uniforms");
   uint32_t width, end;
-  if (!clip(rows, *destination, width, end)) return;
+  if (!clipRows(rows, *destination, width, end)) return;
   const int w = ZVWarpDisplacement::kCostMapWidth;
   const int lastRow = static_cast<int>(destination->height()) - 1;
   for (uint32_t r = rows.firstRow; r < end; ++r) {
@@ -288,7 +282,7 @@ void computeDisplacementMap(const ArgumentTable& a, const ComputeRows& rows) {
   if (!primary || !destination || !u || primary->pixelFormat() != destination->pixelFormat())
     return a.fail("computeDisplacementMap: needs a primary and a destination of one format and the displacement uniforms");
   uint32_t width, end;
-  if (!clip(rows, *destination, width, end)) return;
+  if (!clipRows(rows, *destination, width, end)) return;
   const size_t bytes = platform::gpu::bytesPerPixel(destination->pixelFormat());
   const int w = ZVWarpDisplacement::kCostMapWidth;
   for (uint32_t y = rows.firstRow; y < end; ++y) {
@@ -306,11 +300,10 @@ void computeDisplacementMap(const ArgumentTable& a, const ComputeRows& rows) {
 void computeSheerMap(const ArgumentTable& a, const ComputeRows& rows) {
   const Texture* luma = a.texture(0);
   Texture* destination = a.texture(1);
-  if (!luma || !destination || luma->pixelFormat() != PixelFormat::R8Unorm ||
-      (destination->pixelFormat() != PixelFormat::RGBA8Unorm && destination->pixelFormat() != PixelFormat::BGRA8Unorm))
+  if (!luma || luma->pixelFormat() != PixelFormat::R8Unorm || !zv_shaders::isRGBA8(destination))
     return a.fail("computeSheerMap: needs an R8Unorm Y plane and an 8-bit RGBA destination");
   uint32_t width, end;
-  if (!clip(rows, *destination, width, end)) return;
+  if (!clipRows(rows, *destination, width, end)) return;
   for (uint32_t y = rows.firstRow; y < end; ++y) {
     const uint8_t* in = luma->row(static_cast<uint32_t>(uint64_t{y} * luma->height() / destination->height()));
     uint8_t* out = destination->row(y);
