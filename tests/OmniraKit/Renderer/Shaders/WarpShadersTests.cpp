@@ -5,14 +5,17 @@
 #include <numeric>
 #include <vector>
 
+#include "OmniraKit/Renderer/Kernels/ZVBandReprojectionKernel.h"
 #include "OmniraKit/Renderer/Kernels/ZVCostMapKernel.h"
 #include "OmniraKit/Renderer/Kernels/ZVDisplacementMapKernel.h"
 #include "OmniraKit/Renderer/Kernels/ZVImageDerivativeKernel.h"
 #include "OmniraKit/Renderer/RendererTestBed.h"
+#include "OmniraKit/Renderer/ZVRendererUtilities.h"
 #include "OmniraKit/Seams/ZVSeamSearch.h"
 #include "OmniraKit/Seams/ZVWarpDisplacement.h"
 #include "platform/gpu/PixelFormat.h"
 #include "platform/gpu/Texture.h"
+#include "platform/media/PixelBuffer.h"
 
 namespace {
 
@@ -62,7 +65,65 @@ platform::gpu::TexturePtr derivative(const RendererTestBed& bed, F magnitude) {
   return t;
 }
 
+constexpr uint32_t kLens = 512;
+constexpr double kPi = 3.14159265358979;
+
+// Where a pixel of a lens picture looks, for the equidistant lens of a record without lens data
+// (95° over the inscribed circle): its angle off the axis and its azimuth (counter-clockwise from
+// the right, the picture's rows running down), both in degrees.
+void directionOfPixel(uint32_t x, uint32_t y, double& theta, double& azimuth) {
+  const double dx = x + 0.5 - 0.5 * kLens, dy = 0.5 * kLens - (y + 0.5);
+  theta = std::hypot(dx, dy) / (0.5 * kLens) * 95.0;
+  azimuth = std::fmod(std::atan2(dy, dx) * 180 / kPi + 360, 360);
+}
+
 }  // namespace
+
+TEST(WarpShaders, TheBandHoldsTheLensRingByAzimuthAndAngleOffTheAxis) {
+  RendererTestBed bed(false);
+  // Grey is the angle off the axis in degrees; red the azimuth's quarter.
+  auto rgb = bed.texture("lens", PixelFormat::RGBA8Unorm, kLens, kLens);
+  platform::media::PixelBufferAttributes attributes;
+  attributes.pixelFormatType = platform::media::kPixelFormatType420YpCbCr8BiPlanarFullRange;
+  attributes.width = kLens;
+  attributes.height = kLens;
+  auto frame = platform::media::PixelBuffer::create(attributes);
+  ZVTexturePtr luma, chroma;
+  ASSERT_FALSE(ZVRendererUtilities::createTexturesFromPixelBuffer(frame, bed.textureManager, &luma, &chroma));
+  for (uint32_t y = 0; y < kLens; ++y)
+    for (uint32_t x = 0; x < kLens; ++x) {
+      double theta, azimuth;
+      directionOfPixel(x, y, theta, azimuth);
+      const auto grey = static_cast<uint8_t>(std::min(255.0, theta));
+      uint8_t* p = rgb->row(y) + 4 * x;
+      p[0] = static_cast<uint8_t>(60 * static_cast<int>(azimuth / 90));
+      p[1] = p[2] = grey;
+      p[3] = 255;
+      luma->texture()->row(y)[x] = grey;
+    }
+  for (uint32_t y = 0; y < chroma->texture()->height(); ++y) std::memset(chroma->texture()->row(y), 128, kLens);
+  auto calibration = bed.device->newBuffer(68);  // a record without lens data
+  auto rgbBand = bed.texture("band", PixelFormat::RGBA16Unorm, 2048, 146);
+  auto yuvBand = bed.texture("band", PixelFormat::RGBA16Unorm, 2048, 146);
+  auto kernel = kernelOf<ZVBandReprojectionKernel>(bed);
+  auto cb = bed.commandBuffer();
+  kernel.encodeToCommandBuffer(cb, rgb, rgbBand, calibration);
+  kernel.encodeToCommandBuffer(cb, luma->texture(), chroma->texture(), yuvBand, nullptr, calibration);
+  run(cb);
+  auto channel = [](const platform::gpu::TexturePtr& band, uint32_t x, uint32_t y, int c) {
+    return reinterpret_cast<const uint16_t*>(band->row(y))[4 * x + c] / 257.0;
+  };
+  // Row y looks 90° + (y + 0.5 − 73) · 360 / 2048 off the axis, column x at (x + 0.5) · 360 / 2048.
+  for (uint32_t y : {0u, 40u, 73u, 99u}) {  // inside the lens circle
+    const double theta = 90 + (y + 0.5 - 73) * 360.0 / 2048;
+    for (uint32_t x : {100u, 700u, 1900u}) {
+      EXPECT_NEAR(channel(rgbBand, x, y, 1), theta, 1.01) << x << ", " << y;
+      EXPECT_NEAR(channel(yuvBand, x, y, 0), theta, 1.01) << x << ", " << y;
+    }
+  }
+  for (uint32_t x : {200u, 700u, 1200u, 1800u})
+    EXPECT_EQ(channel(rgbBand, x, 73, 0), 60 * (x / 512)) << "the quarter of column " << x;
+}
 
 TEST(WarpShaders, TheDisplacementTextureSpreadsEachColumnOverItsWindowAndFadesIt) {
   RendererTestBed bed(false);
