@@ -157,6 +157,7 @@ void fragmentNadirCorrectionCube(const ArgumentTable& a, const FragmentRows& row
   const uint8_t* frontByte = a.as<uint8_t>(2);
   const float side = frontByte && *frontByte ? -0.5f : 0.5f;
   const uint32_t n = input->width();
+  const bool none = amount == 0.0f || count == 0 || std::all_of(fix, fix + count, [](uint16_t v) { return v == 0; });
   for (size_t k = 0; k < rows.targets.size() && k < 6; ++k) {
     const auto& target = rows.targets[k];
     if (!isRGBA8(target.texture) || target.texture->pixelFormat() != input->pixelFormat())
@@ -166,6 +167,10 @@ void fragmentNadirCorrectionCube(const ArgumentTable& a, const FragmentRows& row
     const uint32_t width = std::min(rows.width, size);
     for (uint32_t y = rows.firstRow; y < rows.endRow && y < target.texture->height(); ++y) {
       uint8_t* out = target.row(y);
+      if (none && sameSize) {  // no shear anywhere: the face as it is
+        std::memcpy(out, input->row(y, face), 4 * size_t{width});
+        continue;
+      }
       const float t = zv_shaders::faceCoordinate(y, target.texture->height());
       for (uint32_t x = 0; x < width; ++x) {
         const platform::simd_float3 d = zv_shaders::cubeFaceDirection(face, zv_shaders::faceCoordinate(x, size), t);
