@@ -105,11 +105,17 @@ void bandRows(const ComputeRows& rows, Texture& band, const LensModel& lens, Sam
     const double theta = kTwoPi / 4 + (y + 0.5 - 0.5 * band.height()) * step;
     const double r = lens.radius(theta);
     auto* out = reinterpret_cast<uint16_t*>(band.row(y));
+    // The azimuth advances by one rotation a column (no call per texel; double keeps the drift
+    // over a row far below a texel).
+    double c = std::cos(0.5 * step), s = std::sin(0.5 * step);
+    const double cs = std::cos(step), sn = std::sin(step);
     for (uint32_t x = 0; x < width; ++x) {
-      const double azimuth = (x + 0.5) * step;
-      const float u = static_cast<float>((lens.centerX + r * std::cos(azimuth)) * lens.scaleX);
-      const float v = static_cast<float>((lens.centerY - r * std::sin(azimuth)) * lens.scaleY);
+      const float u = static_cast<float>((lens.centerX + r * c) * lens.scaleX);
+      const float v = static_cast<float>((lens.centerY - r * s) * lens.scaleY);
       sample(u, v, out + 4 * size_t{x});
+      const double next = c * cs - s * sn;
+      s = s * cs + c * sn;
+      c = next;
     }
   }
 }

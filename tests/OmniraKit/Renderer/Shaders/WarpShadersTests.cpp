@@ -243,6 +243,23 @@ TEST(WarpShaders, ACostMapCheapAtOneDisplacementGivesThatSeam) {
             std::vector<int32_t>(1024, cheapRow));
 }
 
+TEST(WarpShaders, TheSheerMapIsTheYPlaneInGrey) {
+  RendererTestBed bed(false);
+  auto luma = bed.texture("Y", PixelFormat::R8Unorm, 8, 4);
+  for (uint32_t y = 0; y < 4; ++y)
+    for (uint32_t x = 0; x < 8; ++x) luma->row(y)[x] = static_cast<uint8_t>(10 * x + y);
+  auto out = bed.texture("sheer", PixelFormat::RGBA8Unorm, 4, 2);  // half the plane each way
+  auto cb = bed.commandBuffer();
+  kernelOf<ZVDisplacementMapKernel>(bed).encodeSheerGenerationToCommandBuffer(cb, luma, out);
+  run(cb);
+  for (uint32_t y = 0; y < 2; ++y)
+    for (uint32_t x = 0; x < 4; ++x) {
+      const uint8_t v = static_cast<uint8_t>(20 * x + 2 * y);
+      EXPECT_EQ(std::vector<uint8_t>(out->row(y) + 4 * x, out->row(y) + 4 * x + 4), (std::vector<uint8_t>{v, v, v, 255}))
+          << x << ", " << y;
+    }
+}
+
 TEST(WarpShaders, FunctionsRefuseTexturesTheyCannotRead) {
   RendererTestBed bed(false);
   auto wrong = bed.texture("wrong", PixelFormat::R8Unorm, 1024, 73);
