@@ -4,10 +4,11 @@
 #include <vector>
 
 #include "OmniraKit/Renderer/RendererTestBed.h"
-#include "OmniraKit/Renderer/ShaderDoubles.h"
 #include "OmniraKit/Renderer/Steps/ZVRendererStepNadir.h"
 #include "OmniraKit/Seams/ShearedStripPattern.h"
+#include "OmniraKit/Renderer/ZVRendererUtilities.h"
 #include "platform/gpu/Texture.h"
+#include "platform/media/PixelBuffer.h"
 
 namespace {
 
@@ -15,25 +16,34 @@ using platform::gpu::PixelFormat;
 
 constexpr int kOverlapWidth = 1000, kOverlapSize = 40, kTrackHeight = 400, kShift = 40;
 
-// Where the strip kernels are not built, stand-ins that draw a strip sheared by kShift rows.
-void ensureStripKernels() {
-  auto drawStrip = [](size_t destinationIndex) {
-    return [destinationIndex](const platform::gpu::ArgumentTable& a, const platform::gpu::ComputeRows& rows) {
-      platform::gpu::Texture* strip = a.texture(destinationIndex);
-      if (!strip) return;
-      for (uint32_t y = rows.firstRow; y < rows.endRow && y < strip->height(); ++y)
-        for (uint32_t x = 0; x < strip->width(); ++x)
-          for (int c = 0; c < 4; ++c)
-            strip->row(y)[4 * x + c] = shearedStripChannel(static_cast<int>(x), static_cast<int>(y),
-                                                           static_cast<int>(strip->width()), kShift, c);
-    };
-  };
-  ensureKernelFunction("generateNadirTextureDualTrackRGB", drawStrip(2));
-  ensureKernelFunction("generateNadirTextureDualTrackYCbCr", drawStrip(4));
+// A track whose every column holds one side of a sheared strip: the top track the left side, the
+// bottom track the right side moved `shift` rows down.
+ZVTexturePtr track(const RendererTestBed& bed, bool top, int shift = kShift) {
+  auto t = bed.textureManager->getTextureWithUsage(ZVTextureUsageRGBImage, kOverlapWidth, kTrackHeight);
+  platform::gpu::Texture& texture = *t->texture();
+  for (uint32_t y = 0; y < texture.height(); ++y) {
+    uint8_t texel[4];
+    for (int c = 0; c < 4; ++c) texel[c] = shearedStripChannel(top ? 0 : 2, static_cast<int>(y), 2, shift, c);
+    for (uint32_t x = 0; x < texture.width(); ++x) std::memcpy(texture.row(y) + 4 * x, texel, 4);
+  }
+  return t;
 }
 
-ZVTexturePtr track(const RendererTestBed& bed) {
-  return bed.textureManager->getTextureWithUsage(ZVTextureUsageRGBImage, kOverlapWidth, kTrackHeight);
+// The Y and CbCr planes of such a track, as a '420f' frame's: its first channel as grey.
+std::pair<ZVTexturePtr, ZVTexturePtr> planes(const RendererTestBed& bed, bool top, int shift) {
+  platform::media::PixelBufferAttributes attributes;
+  attributes.pixelFormatType = platform::media::kPixelFormatType420YpCbCr8BiPlanarFullRange;
+  attributes.width = kOverlapWidth;
+  attributes.height = kTrackHeight;
+  auto frame = platform::media::PixelBuffer::create(attributes);
+  ZVTexturePtr y, c;
+  EXPECT_FALSE(ZVRendererUtilities::createTexturesFromPixelBuffer(frame, bed.textureManager, &y, &c));
+  if (!y || !c) return {};
+  for (uint32_t row = 0; row < kTrackHeight; ++row)
+    std::memset(y->texture()->row(row), shearedStripChannel(top ? 0 : 2, static_cast<int>(row), 2, shift, 0),
+                kOverlapWidth);
+  for (uint32_t row = 0; row < c->texture()->height(); ++row) std::memset(c->texture()->row(row), 128, kOverlapWidth);
+  return {y, c};
 }
 
 std::vector<uint16_t> texels(const ZVTexturePtr& fix) {
@@ -45,8 +55,8 @@ std::vector<uint16_t> texels(const ZVTexturePtr& fix) {
 ZVTexturePtr measure(const RendererTestBed& bed, const std::shared_ptr<ZVRendererStepNadir>& step,
                      const std::shared_ptr<ZVNadirSerializer>& serializer, platform::ErrorPtr* error) {
   auto cb = bed.commandBuffer();
-  auto fix = step->startWithStateManager(bed.stateManager, track(bed), track(bed), nullptr, kOverlapSize, kOverlapWidth,
-                                         serializer, cb, error);
+  auto fix = step->startWithStateManager(bed.stateManager, track(bed, true), track(bed, false), nullptr, kOverlapSize,
+                                         kOverlapWidth, serializer, cb, error);
   cb->commit();
   cb->waitUntilCompleted();
   EXPECT_FALSE(cb->error()) << platform::describeError(cb->error());
@@ -66,7 +76,6 @@ std::shared_ptr<ZVNadirSerializer> reader(uint32_t samples, uint32_t range, uint
 }  // namespace
 
 TEST(ZVRendererStepNadir, MeasuredShearIsBlendedIntoTheFixBufferFrameByFrame) {
-  ensureStripKernels();
   RendererTestBed bed(false);
   auto step = ZVRendererStepNadir::init();
   auto writer = ZVNadirSerializer::initWithStartingOffest({});
@@ -97,7 +106,6 @@ TEST(ZVRendererStepNadir, MeasuredShearIsBlendedIntoTheFixBufferFrameByFrame) {
 }
 
 TEST(ZVRendererStepNadir, NadirFileDestinationAppendsTheSamplesAndReturnsNoTexture) {
-  ensureStripKernels();
   RendererTestBed bed(false, {}, ZVRendererDestinationTypeNadirFile);
   auto step = ZVRendererStepNadir::init();
   auto writer = ZVNadirSerializer::initWithStartingOffest({});
@@ -115,12 +123,43 @@ TEST(ZVRendererStepNadir, NadirFileDestinationAppendsTheSamplesAndReturnsNoTextu
   EXPECT_EQ(samples[39], 0.0f);
 }
 
+TEST(ZVRendererStepNadir, TheStripOfShearedTracksMeasuresTheirShift) {
+  RendererTestBed bed(false, {}, ZVRendererDestinationTypeNadirFile);
+  struct Case {
+    bool yCbCr;
+    int shift;
+  };
+  for (const Case& c : {Case{false, 40}, Case{false, 17}, Case{true, 40}, Case{true, 23}}) {
+    auto step = ZVRendererStepNadir::init();
+    auto writer = ZVNadirSerializer::initWithStartingOffest({});
+    auto cb = bed.commandBuffer();
+    platform::ErrorPtr error;
+    if (c.yCbCr) {
+      auto [topY, topC] = planes(bed, true, c.shift);
+      auto [bottomY, bottomC] = planes(bed, false, c.shift);
+      ASSERT_TRUE(topY && bottomY);
+      step->startWithStateManager(bed.stateManager, topY, topC, bottomY, bottomC, nullptr, kOverlapSize, kOverlapWidth,
+                                  writer, cb, &error);
+    } else {
+      step->startWithStateManager(bed.stateManager, track(bed, true, c.shift), track(bed, false, c.shift), nullptr,
+                                  kOverlapSize, kOverlapWidth, writer, cb, &error);
+    }
+    cb->commit();
+    cb->waitUntilCompleted();
+    ASSERT_FALSE(cb->error()) << platform::describeError(cb->error());
+    ASSERT_EQ(writer->frameCount(), 1u);
+    auto stored = ZVNadirSerializer::initWithData(writer->data());
+    std::vector<float> samples(40);
+    ASSERT_TRUE(stored->fillFloatArray(samples, 0));
+    for (int s : {10, 20, 30}) EXPECT_EQ(samples[s], static_cast<float>(c.shift)) << c.yCbCr << " sample " << s;
+  }
+}
+
 TEST(ZVRendererStepNadir, AStepGoneBeforeTheGPURunsStillReleasesIt) {
-  ensureStripKernels();
   RendererTestBed bed(false);
   auto step = ZVRendererStepNadir::init();
   auto cb = bed.commandBuffer();
-  step->startWithStateManager(bed.stateManager, track(bed), track(bed), nullptr, kOverlapSize, kOverlapWidth,
+  step->startWithStateManager(bed.stateManager, track(bed, true), track(bed, false), nullptr, kOverlapSize, kOverlapWidth,
                               ZVNadirSerializer::initWithStartingOffest({}), cb, nullptr);
   step.reset();
   cb->commit();
@@ -144,13 +183,13 @@ TEST(ZVRendererStepNadir, StartsRefuseTheWrongSerializer) {
   const Case cases[] = {
       {"strip, none",
        [&](auto e) {
-         return step->startWithStateManager(bed.stateManager, track(bed), track(bed), nullptr, 40, 1000, nullptr, cb,
+         return step->startWithStateManager(bed.stateManager, track(bed, true), track(bed, false), nullptr, 40, 1000, nullptr, cb,
                                             e);
        },
        1, "No nadirSerializer."},
       {"strip, reader",
        [&](auto e) {
-         return step->startWithStateManager(bed.stateManager, track(bed), track(bed), nullptr, 40, 1000, stored, cb, e);
+         return step->startWithStateManager(bed.stateManager, track(bed, true), track(bed, false), nullptr, 40, 1000, stored, cb, e);
        },
        2, "Cannot generate nadir texture for nadirSerializer in read mode."},
       {"file, no index",

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -14,22 +16,48 @@ namespace {
 using Uniforms = ZVWarpDisplacement::Uniforms;
 
 constexpr int kCheapRow = 100;
+constexpr uint32_t kLensSide = 1024;
 
-// Where the warp kernels are not built, stand-ins: the cost map is cheap along one row only, so
-// the seam follows it; the other passes write nothing.
-void ensureWarpKernels() {
-  for (const char* name : {"overlapCreator", "overlapCreatorYUV", "imageDerivative", "warpDisplacementMapGenerate",
-                           "gaussianBlur5x5"})
-    ensureKernelFunction(name);
-  ensureKernelFunction("costMapGenerate", [](const platform::gpu::ArgumentTable& a,
+// Where the band blur is not built, a stand-in that halves the band by 2 × 2 means, as the blur
+// does to a smooth band.
+void ensureBandBlur() {
+  ensureKernelFunction("gaussianBlur5x5", [](const platform::gpu::ArgumentTable& a,
                                              const platform::gpu::ComputeRows& rows) {
-    platform::gpu::Texture* map = a.texture(2);
-    if (!map) return;
-    for (uint32_t y = rows.firstRow; y < rows.endRow && y < map->height(); ++y) {
-      auto* texel = reinterpret_cast<uint16_t*>(map->row(y));
-      for (uint32_t x = 0; x < map->width(); ++x) texel[4 * x] = y == kCheapRow ? 0 : 40000;
-    }
+    const platform::gpu::Texture* in = a.texture(0);
+    platform::gpu::Texture* out = a.texture(1);
+    if (!in || !out) return;
+    for (uint32_t y = rows.firstRow; y < rows.endRow && y < out->height(); ++y)
+      for (uint32_t x = 0; x < out->width(); ++x)
+        for (uint32_t c = 0; c < 4; ++c) {
+          uint32_t sum = 0;
+          for (uint32_t k = 0; k < 4; ++k) {
+            const uint32_t sx = std::min(2 * x + k % 2, in->width() - 1), sy = std::min(2 * y + k / 2, in->height() - 1);
+            sum += reinterpret_cast<const uint16_t*>(in->row(sy))[4 * sx + c];
+          }
+          reinterpret_cast<uint16_t*>(out->row(y))[4 * x + c] = static_cast<uint16_t>(sum / 4);
+        }
   });
+}
+
+// A lens picture, the same for both lenses, whose overlap band shows a bump round the ring that
+// matches itself, across the two lenses, only at the displacement of row kCheapRow. The lens is
+// the equidistant one of a record without lens data (95° over the inscribed circle); the bump is
+// placed in rows of the 1024-wide band level, symmetric about the middle of the hypothesis.
+ZVTexturePtr lensPicture(const RendererTestBed& bed) {
+  auto lens = bed.textureManager->getTextureWithUsage(ZVTextureUsageRGBImage, kLensSide, kLensSide);
+  const double pi = 3.14159265358979, perRadian = 0.5 * kLensSide / (95.0 * pi / 180.0);
+  const double centre = 0.5 * (72 + ZVWarpDisplacement::yDisp_to_fDisp(kCheapRow, 1024, 148, 0.04f, 0.01f));
+  platform::gpu::Texture& t = *lens->texture();
+  for (uint32_t y = 0; y < kLensSide; ++y)
+    for (uint32_t x = 0; x < kLensSide; ++x) {
+      const double theta = std::hypot(x + 0.5 - 0.5 * kLensSide, y + 0.5 - 0.5 * kLensSide) / perRadian;
+      const double row = (theta - pi / 2) / (2 * pi / 1024) + 36;
+      const auto v = static_cast<uint8_t>(std::lround(255 * (0.1 + 0.8 * std::exp(-(row - centre) * (row - centre) / 18))));
+      uint8_t* p = t.row(y) + 4 * x;
+      p[0] = p[1] = p[2] = v;
+      p[3] = 255;
+    }
+  return lens;
 }
 
 ZVRendererStepWarp::LensCalibration calibration(const RendererTestBed& bed) {
@@ -66,9 +94,8 @@ std::shared_ptr<ZVWarpSerializer> reader(const std::vector<int32_t>& rows) {
 
 ZVTexturePtr computeFrame(const RendererTestBed& bed, const std::shared_ptr<ZVRendererStepWarp>& step,
                           const std::shared_ptr<ZVWarpSerializer>& serializer) {
-  auto lens = [&] { return bed.textureManager->getTextureWithUsage(ZVTextureUsageRGBImage, 64, 64); };
   auto cb = bed.commandBuffer();
-  auto texture = step->startWithTextureRGBFront(lens(), lens(), serializer, cb);
+  auto texture = step->startWithTextureRGBFront(lensPicture(bed), lensPicture(bed), serializer, cb);
   cb->commit();
   cb->waitUntilCompleted();
   EXPECT_FALSE(cb->error()) << platform::describeError(cb->error());
@@ -78,7 +105,7 @@ ZVTexturePtr computeFrame(const RendererTestBed& bed, const std::shared_ptr<ZVRe
 }  // namespace
 
 TEST(ZVRendererStepWarp, StoredSeamsBecomeTheUniformsAndTheLastFrameServesPastTheEnd) {
-  ensureWarpKernels();
+  ensureBandBlur();
   RendererTestBed bed(false);
   auto step = ZVRendererStepWarp::initWithStateManager(bed.stateManager);
   step->setLensCalibration(calibration(bed));
@@ -101,7 +128,7 @@ TEST(ZVRendererStepWarp, StoredSeamsBecomeTheUniformsAndTheLastFrameServesPastTh
 }
 
 TEST(ZVRendererStepWarp, AFileWithoutFramesRendersTheNeutralSeam) {
-  ensureWarpKernels();
+  ensureBandBlur();
   RendererTestBed bed(false);
   auto step = ZVRendererStepWarp::initWithStateManager(bed.stateManager);
   step->setLensCalibration(calibration(bed));
@@ -119,7 +146,7 @@ TEST(ZVRendererStepWarp, AFileWithoutFramesRendersTheNeutralSeam) {
 }
 
 TEST(ZVRendererStepWarp, GeneratingTheWarpFileAppendsOneSeamPerFrameAndReturnsNoTexture) {
-  ensureWarpKernels();
+  ensureBandBlur();
   RendererTestBed bed(false, {}, ZVRendererDestinationTypeWarpFile);
   auto step = ZVRendererStepWarp::initWithStateManager(bed.stateManager);
   step->setLensCalibration(calibration(bed));
@@ -136,7 +163,7 @@ TEST(ZVRendererStepWarp, GeneratingTheWarpFileAppendsOneSeamPerFrameAndReturnsNo
 }
 
 TEST(ZVRendererStepWarp, AComputedFrameTurnsItsSeamIntoTheDisplacementUniforms) {
-  ensureWarpKernels();
+  ensureBandBlur();
   RendererTestBed bed(false);
   auto step = ZVRendererStepWarp::initWithStateManager(bed.stateManager);
   step->setLensCalibration(calibration(bed));
@@ -160,7 +187,7 @@ TEST(ZVRendererStepWarp, AComputedFrameTurnsItsSeamIntoTheDisplacementUniforms) 
 }
 
 TEST(ZVRendererStepWarp, PassesRunInTheirOrderAndNoneWithoutACalibration) {
-  ensureWarpKernels();
+  ensureBandBlur();
   RendererTestBed bed(true);
   auto step = ZVRendererStepWarp::initWithStateManager(bed.stateManager);
   auto lens = [&] { return bed.textureManager->getTextureWithUsage(ZVTextureUsageRGBImage, 64, 64); };
