@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "OmniraKit/Renderer/ZVRendererSharpenState.h"
+
 std::shared_ptr<ZVRendererIQState> ZVRendererIQState::initWithMetalState(
     std::shared_ptr<ZVRendererMetalState> metalState, std::shared_ptr<ZVRendererIQTextures> iqLutTextures,
     platform::Size eacTextureSize, ZVIQSliderValues sliderValues) {
@@ -103,4 +105,20 @@ void ZVRendererIQState::updateAWBWithStatsBuffer(const platform::gpu::BufferPtr&
   const vrqpreInputParams front = imageParams ? imageParams->inputParamsFront() : vrqpreInputParams{};
   const vrqpreInputParams back = imageParams ? imageParams->inputParamsBack() : vrqpreInputParams{};
   awbState_->updateAWBWithStatsBuffer(statsBuffer, front, back, postStitchParams, needsReset);
+}
+
+void ZVRendererIQState::updateNewSharpenParamsWithFrontParams(
+    const vrqpreInputParams& front, const vrqpreInputParams& back,
+    const std::shared_ptr<ZVNewIQPostStitchParams>& postStitchParams) {
+  if (sharpenState_) sharpenState_->updateNewSharpenParamsWithFrontParams(front, back, postStitchParams);
+}
+
+void ZVRendererIQState::updateSharpenParamsWithFrontParams(
+    const vrqpreInputParams& front, const vrqpreInputParams& back,
+    const std::shared_ptr<ZVNewIQPostStitchParams>& postStitchParams) {
+  if (sharpenState_) sharpenState_->updateSharpenParamsWithFrontParams(front, back, postStitchParams);
+}
+
+ZVTexturePtr ZVRendererIQState::sharpeningEnhancementMask() const {
+  return sharpenState_ ? sharpenState_->enhancementMaskTexture() : nullptr;
 }

@@ -77,6 +77,14 @@ class ZVRendererIQState {
                                 const std::shared_ptr<ZVSphericalImageParams>& sphericalImageParams,
                                 const std::shared_ptr<ZVNewIQPostStitchParams>& postStitchParams, bool needsReset);
 
+  // The sharpening state's parameter updates for this frame's lenses (nothing without a
+  // sharpening state or parameters), and its enhancement mask (none without).
+  void updateNewSharpenParamsWithFrontParams(const vrqpreInputParams& front, const vrqpreInputParams& back,
+                                             const std::shared_ptr<ZVNewIQPostStitchParams>& postStitchParams);
+  void updateSharpenParamsWithFrontParams(const vrqpreInputParams& front, const vrqpreInputParams& back,
+                                          const std::shared_ptr<ZVNewIQPostStitchParams>& postStitchParams);
+  ZVTexturePtr sharpeningEnhancementMask() const;
+
   const std::shared_ptr<ZVRendererIQTextures>& IQLutTextures() const { return IQLutTextures_; }
   void setIQLutTextures(std::shared_ptr<ZVRendererIQTextures> t) { IQLutTextures_ = std::move(t); }
   double previousTimeInSeconds() const { return previousTimeInSeconds_; }
