@@ -1,11 +1,16 @@
 // The image-quality statistics path over 16-bit images: the white-balance thumbnail
 // ("computeThumbnail"), the white-balance scales and colour matrix applied to colour or luma
 // ("applyWBScalesAndColorMatrix") and the black point taken out to luma ("compensateBlackpoint").
-// Inputs are RGBA16Unorm; colour destinations RGBA16Unorm, luma destinations R16Unorm. Whole rows
-// of the destination; a grid that overshoots its destination writes nothing outside it.
+// "imageHistogram4096" counts a whole RGBA16Unorm (red, green, blue) or R16Unorm image into 4096
+// 32-bit bins per channel over 0 … 1, from the first row of a one-thread grid. Other inputs are
+// RGBA16Unorm; colour destinations RGBA16Unorm, luma destinations R16Unorm. Whole rows of the
+// destination; a grid that overshoots its destination writes nothing outside it.
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <span>
+#include <vector>
 #include <string>
 
 #include "OmniraKit/Renderer/ZVRendererAWBState.h"
@@ -123,11 +128,29 @@ void compensateBlackpoint(const ArgumentTable& a, const ComputeRows& rows) {
   });
 }
 
+void imageHistogram4096(const ArgumentTable& a, const ComputeRows& rows) {
+  const Texture* source = a.texture(0);
+  const std::span<uint8_t> bins = a.mutableBytes(0);
+  const size_t channels = isRGBA16(source) ? 3 : isR16(source) ? 1 : 0;
+  if (channels == 0 || bins.size() < channels * 4096 * sizeof(uint32_t))
+    return a.fail("imageHistogram4096: needs an RGBA16Unorm or R16Unorm source and room for its bins");
+  if (rows.slice != 0 || rows.firstRow != 0) return;
+  std::vector<uint32_t> counts(channels * 4096, 0);
+  const size_t stride = channels == 3 ? 4 : 1;
+  for (uint32_t y = 0; y < source->height(); ++y) {
+    const uint16_t* in = row16(*source, y);
+    for (uint32_t x = 0; x < source->width(); ++x)
+      for (size_t c = 0; c < channels; ++c) ++counts[c * 4096 + (in[stride * x + c] >> 4)];
+  }
+  std::memcpy(bins.data(), counts.data(), counts.size() * sizeof(uint32_t));
+}
+
 const platform::gpu::ShaderLibraryRegistry::Registration kImageQualityStatsFunctions(
     kZVShaderLibraryBundle, {
                                 Function::kernel("computeThumbnail", computeThumbnail),
                                 Function::kernel("applyWBScalesAndColorMatrix", applyWBScalesAndColorMatrix),
                                 Function::kernel("compensateBlackpoint", compensateBlackpoint),
+                                Function::kernel("imageHistogram4096", imageHistogram4096),
                             });
 
 }  // namespace
