@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "OmniraKit/Renderer/ZVRendererGTMState.h"
 #include "OmniraKit/Renderer/ZVRendererSharpenState.h"
 
 std::shared_ptr<ZVRendererIQState> ZVRendererIQState::initWithMetalState(
@@ -121,4 +122,27 @@ void ZVRendererIQState::updateSharpenParamsWithFrontParams(
 
 ZVTexturePtr ZVRendererIQState::sharpeningEnhancementMask() const {
   return sharpenState_ ? sharpenState_->enhancementMaskTexture() : nullptr;
+}
+
+void ZVRendererIQState::setupDefaultGTMLutTextureInPostStitchParams(
+    const std::shared_ptr<ZVNewIQPostStitchParams>& postStitchParams, ZVTextureManager& textureManager) {
+  if (gtmState_) gtmState_->setupDefaultGTMLutTextureInPostStitchParams(postStitchParams, textureManager);
+}
+
+void ZVRendererIQState::updateGTMParamsWithSphericalImageParams(
+    const std::shared_ptr<ZVSphericalImageParams>& imageParams, int32_t downsampleWidth, int32_t downsampleHeight) {
+  if (gtmState_) gtmState_->updateGTMParamsWithSphericalImageParams(imageParams, downsampleWidth, downsampleHeight);
+}
+
+void ZVRendererIQState::updateSkynessCorrectionWithSphericalImageParams(
+    const std::shared_ptr<ZVSphericalImageParams>& imageParams) {
+  if (gtmState_ && awbState_ && awbState_->awbWrapper())
+    gtmState_->updateSkynessCorrectionWithAWBWrapper(*awbState_->awbWrapper(), imageParams);
+}
+
+bool ZVRendererIQState::computeGTMLutOnTexture(const platform::gpu::TexturePtr& texture,
+                                               const std::shared_ptr<ZVNewIQPostStitchParams>& postStitchParams,
+                                               const platform::gpu::CommandBufferPtr& commandBuffer,
+                                               const platform::gpu::DevicePtr& device) {
+  return gtmState_ && gtmState_->computeGTMLutOnTexture(texture, awbState_, postStitchParams, commandBuffer, device);
 }

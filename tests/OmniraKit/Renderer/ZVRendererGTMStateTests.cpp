@@ -4,6 +4,7 @@
 
 #include "OmniraKit/Renderer/RendererTestBed.h"
 #include "OmniraKit/Renderer/ZVRendererGTMState.h"
+#include "OmniraKit/Renderer/ZVRendererIQState.h"
 
 namespace {
 
@@ -146,6 +147,36 @@ TEST(ZVRendererGTMState, InputsAreTheLensMeansAndBinsSaturate) {
   };
   for (const Row& r : {Row{0, 0}, Row{65535, 65535}, Row{65536, 65535}, Row{86400, 65535}, Row{1234, 1234}})
     EXPECT_EQ(ZVRendererGTMState::saturatedBin(r.count), r.bin) << r.count;
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ZVRendererGTMState, TheImageQualityStatePassesTheAnalysisOnWithItsWhiteBalance) {
+  RendererTestBed bed(false);
+  auto iq = ZVRendererIQState::initWithMetalState(bed.metalState, std::make_shared<ZVRendererIQTextures>(),
+                                                  platform::Size{1920, 1440}, {});
+  auto params = std::make_shared<ZVNewIQPostStitchParams>();
+  iq->setupDefaultGTMLutTextureInPostStitchParams(params, *bed.textureManager);
+  EXPECT_FALSE(params->gtmLutTexture());  // no tone-mapping state yet
+  auto stats = bed.texture("stats", PixelFormat::RGBA16Unorm, 90, 60);
+  EXPECT_FALSE(iq->computeGTMLutOnTexture(stats, params, bed.commandBuffer(), bed.device));
+
+  auto gtm = ZVRendererGTMState::initWithMetalState(bed.metalState, 128);
+  iq->setGtmState(gtm);
+  Analysis a(bed, *gtm, 90, 60, 5000, 5000, 5000);
+  iq->setAwbState(a.awb);
+  auto imageParams = ZVSphericalImageParams::initWithMetalState(bed.metalState, nullptr);
+  iq->updateSkynessCorrectionWithSphericalImageParams(imageParams);
+  iq->updateGTMParamsWithSphericalImageParams(imageParams, 90, 60);
+  auto cb = bed.commandBuffer();
+  ASSERT_TRUE(iq->computeGTMLutOnTexture(a.stats, a.params, cb, bed.device));
+  cb->commit();
+  cb->waitUntilCompleted();
+  EXPECT_FALSE(cb->error());
+  EXPECT_EQ(gtm->coordinationEvent()->signaledValue(), 6u);
+  EXPECT_TRUE(a.params->lumaCoeffsBuffer() && a.params->blackpointParamsBuffer());
 }
 
 }  // namespace
