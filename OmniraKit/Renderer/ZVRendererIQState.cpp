@@ -3,6 +3,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "OmniraKit/Renderer/ZVRendererGTMState.h"
+#include "OmniraKit/Renderer/ZVRendererSharpenState.h"
+
 std::shared_ptr<ZVRendererIQState> ZVRendererIQState::initWithMetalState(
     std::shared_ptr<ZVRendererMetalState> metalState, std::shared_ptr<ZVRendererIQTextures> iqLutTextures,
     platform::Size eacTextureSize, ZVIQSliderValues sliderValues) {
@@ -103,4 +106,43 @@ void ZVRendererIQState::updateAWBWithStatsBuffer(const platform::gpu::BufferPtr&
   const vrqpreInputParams front = imageParams ? imageParams->inputParamsFront() : vrqpreInputParams{};
   const vrqpreInputParams back = imageParams ? imageParams->inputParamsBack() : vrqpreInputParams{};
   awbState_->updateAWBWithStatsBuffer(statsBuffer, front, back, postStitchParams, needsReset);
+}
+
+void ZVRendererIQState::updateNewSharpenParamsWithFrontParams(
+    const vrqpreInputParams& front, const vrqpreInputParams& back,
+    const std::shared_ptr<ZVNewIQPostStitchParams>& postStitchParams) {
+  if (sharpenState_) sharpenState_->updateNewSharpenParamsWithFrontParams(front, back, postStitchParams);
+}
+
+void ZVRendererIQState::updateSharpenParamsWithFrontParams(
+    const vrqpreInputParams& front, const vrqpreInputParams& back,
+    const std::shared_ptr<ZVNewIQPostStitchParams>& postStitchParams) {
+  if (sharpenState_) sharpenState_->updateSharpenParamsWithFrontParams(front, back, postStitchParams);
+}
+
+ZVTexturePtr ZVRendererIQState::sharpeningEnhancementMask() const {
+  return sharpenState_ ? sharpenState_->enhancementMaskTexture() : nullptr;
+}
+
+void ZVRendererIQState::setupDefaultGTMLutTextureInPostStitchParams(
+    const std::shared_ptr<ZVNewIQPostStitchParams>& postStitchParams, ZVTextureManager& textureManager) {
+  if (gtmState_) gtmState_->setupDefaultGTMLutTextureInPostStitchParams(postStitchParams, textureManager);
+}
+
+void ZVRendererIQState::updateGTMParamsWithSphericalImageParams(
+    const std::shared_ptr<ZVSphericalImageParams>& imageParams, int32_t downsampleWidth, int32_t downsampleHeight) {
+  if (gtmState_) gtmState_->updateGTMParamsWithSphericalImageParams(imageParams, downsampleWidth, downsampleHeight);
+}
+
+void ZVRendererIQState::updateSkynessCorrectionWithSphericalImageParams(
+    const std::shared_ptr<ZVSphericalImageParams>& imageParams) {
+  if (gtmState_ && awbState_ && awbState_->awbWrapper())
+    gtmState_->updateSkynessCorrectionWithAWBWrapper(*awbState_->awbWrapper(), imageParams);
+}
+
+bool ZVRendererIQState::computeGTMLutOnTexture(const platform::gpu::TexturePtr& texture,
+                                               const std::shared_ptr<ZVNewIQPostStitchParams>& postStitchParams,
+                                               const platform::gpu::CommandBufferPtr& commandBuffer,
+                                               const platform::gpu::DevicePtr& device) {
+  return gtmState_ && gtmState_->computeGTMLutOnTexture(texture, awbState_, postStitchParams, commandBuffer, device);
 }

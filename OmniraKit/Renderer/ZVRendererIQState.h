@@ -17,6 +17,8 @@
 #include "OmniraKit/Renderer/ZVRendererMetalState.h"
 #include "OmniraKit/Renderer/ZVSphericalImageParams.h"
 #include "OmniraKit/Renderer/ZVTexture.h"
+#include "OmniraKit/Renderer/ZVTextureManager.h"
+#include "platform/gpu/CommandBuffer.h"
 #include "platform/gpu/Buffer.h"
 #include "platform/ui/Geometry.h"
 
@@ -76,6 +78,27 @@ class ZVRendererIQState {
   void updateAWBWithStatsBuffer(const platform::gpu::BufferPtr& statsBuffer,
                                 const std::shared_ptr<ZVSphericalImageParams>& sphericalImageParams,
                                 const std::shared_ptr<ZVNewIQPostStitchParams>& postStitchParams, bool needsReset);
+
+  // The sharpening state's parameter updates for this frame's lenses (nothing without a
+  // sharpening state or parameters), and its enhancement mask (none without).
+  void updateNewSharpenParamsWithFrontParams(const vrqpreInputParams& front, const vrqpreInputParams& back,
+                                             const std::shared_ptr<ZVNewIQPostStitchParams>& postStitchParams);
+  void updateSharpenParamsWithFrontParams(const vrqpreInputParams& front, const vrqpreInputParams& back,
+                                          const std::shared_ptr<ZVNewIQPostStitchParams>& postStitchParams);
+  ZVTexturePtr sharpeningEnhancementMask() const;
+
+  // The tone-mapping state's operations; nothing without one (an analysis then reports false).
+  void setupDefaultGTMLutTextureInPostStitchParams(const std::shared_ptr<ZVNewIQPostStitchParams>& postStitchParams,
+                                                   ZVTextureManager& textureManager);
+  void updateGTMParamsWithSphericalImageParams(const std::shared_ptr<ZVSphericalImageParams>& imageParams,
+                                               int32_t downsampleWidth, int32_t downsampleHeight);
+  // With the white-balance state's wrapper.
+  void updateSkynessCorrectionWithSphericalImageParams(const std::shared_ptr<ZVSphericalImageParams>& imageParams);
+  // With the white-balance state.
+  bool computeGTMLutOnTexture(const platform::gpu::TexturePtr& texture,
+                              const std::shared_ptr<ZVNewIQPostStitchParams>& postStitchParams,
+                              const platform::gpu::CommandBufferPtr& commandBuffer,
+                              const platform::gpu::DevicePtr& device);
 
   const std::shared_ptr<ZVRendererIQTextures>& IQLutTextures() const { return IQLutTextures_; }
   void setIQLutTextures(std::shared_ptr<ZVRendererIQTextures> t) { IQLutTextures_ = std::move(t); }

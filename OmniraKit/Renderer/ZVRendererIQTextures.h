@@ -1,14 +1,29 @@
 #pragma once
 // The image-quality library's fixed look-up tables on the GPU: the tone curves, the three 3-D
 // colour LUTs of the illuminants A, D50 and D78, and the colour temperature of each illuminant
-// in kelvin. Filled once when the renderer is set up, then only read; a plain record.
+// in kelvin. Filled once when the renderer is set up, then only read.
 
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 #include "OmniraKit/Renderer/ZVTexture.h"
 
+class ZVTextureManager;
+
 class ZVRendererIQTextures {
  public:
+  // The tone curves, then the 3-D LUTs, from the manager's pools; a texture the pool cannot give
+  // stays empty.
+  static std::shared_ptr<ZVRendererIQTextures> initWithTextureManager(ZVTextureManager& textureManager);
+  // Tone curves as 1-D float textures: entries / 1024, the static tone mapping's / 4096.
+  void setupToneCurvesWithTextureManager(ZVTextureManager& textureManager);
+  // The LUTs of A, D50 and D78 with their temperatures.
+  void setup3DLutsWithTextureManager(ZVTextureManager& textureManager);
+  // Channel-planar LUT data (N³ red, N³ green, N³ blue) as N³ RGBA texels in texel order, the
+  // fourth channel the raw value 1.
+  static std::vector<uint16_t> planarToPackedRGBALut(const uint16_t* planar, uint32_t lutSize);
+
   const ZVTexturePtr& toneCurveFlatInverseLutTexture() const { return toneCurveFlatInverseLutTexture_; }
   void setToneCurveFlatInverseLutTexture(ZVTexturePtr t) { toneCurveFlatInverseLutTexture_ = std::move(t); }
   const ZVTexturePtr& toneCurveSRGBInverseLutTexture() const { return toneCurveSRGBInverseLutTexture_; }
