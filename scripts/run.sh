@@ -87,8 +87,9 @@ daemon_pid=$!
 "$root/build/run/tools/zelvo-camera-sim" --port "$camera_port" --media "$media" --stream-port "$stream_port" \
   --keepalive-port "$keepalive_port" </dev/null 2>"$session/camera.log" 9>&- &
 camera_pid=$!
-# What the daemon decodes is shown here as it comes.
-tail -n +1 -F "$session/daemon.log" 2>/dev/null | grep --line-buffered -E "webcam (started|stopped|start failed)|frames decoded" >&2 9>&- &
+# What the daemon decodes, and with the "Sobel" effect on (the hidden Effect item) renders, is
+# shown here as it comes.
+tail -n +1 -F "$session/daemon.log" 2>/dev/null | grep --line-buffered -E "webcam (started|stopped|start failed)|frames decoded|frames rendered|Sobel effect" >&2 9>&- &
 watch_pid=$!
 trap 'kill "$daemon_pid" "$camera_pid" "$watch_pid" 2>/dev/null || true' EXIT
 for _ in $(seq 1 100); do
@@ -102,7 +103,8 @@ if [ -z "$ui" ]; then
   if [ -n "${WAYLAND_DISPLAY:-}" ] || [ -n "${DISPLAY:-}" ]; then ui=desktop; else ui=terminal; fi
 fi
 echo "The simulated daemon logs to $session/daemon.log, the camera to $session/camera.log;"
-echo "the frames the daemon decodes from the simulated camera's stream are shown here as they come;"
+echo "the frames the daemon decodes from the simulated camera's stream, and renders with the Sobel effect"
+echo "(the hidden Effect item), are shown here as they come;"
 echo "usage events go to $session/state/zelvo/."
 if [ "$ui" = desktop ]; then
   echo "The program's icon is in the panel's status area: click it for the menu; Quit ends the demo."

@@ -99,6 +99,7 @@ void WebcamDaemonSimulator::startRoad() {
         if (observer) observer(line);
       });
     }
+    self->road_->setRendererEnabled(self->rendererEnabled());
     self->road_->start(self->preferedResolution());
   });
 }
@@ -112,8 +113,14 @@ void WebcamDaemonSimulator::stopRoad() {
 }
 
 void WebcamDaemonSimulator::enableRenderer(bool enable) {
-  std::lock_guard lock(mutex_);
-  renderer_ = enable;
+  {
+    std::lock_guard lock(mutex_);
+    renderer_ = enable;
+  }
+  std::weak_ptr<WebcamDaemonSimulator> weak = weak_from_this();
+  platform::DispatchQueue::main()->async([weak, enable] {
+    if (auto self = weak.lock(); self && self->road_) self->road_->setRendererEnabled(enable);
+  });
 }
 
 void WebcamDaemonSimulator::setFOV(uint64_t lens) {

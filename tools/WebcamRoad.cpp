@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <optional>
 
+#include "OmniraKit/AssetProviders/Live/ZVLTPAssetProvider.h"
+#include "OmniraKit/Renderer/WebCamRenderer.h"
 #include "ZelvoSDK/classes/Camera/Control/Commands/Init/ZVInitCommand.h"
 #include "ZelvoSDK/classes/Camera/Control/ZVCommandSenderManager.h"
 #include "ZelvoSDK/classes/Camera/HTTP/ZVControlCommandSender.h"
@@ -159,7 +161,49 @@ void WebcamRoad::startPreview(uint64_t choice) {
   });
 }
 
+// Counts what the renderer delivers and reports it on the main queue now and then.
+class RenderedFrameCounter : public ZVWebCamRendererDelegate {
+ public:
+  RenderedFrameCounter(std::shared_ptr<std::atomic<uint64_t>> count, WebcamRoad::Log log)
+      : count_(std::move(count)), log_(std::move(log)) {}
+  void renderedPixelBuffer(const platform::media::PixelBufferPtr& buffer) override {
+    const uint64_t n = count_->fetch_add(1) + 1;
+    if (n != 1 && n % 150 != 0) return;
+    const std::string line = "daemon: " + std::to_string(n) + " frames rendered with the Sobel effect (" +
+                             std::to_string(buffer->width()) + "x" + std::to_string(buffer->height()) + ")";
+    platform::DispatchQueue::main()->async([log = log_, line] { log(line); });
+  }
+
+ private:
+  std::shared_ptr<std::atomic<uint64_t>> count_;
+  WebcamRoad::Log log_;
+};
+
+void WebcamRoad::setRendererEnabled(bool enabled) {
+  if (enabled == rendererEnabled_) return;
+  rendererEnabled_ = enabled;
+  renderer_.reset();
+  provider_.reset();
+  counter_.reset();
+  if (enabled) rendered_->store(0);
+  log_(enabled ? "daemon: the Sobel effect is on" : "daemon: the Sobel effect is off after " +
+                                                        std::to_string(rendered_->load()) + " rendered frames");
+}
+
 void WebcamRoad::webcam(ZVCameraFeatureWebcam&, const platform::media::SampleBufferPtr& sampleBuffer) {
+  if (rendererEnabled_ && sampleBuffer && sampleBuffer->imageBuffer()) {
+    const auto& image = sampleBuffer->imageBuffer();
+    // A stream of another size gets a renderer of its size.
+    if (!provider_ || provider_->assetSize().width != image->width() ||
+        provider_->assetSize().height != image->height()) {
+      renderer_.reset();
+      provider_ = ZVLTPAssetProvider::initWithWidth(image->width(), image->height());
+      renderer_ = WebCamRenderer::initWithAssetProvider(provider_, platform::DispatchQueue::main());
+      if (!counter_) counter_ = std::make_shared<RenderedFrameCounter>(rendered_, log_);
+      renderer_->setDelegate(counter_);
+    }
+    provider_->updateSampleBuffers({sampleBuffer});
+  }
   const uint64_t count = frames_.fetch_add(1) + 1;
   if (count == 1 || count % 150 == 0) {
     const auto image = sampleBuffer->imageBuffer();

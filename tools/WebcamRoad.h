@@ -4,6 +4,8 @@
 // the camera object is made with an HTTP control sender, and the camera's status is read), then
 // puts the camera into webcam mode through its webcam feature and counts the decoded frames that
 // arrive. Until USB-Ethernet discovery and connection are there, the road makes the camera itself.
+// With the program's "Sobel" effect on (enableRenderer), every decoded frame also goes through a
+// ZVLTPAssetProvider to a WebCamRenderer, whose rendered frames are counted.
 //
 // Every call and every report runs on the main queue; reports go to the log callback as lines.
 
@@ -18,6 +20,8 @@
 #include "ZelvoSDK/classes/Camera/HTTP/ZVHTTPCameraClient.h"
 
 class ZVCamera;
+class ZVLTPAssetProvider;
+class WebCamRenderer;
 
 class WebcamRoad : public ZVCameraFeatureWebcamDelegate, public std::enable_shared_from_this<WebcamRoad> {
  public:
@@ -41,6 +45,11 @@ class WebcamRoad : public ZVCameraFeatureWebcamDelegate, public std::enable_shar
   static uint64_t windowSizeFor(uint64_t choice, const std::vector<int64_t>& offered);
   void stop();
   uint64_t framesDecoded() const { return frames_.load(); }
+  // The effect on or off; off drops the renderer. Rendered frames are counted from each start of
+  // the effect.
+  void setRendererEnabled(bool enabled);
+  bool rendererEnabled() const { return rendererEnabled_; }
+  uint64_t framesRendered() const { return rendered_->load(); }
   bool isConnected() const { return camera_ != nullptr; }
 
   void webcam(ZVCameraFeatureWebcam& webcam, const platform::media::SampleBufferPtr& didOutputSampleBuffer) override;
@@ -60,4 +69,10 @@ class WebcamRoad : public ZVCameraFeatureWebcamDelegate, public std::enable_shar
   uint64_t pendingResolution_ = 0;
   bool wantsStream_ = false;
   std::atomic<uint64_t> frames_{0};
+  bool rendererEnabled_ = false;
+  std::shared_ptr<ZVLTPAssetProvider> provider_;
+  std::shared_ptr<WebCamRenderer> renderer_;
+  // Shared with the renderer's receiver, which counts on the renderer's pixel-buffer queue.
+  std::shared_ptr<std::atomic<uint64_t>> rendered_ = std::make_shared<std::atomic<uint64_t>>(0);
+  std::shared_ptr<class RenderedFrameCounter> counter_;
 };

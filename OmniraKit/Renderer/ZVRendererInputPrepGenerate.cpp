@@ -74,6 +74,13 @@ ZVTexturePtr ZVRendererInputPrepGenerate::prepareInputOnCommandBuffer(const plat
       *out = e;
       return nullptr;
     }
+    // The plane-texture helper reads a single plane as RGBA; a 'BGRA' buffer is read in its own
+    // order, so that its colours reach the render unswapped.
+    if (const auto& buffer = buffers.front(); buffer->pixelFormatType() == platform::media::kPixelFormatType32BGRA) {
+      if (ZVTexturePtr view = manager->textureManager()->getTextureWithUsage(
+              ZVTextureUsageFinalOutput, buffer, uint64_t(buffer->width()), uint64_t(buffer->height())))
+        firstTextureFirstPlane_ = std::move(view);
+    }
     processTexturesOnCommandBuffer(commandBuffer, *frameData, out);
   } else {
     fail(out, 2, "Invalid pixel buffer array count for stitching.");

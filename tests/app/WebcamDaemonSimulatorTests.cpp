@@ -151,6 +151,34 @@ TEST_F(WebcamDaemonSimulatorTest, WithACameraTheRunningWebcamDecodesTheCamerasSt
   EXPECT_TRUE(saw("connected; webcam resolutions 4 7 12"));
 }
 
+// With the program's "Sobel" effect on, every decoded frame goes on to the renderer, which
+// delivers one rendered frame per tick of its 1/30-second timer: the stream's rate.
+TEST_F(WebcamDaemonSimulatorTest, WithTheEffectOnTheDecodedFramesAreRenderedAtTheStreamsRate) {
+  if (!test_support::SimulatedCameraStream::available()) GTEST_SKIP() << "no H.264 encoder";
+  test_support::CameraHTTPSimulator camera;
+  test_support::SimulatedCameraStream::Settings stream = test_support::SimulatedCameraStream::small();
+  stream.keepAliveTimeout = std::chrono::minutes(1);
+  auto& simulated = camera.enableStream(stream);
+  ASSERT_TRUE(simulated.prepare(4));
+  startDaemonDriving(camera, simulated, 4);
+  ASSERT_TRUE(daemon);
+  daemon->enableRenderer(true);
+  for (uint64_t state : WebcamDaemonSimulator::kArrivalStory) ASSERT_TRUE(nextSecondShows(state)) << state;
+  ASSERT_TRUE(platform::DispatchQueue::runMainUntil([&] { return saw("1 frames decoded from the camera (320x240"); },
+                                                    std::chrono::seconds(10)));
+  EXPECT_TRUE(saw("the Sobel effect is on"));
+  // Each tick renders the newest frame, or the last one again.
+  for (int tick = 0; tick < 3; ++tick) clock->advance(std::chrono::milliseconds(34));
+  ASSERT_TRUE(platform::DispatchQueue::runMainUntil(
+      [&] { return saw("1 frames rendered with the Sobel effect (320x240)"); }, std::chrono::seconds(10)));
+  daemon->enableRenderer(false);
+  ASSERT_TRUE(platform::DispatchQueue::runMainUntil([&] { return saw("the Sobel effect is off after"); },
+                                                    std::chrono::seconds(10)));
+  daemon->setState(6);
+  daemon->pauseWebCam();
+  ASSERT_TRUE(platform::DispatchQueue::runMainUntil([&] { return saw("webcam stopped"); }, std::chrono::seconds(10)));
+}
+
 }  // namespace
 
 namespace {

@@ -1,8 +1,12 @@
-// The final render's fragment functions of flat sources: the picture at texture 0 drawn over the
+// The final render's fragment functions. Flat sources: the picture at texture 0 drawn over the
 // whole target, each target texel taking the picture's texel under its texture coordinate (so
 // the flipped quad draws it upright and a picture of the target's size is copied texel for
-// texel), opaque. 8-bit RGBA or BGRA in and out, channels put in the target's order. The punch
-// uniforms at buffer 2 carry nothing a flat picture needs.
+// texel); the punch uniforms carry nothing a flat picture needs. Cube sources (texture 0 a cube,
+// the punch block at buffer 2): the punch view looks along +Z through a pinhole whose half-size
+// is tan(fov / 2) times the range values, turned by the camera rotation; the equirectangular
+// export takes every direction of the sphere (the layout of CubeMapGeometry.h), turned the same
+// way. Faces are sampled at the nearest texel. 8-bit RGBA or BGRA in and out, channels put in
+// the target's order, opaque.
 
 #include <cmath>
 #include <cstring>
@@ -63,6 +67,77 @@ void drawFromNormal(const ArgumentTable& a, const FragmentRows& rows, const char
   }
 }
 
+// The cube texel a direction points at.
+const uint8_t* cubeTexel(const Texture& cube, platform::simd_float3 d) {
+  const float ax = std::abs(d.x), ay = std::abs(d.y), az = std::abs(d.z);
+  uint32_t face;
+  float s, t;
+  if (ax >= ay && ax >= az) {
+    face = d.x > 0 ? 0 : 1;
+    s = (d.x > 0 ? -d.z : d.z) / ax;
+    t = -d.y / ax;
+  } else if (ay >= az) {
+    face = d.y > 0 ? 2 : 3;
+    s = d.x / ay;
+    t = (d.y > 0 ? d.z : -d.z) / ay;
+  } else {
+    face = d.z > 0 ? 4 : 5;
+    s = (d.z > 0 ? d.x : -d.x) / az;
+    t = -d.y / az;
+  }
+  const uint32_t n = cube.width();
+  return cube.row(zv_shaders::texelIndex((t + 1) * 0.5f, n), face) + 4 * size_t{zv_shaders::texelIndex((s + 1) * 0.5f, n)};
+}
+
+// The direction turned by the rotation; a rotation that sends it nowhere (the all-zero matrix of
+// a fresh punch) leaves it as it is.
+platform::simd_float3 rotate(const platform::simd_float4x4& m, platform::simd_float3 d) {
+  const platform::simd_float3 r = {m.columns[0].x * d.x + m.columns[1].x * d.y + m.columns[2].x * d.z,
+                                   m.columns[0].y * d.x + m.columns[1].y * d.y + m.columns[2].y * d.z,
+                                   m.columns[0].z * d.x + m.columns[1].z * d.y + m.columns[2].z * d.z};
+  return r.x == 0 && r.y == 0 && r.z == 0 ? d : r;
+}
+
+// The uniform block as the punch render writes it (ZVRendererStepRender.h).
+struct PunchBlock {
+  float fov;
+  float padding0[3];
+  platform::simd_float4x4 cameraRotation;
+  float rangeX, rangeY;
+  bool erpOutput, eacOutput, nonIdentity;
+};
+
+template <class Direction>
+void drawFromCube(const ArgumentTable& a, const FragmentRows& rows, const char* name, Direction direction) {
+  const Texture* cube = a.texture(0);
+  if (!zv_shaders::isColour8(cube) || cube->textureType() != platform::gpu::TextureType::TypeCube)
+    return a.fail(std::string(name) + ": needs an 8-bit RGBA or BGRA cube");
+  if (rows.targets.empty() || !zv_shaders::isColour8(rows.targets[0].texture))
+    return a.fail(std::string(name) + ": needs an 8-bit RGBA or BGRA target");
+  const PunchBlock* block = a.as<PunchBlock>(2);
+  if (!block) return a.fail(std::string(name) + ": needs the punch uniforms at buffer 2");
+  const bool swap = cube->pixelFormat() != rows.targets[0].texture->pixelFormat();
+  for (uint32_t y = rows.firstRow; y < rows.endRow; ++y) {
+    uint8_t* out = rows.targets[0].row(y);
+    for (uint32_t x = 0; x < rows.width; ++x) {
+      const float u = rows.u0 + rows.dudx * x + rows.dudy * y, v = rows.v0 + rows.dvdx * x + rows.dvdy * y;
+      platform::simd_float3 d = direction(*block, u, v);
+      if (block->nonIdentity) d = rotate(block->cameraRotation, d);
+      copyRow(cubeTexel(*cube, d), out + 4 * x, 1, swap);
+    }
+  }
+}
+
+platform::simd_float3 punchDirection(const PunchBlock& b, float u, float v) {
+  const float half = std::tan(b.fov * 0.5f);
+  return {(2 * u - 1) * half * b.rangeX, (1 - 2 * v) * half * b.rangeY, 1};
+}
+
+platform::simd_float3 sphereDirection(const PunchBlock&, float u, float v) {
+  const float longitude = (u - 0.5f) * 2 * zv_shaders::kPi, latitude = (0.5f - v) * zv_shaders::kPi;
+  return {std::cos(latitude) * std::sin(longitude), std::sin(latitude), std::cos(latitude) * std::cos(longitude)};
+}
+
 const platform::gpu::ShaderLibraryRegistry::Registration kPunchFunctions(
     kZVShaderLibraryBundle,
     {
@@ -70,6 +145,14 @@ const platform::gpu::ShaderLibraryRegistry::Registration kPunchFunctions(
                            [](const ArgumentTable& a, const FragmentRows& r) { drawFromNormal(a, r, "postRenderFromNormal"); }),
         Function::fragment("postExportFromNormal",
                            [](const ArgumentTable& a, const FragmentRows& r) { drawFromNormal(a, r, "postExportFromNormal"); }),
+        Function::fragment("postRenderFromCube",
+                           [](const ArgumentTable& a, const FragmentRows& r) {
+                             drawFromCube(a, r, "postRenderFromCube", punchDirection);
+                           }),
+        Function::fragment("postExportFromCube",
+                           [](const ArgumentTable& a, const FragmentRows& r) {
+                             drawFromCube(a, r, "postExportFromCube", sphereDirection);
+                           }),
     });
 
 }  // namespace

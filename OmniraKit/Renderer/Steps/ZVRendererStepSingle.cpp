@@ -10,6 +10,15 @@ void fail(platform::ErrorPtr* error, int64_t code, std::string_view description)
   if (error) *error = ZVRendererUtilities::errorWithDescription(kZVRendererStepSingleErrorDomain, code, description);
 }
 
+// Both Y/CbCr forms keep the planes, then draw with their colour conversion.
+template <class Draw>
+void startYCbCr(ZVRendererStepSingle& step, std::weak_ptr<ZVRendererStateManager> weakManager,
+                platform::ErrorPtr* error, Draw draw) {
+  const auto manager = weakManager.lock();
+  if (!step.textureY() || !step.textureCbCr() || !manager) return fail(error, 1, "No YCbCr textures.");
+  draw(*manager);
+}
+
 }  // namespace
 
 void ZVRendererStepSingle::startSphericalWithTextureY(const platform::gpu::TexturePtr& textureY,
@@ -17,13 +26,11 @@ void ZVRendererStepSingle::startSphericalWithTextureY(const platform::gpu::Textu
                                                       const platform::gpu::RenderPassDescriptorPtr& outputPassDescriptor,
                                                       const platform::gpu::CommandBufferPtr& commandBuffer,
                                                       platform::ErrorPtr* error) {
-  textureY_ = textureY;
-  textureCbCr_ = textureCbCr;
-  textureRGB_ = nullptr;
-  const auto manager = stateManager_.lock();
-  if (!textureY_ || !textureCbCr_ || !manager) return fail(error, 1, "No YCbCr textures.");
-  ZVRendererStepColorConversion::erpYCbCrToRGBOnCommandBuffer(commandBuffer, textureY_, textureCbCr_,
-                                                              outputPassDescriptor, *manager);
+  setPlanes(textureY, textureCbCr, nullptr);
+  startYCbCr(*this, stateManager_, error, [&](ZVRendererStateManager& manager) {
+    ZVRendererStepColorConversion::erpYCbCrToRGBOnCommandBuffer(commandBuffer, textureY_, textureCbCr_,
+                                                                outputPassDescriptor, manager);
+  });
 }
 
 void ZVRendererStepSingle::startNormalWithTextureY(const platform::gpu::TexturePtr& textureY,
@@ -31,26 +38,18 @@ void ZVRendererStepSingle::startNormalWithTextureY(const platform::gpu::TextureP
                                                    const platform::gpu::RenderPassDescriptorPtr& outputPassDescriptor,
                                                    const platform::gpu::CommandBufferPtr& commandBuffer,
                                                    platform::ErrorPtr* error) {
-  textureY_ = textureY;
-  textureCbCr_ = textureCbCr;
-  textureRGB_ = nullptr;
-  const auto manager = stateManager_.lock();
-  if (!textureY_ || !textureCbCr_ || !manager) return fail(error, 1, "No YCbCr textures.");
-  ZVRendererStepColorConversion::normalYCbCrToRGBOnCommandBuffer(commandBuffer, textureY_, textureCbCr_,
-                                                                 outputPassDescriptor, *manager);
+  setPlanes(textureY, textureCbCr, nullptr);
+  startYCbCr(*this, stateManager_, error, [&](ZVRendererStateManager& manager) {
+    ZVRendererStepColorConversion::normalYCbCrToRGBOnCommandBuffer(commandBuffer, textureY_, textureCbCr_,
+                                                                   outputPassDescriptor, manager);
+  });
 }
 
 void ZVRendererStepSingle::startNormalWithTextureRGB(const platform::gpu::TexturePtr& textureRGB,
                                                      const platform::gpu::RenderPassDescriptorPtr&,
                                                      const platform::gpu::CommandBufferPtr&, platform::ErrorPtr* error) {
-  textureY_ = nullptr;
-  textureCbCr_ = nullptr;
-  textureRGB_ = textureRGB;
+  setPlanes(nullptr, nullptr, textureRGB);
   if (!textureRGB_) fail(error, 2, "No RGB texture.");
 }
 
-void ZVRendererStepSingle::free() {
-  textureY_ = nullptr;
-  textureCbCr_ = nullptr;
-  textureRGB_ = nullptr;
-}
+void ZVRendererStepSingle::free() { setPlanes(nullptr, nullptr, nullptr); }

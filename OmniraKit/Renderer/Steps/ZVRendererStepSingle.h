@@ -37,6 +37,12 @@ class ZVRendererStepSingle {
   void setStateManager(std::weak_ptr<ZVRendererStateManager> manager) { stateManager_ = std::move(manager); }
 
  private:
+  void setPlanes(platform::gpu::TexturePtr y, platform::gpu::TexturePtr cbcr, platform::gpu::TexturePtr rgb) {
+    textureY_ = std::move(y);
+    textureCbCr_ = std::move(cbcr);
+    textureRGB_ = std::move(rgb);
+  }
+
   std::weak_ptr<ZVRendererStateManager> stateManager_;
   platform::gpu::TexturePtr textureY_, textureCbCr_, textureRGB_;
 };
