@@ -2,10 +2,8 @@
 // buffer, over the CPU device with two synthetic back-to-back lens images.
 #include <gtest/gtest.h>
 
-#include <cmath>
-#include <numbers>
 
-#include "OmniraKit/AssetProviders/Calibration/ZVSphericalGeometryCalibrationProvider.h"
+#include "OmniraKit/Renderer/BackToBackLenses.h"
 #include "OmniraKit/Renderer/RendererTestBed.h"
 #include "OmniraKit/Renderer/Steps/ZVRendererStepFisheyeToCube.h"
 #include "OmniraKit/Renderer/ZVFrameData.h"
@@ -47,24 +45,11 @@ struct TwoLenses : ZVPixelBufferProvider {
   }
 };
 
-std::shared_ptr<ZVSphericalGeometryCalibrationProvider> calibration(int32_t version) {
-  auto p = std::make_shared<ZVSphericalGeometryCalibrationProvider>();
-  p->setVersion(version);
-  LensCalibrationV2 lens;
-  lens.lensKp1 = static_cast<float>((kLens / 2) / (std::numbers::pi * 100 / 180));
-  lens.stretchFactor = 1;
-  lens.calibImgWidth = kLens;
-  lens.calibImgHeight = kLens;
-  p->setFrontV2Calibration(lens);
-  lens.poseangleYdeg = 180;
-  p->setBackV2Calibration(lens);
-  return p;
-}
 
 struct Prep {
   Prep(int32_t version, bool multiband)
       : bundle(std::make_shared<ZVRendererInputBundle>(std::static_pointer_cast<ZVPixelBufferProvider>(source),
-                                                       calibration(version), platform::Value(), nullptr, 3, true,
+                                                       backToBackLenses(version, kLens), platform::Value(), nullptr, 3, true,
                                                        std::weak_ptr<platform::media::PixelBuffer>())),
         manager(ZVRendererStateManager::create(bed.metalState, bed.textureManager, bundle,
                                                std::make_shared<ZVRendererDestination>(

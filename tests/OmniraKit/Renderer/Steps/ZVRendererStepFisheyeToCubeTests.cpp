@@ -1,10 +1,8 @@
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <cstring>
-#include <numbers>
 
-#include "OmniraKit/AssetProviders/Calibration/ZVSphericalGeometryCalibrationProvider.h"
+#include "OmniraKit/Renderer/BackToBackLenses.h"
 #include "OmniraKit/Renderer/RendererTestBed.h"
 #include "OmniraKit/Renderer/Steps/ZVRendererStepFisheyeToCube.h"
 #include "OmniraKit/Renderer/Steps/ZVRendererStepNoMultibandMaskCombine.h"
@@ -17,24 +15,10 @@ using platform::gpu::TexturePtr;
 
 constexpr uint32_t kLens = 64, kFace = 16;
 
-// Two equidistant 200° lenses of a 64 × 64 image, back to back.
-std::shared_ptr<ZVSphericalGeometryCalibrationProvider> provider(int32_t version) {
-  auto p = std::make_shared<ZVSphericalGeometryCalibrationProvider>();
-  p->setVersion(version);
-  LensCalibrationV2 lens;
-  lens.lensKp1 = static_cast<float>((kLens / 2) / (std::numbers::pi * 100 / 180));
-  lens.stretchFactor = 1;
-  lens.calibImgWidth = kLens;
-  lens.calibImgHeight = kLens;
-  p->setFrontV2Calibration(lens);
-  lens.poseangleYdeg = 180;
-  p->setBackV2Calibration(lens);
-  return p;
-}
 
 struct Stitch {
   explicit Stitch(int32_t version)
-      : bundle(std::make_shared<ZVRendererInputBundle>(std::weak_ptr<ZVPixelBufferProvider>(), provider(version),
+      : bundle(std::make_shared<ZVRendererInputBundle>(std::weak_ptr<ZVPixelBufferProvider>(), backToBackLenses(version, kLens),
                                                        platform::Value(), nullptr, std::nullopt, true,
                                                        std::weak_ptr<platform::media::PixelBuffer>())),
         manager(ZVRendererStateManager::create(bed.metalState, bed.textureManager, bundle,
