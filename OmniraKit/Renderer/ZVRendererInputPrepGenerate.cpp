@@ -1,9 +1,16 @@
 #include "OmniraKit/Renderer/ZVRendererInputPrepGenerate.h"
 
+#include "OmniraKit/Renderer/Steps/ZVRendererStepFisheyeToCube.h"
+#include "OmniraKit/Renderer/Steps/ZVRendererStepGaussian.h"
+#include "OmniraKit/Renderer/Steps/ZVRendererStepLaplacian.h"
+#include "OmniraKit/Renderer/Steps/ZVRendererStepNoMultibandMaskCombine.h"
 #include "OmniraKit/Renderer/Steps/ZVRendererStepSingle.h"
+#include "OmniraKit/Renderer/ZVSphericalMaskGenerator.h"
+#include "OmniraKit/Renderer/ZVTexturePyramid.h"
 #include "OmniraKit/Renderer/ZVFrameData.h"
 #include "OmniraKit/Renderer/ZVRenderTexture.h"
 #include "OmniraKit/Renderer/ZVRendererStateManager.h"
+#include "OmniraKit/Renderer/ZVRendererFisheyeCalibration.h"
 #include "OmniraKit/Renderer/ZVRendererUtilities.h"
 
 namespace {
@@ -17,6 +24,24 @@ platform::gpu::TexturePtr gpu(const ZVTexturePtr& texture) { return texture ? te
 
 constexpr int64_t kFlatProjection = 9;
 constexpr int64_t kEACProjection = 6;
+constexpr int64_t kEACOverlapProjection = 7;
+
+std::vector<platform::gpu::RenderPassDescriptorPtr> cubeDescriptors(const ZVTexturePyramid& pyramid) {
+  std::vector<platform::gpu::RenderPassDescriptorPtr> out;
+  for (const auto& level : pyramid.textureArray())
+    out.push_back(ZVRendererMetalState::renderPassDescriptorForDestinationCubeMap(level));
+  return out;
+}
+
+// The plane-texture helper reads a single plane as RGBA; a 'BGRA' buffer is read in its own
+// order, so that its colours reach the render unswapped.
+void readInOwnOrder(const platform::media::PixelBufferPtr& buffer, ZVRendererStateManager& manager,
+                    ZVTexturePtr& plane) {
+  if (buffer->pixelFormatType() != platform::media::kPixelFormatType32BGRA) return;
+  if (ZVTexturePtr view = manager.textureManager()->getTextureWithUsage(
+          ZVTextureUsageFinalOutput, buffer, uint64_t(buffer->width()), uint64_t(buffer->height())))
+    plane = std::move(view);
+}
 
 }  // namespace
 
@@ -63,6 +88,8 @@ ZVTexturePtr ZVRendererInputPrepGenerate::prepareInputOnCommandBuffer(const plat
       *out = second ? second : first;
       return nullptr;
     }
+    readInOwnOrder(buffers.front(), *manager, firstTextureFirstPlane_);
+    readInOwnOrder(buffers.back(), *manager, secondTextureFirstPlane_);
     processTexturesOnCommandBuffer(commandBuffer, *frameData, out);
   } else if (buffers.size() == 1) {
     if (!buffers.front()) {
@@ -74,13 +101,7 @@ ZVTexturePtr ZVRendererInputPrepGenerate::prepareInputOnCommandBuffer(const plat
       *out = e;
       return nullptr;
     }
-    // The plane-texture helper reads a single plane as RGBA; a 'BGRA' buffer is read in its own
-    // order, so that its colours reach the render unswapped.
-    if (const auto& buffer = buffers.front(); buffer->pixelFormatType() == platform::media::kPixelFormatType32BGRA) {
-      if (ZVTexturePtr view = manager->textureManager()->getTextureWithUsage(
-              ZVTextureUsageFinalOutput, buffer, uint64_t(buffer->width()), uint64_t(buffer->height())))
-        firstTextureFirstPlane_ = std::move(view);
-    }
+    readInOwnOrder(buffers.front(), *manager, firstTextureFirstPlane_);
     processTexturesOnCommandBuffer(commandBuffer, *frameData, out);
   } else {
     fail(out, 2, "Invalid pixel buffer array count for stitching.");
@@ -96,8 +117,8 @@ void ZVRendererInputPrepGenerate::processTexturesOnCommandBuffer(const platform:
   const std::shared_ptr<ZVSphericalWorkingTextureState> textureState = manager->textureState();
   const platform::Size textureSize = textureState ? textureState->textureSize() : platform::Size{};
   if (manager->inputBundle()->mediaNeedsToBeStitched()) {
-    // Media that need stitching have their start stages elsewhere; this build does not stitch.
-    fail(error, 16, "No start stage for this source.");
+    if (!stitchFisheyeOnCommandBuffer(commandBuffer, *manager, error)) return;
+    savePreparedTextureOnCommandBuffer(commandBuffer);
     return;
   }
   if (!singleStep_) singleStep_ = std::make_shared<ZVRendererStepSingle>(stateManager_);
@@ -144,6 +165,113 @@ ZVTexturePtr ZVRendererInputPrepGenerate::normalSingleBufferStart(const platform
   return *error ? nullptr : normalTextureOutput_;
 }
 
+bool ZVRendererInputPrepGenerate::stitchFisheyeOnCommandBuffer(const platform::gpu::CommandBufferPtr& commandBuffer,
+                                                               ZVRendererStateManager& manager,
+                                                               platform::ErrorPtr* error) {
+  const auto calibration = manager.fisheyeCalibration();
+  const auto textureState = manager.textureState();
+  if (manager.inputProjectionEqualTo(kEACOverlapProjection) || !calibration || calibration->version() != 2 ||
+      !textureState) {
+    // EAC with overlap and the image-quality lens path have their start stages elsewhere.
+    fail(error, 16, "No start stage for this source.");
+    return false;
+  }
+  const bool multiband = manager.optionsState()->useMultiband();
+  const uint64_t face = uint64_t(textureState->textureSize().width);
+  const double downscale = textureState->mipMapScaleValue();
+  const auto levels = static_cast<int32_t>(textureState->numberOfMipMapLevels());
+  const auto& textures = manager.textureManager();
+  if (multiband) {
+    for (auto* pyramid : {&frontTexturePyramid_, &backTexturePyramid_})
+      if (!*pyramid)
+        *pyramid = textures->getCubeMapTexturePyramidWithUsage(ZVTexturePyramidUsageGaussianPyramid, face, downscale,
+                                                               levels, platform::Value());
+    if (!frontTexturePyramid_ || !backTexturePyramid_ || frontTexturePyramid_->textureArray().empty()) {
+      fail(error, 17, "No lens textures for stitching.");
+      return false;
+    }
+    frontTexturePassDescriptors_ = cubeDescriptors(*frontTexturePyramid_);
+    backTexturePassDescriptors_ = cubeDescriptors(*backTexturePyramid_);
+  } else {
+    for (auto* texture : {&frontTexture_, &backTexture_})
+      if (!*texture) *texture = textures->getCubeMapTextureWithUsage(ZVTextureUsageStitched, face);
+    if (!gpu(frontTexture_) || !gpu(backTexture_)) {
+      fail(error, 17, "No lens textures for stitching.");
+      return false;
+    }
+    frontTexturePassDescriptors_ = {ZVRendererMetalState::renderPassDescriptorForDestinationCubeMap(gpu(frontTexture_))};
+    backTexturePassDescriptors_ = {ZVRendererMetalState::renderPassDescriptorForDestinationCubeMap(gpu(backTexture_))};
+  }
+
+  if (!fisheyeToCubeStep_) fisheyeToCubeStep_ = std::make_shared<ZVRendererStepFisheyeToCube>(stateManager_);
+  const auto& frontPass = frontTexturePassDescriptors_.front();
+  const auto& backPass = backTexturePassDescriptors_.front();
+  platform::ErrorPtr stepError;
+  const bool twoBuffers = secondTextureFirstPlane_ != nullptr;
+  if (firstTextureSecondPlane_ && twoBuffers)
+    fisheyeToCubeStep_->startWithTextureYFront(gpu(firstTextureFirstPlane_), gpu(firstTextureSecondPlane_),
+                                               gpu(secondTextureFirstPlane_), gpu(secondTextureSecondPlane_), frontPass,
+                                               backPass, commandBuffer, &stepError);
+  else if (firstTextureSecondPlane_)
+    fisheyeToCubeStep_->startWithTextureYSideBySide(gpu(firstTextureFirstPlane_), gpu(firstTextureSecondPlane_),
+                                                    frontPass, backPass, commandBuffer, &stepError);
+  else if (twoBuffers)
+    fisheyeToCubeStep_->startWithTextureRGBFront(gpu(firstTextureFirstPlane_), gpu(secondTextureFirstPlane_), frontPass,
+                                                 backPass, commandBuffer, &stepError);
+  else
+    fisheyeToCubeStep_->startWithTextureRGBSideBySide(gpu(firstTextureFirstPlane_), frontPass, backPass, commandBuffer,
+                                                      &stepError);
+  if (stepError) {
+    if (error) *error = stepError;
+    return false;
+  }
+
+  // The mask passes go ahead of the blend in this command buffer, so this frame is right even
+  // while the mask is not yet marked generated.
+  const auto mask = manager.maskGenerator();
+  if (!mask) {
+    fail(error, 17, "No lens textures for stitching.");
+    return false;
+  }
+  if (!mask->maskGenerated() && !mask->generateMaskOnCommandBuffer(commandBuffer, error)) return false;
+  const auto& maskLevels = mask->maskPyramid()->textureArray();
+
+  if (multiband) {
+    if (!finalLaplacianPyramid_)
+      finalLaplacianPyramid_ = textures->getCubeMapTexturePyramidWithUsage(
+          ZVTexturePyramidUsageLaplacianPyramid, uint64_t(double(face) / downscale), downscale, levels - 1,
+          platform::Value());
+    if (!finalLaplacianTopTexture_) finalLaplacianTopTexture_ = textures->getCubeMapTextureWithUsage(ZVTextureUsageStitched, face);
+    if (!gpu(finalLaplacianTopTexture_) || (levels > 1 && !finalLaplacianPyramid_)) {
+      fail(error, 17, "No lens textures for stitching.");
+      return false;
+    }
+    finalLaplacianPyramidPassDescriptors_ = {
+        ZVRendererMetalState::renderPassDescriptorForDestinationCubeMap(gpu(finalLaplacianTopTexture_))};
+    if (finalLaplacianPyramid_)
+      for (const auto& d : cubeDescriptors(*finalLaplacianPyramid_)) finalLaplacianPyramidPassDescriptors_.push_back(d);
+    ZVRendererStepGaussian gaussian;
+    gaussian.cubeMapGaussianPyramidOnCommandBuffer(commandBuffer, levels, frontTexturePyramid_,
+                                                   frontTexturePassDescriptors_, manager);
+    gaussian.cubeMapGaussianPyramidOnCommandBuffer(commandBuffer, levels, backTexturePyramid_,
+                                                   backTexturePassDescriptors_, manager);
+    ZVRendererStepLaplacian laplacian;
+    laplacian.cubeMapLaplacianPyramidOnCommandBuffer(commandBuffer, levels, frontTexturePyramid_, backTexturePyramid_,
+                                                     mask->maskPyramid(), finalLaplacianPyramid_,
+                                                     finalLaplacianPyramidPassDescriptors_, manager, true);
+    preparedTexture_ = finalLaplacianTopTexture_;
+  } else {
+    if (!stitchedCubeOutput_) {
+      stitchedCubeOutput_ = textures->getCubeMapTextureWithUsage(ZVTextureUsageStitched, face);
+      stitchedCubeOutputPassDesc_ = ZVRendererMetalState::renderPassDescriptorForDestinationCubeMap(gpu(stitchedCubeOutput_));
+    }
+    ZVRendererStepNoMultibandMaskCombine::cubeMapNoMultibandMaskCombineOnCommandBuffer(
+        commandBuffer, gpu(frontTexture_), gpu(backTexture_), maskLevels.front(), stitchedCubeOutputPassDesc_, manager);
+    preparedTexture_ = stitchedCubeOutput_;
+  }
+  return true;
+}
+
 void ZVRendererInputPrepGenerate::savePreparedTextureOnCommandBuffer(const platform::gpu::CommandBufferPtr& commandBuffer) {
   if (!preparedTexture_) return;
   const std::shared_ptr<ZVRendererStateManager> manager = stateManager_.lock();
@@ -180,4 +308,16 @@ void ZVRendererInputPrepGenerate::free() {
   giveBack(normalTextureOutput_);
   normalTextureOutputPassDesc_ = nullptr;
   if (singleStep_) singleStep_->free();
+  if (fisheyeToCubeStep_) fisheyeToCubeStep_->free();
+  giveBack(frontTexture_);
+  giveBack(backTexture_);
+  giveBack(finalLaplacianTopTexture_);
+  const std::shared_ptr<ZVRendererStateManager> manager = stateManager_.lock();
+  for (auto* pyramid : {&frontTexturePyramid_, &backTexturePyramid_, &finalLaplacianPyramid_}) {
+    if (*pyramid && manager) manager->textureManager()->freeTexturePyramid(*pyramid);
+    pyramid->reset();
+  }
+  frontTexturePassDescriptors_.clear();
+  backTexturePassDescriptors_.clear();
+  finalLaplacianPyramidPassDescriptors_.clear();
 }

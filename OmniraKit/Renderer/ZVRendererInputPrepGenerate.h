@@ -8,6 +8,7 @@
 // arrives on the preparation's own serial queue.
 #include <memory>
 #include <string_view>
+#include <vector>
 #include "OmniraKit/Renderer/ZVTexture.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/foundation/Error.h"
@@ -19,6 +20,8 @@
 
 class ZVRendererStateManager;
 class ZVRendererStepSingle;
+class ZVRendererStepFisheyeToCube;
+class ZVTexturePyramid;
 class ZVRenderTexture;
 class ZVFrameData;
 
@@ -33,7 +36,10 @@ class ZVRendererInputPrepGenerate : public std::enable_shared_from_this<ZVRender
   // pixel buffers", 14 "Invalid pixel buffer array count for media.", 1 "Didn't receive two pixel
   // buffers from array.", 3 "Didn't receive pixel buffer from array.", 2 "Invalid pixel buffer
   // array count for stitching.", 15 for flat RGB input of another size than the working size,
-  // 16 for a source whose start stage is not built here; or the steps' own errors.
+  // 16 for a source whose start stage is not built here (EAC with overlap, a calibration other
+  // than version 2); or the steps' own errors. Dual-fisheye media of a version 2 calibration are
+  // stitched: both lenses into their cubes, the mask while it is not yet generated, then the
+  // multiband or mask-only blend, all on the one command buffer.
   ZVTexturePtr prepareInputOnCommandBuffer(const platform::gpu::CommandBufferPtr& commandBuffer,
                                            platform::ErrorPtr* error);
   void free();
@@ -54,6 +60,9 @@ class ZVRendererInputPrepGenerate : public std::enable_shared_from_this<ZVRender
                                       const ZVFrameData& frameData, platform::ErrorPtr* error);
   ZVTexturePtr normalSingleBufferStart(const platform::gpu::CommandBufferPtr& commandBuffer, platform::Size textureSize,
                                        platform::ErrorPtr* error);
+  // The dual-fisheye stitch; false with the error written when a step failed.
+  bool stitchFisheyeOnCommandBuffer(const platform::gpu::CommandBufferPtr& commandBuffer, ZVRendererStateManager& manager,
+                                    platform::ErrorPtr* error);
   void savePreparedTextureOnCommandBuffer(const platform::gpu::CommandBufferPtr& commandBuffer);
   void giveBack(ZVTexturePtr& texture);
 
@@ -65,6 +74,12 @@ class ZVRendererInputPrepGenerate : public std::enable_shared_from_this<ZVRender
   ZVTexturePtr stitchedCubeOutput_;
   platform::gpu::RenderPassDescriptorPtr stitchedCubeOutputPassDesc_;
   std::shared_ptr<ZVRendererStepSingle> singleStep_;
+  std::shared_ptr<ZVRendererStepFisheyeToCube> fisheyeToCubeStep_;
+  // The lens cubes: pyramids (multiband) or single cubes (mask-only), with their descriptors.
+  std::shared_ptr<ZVTexturePyramid> frontTexturePyramid_, backTexturePyramid_, finalLaplacianPyramid_;
+  ZVTexturePtr frontTexture_, backTexture_, finalLaplacianTopTexture_;
+  std::vector<platform::gpu::RenderPassDescriptorPtr> frontTexturePassDescriptors_, backTexturePassDescriptors_,
+      finalLaplacianPyramidPassDescriptors_;
   std::shared_ptr<ZVRenderTexture> inProcessRenderTexture_;
   std::shared_ptr<platform::DispatchQueue> preparedTextureDispatchQueue_;
   platform::gpu::SharedEventPtr coordinationEvent_;

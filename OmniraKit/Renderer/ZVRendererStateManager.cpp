@@ -4,9 +4,11 @@
 #include <cstring>
 #include <string>
 
+#include "OmniraKit/Renderer/ZVRendererFisheyeCalibration.h"
 #include "OmniraKit/Renderer/ZVRendererOptionKeys.h"
 #include "OmniraKit/Renderer/ZVRendererPipeline.h"
 #include "OmniraKit/Renderer/ZVRendererUtilities.h"
+#include "OmniraKit/Renderer/ZVSphericalMaskGenerator.h"
 #include "platform/foundation/SystemLog.h"
 
 namespace {
@@ -319,6 +321,7 @@ void ZVRendererStateManager::updateWithStitchLevel(uint64_t stitchLevel, platfor
   if (!workingSame || !punchSame) {
     std::lock_guard lock(stateMutex_);
     textureState_ = std::make_shared<ZVSphericalWorkingTextureState>(workingTextureSize, punchTextureSize);
+    maskGenerator_.reset();
   }
   if (!workingSame || slidersChanged) {
     std::shared_ptr<ZVRendererIQState> iq;
@@ -413,6 +416,23 @@ platform::Size ZVRendererStateManager::currentPunchRangeValues() const {
 void ZVRendererStateManager::setCurrentPunchRangeValues(platform::Size v) {
   std::lock_guard lock(stateMutex_);
   currentPunchRangeValues_ = v;
+}
+
+std::shared_ptr<ZVRendererFisheyeCalibration> ZVRendererStateManager::fisheyeCalibration() {
+  std::lock_guard lock(stateMutex_);
+  if (!fisheyeCalibration_ && inputBundle_ && metalState_)
+    fisheyeCalibration_ =
+        ZVRendererFisheyeCalibration::initWithGeoCalProvider(inputBundle_->geoCalProvider(), metalState_->device());
+  return fisheyeCalibration_;
+}
+
+std::shared_ptr<ZVSphericalMaskGenerator> ZVRendererStateManager::maskGenerator() {
+  const bool multiband = optionsState_ && optionsState_->useMultiband();
+  std::lock_guard lock(stateMutex_);
+  if (!maskGenerator_ || !maskGenerator_->matchesMultiband(multiband))
+    maskGenerator_ = ZVSphericalMaskGenerator::initWithTextureManager(textureManager_, kernels_, metalState_,
+                                                                      textureState_, multiband);
+  return maskGenerator_;
 }
 
 // Pipeline states.

@@ -77,6 +77,9 @@ inline constexpr std::string_view kZVRendererStateManagerErrorDomain = "ZVRender
   X(sharpenDilate)                            \
   X(sharpenCombine)
 
+class ZVRendererFisheyeCalibration;
+class ZVSphericalMaskGenerator;
+
 class ZVRendererStateManager : public std::enable_shared_from_this<ZVRendererStateManager> {
  public:
   enum Pipeline : size_t {
@@ -152,6 +155,13 @@ class ZVRendererStateManager : public std::enable_shared_from_this<ZVRendererSta
   std::shared_ptr<ZVRendererIQState> IQState() const;
   std::shared_ptr<ZVSphericalWorkingTextureState> textureState() const;
   ZVRendererSettings settings() const;
+  // The lens calibration buffers, made on first use from the input's geometry calibration; none
+  // (asked again next time) without a provider or device, or for a provider of version 0.
+  std::shared_ptr<ZVRendererFisheyeCalibration> fisheyeCalibration();
+  // The stitch mask, made on first use in the options' blend mode, and made anew when that mode
+  // has changed since (a mask-only mask lacks the levels a multiband blend reads) or after the
+  // working or punch size changed.
+  std::shared_ptr<ZVSphericalMaskGenerator> maskGenerator();
   const platform::gpu::BufferPtr& nadirFixBuffer() const { return nadirFixBuffer_; }
   void setNadirFixBuffer(platform::gpu::BufferPtr buffer) { nadirFixBuffer_ = std::move(buffer); }
 
@@ -214,6 +224,8 @@ class ZVRendererStateManager : public std::enable_shared_from_this<ZVRendererSta
   std::shared_ptr<ZVRenderTexture> inProcessRenderTexture_;
   std::shared_ptr<ZVRenderTexture> readyToPresentRenderTexture_;
   platform::Size currentPunchRangeValues_;
+  std::shared_ptr<ZVRendererFisheyeCalibration> fisheyeCalibration_;
+  std::shared_ptr<ZVSphericalMaskGenerator> maskGenerator_;
 
   std::mutex pipelineMutex_;
   std::array<platform::gpu::RenderPipelineStatePtr, kPipelineCount> pipelines_;

@@ -5,55 +5,9 @@
 #include <cstring>
 #include <numbers>
 
+#include "OmniraKit/Renderer/Filters/ZVFisheyeLensProjection.h"
+
 namespace {
-
-using Matrix3 = std::array<std::array<double, 3>, 3>;
-constexpr double kPi = std::numbers::pi;
-
-Matrix3 multiply(const Matrix3& a, const Matrix3& b) {
-  Matrix3 m{};
-  for (int r = 0; r < 3; ++r)
-    for (int c = 0; c < 3; ++c)
-      for (int k = 0; k < 3; ++k) m[r][c] += a[r][k] * b[k][c];
-  return m;
-}
-
-// World to lens: the transpose of the lens's pose Rz·Ry·Rx.
-Matrix3 worldToLens(const ZVFisheyeLensModel& lens) {
-  const double x = lens.poseX * kPi / 180, y = lens.poseY * kPi / 180, z = lens.poseZ * kPi / 180;
-  const Matrix3 rx = {{{1, 0, 0}, {0, std::cos(x), -std::sin(x)}, {0, std::sin(x), std::cos(x)}}};
-  const Matrix3 ry = {{{std::cos(y), 0, std::sin(y)}, {0, 1, 0}, {-std::sin(y), 0, std::cos(y)}}};
-  const Matrix3 rz = {{{std::cos(z), -std::sin(z), 0}, {std::sin(z), std::cos(z), 0}, {0, 0, 1}}};
-  const Matrix3 pose = multiply(rz, multiply(ry, rx));
-  Matrix3 t{};
-  for (int r = 0; r < 3; ++r)
-    for (int c = 0; c < 3; ++c) t[r][c] = pose[c][r];
-  return t;
-}
-
-// Where a direction falls in one lens: the source pixel position (pixel centres at .5), or false
-// when it leaves the lens's region.
-bool project(const ZVFisheyeLensModel& lens, const Matrix3& toLens, const std::array<double, 3>& d, double& sx,
-             double& sy) {
-  const double lx = toLens[0][0] * d[0] + toLens[0][1] * d[1] + toLens[0][2] * d[2];
-  const double ly = toLens[1][0] * d[0] + toLens[1][1] * d[1] + toLens[1][2] * d[2];
-  const double lz = toLens[2][0] * d[0] + toLens[2][1] * d[1] + toLens[2][2] * d[2];
-  const double rho = std::hypot(lx, ly);
-  const double theta = std::atan2(rho, lz);
-  double r = 0, power = theta;
-  for (double c : lens.radius) {
-    r += c * power;
-    power *= theta;
-  }
-  // The bearing in the image, y pointing down.
-  const double bx = rho > 0 ? lx / rho : 0, by = rho > 0 ? -ly / rho : 0;
-  const double u = lens.originU + lens.kx * r * bx;
-  const double v = lens.originV + lens.ky * r * by;
-  if (!(u >= 0 && u <= 1 && v >= 0 && v <= 1)) return false;
-  sx = static_cast<double>(lens.regionX) + u * static_cast<double>(lens.regionWidth);
-  sy = v * static_cast<double>(lens.regionHeight);
-  return true;
-}
 
 // The footprint's top-left pixel and weight along one axis, kept inside [first, first + size).
 void footprint(double position, int64_t first, int64_t size, uint16_t& pixel, uint8_t& weight) {
@@ -140,7 +94,8 @@ std::shared_ptr<const ZVFisheyeStitchMap> ZVFisheyeStitchMap::create(int64_t out
   map->sourceSizes_ = sourceSizes;
   map->entries_.resize(static_cast<size_t>(outputWidth * outputHeight));
 
-  const Matrix3 toFront = worldToLens(front), toBack = worldToLens(back);
+  const ZVFisheyeLensProjection toFront(front), toBack(back);
+  constexpr double kPi = std::numbers::pi;
   std::vector<double> sinLon(static_cast<size_t>(outputWidth)), cosLon(static_cast<size_t>(outputWidth));
   for (int64_t x = 0; x < outputWidth; ++x) {
     const double lon = (static_cast<double>(x) + 0.5) / static_cast<double>(outputWidth) * 2 * kPi - kPi;
@@ -155,14 +110,12 @@ std::shared_ptr<const ZVFisheyeStitchMap> ZVFisheyeStitchMap::create(int64_t out
       const std::array<double, 3> d = {cosLat * sinLon[static_cast<size_t>(x)], sinLat,
                                        cosLat * cosLon[static_cast<size_t>(x)]};
       // The lens whose axis (the third row of its world-to-lens turn) is nearer the direction.
-      const double zFront = toFront[2][0] * d[0] + toFront[2][1] * d[1] + toFront[2][2] * d[2];
-      const double zBack = toBack[2][0] * d[0] + toBack[2][1] * d[1] + toBack[2][2] * d[2];
-      const bool useFront = zFront >= zBack;
+      const bool useFront = toFront.axisCosine(d) >= toBack.axisCosine(d);
       const ZVFisheyeLensModel& lens = useFront ? front : back;
       Entry& e = row[x];
       e = Entry{0, 0, 0, 0, 0, 0};
       double sx = 0, sy = 0;
-      if (!project(lens, useFront ? toFront : toBack, d, sx, sy)) continue;
+      if (!(useFront ? toFront : toBack).project(d, sx, sy)) continue;
       footprint(sx, lens.regionX, lens.regionWidth, e.x, e.fx);
       footprint(sy, 0, lens.regionHeight, e.y, e.fy);
       e.source = static_cast<uint8_t>(lens.source);

@@ -1,0 +1,28 @@
+#pragma once
+// Where a direction of the sphere falls in one fisheye lens's image, for a lens model (see
+// ZVFisheyeLensModel): the direction is turned into the lens's frame by the transpose of its pose
+// Rz·Ry·Rx, θ is its angle from the lens axis, r(θ) the lens polynomial, laid off from the lens
+// centre along the direction's bearing with image y pointing down. The turn is worked out once
+// per lens. Immutable; any thread.
+
+#include <array>
+
+#include "OmniraKit/Renderer/Filters/ZVFisheyeStitchMap.h"
+
+class ZVFisheyeLensProjection {
+ public:
+  explicit ZVFisheyeLensProjection(const ZVFisheyeLensModel& lens);
+
+  const ZVFisheyeLensModel& lens() const { return lens_; }
+  // The cosine of the angle between the direction (unit length) and the lens axis.
+  double axisCosine(const std::array<double, 3>& d) const {
+    return toLens_[2][0] * d[0] + toLens_[2][1] * d[1] + toLens_[2][2] * d[2];
+  }
+  // The source pixel position (pixel centres at .5) of a direction, or false when it leaves the
+  // lens's region.
+  bool project(const std::array<double, 3>& d, double& sx, double& sy) const;
+
+ private:
+  ZVFisheyeLensModel lens_;
+  std::array<std::array<double, 3>, 3> toLens_{};
+};

@@ -1,0 +1,39 @@
+#include "OmniraKit/Renderer/Steps/ZVRendererStepLaplacian.h"
+
+#include "OmniraKit/Renderer/Kernels/ZVAdditionKernel.h"
+#include "OmniraKit/Renderer/ZVRendererKernels.h"
+#include "OmniraKit/Renderer/ZVRendererStateManager.h"
+
+void ZVRendererStepLaplacian::cubeMapLaplacianPyramidOnCommandBuffer(
+    const platform::gpu::CommandBufferPtr& commandBuffer, int64_t numberOfMipMapLevels,
+    const ZVTexturePyramidPtr& frontTexturePyramid, const ZVTexturePyramidPtr& backTexturePyramid,
+    const ZVTexturePyramidPtr& maskPyramid, const ZVTexturePyramidPtr& laplacianTexturePyramid,
+    const std::vector<platform::gpu::RenderPassDescriptorPtr>& laplacianPyramidPassDescriptors,
+    ZVRendererStateManager& stateManager, bool separateTopLaplacianTexture) {
+  if (numberOfMipMapLevels <= 0 || !frontTexturePyramid || !backTexturePyramid || !maskPyramid) return;
+  const auto levels = static_cast<size_t>(numberOfMipMapLevels);
+  const auto& front = frontTexturePyramid->textureArray();
+  const auto& back = backTexturePyramid->textureArray();
+  const auto& mask = maskPyramid->textureArray();
+  const size_t resultLevels = levels - (separateTopLaplacianTexture ? 1 : 0);
+  const size_t resultCount = laplacianTexturePyramid ? laplacianTexturePyramid->textureArray().size() : 0;
+  // Checked before anything is encoded, so a short pyramid never leaves a half-collapsed blend.
+  if (front.size() < levels || back.size() < levels || mask.size() < levels ||
+      laplacianPyramidPassDescriptors.size() < levels || (levels > 1 && resultCount < resultLevels))
+    return;
+
+  const auto kernel = stateManager.kernels()->additionKernalCompress();
+  const auto& quad = stateManager.metalState()->vertexBufferStandard();
+  const size_t coarsest = levels - 1;
+  kernel->laplacianCubeEncodeToCommandBuffer(commandBuffer, laplacianPyramidPassDescriptors[coarsest],
+                                             stateManager.laplacianCubeFirstLevelPipelineState(), quad,
+                                             front[coarsest], back[coarsest], mask[coarsest]);
+  if (levels == 1) return;
+  const auto& result = laplacianTexturePyramid->textureArray();
+  const auto pipeline = stateManager.laplacianCubePipelineState();
+  for (size_t v = coarsest; v-- > 0;) {
+    const auto& lower = result[separateTopLaplacianTexture ? v : v + 1];
+    kernel->laplacianCubeEncodeToCommandBuffer(commandBuffer, laplacianPyramidPassDescriptors[v], pipeline, quad,
+                                               front[v], front[v + 1], back[v], back[v + 1], mask[v], lower);
+  }
+}

@@ -1,0 +1,230 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <numbers>
+
+#include "OmniraKit/AssetProviders/Calibration/LensCalibrationV1.h"
+#include "OmniraKit/AssetProviders/Calibration/LensCalibrationV2.h"
+#include "OmniraKit/Renderer/Kernels/ZVFishEyeToEquirectangularKernel.h"
+#include "OmniraKit/Renderer/RendererTestBed.h"
+
+namespace {
+
+using platform::gpu::BufferPtr;
+using platform::gpu::PixelFormat;
+using platform::gpu::TexturePtr;
+
+constexpr double kPi = std::numbers::pi;
+// A 64 × 64 equidistant lens whose image circle touches the frame at 90° off axis.
+constexpr uint32_t kLens = 64;
+constexpr double kPixelsPerRadian = (kLens / 2) / (kPi / 2);
+
+BufferPtr v2Record(const platform::gpu::DevicePtr& device, float poseY) {
+  LensCalibrationV2 r;
+  r.lensKp1 = static_cast<float>(kPixelsPerRadian);
+  r.poseangleYdeg = poseY;
+  r.stretchFactor = 1;
+  r.calibImgWidth = kLens;
+  r.calibImgHeight = kLens;
+  return device->newBuffer(&r, sizeof(r));
+}
+
+// The same lens as a version 1 record.
+BufferPtr v1Record(const platform::gpu::DevicePtr& device, float poseY) {
+  LensCalibrationV1 r;
+  r.unNormalizationLength = 1;
+  r.focalLength = static_cast<float>(kPixelsPerRadian);
+  r.imageWidthpix = kLens;
+  r.imageHeightpix = kLens;
+  r.scaleX = 1;
+  r.scaleY = 1;
+  r.poseangleYdeg = poseY;
+  return device->newBuffer(&r, sizeof(r));
+}
+
+class FisheyeProjectionTest : public ::testing::Test {
+ protected:
+  // Texel (x, y): R = x, G = y, B = `blue`, so a sample tells where it was read.
+  TexturePtr ramp(uint32_t width, uint32_t height, uint8_t leftBlue, uint8_t rightBlue) {
+    auto t = bed_.texture("lens", PixelFormat::RGBA8Unorm, width, height);
+    for (uint32_t y = 0; y < height; ++y)
+      for (uint32_t x = 0; x < width; ++x) {
+        const uint8_t texel[4] = {static_cast<uint8_t>(x), static_cast<uint8_t>(y),
+                                  x < width / 2 ? leftBlue : rightBlue, 255};
+        std::memcpy(t->row(y) + 4 * x, texel, 4);
+      }
+    return t;
+  }
+  platform::gpu::RenderPipelineStatePtr cubePipeline(const char* fragment) {
+    platform::gpu::RenderPipelineDescriptor d;
+    d.vertexFunction = bed_.metalState->defaultLibrary()->newFunctionWithName("vertexTransformCubeFace");
+    d.fragmentFunction = bed_.metalState->defaultLibrary()->newFunctionWithName(fragment);
+    return bed_.device->newRenderPipelineState(d);
+  }
+  void run(const std::function<void(const platform::gpu::CommandBufferPtr&)>& encode) {
+    auto cb = bed_.commandBuffer();
+    encode(cb);
+    cb->commit();
+    cb->waitUntilCompleted();
+    ASSERT_FALSE(cb->error()) << platform::describeError(cb->error());
+  }
+  static const uint8_t* at(const TexturePtr& t, uint32_t face, uint32_t x, uint32_t y) {
+    return t->row(y, face) + 4 * x;
+  }
+
+  RendererTestBed bed_{false};
+  ZVFishEyeToEquirectangularKernel kernel_{bed_.device, bed_.metalState->defaultLibrary(), true};
+};
+
+// A 9-texel face has a texel at its centre (face coordinate 0) and one at s = 8/9.
+constexpr uint32_t kFace = 9;
+
+TEST_F(FisheyeProjectionTest, ACalibratedLensMapsKnownDirectionsWhereTheEquidistantModelPuts) {
+  const auto image = ramp(kLens, kLens, 10, 10);
+  const auto pipeline = cubePipeline("fragmentShaderFisheyeRGBFunctionV2CubeMap");
+  ASSERT_TRUE(pipeline);
+  // An equidistant lens: r = k·θ from the centre (32, 32); the sample's R is its x less half a texel.
+  const double offAxis = kPixelsPerRadian * std::atan(8.0 / 9.0);
+  struct Record {
+    const char* name;
+    std::function<BufferPtr(float poseY)> make;
+  };
+  for (const Record& record : {Record{"version 2", [&](float y) { return v2Record(bed_.device, y); }},
+                               Record{"version 1", [&](float y) { return v1Record(bed_.device, y); }}}) {
+    SCOPED_TRACE(record.name);
+    const auto front = bed_.cube("front", PixelFormat::RGBA8Unorm, kFace);
+    const auto back = bed_.cube("back", PixelFormat::RGBA8Unorm, kFace);
+    run([&](const auto& cb) {
+      kernel_.encodeToCommandBuffer(cb, ZVRendererMetalState::renderPassDescriptorForDestinationCubeMap(front), pipeline,
+                                    bed_.metalState->vertexBufferStandard(), image, record.make(0));
+      kernel_.encodeToCommandBuffer(cb, ZVRendererMetalState::renderPassDescriptorForDestinationCubeMap(back), pipeline,
+                                    bed_.metalState->vertexBufferStandard(), image, record.make(180));
+    });
+    struct Case {
+      const char* what;
+      const TexturePtr* cube;
+      uint32_t face, x, y;
+      double r, g;  // expected; negative: no source, transparent black
+    };
+    const Case cases[] = {
+        {"front axis", &front, 4, 4, 4, 31.5, 31.5},
+        {"front, 41.6° to the right", &front, 4, 8, 4, 31.5 + offAxis, 31.5},
+        {"front, straight up at the top edge", &front, 2, 4, 4, 31.5, 0},
+        {"front cannot see behind it", &front, 5, 4, 4, -1, -1},
+        {"back axis", &back, 5, 4, 4, 31.5, 31.5},
+        {"back sees +X on its left edge", &back, 0, 4, 4, 0, 31.5},
+        {"back cannot see ahead", &back, 4, 4, 4, -1, -1},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.what);
+      const uint8_t* texel = at(*c.cube, c.face, c.x, c.y);
+      if (c.r < 0) {
+        EXPECT_EQ(texel[0] | texel[1] | texel[2] | texel[3], 0);
+        continue;
+      }
+      EXPECT_NEAR(texel[0], c.r, 1.0);
+      EXPECT_NEAR(texel[1], c.g, 1.0);
+      EXPECT_EQ(texel[2], 10);
+      EXPECT_EQ(texel[3], 255);
+    }
+  }
+}
+
+TEST_F(FisheyeProjectionTest, SideBySideFramesTakeEachLensFromItsHalf) {
+  const auto frame = ramp(2 * kLens, kLens, 10, 20);
+  const auto calibration = v2Record(bed_.device, 0), backCalibration = v2Record(bed_.device, 180);
+  const auto pipeline = cubePipeline("fragmentShaderSideBySideFisheyeRGBFunctionV2CubeMap");
+  const auto front = bed_.cube("front", PixelFormat::RGBA8Unorm, kFace);
+  const auto back = bed_.cube("back", PixelFormat::RGBA8Unorm, kFace);
+  const auto erp = bed_.texture("erp", PixelFormat::RGBA8Unorm, 17, 9);
+  run([&](const auto& cb) {
+    kernel_.encodeSideBySideToCommandBuffer(cb, ZVRendererMetalState::renderPassDescriptorForDestinationCubeMap(front),
+                                            pipeline, bed_.metalState->vertexBufferStandard(), frame, calibration, true);
+    kernel_.encodeSideBySideToCommandBuffer(cb, ZVRendererMetalState::renderPassDescriptorForDestinationCubeMap(back),
+                                            pipeline, bed_.metalState->vertexBufferStandard(), frame, backCalibration,
+                                            false);
+    kernel_.encodeSideBySideToCommandBuffer(cb, frame, erp, backCalibration, false);
+  });
+  EXPECT_NEAR(at(front, 4, 4, 4)[0], 31.5, 1.0);
+  EXPECT_EQ(at(front, 4, 4, 4)[2], 10);
+  EXPECT_NEAR(at(back, 5, 4, 4)[0], 64 + 31.5, 1.0);
+  EXPECT_EQ(at(back, 5, 4, 4)[2], 20);
+  // The back lens's own left edge is the frame's middle, not the front lens's pixels.
+  EXPECT_NEAR(at(back, 0, 4, 4)[0], 64, 1.0);
+  EXPECT_EQ(at(back, 0, 4, 4)[2], 20);
+  // Equirectangular: the left edge looks backwards, half a column (π/17) towards −X, which the
+  // back lens sees right of its centre.
+  EXPECT_NEAR(erp->row(4)[0], 64 + 31.5 + kPixelsPerRadian * kPi / 17, 1.0);
+  EXPECT_EQ(erp->row(4)[4 * 8 + 3], 0) << "the back lens does not see ahead";
+}
+
+TEST_F(FisheyeProjectionTest, YCbCrPlanesGiveTheirGreyAndEquirectangularCentreIsTheLensAxis) {
+  auto luma = bed_.texture("y", PixelFormat::R8Unorm, kLens, kLens);
+  auto chroma = bed_.texture("cbcr", PixelFormat::RG8Unorm, kLens / 2, kLens / 2);
+  for (uint32_t y = 0; y < kLens; ++y)
+    for (uint32_t x = 0; x < kLens; ++x) luma->row(y)[x] = static_cast<uint8_t>(2 * x);
+  for (uint32_t y = 0; y < kLens / 2; ++y) std::memset(chroma->row(y), 128, kLens);
+  const auto calibration = v2Record(bed_.device, 0);
+  const auto cube = bed_.cube("cube", PixelFormat::BGRA8Unorm, kFace);
+  const auto erp = bed_.texture("erp", PixelFormat::RGBA8Unorm, 17, 9);
+  run([&](const auto& cb) {
+    kernel_.encodeToCommandBuffer(cb, ZVRendererMetalState::renderPassDescriptorForDestinationCubeMap(cube),
+                                  cubePipeline("fragmentShaderFisheyeYUVFunctionV2CubeMap"),
+                                  bed_.metalState->vertexBufferStandard(), luma, chroma, calibration);
+    kernel_.encodeV2ToCommandBuffer(cb, luma, chroma, erp, calibration);
+  });
+  for (int c = 0; c < 3; ++c) {
+    EXPECT_NEAR(at(cube, 4, 4, 4)[c], 63, 1.0);
+    EXPECT_NEAR(erp->row(4)[4 * 8 + c], 63, 1.0);
+  }
+  EXPECT_EQ(erp->row(4)[4 * 0 + 3], 0) << "straight back is outside the front lens";
+}
+
+TEST_F(FisheyeProjectionTest, AnUnknownRecordFailsTheCommandBufferInsteadOfProjectingZeros) {
+  const auto image = ramp(kLens, kLens, 10, 10);
+  const auto erp = bed_.texture("erp", PixelFormat::RGBA8Unorm, 17, 9);
+  const uint8_t junk[12] = {};
+  auto cb = bed_.commandBuffer();
+  kernel_.encodeV2ToCommandBuffer(cb, image, erp, bed_.device->newBuffer(junk, sizeof(junk)));
+  cb->commit();
+  cb->waitUntilCompleted();
+  EXPECT_TRUE(cb->error());
+}
+
+TEST(ZVFishEyeToEquirectangularKernel, BindsItsArgumentsTheFrontFlagAsOneByteAndNothingForAnEmptyDestination) {
+  RendererTestBed bed(true);
+  ZVFishEyeToEquirectangularKernel kernel(bed.device, bed.metalState->defaultLibrary(), true);
+  auto t = [&](const char* label, uint32_t size) { return bed.texture(label, PixelFormat::RGBA8Unorm, size, size); };
+  auto calibration = bed.device->newBuffer(68);
+  calibration->setLabel("calibration");
+  auto cb = bed.commandBuffer();
+  kernel.encodeSideBySideToCommandBuffer(cb, t("in", 8), t("empty", 0), calibration, true);
+  kernel.encodeV2ToCommandBuffer(cb, t("in", 8), t("empty", 0), calibration);
+  EXPECT_TRUE(bed.passes().empty());
+  EXPECT_FALSE(kernel.sideBySideFisheyeRGBPipelineV2()) << "nothing built for an empty destination";
+
+  for (const bool front : {true, false}) {
+    kernel.encodeSideBySideToCommandBuffer(cb, t("in", 8), t("out", 8), calibration, front);
+    kernel.encodeSideBySideToCommandBuffer(cb, ZVRendererMetalState::renderPassDescriptorForDestinationCubeMap(
+                                                   bed.cube("target", PixelFormat::RGBA8Unorm, 8)),
+                                           nullptr, bed.metalState->vertexBufferStandard(), t("y", 8), t("c", 4),
+                                           calibration, front);
+  }
+  const auto passes = bed.passes();
+  ASSERT_EQ(passes.size(), 4u);
+  for (size_t i = 0; i < passes.size(); ++i) {
+    SCOPED_TRACE(i);
+    const uint8_t expected = i < 2 ? 1 : 0;
+    EXPECT_EQ(passes[i].label, "FishEyeEncoder");
+    EXPECT_EQ(passes[i].buffers.at(0), "calibration");
+    EXPECT_EQ(passes[i].bytes.at(1), std::vector<uint8_t>{expected});
+  }
+  EXPECT_EQ(passes[0].pipeline, "sideBySideFisheyeRGBFunctionV2");
+  EXPECT_EQ(passes[0].textures, (std::map<size_t, std::string>{{0, "in"}, {1, "out"}}));
+  EXPECT_EQ(passes[1].textures, (std::map<size_t, std::string>{{0, "y"}, {1, "c"}}));
+  EXPECT_TRUE(kernel.sideBySideFisheyeRGBPipelineV2());
+}
+
+}  // namespace
