@@ -28,6 +28,25 @@ inline platform::simd_float3 cubeFaceDirection(uint32_t face, float s, float t) 
   }
 }
 
+// The face and face coordinates (s, t) in [−1, 1] a direction (any length but zero) points at:
+// the inverse of cubeFaceDirection.
+inline void cubeFaceOf(platform::simd_float3 d, uint32_t& face, float& s, float& t) {
+  const float ax = std::fabs(d.x), ay = std::fabs(d.y), az = std::fabs(d.z);
+  if (ax >= ay && ax >= az) {
+    face = d.x > 0 ? 0 : 1;
+    s = (d.x > 0 ? -d.z : d.z) / ax;
+    t = -d.y / ax;
+  } else if (ay >= az) {
+    face = d.y > 0 ? 2 : 3;
+    s = d.x / ay;
+    t = (d.y > 0 ? d.z : -d.z) / ay;
+  } else {
+    face = d.z > 0 ? 4 : 5;
+    s = (d.z > 0 ? d.x : -d.x) / az;
+    t = -d.y / az;
+  }
+}
+
 // Face coordinate of texel centre i of n.
 inline float faceCoordinate(uint32_t i, uint32_t n) { return (2.0f * static_cast<float>(i) + 1.0f) / n - 1.0f; }
 

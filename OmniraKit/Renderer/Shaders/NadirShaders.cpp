@@ -113,25 +113,6 @@ void generateStripYCbCr(const ArgumentTable& a, const ComputeRows& rows) {
   }
 }
 
-// The face and face coordinates (s, t) in [−1, 1] of a direction: the inverse of
-// cubeFaceDirection.
-void cubeFaceOf(platform::simd_float3 d, uint32_t& face, float& s, float& t) {
-  const float ax = std::fabs(d.x), ay = std::fabs(d.y), az = std::fabs(d.z);
-  if (ax >= ay && ax >= az) {
-    face = d.x > 0 ? 0 : 1;
-    s = (d.x > 0 ? -d.z : d.z) / ax;
-    t = -d.y / ax;
-  } else if (ay >= az) {
-    face = d.y > 0 ? 2 : 3;
-    s = d.x / ay;
-    t = (d.y > 0 ? d.z : -d.z) / ay;
-  } else {
-    face = d.z > 0 ? 4 : 5;
-    s = (d.z > 0 ? d.x : -d.x) / az;
-    t = -d.y / az;
-  }
-}
-
 uint32_t faceTexel(float coordinate, uint32_t n) { return zv_shaders::texelIndex((coordinate + 1) * 0.5f, n); }
 
 // The shear in v at v, from the correction texels.
@@ -186,7 +167,7 @@ void fragmentNadirCorrectionCube(const ArgumentTable& a, const FragmentRows& row
                                              std::cos(latitude) * std::cos(longitude)};
         uint32_t from;
         float s2, t2;
-        cubeFaceOf(moved, from, s2, t2);
+        zv_shaders::cubeFaceOf(moved, from, s2, t2);
         std::memcpy(out + 4 * size_t{x}, input->row(faceTexel(t2, input->height()), from) + 4 * size_t{faceTexel(s2, n)},
                     4);
       }

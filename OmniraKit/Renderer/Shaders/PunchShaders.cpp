@@ -69,22 +69,9 @@ void drawFromNormal(const ArgumentTable& a, const FragmentRows& rows, const char
 
 // The cube texel a direction points at.
 const uint8_t* cubeTexel(const Texture& cube, platform::simd_float3 d) {
-  const float ax = std::abs(d.x), ay = std::abs(d.y), az = std::abs(d.z);
   uint32_t face;
   float s, t;
-  if (ax >= ay && ax >= az) {
-    face = d.x > 0 ? 0 : 1;
-    s = (d.x > 0 ? -d.z : d.z) / ax;
-    t = -d.y / ax;
-  } else if (ay >= az) {
-    face = d.y > 0 ? 2 : 3;
-    s = d.x / ay;
-    t = (d.y > 0 ? d.z : -d.z) / ay;
-  } else {
-    face = d.z > 0 ? 4 : 5;
-    s = (d.z > 0 ? d.x : -d.x) / az;
-    t = -d.y / az;
-  }
+  zv_shaders::cubeFaceOf(d, face, s, t);
   const uint32_t n = cube.width();
   return cube.row(zv_shaders::texelIndex((t + 1) * 0.5f, n), face) + 4 * size_t{zv_shaders::texelIndex((s + 1) * 0.5f, n)};
 }
