@@ -15,13 +15,9 @@ class ScaledImageView : public View {
   explicit ScaledImageView(Rect frame) : View(frame) {}
   const std::optional<Image>& image() const { return image_; }
   void setImage(std::optional<Image> image) { image_ = std::move(image); }
-  // The colour every opaque pixel of the image is painted in; none shows the image as it is.
-  const std::optional<Color>& tint() const { return tint_; }
-  void setTint(std::optional<Color> tint) { tint_ = tint; }
 
  private:
   std::optional<Image> image_;
-  std::optional<Color> tint_;
 };
 
 }  // namespace platform
