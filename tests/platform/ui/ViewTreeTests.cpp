@@ -81,7 +81,7 @@ TEST(ClipViewScrolling, ConstrainedOriginsStayWithinInsetsAndDocument) {
   }
 }
 
-TEST(ClipViewScrolling, ScrollWheelAndLiveScrollNotificationsReachTheScrollView) {
+TEST(ClipViewScrolling, AScrollWheelTurnMovesTheClipViewAndTellsTheScrollView) {
   struct Recording : platform::ScrollView {
     using ScrollView::ScrollView;
     void reflectScrolledClipView(platform::ClipView& clip) override { seen.push_back(clip.bounds().x); }
