@@ -1,5 +1,5 @@
 #pragma once
-// Points, sizes and rectangles in points.
+// Points, sizes, rectangles and edge insets in points.
 
 namespace platform {
 
@@ -20,6 +20,20 @@ struct Rect {
   double y = 0;
   Size size;
   bool operator==(const Rect&) const = default;
+
+  double maxX() const { return x + size.width; }
+  double maxY() const { return y + size.height; }
+  // Whether the point lies inside: the minimum edges belong to the rectangle, the maximum edges
+  // do not, so two rectangles side by side never both hold a point.
+  bool contains(Point p) const { return p.x >= x && p.x < maxX() && p.y >= y && p.y < maxY(); }
+};
+
+struct EdgeInsets {
+  double top = 0;
+  double left = 0;
+  double bottom = 0;
+  double right = 0;
+  bool operator==(const EdgeInsets&) const = default;
 };
 
 }  // namespace platform
