@@ -45,10 +45,24 @@ void ZVBLETest::SetUp() {
   if (bus_->address().empty()) GTEST_SKIP() << "dbus-daemon is not installed";
   bluez_ = std::make_unique<ble_test::ScriptedBlueZ>(bed_.radio(), bus_->address());
   ASSERT_TRUE(bluez_->ownsName());
-  central_ = ZVBLECentralManager::create(platform::BLEBlueZBackend::create(bus_->address()));
+  bluezBackend_ = platform::BLEBlueZBackend::create(bus_->address());
+  central_ = ZVBLECentralManager::create(bluezBackend_);
   ASSERT_TRUE(ble_test::SimulatedBLETestBed::waitFor([&] { return central_->state() == bed_.radio()->state(); }));
   settle();
   if (bed_.radio()->state() == platform::BLEManagerStatePoweredOn) makeKnown(camera_);
+}
+
+ZVBLETest::~ZVBLETest() {
+  if (!bluezBackend_) return;
+  // Blocks still queued on the central's queue, the main queue or an operation's may hold the
+  // central's backend after the fixture let go of it, and so destroy it on a pool thread that
+  // nothing waits for: its D-Bus thread would still release messages while the bus goes, the
+  // next test runs, or the exit frees the D-Bus library's own state. So this thread waits until
+  // it holds the backend alone and destroys it, joining that thread.
+  central_.reset();
+  EXPECT_TRUE(ble_test::SimulatedBLETestBed::waitFor([&] { return bluezBackend_.use_count() == 1; }))
+      << "the BlueZ backend is held after its test";
+  bluezBackend_.reset();
 }
 
 std::string ZVBLETest::onBackend(std::string_view identifier) const {

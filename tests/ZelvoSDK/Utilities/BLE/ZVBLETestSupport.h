@@ -116,6 +116,9 @@ class ZVBLETest : public ::testing::Test {
   // Derived fixtures that run over either backend say which one.
   virtual Backend backend() const { return Backend::SimulatedRadio; }
 
+  // Over BlueZ, destroys the central's backend on this thread: see the definition.
+  ~ZVBLETest() override;
+
   void SetUp() override;
 
   void settle() { ble_test::SimulatedBLETestBed::settle(central_->cbQueue()); }
@@ -137,6 +140,8 @@ class ZVBLETest : public ::testing::Test {
   std::unique_ptr<ble_test::ScriptedBlueZ> bluez_;
   std::shared_ptr<platform::BLESimulatedPeripheral> camera_;
   std::shared_ptr<ZVBLECentralManager> central_;
+  // Over BlueZ: the fixture lets go of the central's backend last, itself.
+  std::shared_ptr<platform::BLEBackend> bluezBackend_;
 };
 
 }  // namespace zvble_test
