@@ -11,6 +11,7 @@
 #include <string>
 
 #include "OmniraKit/Renderer/Shaders/CubeMapGeometry.h"
+#include "OmniraKit/Renderer/Shaders/ShaderArguments.h"
 #include "OmniraKit/Renderer/Shaders/ShaderClones.h"
 #include "OmniraKit/Renderer/Shaders/ShaderFormats.h"
 #include "OmniraKit/Renderer/Shaders/YCbCrToRGB.h"
@@ -31,9 +32,7 @@ using zv_shaders::isColour8;
 // The luma and chroma planes at `first` and `first + 1`, or none after failing the work.
 bool yCbCrPlanes(const ArgumentTable& a, size_t first, const char* function, const Texture*& luma,
                  const Texture*& chroma) {
-  luma = a.texture(first);
-  chroma = a.texture(first + 1);
-  if (!luma || !chroma || luma->pixelFormat() != PixelFormat::R8Unorm || chroma->pixelFormat() != PixelFormat::RG8Unorm) {
+  if (!zv_shaders::yCbCrPlanes(a, first, luma, chroma)) {
     a.fail(std::string(function) + ": needs an R8Unorm luma and an RG8Unorm chroma plane");
     return false;
   }

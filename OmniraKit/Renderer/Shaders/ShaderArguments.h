@@ -7,16 +7,15 @@
 #include <cmath>
 #include <cstdint>
 
+#include "OmniraKit/Renderer/Shaders/ShaderFormats.h"
 #include "platform/gpu/ArgumentTable.h"
 #include "platform/gpu/Function.h"
 #include "platform/gpu/Texture.h"
 
 namespace zv_shaders {
 
-inline bool isRGBA8(const platform::gpu::Texture* t) {
-  return t && (t->pixelFormat() == platform::gpu::PixelFormat::RGBA8Unorm ||
-               t->pixelFormat() == platform::gpu::PixelFormat::BGRA8Unorm);
-}
+// An 8-bit four-channel colour texture (RGBA8 or BGRA8).
+inline bool isRGBA8(const platform::gpu::Texture* t) { return isColour8(t); }
 
 // An R8Unorm luma plane and an RG8Unorm chroma plane at `first` and `first + 1`.
 inline bool yCbCrPlanes(const platform::gpu::ArgumentTable& a, size_t first, const platform::gpu::Texture*& luma,
