@@ -16,17 +16,15 @@ ZVEthernetConnectable::ZVEthernetConnectable(std::string localAddress, std::stri
                                              std::optional<int64_t> port, std::string macAddress,
                                              const platform::URLSessionConfiguration& sessionConfiguration)
     : localAddress_(std::move(localAddress)),
-      remoteAddress_(std::move(remoteAddress)),
-      port_(port),
+      endpoint_(std::move(remoteAddress), port),
       macAddress_(std::move(macAddress)),
       httpCommandClient_(ZVHTTPCameraClient::create(sessionConfiguration)),
       httpStatusClient_(ZVHTTPCameraClient::create(sessionConfiguration)) {}
 
 std::shared_ptr<ZVCommandSender> ZVEthernetConnectable::commandSender() {
   std::lock_guard lock(mutex_);
-  if (!commandSender_ && !remoteAddress_.empty() && port_) {
-    commandSender_ =
-        ZVControlCommandSender::commandSenderForEthernetWithHTTPClient(httpCommandClient_, remoteAddress_, port_, macAddress_);
+  if (!commandSender_ && endpoint_.isReachable()) {
+    commandSender_ = ZVControlCommandSender::commandSenderForEthernetWithHTTPClient(httpCommandClient_, endpoint_, macAddress_);
   }
   return commandSender_;
 }
@@ -46,7 +44,7 @@ void ZVEthernetConnectable::pairWithCompletionBlock(ZVConnectableCompletionBlock
 std::string ZVEthernetConnectable::description() const {
   char head[64];
   std::snprintf(head, sizeof head, "<ZVEthernetConnectable: %p, identifier: ", static_cast<const void*>(this));
-  return head + macAddress_ + ", local address: " + localAddress_ + ", remote address: " + remoteAddress_ + ">";
+  return head + macAddress_ + ", local address: " + localAddress_ + ", remote address: " + endpoint_.address() + ">";
 }
 
 std::shared_ptr<ZVStatusUpdater> ZVEthernetConnectable::statusUpdater() {
@@ -55,8 +53,8 @@ std::shared_ptr<ZVStatusUpdater> ZVEthernetConnectable::statusUpdater() {
   if (!statusUpdater_) {
     // The updater watches the address pair and ends the link when the USB cable goes.
     statusUpdater_ = ZVControlStatusUpdater::statusUpdaterForEthernetWithHTTPClient(
-        httpStatusClient_, remoteAddress_, port_,
-        ZVNetworkMonitorProvider::networkMonitorWithLocalAddress(localAddress_, remoteAddress_));
+        httpStatusClient_, endpoint_,
+        ZVNetworkMonitorProvider::networkMonitorWithLocalAddress(localAddress_, endpoint_.address()));
   }
   return statusUpdater_;
 }

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "ZelvoSDK/classes/Camera/Discovery/ZVConnectable.h"
+#include "ZelvoSDK/classes/Camera/HTTP/ZVCameraEndpoint.h"
 #include "ZelvoSDK/classes/Camera/HTTP/ZVHTTPClient.h"
 #include "platform/net/URLSessionConfiguration.h"
 
@@ -26,9 +27,10 @@ class ZVEthernetConnectable : public ZVConnectable {
                         std::string macAddress, const platform::URLSessionConfiguration& sessionConfiguration);
 
   const std::string& localAddress() const { return localAddress_; }
-  const std::string& remoteAddress() const { return remoteAddress_; }
+  const std::string& remoteAddress() const { return endpoint_.address(); }
   const std::string& macAddress() const { return macAddress_; }
-  const std::optional<int64_t>& port() const { return port_; }
+  const std::optional<int64_t>& port() const { return endpoint_.port(); }
+  const ZVCameraEndpoint& endpoint() const { return endpoint_; }
   const std::shared_ptr<ZVHTTPClient>& httpCommandClient() const { return httpCommandClient_; }
   const std::shared_ptr<ZVHTTPClient>& httpStatusClient() const { return httpStatusClient_; }
 
@@ -50,8 +52,7 @@ class ZVEthernetConnectable : public ZVConnectable {
 
  private:
   const std::string localAddress_;
-  const std::string remoteAddress_;
-  const std::optional<int64_t> port_;
+  const ZVCameraEndpoint endpoint_;
   const std::string macAddress_;
   const std::shared_ptr<ZVHTTPClient> httpCommandClient_;
   const std::shared_ptr<ZVHTTPClient> httpStatusClient_;

@@ -13,9 +13,7 @@ ZVLegacyConnectable::ZVLegacyConnectable(std::string macAddress, std::string ipA
                                          std::optional<int64_t> bossPort,
                                          const platform::URLSessionConfiguration& sessionConfiguration)
     : macAddress_(std::move(macAddress)),
-      ipAddress_(std::move(ipAddress)),
-      port_(port),
-      bossPort_(bossPort),
+      endpoint_(std::move(ipAddress), port, bossPort),
       httpCommandClient_(ZVHTTPCameraClient::create(sessionConfiguration)),
       httpStatusClient_(ZVHTTPCameraClient::create(sessionConfiguration)) {}
 
@@ -46,7 +44,7 @@ void ZVLegacyConnectable::setReady(bool ready) {
 std::shared_ptr<ZVLegacyCommandSender> ZVLegacyConnectable::legacySender(std::shared_ptr<ZVLegacyCommandSender>& slot,
                                                                          const std::shared_ptr<ZVHTTPClient>& client) {
   std::lock_guard lock(mutex_);
-  if (!slot && !ipAddress_.empty() && port_) slot = ZVLegacyCommandSender::create(client, ipAddress_, port_, bossPort_);
+  if (!slot && endpoint_.isReachable()) slot = ZVLegacyCommandSender::create(client, endpoint_);
   return slot;
 }
 

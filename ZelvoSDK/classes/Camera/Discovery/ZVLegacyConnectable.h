@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 
+#include "ZelvoSDK/classes/Camera/HTTP/ZVCameraEndpoint.h"
 #include "ZelvoSDK/classes/Camera/Discovery/ZVConnectable.h"
 #include "ZelvoSDK/classes/Camera/HTTP/ZVHTTPClient.h"
 #include "platform/net/URLSessionConfiguration.h"
@@ -28,9 +29,10 @@ class ZVLegacyConnectable : public ZVConnectable, public std::enable_shared_from
                                                      const platform::URLSessionConfiguration& sessionConfiguration);
 
   const std::string& macAddress() const { return macAddress_; }
-  const std::string& ipAddress() const { return ipAddress_; }
-  const std::optional<int64_t>& port() const { return port_; }
-  const std::optional<int64_t>& bossPort() const { return bossPort_; }
+  const ZVCameraEndpoint& endpoint() const { return endpoint_; }
+  const std::string& ipAddress() const { return endpoint_.address(); }
+  const std::optional<int64_t>& port() const { return endpoint_.port(); }
+  const std::optional<int64_t>& bossPort() const { return endpoint_.bossPort(); }
   bool isReady() const;
 
   std::string identifier() const override { return macAddress_; }
@@ -57,9 +59,7 @@ class ZVLegacyConnectable : public ZVConnectable, public std::enable_shared_from
   void setReady(bool ready);
 
   const std::string macAddress_;
-  const std::string ipAddress_;
-  const std::optional<int64_t> port_;
-  const std::optional<int64_t> bossPort_;
+  const ZVCameraEndpoint endpoint_;
   const std::shared_ptr<ZVHTTPClient> httpCommandClient_;
   const std::shared_ptr<ZVHTTPClient> httpStatusClient_;
 

@@ -11,15 +11,20 @@
 #include "ZelvoSDK/classes/Models/Values/ZVCameraStatusKeys.h"
 #include "ZelvoSDK/classes/Utilities/ZVSDKError.h"
 #include "ZelvoSDK/classes/Utilities/ZVSDKLog.h"
-#include "platform/net/HTTPEndpoint.h"
 
 
 std::shared_ptr<ZVControlCommandSender> ZVControlCommandSender::create(std::shared_ptr<ZVHTTPClient> httpClient,
                                                                        std::string ipAddress,
                                                                        std::optional<int64_t> port,
                                                                        std::string macAddress) {
+  return create(std::move(httpClient), ZVCameraEndpoint(std::move(ipAddress), port), std::move(macAddress));
+}
+
+std::shared_ptr<ZVControlCommandSender> ZVControlCommandSender::create(std::shared_ptr<ZVHTTPClient> httpClient,
+                                                                       ZVCameraEndpoint endpoint,
+                                                                       std::string macAddress) {
   auto sender = std::shared_ptr<ZVControlCommandSender>(
-      new ZVControlCommandSender(std::move(httpClient), std::move(ipAddress), port, std::move(macAddress)));
+      new ZVControlCommandSender(std::move(httpClient), std::move(endpoint), std::move(macAddress)));
   std::weak_ptr<ZVControlCommandSender> weak = sender;
   sender->observer_ = platform::NotificationCenter::defaultCenter().addObserver(
       std::string(kZVCameraStatusChangedNotification), nullptr, [weak](const platform::Notification& notification) {
@@ -39,16 +44,21 @@ std::shared_ptr<ZVControlCommandSender> ZVControlCommandSender::commandSenderFor
 std::shared_ptr<ZVControlCommandSender> ZVControlCommandSender::commandSenderForEthernetWithHTTPClient(
     std::shared_ptr<ZVHTTPClient> httpClient, std::string ipAddress, std::optional<int64_t> port,
     std::string macAddress) {
-  auto sender = create(std::move(httpClient), std::move(ipAddress), port, std::move(macAddress));
+  return commandSenderForEthernetWithHTTPClient(std::move(httpClient), ZVCameraEndpoint(std::move(ipAddress), port),
+                                                std::move(macAddress));
+}
+
+std::shared_ptr<ZVControlCommandSender> ZVControlCommandSender::commandSenderForEthernetWithHTTPClient(
+    std::shared_ptr<ZVHTTPClient> httpClient, ZVCameraEndpoint endpoint, std::string macAddress) {
+  auto sender = create(std::move(httpClient), std::move(endpoint), std::move(macAddress));
   sender->ethernetConnection_.store(true);
   sender->apAvailable_.store(false);
   return sender;
 }
 
-ZVControlCommandSender::ZVControlCommandSender(std::shared_ptr<ZVHTTPClient> httpClient, std::string ipAddress,
-                                               std::optional<int64_t> port, std::string macAddress)
-    : ipAddress_(std::move(ipAddress)),
-      port_(port),
+ZVControlCommandSender::ZVControlCommandSender(std::shared_ptr<ZVHTTPClient> httpClient, ZVCameraEndpoint endpoint,
+                                               std::string macAddress)
+    : endpoint_(std::move(endpoint)),
       macAddress_(std::move(macAddress)),
       httpClient_(std::move(httpClient)) {}
 
@@ -61,18 +71,16 @@ void ZVControlCommandSender::setCamera(const std::shared_ptr<const ZVCameraAcces
   camera_ = camera;
 }
 
-bool ZVControlCommandSender::hasLink() const { return httpClient_ && !ipAddress_.empty() && port_.has_value(); }
+bool ZVControlCommandSender::hasLink() const { return httpClient_ && endpoint_.isReachable(); }
 
 std::optional<platform::URL> ZVControlCommandSender::baseURL() const {
-  if (!port_) return std::nullopt;
-  const auto endpoint = platform::HTTPEndpoint::make("http", ipAddress_, *port_);
+  const auto endpoint = endpoint_.http();
   return endpoint ? endpoint->baseURL() : std::nullopt;
 }
 
 std::optional<platform::URL> ZVControlCommandSender::secureBaseURL() const {
   const int32_t port = securePort_.load();
-  const auto endpoint =
-      platform::HTTPEndpoint::make("https", ipAddress_, port >= 0 ? std::optional<int64_t>(port) : std::nullopt);
+  const auto endpoint = endpoint_.secure(port >= 0 ? std::optional<int64_t>(port) : std::nullopt);
   return endpoint ? endpoint->baseURL() : std::nullopt;
 }
 

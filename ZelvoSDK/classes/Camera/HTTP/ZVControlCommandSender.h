@@ -17,6 +17,7 @@
 #include "ZelvoSDK/classes/Camera/Control/ZVCommandSender.h"
 #include "ZelvoSDK/classes/Camera/Control/ZVCommandSenderConfig.h"
 #include "ZelvoSDK/classes/Camera/HTTP/ZVCameraAccessPointState.h"
+#include "ZelvoSDK/classes/Camera/HTTP/ZVCameraEndpoint.h"
 #include "ZelvoSDK/classes/Camera/HTTP/ZVHTTPClient.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/net/URL.h"
@@ -32,9 +33,13 @@ class ZVControlCommandSender : public ZVCommandSender, public std::enable_shared
   static std::shared_ptr<ZVControlCommandSender> commandSenderForEthernetWithHTTPClient(
       std::shared_ptr<ZVHTTPClient> httpClient, std::string ipAddress, std::optional<int64_t> port,
       std::string macAddress);
+  static std::shared_ptr<ZVControlCommandSender> commandSenderForEthernetWithHTTPClient(
+      std::shared_ptr<ZVHTTPClient> httpClient, ZVCameraEndpoint endpoint, std::string macAddress);
   // Both flags cleared; observes camera status changes from here on.
   static std::shared_ptr<ZVControlCommandSender> create(std::shared_ptr<ZVHTTPClient> httpClient, std::string ipAddress,
                                                         std::optional<int64_t> port, std::string macAddress);
+  static std::shared_ptr<ZVControlCommandSender> create(std::shared_ptr<ZVHTTPClient> httpClient,
+                                                        ZVCameraEndpoint endpoint, std::string macAddress);
   ~ZVControlCommandSender() override;
 
   // The camera whose status notifications move the access-point flag; notifications of any other
@@ -43,8 +48,9 @@ class ZVControlCommandSender : public ZVCommandSender, public std::enable_shared
 
   bool isAPAvailable() const { return apAvailable_.load(); }
   bool hasEthernetConnection() const { return ethernetConnection_.load(); }
-  const std::string& ipAddress() const { return ipAddress_; }
-  const std::optional<int64_t>& port() const { return port_; }
+  const ZVCameraEndpoint& endpoint() const { return endpoint_; }
+  const std::string& ipAddress() const { return endpoint_.address(); }
+  const std::optional<int64_t>& port() const { return endpoint_.port(); }
   const std::string& macAddress() const { return macAddress_; }
   const std::shared_ptr<ZVHTTPClient>& httpClient() const { return httpClient_; }
 
@@ -86,15 +92,13 @@ class ZVControlCommandSender : public ZVCommandSender, public std::enable_shared
   void cameraStatusChanged(const platform::Notification& notification);
 
  private:
-  ZVControlCommandSender(std::shared_ptr<ZVHTTPClient> httpClient, std::string ipAddress, std::optional<int64_t> port,
-                         std::string macAddress);
+  ZVControlCommandSender(std::shared_ptr<ZVHTTPClient> httpClient, ZVCameraEndpoint endpoint, std::string macAddress);
   bool hasLink() const;
 
   std::atomic<bool> apAvailable_{false};
   std::atomic<bool> ethernetConnection_{false};
   std::atomic<int32_t> securePort_{-1};
-  const std::string ipAddress_;
-  const std::optional<int64_t> port_;
+  const ZVCameraEndpoint endpoint_;
   const std::string macAddress_;
   const std::shared_ptr<ZVHTTPClient> httpClient_;
   platform::NotificationCenter::Token observer_ = 0;

@@ -10,7 +10,6 @@
 #include "ZelvoSDK/classes/Camera/HTTP/ZVURLJSONResponseSerializer.h"
 #include "ZelvoSDK/classes/Utilities/ZVSDKError.h"
 #include "platform/foundation/UserDefaults.h"
-#include "platform/net/HTTPEndpoint.h"
 #include "platform/net/PercentEncoding.h"
 #include "platform/net/URLComponents.h"
 
@@ -28,13 +27,16 @@ const platform::URLCharacterSet& storedPasswordCharacters() {
 std::shared_ptr<ZVLegacyCommandSender> ZVLegacyCommandSender::create(std::shared_ptr<ZVHTTPClient> httpClient,
                                                                      std::string ipAddress, std::optional<int64_t> port,
                                                                      std::optional<int64_t> bossPort) {
-  return std::shared_ptr<ZVLegacyCommandSender>(
-      new ZVLegacyCommandSender(std::move(httpClient), std::move(ipAddress), port, bossPort));
+  return create(std::move(httpClient), ZVCameraEndpoint(std::move(ipAddress), port, bossPort));
 }
 
-ZVLegacyCommandSender::ZVLegacyCommandSender(std::shared_ptr<ZVHTTPClient> httpClient, std::string ipAddress,
-                                             std::optional<int64_t> port, std::optional<int64_t> bossPort)
-    : ipAddress_(std::move(ipAddress)), port_(port), bossPort_(bossPort), httpClient_(std::move(httpClient)) {}
+std::shared_ptr<ZVLegacyCommandSender> ZVLegacyCommandSender::create(std::shared_ptr<ZVHTTPClient> httpClient,
+                                                                     ZVCameraEndpoint endpoint) {
+  return std::shared_ptr<ZVLegacyCommandSender>(new ZVLegacyCommandSender(std::move(httpClient), std::move(endpoint)));
+}
+
+ZVLegacyCommandSender::ZVLegacyCommandSender(std::shared_ptr<ZVHTTPClient> httpClient, ZVCameraEndpoint endpoint)
+    : endpoint_(std::move(endpoint)), httpClient_(std::move(httpClient)) {}
 
 std::string ZVLegacyCommandSender::defaultPassword() {
   return platform::UserDefaults::standard()
@@ -59,15 +61,9 @@ void ZVLegacyCommandSender::setPassword(std::optional<std::string> password) {
   password_ = std::move(stored);
 }
 
-std::optional<platform::URL> ZVLegacyCommandSender::rootURL(const std::optional<int64_t>& port) const {
-  if (!port) return std::nullopt;
-  const auto endpoint = platform::HTTPEndpoint::make("http", ipAddress_, *port);
-  return endpoint ? endpoint->url("/") : std::nullopt;
-}
+std::optional<platform::URL> ZVLegacyCommandSender::baseURL() const { return endpoint_.httpURL("/"); }
 
-std::optional<platform::URL> ZVLegacyCommandSender::baseURL() const { return rootURL(port_); }
-
-std::optional<platform::URL> ZVLegacyCommandSender::bossURL() const { return rootURL(bossPort_); }
+std::optional<platform::URL> ZVLegacyCommandSender::bossURL() const { return endpoint_.bossURL("/"); }
 
 std::optional<platform::URLRequest> ZVLegacyCommandSender::requestWithURL(const std::optional<platform::URL>& url) const {
   if (!url) return std::nullopt;
@@ -155,7 +151,7 @@ bool ZVLegacyCommandSender::canProcessInternalCommandWithIdentifier(std::string_
 
 bool ZVLegacyCommandSender::canProcessCommandWithIdentifierSupportedCommands(
     std::string_view identifier, const ZVCommandIdentifierTable& supportedCommands) const {
-  return httpClient_ && !ipAddress_.empty() && port_.has_value() && supportedCommands.contains(identifier);
+  return httpClient_ && endpoint_.isReachable() && supportedCommands.contains(identifier);
 }
 
 void ZVLegacyCommandSender::processCommand(const std::shared_ptr<ZVCommand>& command,

@@ -15,6 +15,7 @@
 
 #include "ZelvoSDK/classes/Camera/Control/ZVCommandSender.h"
 #include "ZelvoSDK/classes/Camera/Control/ZVCommandSenderConfig.h"
+#include "ZelvoSDK/classes/Camera/HTTP/ZVCameraEndpoint.h"
 #include "ZelvoSDK/classes/Camera/HTTP/ZVHTTPClient.h"
 #include "platform/foundation/Error.h"
 #include "platform/net/URL.h"
@@ -32,6 +33,8 @@ class ZVLegacyCommandSender : public ZVCommandSender, public std::enable_shared_
 
   static std::shared_ptr<ZVLegacyCommandSender> create(std::shared_ptr<ZVHTTPClient> httpClient, std::string ipAddress,
                                                        std::optional<int64_t> port, std::optional<int64_t> bossPort);
+  static std::shared_ptr<ZVLegacyCommandSender> create(std::shared_ptr<ZVHTTPClient> httpClient,
+                                                       ZVCameraEndpoint endpoint);
 
   // The legacy default password setting.
   static std::string defaultPassword();
@@ -40,9 +43,10 @@ class ZVLegacyCommandSender : public ZVCommandSender, public std::enable_shared_
   // None (or text that is not UTF-8) returns to the default.
   void setPassword(std::optional<std::string> password);
 
-  const std::string& ipAddress() const { return ipAddress_; }
-  const std::optional<int64_t>& port() const { return port_; }
-  const std::optional<int64_t>& bossPort() const { return bossPort_; }
+  const ZVCameraEndpoint& endpoint() const { return endpoint_; }
+  const std::string& ipAddress() const { return endpoint_.address(); }
+  const std::optional<int64_t>& port() const { return endpoint_.port(); }
+  const std::optional<int64_t>& bossPort() const { return endpoint_.bossPort(); }
   const std::shared_ptr<ZVHTTPClient>& httpClient() const { return httpClient_; }
 
   // "http://<address>:<port>/"; none without an address or with a negative port.
@@ -82,13 +86,9 @@ class ZVLegacyCommandSender : public ZVCommandSender, public std::enable_shared_
   void cancelPendingOperations() override {}
 
  private:
-  ZVLegacyCommandSender(std::shared_ptr<ZVHTTPClient> httpClient, std::string ipAddress, std::optional<int64_t> port,
-                        std::optional<int64_t> bossPort);
-  std::optional<platform::URL> rootURL(const std::optional<int64_t>& port) const;
+  ZVLegacyCommandSender(std::shared_ptr<ZVHTTPClient> httpClient, ZVCameraEndpoint endpoint);
 
-  const std::string ipAddress_;
-  const std::optional<int64_t> port_;
-  const std::optional<int64_t> bossPort_;
+  const ZVCameraEndpoint endpoint_;
   const std::shared_ptr<ZVHTTPClient> httpClient_;
   mutable std::mutex mutex_;
   std::optional<std::string> password_;  // percent-encoded

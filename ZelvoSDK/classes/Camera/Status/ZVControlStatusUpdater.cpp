@@ -23,8 +23,15 @@ constexpr std::string_view kNextPollStatusId = "60";
 std::shared_ptr<ZVControlStatusUpdater> ZVControlStatusUpdater::create(std::shared_ptr<ZVHTTPClient> httpClient,
                                                                        std::optional<std::string> ipAddress,
                                                                        std::optional<int64_t> port) {
-  auto updater = std::shared_ptr<ZVControlStatusUpdater>(
-      new ZVControlStatusUpdater(std::move(httpClient), std::move(ipAddress), port));
+  std::optional<ZVCameraEndpoint> endpoint;
+  if (ipAddress) endpoint.emplace(std::move(*ipAddress), port);
+  return create(std::move(httpClient), std::move(endpoint));
+}
+
+std::shared_ptr<ZVControlStatusUpdater> ZVControlStatusUpdater::create(std::shared_ptr<ZVHTTPClient> httpClient,
+                                                                       std::optional<ZVCameraEndpoint> endpoint) {
+  auto updater =
+      std::shared_ptr<ZVControlStatusUpdater>(new ZVControlStatusUpdater(std::move(httpClient), std::move(endpoint)));
   ZVApplicationStateNotificationCenter::defaultCenter().registerObserver(updater);
   std::weak_ptr<ZVControlStatusUpdater> weak = updater;
   updater->observer_ = platform::NotificationCenter::defaultCenter().addObserver(
@@ -37,7 +44,13 @@ std::shared_ptr<ZVControlStatusUpdater> ZVControlStatusUpdater::create(std::shar
 std::shared_ptr<ZVControlStatusUpdater> ZVControlStatusUpdater::statusUpdaterForEthernetWithHTTPClient(
     std::shared_ptr<ZVHTTPClient> httpClient, std::string remoteAddress, std::optional<int64_t> port,
     std::shared_ptr<ZVNetworkMonitor> networkMonitor) {
-  auto updater = create(std::move(httpClient), std::move(remoteAddress), port);
+  return statusUpdaterForEthernetWithHTTPClient(std::move(httpClient), ZVCameraEndpoint(std::move(remoteAddress), port),
+                                                std::move(networkMonitor));
+}
+
+std::shared_ptr<ZVControlStatusUpdater> ZVControlStatusUpdater::statusUpdaterForEthernetWithHTTPClient(
+    std::shared_ptr<ZVHTTPClient> httpClient, ZVCameraEndpoint endpoint, std::shared_ptr<ZVNetworkMonitor> networkMonitor) {
+  auto updater = create(std::move(httpClient), std::optional<ZVCameraEndpoint>(std::move(endpoint)));
   updater->ethernetConnection_.store(true);
   updater->attachMonitor(std::move(networkMonitor));
   return updater;
@@ -53,10 +66,9 @@ std::shared_ptr<ZVControlStatusUpdater> ZVControlStatusUpdater::statusUpdaterFor
 }
 
 ZVControlStatusUpdater::ZVControlStatusUpdater(std::shared_ptr<ZVHTTPClient> httpClient,
-                                               std::optional<std::string> ipAddress, std::optional<int64_t> port)
+                                               std::optional<ZVCameraEndpoint> endpoint)
     : httpClient_(std::move(httpClient)),
-      ipAddress_(std::move(ipAddress)),
-      port_(port),
+      endpoint_(std::move(endpoint)),
       queue_(platform::DispatchQueue::createSerial("com.zelvo.sdk.status.updater.control")),
       timerQueue_(platform::DispatchQueue::createSerial("com.zelvo.sdk.status.updater.control.timer")),
       timer_(timerQueue_) {}
@@ -78,17 +90,22 @@ void ZVControlStatusUpdater::attachMonitor(std::shared_ptr<ZVNetworkMonitor> net
 
 bool ZVControlStatusUpdater::hasLink() const {
   std::lock_guard lock(mutex_);
-  return ipAddress_ && !ipAddress_->empty() && port_.has_value();
+  return endpoint_ && endpoint_->isReachable();
+}
+
+std::optional<ZVCameraEndpoint> ZVControlStatusUpdater::endpoint() const {
+  std::lock_guard lock(mutex_);
+  return endpoint_;
 }
 
 std::optional<std::string> ZVControlStatusUpdater::ipAddress() const {
   std::lock_guard lock(mutex_);
-  return ipAddress_;
+  return endpoint_ ? std::optional<std::string>(endpoint_->address()) : std::nullopt;
 }
 
 std::optional<int64_t> ZVControlStatusUpdater::port() const {
   std::lock_guard lock(mutex_);
-  return port_;
+  return endpoint_ ? endpoint_->port() : std::nullopt;
 }
 
 bool ZVControlStatusUpdater::isEnabled() const {
@@ -99,8 +116,7 @@ bool ZVControlStatusUpdater::isEnabled() const {
 void ZVControlStatusUpdater::disable() {
   {
     std::lock_guard lock(mutex_);
-    ipAddress_.reset();
-    port_.reset();
+    endpoint_.reset();
   }
   for (const auto& command : registeredStatusCommands()) unregisterStatus(command);
 }
@@ -263,9 +279,8 @@ void ZVControlStatusUpdater::updatePollingInterval(double interval) {
 void ZVControlStatusUpdater::disconnectAndNotify() {
   {
     std::lock_guard lock(mutex_);
-    if (!ipAddress_ || !port_) return;
-    ipAddress_.reset();
-    port_.reset();
+    if (!endpoint_ || !endpoint_->port()) return;
+    endpoint_.reset();
   }
   platform::DispatchQueue::main()->async([self = shared_from_this()] {
     if (auto delegate = self->delegate()) delegate->statusUpdaterDidDisconnect(self);

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "ZelvoSDK/classes/Camera/HTTP/ZVCameraAccessPointState.h"
+#include "ZelvoSDK/classes/Camera/HTTP/ZVCameraEndpoint.h"
 #include "ZelvoSDK/classes/Camera/HTTP/ZVHTTPClient.h"
 #include "ZelvoSDK/classes/Camera/Status/ZVNetworkMonitor.h"
 #include "ZelvoSDK/classes/Camera/Status/ZVNetworkMonitorDelegate.h"
@@ -51,6 +52,8 @@ class ZVControlStatusUpdater final : public ZVStatusUpdater,
   static std::shared_ptr<ZVControlStatusUpdater> statusUpdaterForEthernetWithHTTPClient(
       std::shared_ptr<ZVHTTPClient> httpClient, std::string remoteAddress, std::optional<int64_t> port,
       std::shared_ptr<ZVNetworkMonitor> networkMonitor);
+  static std::shared_ptr<ZVControlStatusUpdater> statusUpdaterForEthernetWithHTTPClient(
+      std::shared_ptr<ZVHTTPClient> httpClient, ZVCameraEndpoint endpoint, std::shared_ptr<ZVNetworkMonitor> networkMonitor);
   // The Wi-Fi form: also needs the camera's access point, available from the start when address
   // and port are given. A monitor is optional (this host offers none).
   static std::shared_ptr<ZVControlStatusUpdater> statusUpdaterForWiFiWithHTTPClient(
@@ -80,6 +83,8 @@ class ZVControlStatusUpdater final : public ZVStatusUpdater,
 
   const std::shared_ptr<ZVHTTPClient>& httpClient() const { return httpClient_; }
   // Cleared when the link is lost or the updater is disabled.
+  // The camera's endpoint while the link stands; none once it is lost or was never given an address.
+  std::optional<ZVCameraEndpoint> endpoint() const;
   std::optional<std::string> ipAddress() const;
   std::optional<int64_t> port() const;
   bool isAPAvailable() const { return apAvailable_.load(); }
@@ -115,8 +120,9 @@ class ZVControlStatusUpdater final : public ZVStatusUpdater,
   const ZVStatusPollTimer& pollTimer() const { return timer_; }
 
  private:
-  ZVControlStatusUpdater(std::shared_ptr<ZVHTTPClient> httpClient, std::optional<std::string> ipAddress,
-                         std::optional<int64_t> port);
+  ZVControlStatusUpdater(std::shared_ptr<ZVHTTPClient> httpClient, std::optional<ZVCameraEndpoint> endpoint);
+  static std::shared_ptr<ZVControlStatusUpdater> create(std::shared_ptr<ZVHTTPClient> httpClient,
+                                                        std::optional<ZVCameraEndpoint> endpoint);
 
   bool hasLink() const;
   void poll();
@@ -125,8 +131,7 @@ class ZVControlStatusUpdater final : public ZVStatusUpdater,
 
   const std::shared_ptr<ZVHTTPClient> httpClient_;
   mutable std::mutex mutex_;  // link, delegate, camera
-  std::optional<std::string> ipAddress_;
-  std::optional<int64_t> port_;
+  std::optional<ZVCameraEndpoint> endpoint_;
   std::weak_ptr<ZVStatusUpdaterDelegate> delegate_;
   std::weak_ptr<const ZVCameraAccessPointState> camera_;
   std::shared_ptr<ZVNetworkMonitor> networkMonitor_;  // set once, at creation

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "ZelvoSDK/classes/Camera/BLE/Serialization/ZVBLECameraProtoBufResponseSerializer.h"
+#include "ZelvoSDK/classes/Camera/HTTP/ZVCameraEndpoint.h"
 #include "ZelvoSDK/classes/Camera/HTTP/ZVURLHTTPResponseSerializer.h"
 #include "ZelvoSDK/classes/Camera/Status/ZVBLEStatusUpdater.h"
 #include "ZelvoSDK/classes/Camera/Status/ZVControlStatusUpdater.h"
@@ -13,7 +14,6 @@
 #include "ZelvoSDK/classes/Utilities/Protobuf/ZVProtoBufIdentifiers.h"
 #include "ZelvoSDK/classes/Utilities/ZVSDKError.h"
 #include "ZelvoSDK/proto/vorp_request_get_preset_status.pb.h"
-#include "platform/net/HTTPEndpoint.h"
 
 namespace {
 
@@ -88,8 +88,7 @@ ZVCameraPresetGroups ZVPresetStatusCommand::presetGroups() const {
 
 std::optional<platform::URLRequest> ZVPresetStatusCommand::requestWithIPAddress(const std::string& ipAddress,
                                                                                 int64_t port) {
-  const auto endpoint = platform::HTTPEndpoint::make("http", ipAddress, port);
-  auto url = endpoint ? endpoint->url("/zv/zvControl/preset/get_presets") : std::nullopt;
+  auto url = ZVCameraEndpoint(ipAddress, port).httpURL("/zv/zvControl/preset/get_presets");
   if (!url) return std::nullopt;
   platform::URLRequest request(std::move(*url), platform::URLRequestCachePolicy::ReloadIgnoringLocalCacheData,
                                kRequestTimeout);
@@ -119,9 +118,8 @@ void ZVPresetStatusCommand::unregisterControlStatusUpdater(
 
 bool ZVPresetStatusCommand::executeWithZVControlStatusUpdater(
     const std::shared_ptr<ZVControlStatusUpdater>& statusUpdater, platform::Value* status, platform::ErrorPtr* error) {
-  const auto address = statusUpdater ? statusUpdater->ipAddress() : std::nullopt;
-  const auto port = statusUpdater ? statusUpdater->port() : std::nullopt;
-  auto request = address && port ? requestWithIPAddress(*address, *port) : std::nullopt;
+  const auto endpoint = statusUpdater ? statusUpdater->endpoint() : std::nullopt;
+  auto request = endpoint && endpoint->port() ? requestWithIPAddress(endpoint->address(), *endpoint->port()) : std::nullopt;
   if (!request || !statusUpdater->httpClient()) {
     if (status) *status = {};
     if (error) *error = ZVSDKError::errorWithCode(ZVSDKErrorCodeInvalidRequest, "no camera address");

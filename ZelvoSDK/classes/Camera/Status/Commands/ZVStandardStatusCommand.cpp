@@ -5,6 +5,7 @@
 #include "ZelvoSDK/classes/Camera/BLE/ZVBLECommandSender.h"
 #include "ZelvoSDK/classes/Camera/Control/Commands/ZVLegacyCommandExecutor.h"
 #include "ZelvoSDK/classes/Camera/Control/ZVCommandIdentifiers.h"
+#include "ZelvoSDK/classes/Camera/HTTP/ZVCameraEndpoint.h"
 #include "ZelvoSDK/classes/Camera/HTTP/ZVControlCommandSender.h"
 #include "ZelvoSDK/classes/Camera/HTTP/ZVLegacyProtocolFields.h"
 #include "ZelvoSDK/classes/Camera/HTTP/ZVLegacyProtocolParser.h"
@@ -19,7 +20,6 @@
 #include "ZelvoSDK/classes/Utilities/ZVSDKError.h"
 #include "ZelvoSDK/classes/Utilities/ZVSDKLog.h"
 #include "platform/foundation/PrintableText.h"
-#include "platform/net/HTTPEndpoint.h"
 
 namespace {
 
@@ -137,8 +137,11 @@ void ZVStandardStatusCommand::deliverToCamera(const platform::Value& snapshot) c
 bool ZVStandardStatusCommand::executeWithZVControlStatusUpdater(
     const std::shared_ptr<ZVControlStatusUpdater>& statusUpdater, platform::Value* status, platform::ErrorPtr* error) {
   auto waiter = ZVStatusSnapshotWaiter::create();
+  // One reading of the endpoint: the link may be lost between two.
+  const auto endpoint = statusUpdater->endpoint();
   requestZVControlSnapshotWithHTTPClient(
-      statusUpdater->httpClient(), requestWithIPAddress(statusUpdater->ipAddress(), statusUpdater->port()),
+      statusUpdater->httpClient(),
+      endpoint ? requestWithIPAddress(endpoint->address(), endpoint->port()) : std::nullopt,
       [waiter](const platform::ErrorPtr& e, const platform::Value& s) { waiter->complete(e, s); });
   const auto result = waiter->wait(platform::secondsToDuration(kControlExecutionTimeout), "Status request");
   if (!result.error) deliverToCamera(result.status);
@@ -174,10 +177,8 @@ bool ZVStandardStatusCommand::executeWithBLEStatusUpdater(const std::shared_ptr<
 
 std::optional<platform::URLRequest> ZVStandardStatusCommand::requestWithIPAddress(
     const std::optional<std::string>& ipAddress, const std::optional<int64_t>& port) {
-  if (!ipAddress || !port) return std::nullopt;
-  const auto endpoint = platform::HTTPEndpoint::make("http", *ipAddress, *port);
-  if (!endpoint) return std::nullopt;
-  return ZVControlCommandSender::requestWithURL(endpoint->url("/zv/zvControl/status"));
+  if (!ipAddress) return std::nullopt;
+  return ZVControlCommandSender::requestWithURL(ZVCameraEndpoint(*ipAddress, port).httpURL("/zv/zvControl/status"));
 }
 
 void ZVStandardStatusCommand::requestZVControlSnapshotWithHTTPClient(const std::shared_ptr<ZVHTTPClient>& httpClient,
