@@ -39,7 +39,9 @@ inline std::shared_ptr<ZVCamera> connectedCamera(
   // A wide net only a hung run reaches.
   platform::DispatchQueue::runMainUntil([&] { return finished; }, std::chrono::seconds(60));
   if (!finished) link->cancel();
-  EXPECT_TRUE(camera) << (error ? error->localizedDescription() : finished ? "no camera" : "no outcome");
+  EXPECT_TRUE(camera) << (error ? error->localizedDescription() +
+                                      (error->underlyingError() ? ": " + error->underlyingError()->localizedDescription() : "")
+                                : finished ? "no camera" : "no outcome");
   return camera;
 }
 
