@@ -64,7 +64,6 @@ size_t requestsTo(const CameraHTTPSimulator& simulator, const std::string& path)
 
 class ZVCameraFeatureWebcamTest : public ::testing::Test {
  protected:
-  void SetUp() override { client = ZVHTTPCameraClient::create(); }
   void TearDown() override { platform::DispatchQueue::drainMain(); }
 
   std::shared_ptr<ZVCameraFeatureWebcam> featureFor(const std::shared_ptr<ZVCamera>& camera) {
@@ -84,7 +83,7 @@ class ZVCameraFeatureWebcamTest : public ::testing::Test {
   // `recorder`.
   std::shared_ptr<ZVCameraFeatureWebcam> streamingFeature(const std::shared_ptr<FrameRecorder>& recorder) {
     if (!simulator.enableStream(SimulatedCameraStream::small()).prepare(7)) return nullptr;
-    streamingCamera = webcamtest::makeCamera(simulator, client);
+    streamingCamera = webcamtest::makeCamera(simulator);
     auto feature = featureFor(streamingCamera);
     if (feature) feature->setDelegate(recorder);
     return feature;
@@ -94,14 +93,13 @@ class ZVCameraFeatureWebcamTest : public ::testing::Test {
   }
 
   CameraHTTPSimulator simulator;
-  std::shared_ptr<ZVHTTPCameraClient> client;
   uint16_t localPort = 0;
   Done done;
   std::shared_ptr<ZVCamera> streamingCamera;
 };
 
 TEST_F(ZVCameraFeatureWebcamTest, CameraWithoutTheWebcamCommandHasNoFeatureAndHearsNothing) {
-  auto camera = webcamtest::makeCamera(simulator, client, R"({"schema_version": 5, "info": {"model_number": 21},
+  auto camera = webcamtest::makeCamera(simulator, R"({"schema_version": 5, "info": {"model_number": 21},
       "modes": [], "commands": [], "settings": [], "filters": [], "display_hints": []})");
   EXPECT_EQ(camera->featureByClass<ZVCameraFeatureWebcam>(), nullptr);
   platform::DispatchQueue::runMainUntil([] { return false; }, std::chrono::milliseconds(100));
@@ -109,22 +107,22 @@ TEST_F(ZVCameraFeatureWebcamTest, CameraWithoutTheWebcamCommandHasNoFeatureAndHe
 }
 
 TEST_F(ZVCameraFeatureWebcamTest, SupportedResolutionsAreTheValidOptionsOfTheWindowSizeSetting) {
-  auto camera = webcamtest::makeCamera(simulator, client);
+  auto camera = webcamtest::makeCamera(simulator);
   auto feature = featureFor(camera);
   ASSERT_TRUE(feature);
   EXPECT_TRUE(feature->isSupported());
   EXPECT_EQ(feature->supportedResolutions(), (std::vector<int64_t>{4, 7, 12}));
-  auto two = webcamtest::makeCamera(simulator, client, R"({"schema_version": 5, "info": {"model_number": 21}, "modes": [],
+  auto two = webcamtest::makeCamera(simulator, R"({"schema_version": 5, "info": {"model_number": 21}, "modes": [],
       "commands": [{"key": "ZVCAMERA_WEBCAM", "network_types": ["WIFI"]}],
       "settings": [{"id": 47, "options": [{"value": 4}, {"value": 7}]}], "filters": [], "display_hints": []})");
   EXPECT_EQ(featureFor(two)->supportedResolutions(), (std::vector<int64_t>{4, 7}));
-  auto none = webcamtest::makeCamera(simulator, client, R"({"schema_version": 5, "info": {"model_number": 21}, "modes": [],
+  auto none = webcamtest::makeCamera(simulator, R"({"schema_version": 5, "info": {"model_number": 21}, "modes": [],
       "commands": [{"key": "ZVCAMERA_WEBCAM", "network_types": ["WIFI"]}], "settings": [], "filters": [], "display_hints": []})");
   EXPECT_TRUE(featureFor(none)->supportedResolutions().empty());
 }
 
 TEST_F(ZVCameraFeatureWebcamTest, StartAsksForTheStreamWithTheResolutionAndLowPowerForThePreview) {
-  auto camera = webcamtest::makeCamera(simulator, client);
+  auto camera = webcamtest::makeCamera(simulator);
   auto feature = featureFor(camera);
   feature->startPreviewWithResolutionIsLowPower(7, false, done.named("start"));
   ASSERT_TRUE(runUntil([&] { return done.calls.size() == 1; }));
@@ -232,10 +230,11 @@ TEST_F(ZVCameraFeatureWebcamTest, StopBeforeTheStartIsAnsweredGivesOnlyTheStopsC
   simulator.route("/zv/zvWebcam/STARTLTP", [](const test_support::SimulatedRequest&) {
     return SimulatedResponse::json(R"({"status":2,"error":0})").with(SimulatedResponse::Delivery::Stall);
   });
-  auto camera = webcamtest::makeCamera(simulator, client);
+  auto camera = webcamtest::makeCamera(simulator);
   auto feature = featureFor(camera);
   feature->startPreviewWithResolutionIsLowPower(7, false, done.named("start"));
-  ASSERT_TRUE(simulator.waitForStalled(1));
+  // The start goes out through the main queue, so it runs while waiting.
+  ASSERT_TRUE(runUntil([&] { return simulator.stalledCount() == 1; }));
   feature->stopPreviewWithCompletion(done.named("stop"));
   // The start's answer comes after the stop was asked for.
   simulator.releaseStalled();
@@ -249,7 +248,7 @@ TEST_F(ZVCameraFeatureWebcamTest, StopBeforeTheStartIsAnsweredGivesOnlyTheStopsC
 }
 
 TEST_F(ZVCameraFeatureWebcamTest, ReleasingThePreviewingFeatureStopsTheCameraTheKeepAliveAndTheSocket) {
-  auto camera = webcamtest::makeCamera(simulator, client);
+  auto camera = webcamtest::makeCamera(simulator);
   // Made by hand, so that it can go while the camera stays.
   auto feature = ZVCameraFeatureWebcam::create(camera);
   localPort = freePort();
@@ -266,13 +265,15 @@ TEST_F(ZVCameraFeatureWebcamTest, ReleasingThePreviewingFeatureStopsTheCameraThe
 
 TEST_F(ZVCameraFeatureWebcamTest, CameraRefusalsReachTheCompletionAfterTheRetries) {
   auto clock = platform::ManualClock::install();
-  auto camera = webcamtest::makeCamera(simulator, client, test_support::CameraHTTPSimulator::webcamCameraDescription(),
+  auto camera = webcamtest::makeCamera(simulator, test_support::CameraHTTPSimulator::webcamCameraDescription(),
                                        json(R"({"status/custom/powered_on": true, "82": 0})"));
   auto feature = featureFor(camera);
   feature->startPreviewWithResolutionIsLowPower(7, false, done.named("start"));
-  // Each refusal puts the next attempt a second away on the clock.
-  for (int attempt = 0; attempt < 4; ++attempt) {
-    ASSERT_TRUE(runUntil([&] { return clock->pendingCount() > 0; }));
+  // Each refusal puts the next attempt a second away on the clock. A connected camera's own
+  // timers (its status polls, the clock setting after connecting) wait on it too, so the clock
+  // moves a second at a time until the start has given up, with a bound only a hang reaches.
+  for (int second = 0; second < 600 && done.calls.empty(); ++second) {
+    ASSERT_TRUE(runUntil([&] { return clock->pendingCount() > 0 || !done.calls.empty(); }));
     clock->advance(std::chrono::seconds(1));
     platform::DispatchQueue::drainMain();
   }

@@ -35,8 +35,7 @@ class Recorder final : public ZVCameraPlayerDelegate {
 class ZVCameraPlayerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    client = ZVHTTPCameraClient::create();
-    camera = webcamtest::makeCamera(simulator, client, kDescription);
+    camera = webcamtest::makeCamera(simulator, kDescription);
     ASSERT_TRUE(camera);
     player = ZVCameraPlayer::create(camera);
   }
@@ -59,7 +58,6 @@ class ZVCameraPlayerTest : public ::testing::Test {
   }
 
   test_support::CameraHTTPSimulator simulator;
-  std::shared_ptr<ZVHTTPCameraClient> client;
   std::shared_ptr<ZVCamera> camera;
   std::shared_ptr<ZVCameraPlayer> player;
 };
@@ -83,7 +81,7 @@ TEST_F(ZVCameraPlayerTest, AWindowSizeReportedByIdentifierIsResetToo) {
   // A description that names the setting by number: its key path is the identifier map's.
   const char* byIdentifier = R"({"schema_version": 5, "info": {"model_number": 21}, "modes": [], "commands": [],
       "settings": [{"id": "64", "options": [{"value": 0}, {"value": 2}]}], "filters": [], "display_hints": []})";
-  auto numbered = webcamtest::makeCamera(simulator, client, byIdentifier);
+  auto numbered = webcamtest::makeCamera(simulator, byIdentifier);
   ASSERT_TRUE(numbered);
   auto numberedPlayer = ZVCameraPlayer::create(numbered);
 

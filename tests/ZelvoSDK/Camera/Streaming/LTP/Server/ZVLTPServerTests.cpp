@@ -81,8 +81,7 @@ class ZVLTPServerTest : public ManualClockTest {
     ZVSDKLog::setLogHandler(&recordLine);
     listener = platform::UDPSocket::open();
     ASSERT_TRUE(listener->bind("127.0.0.1", 0));
-    client = ZVHTTPCameraClient::create();
-    camera = webcamtest::makeCamera(simulator, client);
+    camera = webcamtest::makeCamera(simulator);
     ASSERT_TRUE(camera);
     processor = std::make_shared<ScriptedProcessor>();
     server = ZVLTPServer::create(camera, processor);
@@ -104,7 +103,6 @@ class ZVLTPServerTest : public ManualClockTest {
 
   test_support::CameraHTTPSimulator simulator;
   std::unique_ptr<platform::UDPSocket> listener;
-  std::shared_ptr<ZVHTTPCameraClient> client;
   std::shared_ptr<ZVCamera> camera;
   std::shared_ptr<ScriptedProcessor> processor;
   std::shared_ptr<ZVLTPServer> server;
@@ -276,7 +274,6 @@ struct ModelCase {
 
 TEST(ZVLTPServerSelfProcessorTest, PicksTheStreamCommandByModelAndFirmware) {
   test_support::CameraHTTPSimulator simulator;
-  auto client = ZVHTTPCameraClient::create();
   const ModelCase cases[] = {
       // The major version is the third component: generation, model, major, minor, revision.
       {R"("model_number": 10, "firmware_version": "KN3.10.05.01")", "legacy"},
@@ -290,7 +287,7 @@ TEST(ZVLTPServerSelfProcessorTest, PicksTheStreamCommandByModelAndFirmware) {
   for (const auto& c : cases) {
     const std::string description =
         std::string(R"({"schema_version": 5, "info": {)") + c.info + R"(}, "modes": [], "commands": [], "settings": [], "filters": [], "display_hints": []})";
-    auto camera = webcamtest::makeCamera(simulator, client, description);
+    auto camera = webcamtest::makeCamera(simulator, description);
     auto server = ZVLTPServer::create(camera);
     for (bool option : {true, false}) {
       const auto command = server->commandWithOption(option);
@@ -317,8 +314,7 @@ struct StatusCase {
 
 TEST(ZVLTPServerSelfProcessorTest, ReadsTheReplysStatusAsText) {
   test_support::CameraHTTPSimulator simulator;
-  auto client = ZVHTTPCameraClient::create();
-  auto camera = webcamtest::makeCamera(simulator, client, R"({"schema_version": 5, "info": {"model_number": 21},
+  auto camera = webcamtest::makeCamera(simulator, R"({"schema_version": 5, "info": {"model_number": 21},
       "modes": [], "commands": [{"key": "ZVCAMERA_PREVIEW", "network_types": ["WIFI"]}], "settings": [], "filters": [], "display_hints": []})");
   auto server = ZVLTPServer::create(camera);
   const StatusCase cases[] = {
