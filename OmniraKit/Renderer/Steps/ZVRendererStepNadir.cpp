@@ -119,8 +119,11 @@ std::shared_ptr<ZVNadirKernel> ZVRendererStepNadir::kernel() {
 size_t ZVRendererStepNadir::setupNadirFixBufferForNumberOfSamples(int n) {
   const size_t pitch = pitchOf(static_cast<size_t>(std::max(n, 1)) * sizeof(uint16_t));
   if (!nadirFixBuffer_) {
+    // The renderer's fix buffer when it has one of the size (the one the file's read mode hands it).
     auto stateManager = stateManager_.lock();
-    if (stateManager && stateManager->metalState() && stateManager->metalState()->device())
+    if (stateManager && stateManager->nadirFixBuffer() && stateManager->nadirFixBuffer()->length() >= pitch)
+      nadirFixBuffer_ = stateManager->nadirFixBuffer();
+    else if (stateManager && stateManager->metalState() && stateManager->metalState()->device())
       nadirFixBuffer_ = stateManager->metalState()->device()->newBuffer(pitch);
     else
       nadirFixBuffer_ = platform::gpu::Buffer::create(pitch);
@@ -264,8 +267,10 @@ void ZVRendererStepNadir::nadirCubeMapCorrectionOnCommandBuffer(
   auto stateManager = stateManager_.lock();
   auto k = kernel();
   if (!stateManager || !k || !stateManager->metalState()) return;
+  // The renderer's own correction pipeline unless one was handed in.
+  const auto pipeline = correctionPipeline_ ? correctionPipeline_ : stateManager->nadirCubeMapCorrectionPipelineState();
   k->encodeToCommandBuffer(
-      commandBuffer, passDescriptor, correctionPipeline_, stateManager->metalState()->vertexBufferStandard(),
+      commandBuffer, passDescriptor, pipeline, stateManager->metalState()->vertexBufferStandard(),
       inputCubeMapTexture ? inputCubeMapTexture->texture() : nullptr,
       nadirFixTexture ? nadirFixTexture->texture() : nullptr, ioriBuffer, nadirShiftAmount_, front);
 }

@@ -95,8 +95,7 @@ class ZVRendererStepNadir : public std::enable_shared_from_this<ZVRendererStepNa
   const platform::gpu::SharedEventPtr& coordinationEvent() const { return coordinationEvent_; }
   const platform::DispatchQueuePtr& nadirDispatchQueue() const { return nadirDispatchQueue_; }
   // The correction pass's pipeline ("vertexTransformCubeFace" with
-  // "fragmentShaderNadirCorrectionCube", six RGBA8Unorm faces), handed in by whoever builds the
-  // renderer's pipelines.
+  // "fragmentShaderNadirCorrectionCube", six RGBA8Unorm faces); without one, the state manager's.
   void setNadirCubeMapCorrectionPipelineState(platform::gpu::RenderPipelineStatePtr state) {
     correctionPipeline_ = std::move(state);
   }

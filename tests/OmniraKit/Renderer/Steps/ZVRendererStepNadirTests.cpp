@@ -290,3 +290,21 @@ TEST(ZVRendererStepNadir, CorrectionPassCarriesTheFilesShift) {
   EXPECT_FLOAT_EQ(shift, 0.05f);
   EXPECT_EQ(correction.bytes.at(2), std::vector<uint8_t>{0});
 }
+
+TEST(ZVRendererStepNadir, WithoutAHandedInPipelineTheRenderersOwnCorrectsTheCube) {
+  RendererTestBed bed(true);
+  auto step = ZVRendererStepNadir::init();
+  auto cb = bed.commandBuffer();
+  auto fix = step->startWithStateManager(bed.stateManager, reader(40, 80, 1600, {std::vector<uint32_t>(40, 8)}), 0, cb,
+                                         nullptr);
+  ASSERT_TRUE(fix);
+  auto out = bed.cube("out", PixelFormat::RGBA8Unorm, 8);
+  auto cubeTexture =
+      ZVTexture::initWithTransferFromTexture(bed.textureManager->getCubeMapTextureWithUsage(ZVTextureUsageStitched, 8));
+  step->nadirCubeMapCorrectionOnCommandBuffer(cb, cubeTexture, ZVRendererMetalState::renderPassDescriptorForDestinationCubeMap(out),
+                                              fix, nullptr, true);
+  const auto passes = bed.passes();
+  ASSERT_FALSE(passes.empty());
+  EXPECT_EQ(passes.back().label, "Cube Map Sheer Application Encoder");
+  EXPECT_EQ(passes.back().pipeline, "vertexTransformCubeFace/fragmentShaderNadirCorrectionCube");
+}
