@@ -97,13 +97,24 @@ struct PunchBlock {
   bool erpOutput, eacOutput, nonIdentity;
 };
 
+// The cube at texture 0, once it and the target are 8-bit colour; none after failing the pass.
+const Texture* cubeAndTarget(const ArgumentTable& a, const FragmentRows& rows, const char* name) {
+  const Texture* cube = a.texture(0);
+  if (!zv_shaders::isColour8(cube) || cube->textureType() != platform::gpu::TextureType::TypeCube) {
+    a.fail(std::string(name) + ": needs an 8-bit RGBA or BGRA cube");
+    return nullptr;
+  }
+  if (rows.targets.empty() || !zv_shaders::isColour8(rows.targets[0].texture)) {
+    a.fail(std::string(name) + ": needs an 8-bit RGBA or BGRA target");
+    return nullptr;
+  }
+  return cube;
+}
+
 template <class Direction>
 void drawFromCube(const ArgumentTable& a, const FragmentRows& rows, const char* name, Direction direction) {
-  const Texture* cube = a.texture(0);
-  if (!zv_shaders::isColour8(cube) || cube->textureType() != platform::gpu::TextureType::TypeCube)
-    return a.fail(std::string(name) + ": needs an 8-bit RGBA or BGRA cube");
-  if (rows.targets.empty() || !zv_shaders::isColour8(rows.targets[0].texture))
-    return a.fail(std::string(name) + ": needs an 8-bit RGBA or BGRA target");
+  const Texture* cube = cubeAndTarget(a, rows, name);
+  if (!cube) return;
   const PunchBlock* block = a.as<PunchBlock>(2);
   if (!block) return a.fail(std::string(name) + ": needs the punch uniforms at buffer 2");
   const bool swap = cube->pixelFormat() != rows.targets[0].texture->pixelFormat();
@@ -143,11 +154,8 @@ static_assert(sizeof(MotionBlurBlock) == 2272 && offsetof(MotionBlurBlock, sampl
 // The mean of the samples' views, rounded; a count outside 1 … 33 is held to it.
 template <class Direction>
 void drawFromCubeMotionBlur(const ArgumentTable& a, const FragmentRows& rows, const char* name, Direction direction) {
-  const Texture* cube = a.texture(0);
-  if (!zv_shaders::isColour8(cube) || cube->textureType() != platform::gpu::TextureType::TypeCube)
-    return a.fail(std::string(name) + ": needs an 8-bit RGBA or BGRA cube");
-  if (rows.targets.empty() || !zv_shaders::isColour8(rows.targets[0].texture))
-    return a.fail(std::string(name) + ": needs an 8-bit RGBA or BGRA target");
+  const Texture* cube = cubeAndTarget(a, rows, name);
+  if (!cube) return;
   const MotionBlurBlock* block = a.as<MotionBlurBlock>(2);
   if (!block) return a.fail(std::string(name) + ": needs the motion-blur uniforms at buffer 2");
   const int32_t count = std::clamp(block->sampleCount, 1, 33);

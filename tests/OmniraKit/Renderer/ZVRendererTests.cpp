@@ -104,6 +104,21 @@ struct Bed {
   std::shared_ptr<ZVRendererStateManager> manager;
 };
 
+// A full-range Y/CbCr equirectangular picture, grey 40 in its west half and 200 in its east half.
+PixelBufferPtr halvesPicture() {
+  platform::media::PixelBufferAttributes a;
+  a.pixelFormatType = platform::media::kPixelFormatType420YpCbCr8BiPlanarFullRange;
+  a.width = kSize;
+  a.height = kSize;
+  PixelBufferPtr frame = platform::media::PixelBuffer::create(a);
+  for (int y = 0; y < kSize; ++y)
+    for (int x = 0; x < kSize; ++x)
+      frame->baseAddressOfPlane(0)[y * frame->bytesPerRowOfPlane(0) + x] = x < kSize / 2 ? 40 : 200;
+  for (int y = 0; y < kSize / 2; ++y)
+    std::memset(frame->baseAddressOfPlane(1) + y * frame->bytesPerRowOfPlane(1), 128, kSize);
+  return frame;
+}
+
 bool is(const platform::ErrorPtr& e, std::string_view domain, int64_t code) { return e && e->is(domain, code); }
 
 TEST(ZVRenderer, ANewFrameOnAPixelBufferDestinationIsStitchedAndRenderedInOnePass) {
@@ -228,15 +243,7 @@ TEST(ZVRenderer, FlatRGBInputOfAnotherSizeFailsThePassInsteadOfRenderingThePool)
 // back to an equirectangular picture, the west half dark and the east half light.
 TEST(ZVRenderer, AnEquirectangularPictureComesBackThroughTheCube) {
   Bed bed(nullptr, ZVRendererOutputProjectionEquirectangular, 4);
-  platform::media::PixelBufferAttributes a;
-  a.pixelFormatType = platform::media::kPixelFormatType420YpCbCr8BiPlanarFullRange;
-  a.width = kSize;
-  a.height = kSize;
-  PixelBufferPtr frame = platform::media::PixelBuffer::create(a);
-  for (int y = 0; y < kSize; ++y)
-    for (int x = 0; x < kSize; ++x) frame->baseAddressOfPlane(0)[y * frame->bytesPerRowOfPlane(0) + x] = x < kSize / 2 ? 40 : 200;
-  for (int y = 0; y < kSize / 2; ++y) std::memset(frame->baseAddressOfPlane(1) + y * frame->bytesPerRowOfPlane(1), 128, kSize);
-  bed.source->frame = frame;
+  bed.source->frame = halvesPicture();
   bed.source->hasNew = true;
   EXPECT_FALSE(bed.renderer->renderWithPunchState(nullptr));
   ASSERT_TRUE(bed.waitSettled());
@@ -255,17 +262,7 @@ TEST(ZVRenderer, AnEquirectangularPictureComesBackThroughTheCube) {
 TEST(ZVRenderer, AMotionBlurredExportIsTheMeanOfItsSamples) {
   for (const uint64_t projection : {uint64_t{ZVRendererOutputProjectionEquirectangular}, uint64_t{0}}) {
     Bed bed(nullptr, projection, 4);
-    platform::media::PixelBufferAttributes a;
-    a.pixelFormatType = platform::media::kPixelFormatType420YpCbCr8BiPlanarFullRange;
-    a.width = kSize;
-    a.height = kSize;
-    PixelBufferPtr frame = platform::media::PixelBuffer::create(a);
-    for (int y = 0; y < kSize; ++y)
-      for (int x = 0; x < kSize; ++x)
-        frame->baseAddressOfPlane(0)[y * frame->bytesPerRowOfPlane(0) + x] = x < kSize / 2 ? 40 : 200;
-    for (int y = 0; y < kSize / 2; ++y)
-      std::memset(frame->baseAddressOfPlane(1) + y * frame->bytesPerRowOfPlane(1), 128, kSize);
-    bed.source->frame = frame;
+    bed.source->frame = halvesPicture();
     bed.source->hasNew = true;
     platform::simd_float4x4 halfTurn = identity();
     halfTurn.columns[0][0] = -1;
