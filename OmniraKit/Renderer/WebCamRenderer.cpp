@@ -30,6 +30,8 @@ std::shared_ptr<WebCamRenderer> WebCamRenderer::initWithAssetProvider(std::share
   attributes.height = static_cast<int32_t>(size.height);
   attributes.metalCompatibility = true;
   self->pixelBufferPool_ = platform::media::PixelBufferPool::create(attributes);
+  attributes.ioSurfaceCoreAnimationCompatibility = true;
+  self->convertedPixelBufferPool_ = platform::media::PixelBufferPool::create(attributes);
 
   self->pixelBufferSerialQueue_ = platform::DispatchQueue::createSerial("com.pixelBuffer.serialQueue");
 
@@ -89,13 +91,8 @@ std::vector<platform::media::PixelBufferPtr> WebCamRenderer::convert(
   if (const auto& format = sample->formatDescription();
       format && format->dimensions().width != 0 && format->dimensions().width != image->width())
     return {};
-  platform::media::PixelBufferAttributes attributes;
-  attributes.pixelFormatType = platform::media::kPixelFormatType32BGRA;
-  attributes.width = image->width();
-  attributes.height = image->height();
-  attributes.ioSurfaceCoreAnimationCompatibility = true;
-  attributes.metalCompatibility = true;
-  platform::media::PixelBufferPtr converted = platform::media::PixelBuffer::create(attributes);
+  platform::media::PixelBufferPtr converted =
+      convertedPixelBufferPool_ ? convertedPixelBufferPool_->createPixelBuffer() : nullptr;
   if (!converted) return {};
   platform::media::PixelTransferSession session;
   if (session.transferImage(image.get(), converted.get()) != platform::media::kPixelTransferNoErr) return {};

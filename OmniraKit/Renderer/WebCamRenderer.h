@@ -70,6 +70,9 @@ class WebCamRenderer : public ZVLTPAssetProviderDelegate,
   std::shared_ptr<ZVLTPAssetProvider> assetProvider_;
   platform::Size poolSize_;
   std::shared_ptr<platform::media::PixelBufferPool> pixelBufferPool_;
+  // The converted incoming frames: reused once the renderer has let go of them, so a live stream
+  // allocates (and faults in) no new frame memory.
+  std::shared_ptr<platform::media::PixelBufferPool> convertedPixelBufferPool_;
   std::shared_ptr<platform::DispatchQueue> pixelBufferSerialQueue_;
   std::shared_ptr<platform::DispatchTimer> timer_;
   std::shared_ptr<ZVRendererPixelBufferDestination> destination_;

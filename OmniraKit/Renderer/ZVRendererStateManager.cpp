@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <ctime>
 #include <string>
 
 #include "OmniraKit/Renderer/ZVRendererFisheyeCalibration.h"
@@ -9,6 +10,7 @@
 #include "OmniraKit/Renderer/ZVRendererPipeline.h"
 #include "OmniraKit/Renderer/ZVRendererUtilities.h"
 #include "OmniraKit/Renderer/ZVSphericalMaskGenerator.h"
+#include "platform/foundation/FileManager.h"
 #include "platform/foundation/SystemLog.h"
 
 namespace {
@@ -386,6 +388,17 @@ std::shared_ptr<ZVNadirSerializer> ZVRendererStateManager::nadirSerializer() con
   if (destination_->type() == ZVRendererDestinationTypeNadirFile) return destination_->nadirSerializer();
   const auto provider = inputBundle_->pixelBufferProvider();
   return provider ? provider->getNadirSerializer() : nullptr;
+}
+
+platform::ErrorPtr ZVRendererStateManager::createNewDebugDirectory(std::chrono::system_clock::time_point now) {
+  const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+  std::tm local{};
+  localtime_r(&seconds, &local);
+  char date[32];
+  std::strftime(date, sizeof date, "%m-%d-%Y_%H:%M:%S", &local);
+  debugOutputDirectory_ = platform::FileManager::userDirectory(platform::UserDirectory::Documents) /
+                          (std::string("DebugOutput_") + date);
+  return platform::FileManager::createDirectory(debugOutputDirectory_, true);
 }
 
 ZVIQSliderValues ZVRendererStateManager::sliderValues() const {

@@ -11,6 +11,8 @@
 // the state mutex.
 #include <array>
 #include <atomic>
+#include <chrono>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -136,6 +138,13 @@ class ZVRendererStateManager : public std::enable_shared_from_this<ZVRendererSta
   bool inputProjectionEqualTo(int64_t projection) const;
   std::shared_ptr<ZVWarpSerializer> warpSerializer() const;
   std::shared_ptr<ZVNadirSerializer> nadirSerializer() const;
+  // Debug output: makes the folder "DebugOutput_" + `now` as local "MM-dd-yyyy_HH:mm:ss" (with
+  // any missing parents) in the user's Documents and remembers it as debugOutputDirectory, even
+  // when making it failed; the error or none. Nothing in the renderer calls it, and there are no
+  // debug images to write.
+  platform::ErrorPtr createNewDebugDirectory(std::chrono::system_clock::time_point now = std::chrono::system_clock::now());
+  const std::filesystem::path& debugOutputDirectory() const { return debugOutputDirectory_; }
+  void outputDebugImages() {}
   // The webcam's edge effect: the final render passes the punch view through the Sobel filter on
   // its way to the destination. Off unless the webcam renderer switches it on.
   bool sobelEffect() const { return sobelEffect_; }
@@ -186,6 +195,7 @@ class ZVRendererStateManager : public std::enable_shared_from_this<ZVRendererSta
 #undef ZV_PIPELINE_GETTER
 
  private:
+  std::filesystem::path debugOutputDirectory_;
   struct Pool {
     std::vector<std::shared_ptr<ZVRendererPipeline>> inFlight;
     std::vector<std::shared_ptr<ZVRendererPipeline>> free;

@@ -174,15 +174,20 @@ void BM_WebCamRendererCoresAt30fps(benchmark::State& state) {
   renderer->setDelegate(counter);
   constexpr int kFrames = 30;
   double perFrame = 0;
+  const auto interval = platform::secondsToDuration(WebCamRenderer::kTickInterval);
   for (auto _ : state) {
     const int before = counter->count;
     const double start = cpuSeconds();
     for (int i = 0; i < kFrames; ++i) {
       provider->updateSampleBuffers({sample});
-      clock->advance(platform::secondsToDuration(WebCamRenderer::kTickInterval));
-      platform::DispatchQueue::runMainUntil([&] { return counter->count > before + i; }, std::chrono::seconds(10));
+      clock->advance(interval);
+      // A tick that found every pipeline busy was dropped, as it should be; the next one renders.
+      while (!platform::DispatchQueue::runMainUntil([&] { return counter->count > before + i; },
+                                                    std::chrono::milliseconds(200)))
+        clock->advance(interval);
     }
-    perFrame = (cpuSeconds() - start) / kFrames;
+    // Per frame delivered: a later tick may have rendered a frame again.
+    perFrame = (cpuSeconds() - start) / std::max(1, counter->count - before);
   }
   state.counters["cpu_ms_per_frame"] = perFrame * 1e3;
   state.counters["cores_at_30fps"] = perFrame * 30;

@@ -6,11 +6,8 @@
 #include "platform/gpu/ComputeCommandEncoder.h"
 #include "platform/gpu/Function.h"
 
-// Wider vectors where the processor has them, chosen at load time.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
-#define ZELVO_SOBEL_CLONES __attribute__((target_clones("avx2", "default")))
-#else
-#define ZELVO_SOBEL_CLONES
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
 #endif
 
 namespace platform::gpu {
@@ -37,16 +34,103 @@ void edgeTexel(const uint8_t* r0, const uint8_t* r1, const uint8_t* r2, uint32_t
   out[c + 3] = 255;
 }
 
-// Inner columns of one row: every byte at once (alpha too, overwritten by the caller), so the
-// loop has no branch and vectorises.
-ZELVO_SOBEL_CLONES void innerRow(const uint8_t* __restrict r0, const uint8_t* __restrict r1,
-                                 const uint8_t* __restrict r2, uint8_t* __restrict out, size_t end) {
-  for (size_t i = 4; i < end; ++i) {
+// Inner columns of one row, plain: every byte at once (alpha too, overwritten by the caller).
+void innerRowScalar(const uint8_t* r0, const uint8_t* r1, const uint8_t* r2, uint8_t* out, size_t begin, size_t end) {
+  for (size_t i = begin; i < end; ++i) {
     const int gx = (r0[i + 4] + 2 * r1[i + 4] + r2[i + 4]) - (r0[i - 4] + 2 * r1[i - 4] + r2[i - 4]);
     const int gy = (r2[i - 4] + 2 * r2[i] + r2[i + 4]) - (r0[i - 4] + 2 * r0[i] + r0[i + 4]);
     const float m = std::sqrt(static_cast<float>(gx * gx + gy * gy)) + 0.5f;
     out[i] = static_cast<uint8_t>(m < 255.0f ? m : 255.0f);
   }
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define ZELVO_SOBEL_VECTORS 1
+// The same arithmetic 16 or 32 bytes at a time: the sums in 16 bits (|g| ≤ 1020), gx² + gy² in
+// 32 bits by one multiply-add of the interleaved pair, then the single-precision square root,
+// + 0.5, held at 255 and truncated, exactly as the plain loop does. Unpacking and packing both
+// work within 128-bit lanes, so the bytes come back in their order.
+#define ZELVO_SOBEL_ROW_LOOP(V, Ops)                                                                         \
+  for (; i + sizeof(V) <= end; i += sizeof(V)) {                                                           \
+    const V a0 = Ops::load(r0 + i - 4), a1 = Ops::load(r0 + i), a2 = Ops::load(r0 + i + 4);                \
+    const V b0 = Ops::load(r1 + i - 4), b2 = Ops::load(r1 + i + 4);                                        \
+    const V c0 = Ops::load(r2 + i - 4), c1 = Ops::load(r2 + i), c2 = Ops::load(r2 + i + 4);                \
+    V result[2];                                                                                           \
+    for (int half = 0; half < 2; ++half) {                                                                 \
+      const V gx = Ops::sub16(Ops::add3(Ops::widen(a2, half), Ops::widen(b2, half), Ops::widen(c2, half)), \
+                              Ops::add3(Ops::widen(a0, half), Ops::widen(b0, half), Ops::widen(c0, half))); \
+      const V gy = Ops::sub16(Ops::add3(Ops::widen(c0, half), Ops::widen(c1, half), Ops::widen(c2, half)), \
+                              Ops::add3(Ops::widen(a0, half), Ops::widen(a1, half), Ops::widen(a2, half))); \
+      const V lo = Ops::unpackLo16(gx, gy), hi = Ops::unpackHi16(gx, gy);                                  \
+      result[half] = Ops::packs32(Ops::magnitude(Ops::madd16(lo, lo)), Ops::magnitude(Ops::madd16(hi, hi))); \
+    }                                                                                                      \
+    Ops::store(out + i, Ops::packus16(result[0], result[1]));                                              \
+  }
+
+struct SSE2Ops {
+  static __m128i load(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+  static void store(uint8_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
+  static __m128i unpackLo8(__m128i v) { return _mm_unpacklo_epi8(v, _mm_setzero_si128()); }
+  static __m128i unpackHi8(__m128i v) { return _mm_unpackhi_epi8(v, _mm_setzero_si128()); }
+  static __m128i widen(__m128i v, int half) { return half ? unpackHi8(v) : unpackLo8(v); }
+  static __m128i add16(__m128i a, __m128i b) { return _mm_add_epi16(a, b); }
+  static __m128i sub16(__m128i a, __m128i b) { return _mm_sub_epi16(a, b); }
+  // a + 2b + c
+  static __m128i add3(__m128i a, __m128i b, __m128i c) { return _mm_add_epi16(_mm_add_epi16(a, c), _mm_add_epi16(b, b)); }
+  static __m128i unpackLo16(__m128i a, __m128i b) { return _mm_unpacklo_epi16(a, b); }
+  static __m128i unpackHi16(__m128i a, __m128i b) { return _mm_unpackhi_epi16(a, b); }
+  static __m128i madd16(__m128i a, __m128i b) { return _mm_madd_epi16(a, b); }
+  static __m128i magnitude(__m128i s) {
+    const __m128 m = _mm_add_ps(_mm_sqrt_ps(_mm_cvtepi32_ps(s)), _mm_set1_ps(0.5f));
+    return _mm_cvttps_epi32(_mm_min_ps(m, _mm_set1_ps(255.0f)));
+  }
+  static __m128i packs32(__m128i a, __m128i b) { return _mm_packs_epi32(a, b); }
+  static __m128i packus16(__m128i a, __m128i b) { return _mm_packus_epi16(a, b); }
+};
+
+#define ZELVO_AVX2 __attribute__((target("avx2")))
+struct AVX2Ops {
+  ZELVO_AVX2 static __m256i load(const uint8_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
+  ZELVO_AVX2 static void store(uint8_t* p, __m256i v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
+  ZELVO_AVX2 static __m256i unpackLo8(__m256i v) { return _mm256_unpacklo_epi8(v, _mm256_setzero_si256()); }
+  ZELVO_AVX2 static __m256i unpackHi8(__m256i v) { return _mm256_unpackhi_epi8(v, _mm256_setzero_si256()); }
+  ZELVO_AVX2 static __m256i widen(__m256i v, int half) { return half ? unpackHi8(v) : unpackLo8(v); }
+  ZELVO_AVX2 static __m256i add16(__m256i a, __m256i b) { return _mm256_add_epi16(a, b); }
+  ZELVO_AVX2 static __m256i sub16(__m256i a, __m256i b) { return _mm256_sub_epi16(a, b); }
+  ZELVO_AVX2 static __m256i add3(__m256i a, __m256i b, __m256i c) {
+    return _mm256_add_epi16(_mm256_add_epi16(a, c), _mm256_add_epi16(b, b));
+  }
+  ZELVO_AVX2 static __m256i unpackLo16(__m256i a, __m256i b) { return _mm256_unpacklo_epi16(a, b); }
+  ZELVO_AVX2 static __m256i unpackHi16(__m256i a, __m256i b) { return _mm256_unpackhi_epi16(a, b); }
+  ZELVO_AVX2 static __m256i madd16(__m256i a, __m256i b) { return _mm256_madd_epi16(a, b); }
+  ZELVO_AVX2 static __m256i magnitude(__m256i s) {
+    const __m256 m = _mm256_add_ps(_mm256_sqrt_ps(_mm256_cvtepi32_ps(s)), _mm256_set1_ps(0.5f));
+    return _mm256_cvttps_epi32(_mm256_min_ps(m, _mm256_set1_ps(255.0f)));
+  }
+  ZELVO_AVX2 static __m256i packs32(__m256i a, __m256i b) { return _mm256_packs_epi32(a, b); }
+  ZELVO_AVX2 static __m256i packus16(__m256i a, __m256i b) { return _mm256_packus_epi16(a, b); }
+};
+
+void innerRowSSE2(const uint8_t* r0, const uint8_t* r1, const uint8_t* r2, uint8_t* out, size_t& i, size_t end) {
+  ZELVO_SOBEL_ROW_LOOP(__m128i, SSE2Ops)
+}
+
+ZELVO_AVX2 void innerRowAVX2(const uint8_t* r0, const uint8_t* r1, const uint8_t* r2, uint8_t* out, size_t& i,
+                             size_t end) {
+  ZELVO_SOBEL_ROW_LOOP(__m256i, AVX2Ops)
+}
+
+const bool kHasAVX2 = __builtin_cpu_supports("avx2");
+#endif
+
+// Inner columns [4, end) of one row, bytes i - 4 … i + 4 of the three rows readable.
+void innerRow(const uint8_t* r0, const uint8_t* r1, const uint8_t* r2, uint8_t* out, size_t end) {
+  size_t i = 4;
+#ifdef ZELVO_SOBEL_VECTORS
+  if (kHasAVX2) innerRowAVX2(r0, r1, r2, out, i, end);
+  innerRowSSE2(r0, r1, r2, out, i, end);
+#endif
+  innerRowScalar(r0, r1, r2, out, i, end);
 }
 
 }  // namespace

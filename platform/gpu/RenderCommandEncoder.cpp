@@ -1,5 +1,6 @@
 #include "platform/gpu/RenderCommandEncoder.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace platform::gpu {
@@ -42,10 +43,17 @@ void clear(const RenderPassColorAttachment& a) {
               {static_cast<float>(a.clearColor.red), static_cast<float>(a.clearColor.green),
                static_cast<float>(a.clearColor.blue), static_cast<float>(a.clearColor.alpha)},
               value);
-  for (uint32_t y = 0; y < t.height(); ++y) {
-    uint8_t* row = t.row(y, a.slice);
-    for (uint32_t x = 0; x < t.width(); ++x) std::memcpy(row + x * texel, value, texel);
+  if (t.height() == 0 || t.width() == 0) return;
+  // One row texel by texel, doubling what is written, then that row into every other.
+  uint8_t* first = t.row(0, a.slice);
+  const size_t rowBytes = size_t(t.width()) * texel;
+  std::memcpy(first, value, texel);
+  for (size_t done = texel; done < rowBytes;) {
+    const size_t n = std::min(done, rowBytes - done);
+    std::memcpy(first + done, first, n);
+    done += n;
   }
+  for (uint32_t y = 1; y < t.height(); ++y) std::memcpy(t.row(y, a.slice), first, rowBytes);
 }
 
 std::string attachmentName(const RenderPassColorAttachment& a) {

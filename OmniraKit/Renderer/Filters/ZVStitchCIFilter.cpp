@@ -6,7 +6,7 @@
 
 #include "OmniraKit/Renderer/Filters/ZVFisheyeStitchMap.h"
 #include "OmniraKit/Renderer/Filters/ZVStitchCIFilterConstructor.h"
-#include "platform/image/ImageFilterRegistry.h"
+#include "OmniraKit/Renderer/Filters/ZVFilterClasses.h"
 
 namespace {
 
@@ -104,12 +104,8 @@ void stitchSideBySide(Arguments a, FloatImage& destination) {
 void ZVStitchCIFilter::registerFilter() {
   static std::once_flag once;
   std::call_once(once, [] {
-    using platform::image::ImageFilterCategory;
-    platform::image::ImageFilterRegistry::shared().registerFilterName(
-        kZVStitchCIFilterName, ZVStitchCIFilterConstructor::constructor(),
-        {{ImageFilterCategory::StillImage, ImageFilterCategory::Video, ImageFilterCategory::ColorEffect,
-          ImageFilterCategory::Interlaced, ImageFilterCategory::NonSquarePixels},
-         std::string(kZVStitchCIFilterName)});
+    ZVRegisterFilterClass(kZVStitchCIFilterName, ZVStitchCIFilterConstructor::constructor(),
+                          kZVStitchCIFilterName);
   });
 }
 

@@ -1,6 +1,6 @@
 #include "OmniraKit/Renderer/Filters/ZVStitchCIFilterConstructor.h"
 
-#include "OmniraKit/Renderer/Filters/ZVStitchCIFilter.h"
+#include "OmniraKit/Renderer/Filters/ZVFilterClasses.h"
 
 const std::shared_ptr<ZVStitchCIFilterConstructor>& ZVStitchCIFilterConstructor::constructor() {
   static const auto shared = std::make_shared<ZVStitchCIFilterConstructor>();
@@ -8,6 +8,5 @@ const std::shared_ptr<ZVStitchCIFilterConstructor>& ZVStitchCIFilterConstructor:
 }
 
 std::shared_ptr<platform::image::ImageFilter> ZVStitchCIFilterConstructor::filterWithName(std::string_view name) {
-  if (name != kZVStitchCIFilterName) return nullptr;
-  return std::make_shared<ZVStitchCIFilter>();
+  return ZVNewFilterOfClassNamed(name);
 }

@@ -1,6 +1,6 @@
 #pragma once
 // The constructor the stitch filter is registered under: one shared instance, which makes a new
-// ZVStitchCIFilter for that name. Any thread.
+// filter of the class so named (ZVFilterClasses.h). Any thread.
 
 #include <memory>
 
@@ -9,6 +9,6 @@
 class ZVStitchCIFilterConstructor : public platform::image::ImageFilterConstructor {
  public:
   static const std::shared_ptr<ZVStitchCIFilterConstructor>& constructor();
-  // None for any other name.
+  // A new filter of any of the library's filter classes by its class name; none for any other.
   std::shared_ptr<platform::image::ImageFilter> filterWithName(std::string_view name) override;
 };

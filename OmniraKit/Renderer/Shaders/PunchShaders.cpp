@@ -5,10 +5,13 @@
 // the punch block at buffer 2): the punch view looks along +Z through a pinhole whose half-size
 // is tan(fov / 2) times the range values, turned by the camera rotation; the equirectangular
 // export takes every direction of the sphere (the layout of CubeMapGeometry.h), turned the same
-// way. Faces are sampled at the nearest texel. 8-bit RGBA or BGRA in and out, channels put in
-// the target's order, opaque.
+// way. The motion-blur forms (the motion-blur block at buffer 2) draw the mean of every sample's
+// view, each with its own field of view and rotation. Faces are sampled at the nearest texel.
+// 8-bit RGBA or BGRA in and out, channels put in the target's order, opaque.
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 
 #include "OmniraKit/Renderer/Shaders/CubeMapGeometry.h"
@@ -94,13 +97,24 @@ struct PunchBlock {
   bool erpOutput, eacOutput, nonIdentity;
 };
 
+// The cube at texture 0, once it and the target are 8-bit colour; none after failing the pass.
+const Texture* cubeAndTarget(const ArgumentTable& a, const FragmentRows& rows, const char* name) {
+  const Texture* cube = a.texture(0);
+  if (!zv_shaders::isColour8(cube) || cube->textureType() != platform::gpu::TextureType::TypeCube) {
+    a.fail(std::string(name) + ": needs an 8-bit RGBA or BGRA cube");
+    return nullptr;
+  }
+  if (rows.targets.empty() || !zv_shaders::isColour8(rows.targets[0].texture)) {
+    a.fail(std::string(name) + ": needs an 8-bit RGBA or BGRA target");
+    return nullptr;
+  }
+  return cube;
+}
+
 template <class Direction>
 void drawFromCube(const ArgumentTable& a, const FragmentRows& rows, const char* name, Direction direction) {
-  const Texture* cube = a.texture(0);
-  if (!zv_shaders::isColour8(cube) || cube->textureType() != platform::gpu::TextureType::TypeCube)
-    return a.fail(std::string(name) + ": needs an 8-bit RGBA or BGRA cube");
-  if (rows.targets.empty() || !zv_shaders::isColour8(rows.targets[0].texture))
-    return a.fail(std::string(name) + ": needs an 8-bit RGBA or BGRA target");
+  const Texture* cube = cubeAndTarget(a, rows, name);
+  if (!cube) return;
   const PunchBlock* block = a.as<PunchBlock>(2);
   if (!block) return a.fail(std::string(name) + ": needs the punch uniforms at buffer 2");
   const bool swap = cube->pixelFormat() != rows.targets[0].texture->pixelFormat();
@@ -125,6 +139,47 @@ platform::simd_float3 sphereDirection(const PunchBlock&, float u, float v) {
   return {std::cos(latitude) * std::sin(longitude), std::sin(latitude), std::cos(latitude) * std::cos(longitude)};
 }
 
+// The motion-blur block as the punch render writes it: up to 33 samples of field of view and
+// camera rotation; every sample is turned by its own rotation.
+struct MotionBlurBlock {
+  float fovs[33];
+  float padding0[3];
+  platform::simd_float4x4 cameraRotations[33];
+  int32_t sampleCount;
+  float rangeX, rangeY;
+  bool erpOutput, eacOutput, nonIdentity;
+};
+static_assert(sizeof(MotionBlurBlock) == 2272 && offsetof(MotionBlurBlock, sampleCount) == 2256);
+
+// The mean of the samples' views, rounded; a count outside 1 … 33 is held to it.
+template <class Direction>
+void drawFromCubeMotionBlur(const ArgumentTable& a, const FragmentRows& rows, const char* name, Direction direction) {
+  const Texture* cube = cubeAndTarget(a, rows, name);
+  if (!cube) return;
+  const MotionBlurBlock* block = a.as<MotionBlurBlock>(2);
+  if (!block) return a.fail(std::string(name) + ": needs the motion-blur uniforms at buffer 2");
+  const int32_t count = std::clamp(block->sampleCount, 1, 33);
+  const bool swap = cube->pixelFormat() != rows.targets[0].texture->pixelFormat();
+  PunchBlock sample{};
+  sample.rangeX = block->rangeX;
+  sample.rangeY = block->rangeY;
+  for (uint32_t y = rows.firstRow; y < rows.endRow; ++y) {
+    uint8_t* out = rows.targets[0].row(y);
+    for (uint32_t x = 0; x < rows.width; ++x) {
+      const float u = rows.u0 + rows.dudx * x + rows.dudy * y, v = rows.v0 + rows.dvdx * x + rows.dvdy * y;
+      uint32_t sum[3] = {};
+      for (int32_t i = 0; i < count; ++i) {
+        sample.fov = block->fovs[i];
+        const uint8_t* texel = cubeTexel(*cube, rotate(block->cameraRotations[i], direction(sample, u, v)));
+        for (int c = 0; c < 3; ++c) sum[c] += texel[c];
+      }
+      const uint8_t mean[4] = {uint8_t((sum[0] + count / 2) / count), uint8_t((sum[1] + count / 2) / count),
+                               uint8_t((sum[2] + count / 2) / count), 255};
+      copyRow(mean, out + 4 * x, 1, swap);
+    }
+  }
+}
+
 const platform::gpu::ShaderLibraryRegistry::Registration kPunchFunctions(
     kZVShaderLibraryBundle,
     {
@@ -139,6 +194,14 @@ const platform::gpu::ShaderLibraryRegistry::Registration kPunchFunctions(
         Function::fragment("postExportFromCube",
                            [](const ArgumentTable& a, const FragmentRows& r) {
                              drawFromCube(a, r, "postExportFromCube", sphereDirection);
+                           }),
+        Function::fragment("postRenderFromCubeMotionBlur",
+                           [](const ArgumentTable& a, const FragmentRows& r) {
+                             drawFromCubeMotionBlur(a, r, "postRenderFromCubeMotionBlur", punchDirection);
+                           }),
+        Function::fragment("postExportFromCubeMotionBlur",
+                           [](const ArgumentTable& a, const FragmentRows& r) {
+                             drawFromCubeMotionBlur(a, r, "postExportFromCubeMotionBlur", sphereDirection);
                            }),
     });
 

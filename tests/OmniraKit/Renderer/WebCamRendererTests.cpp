@@ -25,7 +25,7 @@ constexpr int kHeight = 8;
 // chroma, so the picture is exactly black and white after conversion.
 bool white(int x, int y) { return (x >= 4 && x < 10 && y >= 2 && y < 6) || (x == 13 && y == 1); }
 
-SampleBufferPtr frame(int width, int height) {
+SampleBufferPtr frame(int width, int height, bool blank = false) {
   platform::media::PixelBufferAttributes attributes;
   attributes.width = width;
   attributes.height = height;
@@ -34,9 +34,9 @@ SampleBufferPtr frame(int width, int height) {
     uint8_t* row = image->baseAddress() + size_t(y) * image->bytesPerRow();
     for (int x = 0; x < width; x += 2) {
       row[2 * x] = 128;
-      row[2 * x + 1] = white(x, y) ? 235 : 16;
+      row[2 * x + 1] = !blank && white(x, y) ? 235 : 16;
       row[2 * x + 2] = 128;
-      row[2 * x + 3] = white(x + 1, y) ? 235 : 16;
+      row[2 * x + 3] = !blank && white(x + 1, y) ? 235 : 16;
     }
   }
   auto format = platform::media::VideoFormatDescription::createForImageBuffer(*image);
@@ -139,6 +139,21 @@ TEST_F(WebCamRendererTest, EachTickAfterAFrameDeliversItsSobelImage) {
     tick();
     ASSERT_TRUE(platform::DispatchQueue::runMainUntil([&] { return receiver->count() == n && settled(); }));
     EXPECT_EQ(receiver->frameAt(n - 1), golden);
+  }
+}
+
+// Converted frames reuse their memory once the renderer has let go of them: frames that take
+// turns still each come out as their own edge image.
+TEST_F(WebCamRendererTest, FramesTakingTurnsEachGiveTheirOwnEdgeImage) {
+  const std::vector<uint8_t> golden = goldenSobel();
+  std::vector<uint8_t> black(golden.size(), 0);
+  for (size_t i = 3; i < black.size(); i += 4) black[i] = 255;
+  for (size_t n = 1; n <= 6; ++n) {
+    const bool blank = n % 2 == 0;
+    provider->updateSampleBuffers({frame(kWidth, kHeight, blank)});
+    tick();
+    ASSERT_TRUE(platform::DispatchQueue::runMainUntil([&] { return receiver->count() == n && settled(); }));
+    EXPECT_EQ(receiver->frameAt(n - 1), blank ? black : golden) << n;
   }
 }
 

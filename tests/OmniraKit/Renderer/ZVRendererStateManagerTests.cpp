@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <thread>
 
 #include "OmniraKit/Renderer/Kernels/ZVAdditionKernel.h"
@@ -13,6 +14,7 @@
 #include "OmniraKit/Renderer/ZVRendererOptionsState.h"
 #include "RendererTestBed.h"
 #include "ShaderDoubles.h"
+#include "platform/foundation/TestFolder.h"
 
 namespace {
 
@@ -148,6 +150,32 @@ TEST(ZVRendererStateManager, WithoutAGPUStateNoPipelineIsBuilt) {
   EXPECT_FALSE(manager->erpYCbCrToCubePipelineState());
   EXPECT_EQ(manager->destination()->type(), ZVRendererDestinationTypeLayer);
   EXPECT_TRUE(manager->inputBundle()->eacOverlapScales().isNull());
+}
+
+TEST(ZVRendererStateManager, DebugDirectoryIsNamedAfterTheLocalDateInDocuments) {
+  platform::testing::TestFolder folder;
+  platform::testing::ScopedEnv docs("XDG_DOCUMENTS_DIR", (folder / "deep/Docs").c_str());
+  auto manager = ZVRendererStateManager::create(nullptr, nullptr, nullptr, nullptr);
+  EXPECT_TRUE(manager->debugOutputDirectory().empty());
+  std::tm date{};
+  date.tm_year = 2026 - 1900;
+  date.tm_mon = 2;
+  date.tm_mday = 7;
+  date.tm_hour = 9;
+  date.tm_min = 5;
+  date.tm_sec = 3;
+  date.tm_isdst = -1;
+  const auto when = std::chrono::system_clock::from_time_t(std::mktime(&date));
+  EXPECT_FALSE(manager->createNewDebugDirectory(when));
+  EXPECT_EQ(manager->debugOutputDirectory(), folder / "deep/Docs/DebugOutput_03-07-2026_09:05:03");
+  EXPECT_TRUE(std::filesystem::is_directory(manager->debugOutputDirectory()));
+  // Again in the same second: the folder is there already, which is no error.
+  EXPECT_FALSE(manager->createNewDebugDirectory(when));
+  // A file where Documents should be: the error comes back, the path is still remembered.
+  folder.write("file", "x");
+  platform::testing::ScopedEnv blocked("XDG_DOCUMENTS_DIR", (folder / "file").c_str());
+  EXPECT_TRUE(manager->createNewDebugDirectory(when));
+  EXPECT_EQ(manager->debugOutputDirectory(), folder / "file/DebugOutput_03-07-2026_09:05:03");
 }
 
 TEST(ZVRendererStateManager, ARenderTextureTakesOverThePooledTextureAndGivesItBack) {

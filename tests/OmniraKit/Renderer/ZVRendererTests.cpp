@@ -104,6 +104,21 @@ struct Bed {
   std::shared_ptr<ZVRendererStateManager> manager;
 };
 
+// A full-range Y/CbCr equirectangular picture, grey 40 in its west half and 200 in its east half.
+PixelBufferPtr halvesPicture() {
+  platform::media::PixelBufferAttributes a;
+  a.pixelFormatType = platform::media::kPixelFormatType420YpCbCr8BiPlanarFullRange;
+  a.width = kSize;
+  a.height = kSize;
+  PixelBufferPtr frame = platform::media::PixelBuffer::create(a);
+  for (int y = 0; y < kSize; ++y)
+    for (int x = 0; x < kSize; ++x)
+      frame->baseAddressOfPlane(0)[y * frame->bytesPerRowOfPlane(0) + x] = x < kSize / 2 ? 40 : 200;
+  for (int y = 0; y < kSize / 2; ++y)
+    std::memset(frame->baseAddressOfPlane(1) + y * frame->bytesPerRowOfPlane(1), 128, kSize);
+  return frame;
+}
+
 bool is(const platform::ErrorPtr& e, std::string_view domain, int64_t code) { return e && e->is(domain, code); }
 
 TEST(ZVRenderer, ANewFrameOnAPixelBufferDestinationIsStitchedAndRenderedInOnePass) {
@@ -228,15 +243,7 @@ TEST(ZVRenderer, FlatRGBInputOfAnotherSizeFailsThePassInsteadOfRenderingThePool)
 // back to an equirectangular picture, the west half dark and the east half light.
 TEST(ZVRenderer, AnEquirectangularPictureComesBackThroughTheCube) {
   Bed bed(nullptr, ZVRendererOutputProjectionEquirectangular, 4);
-  platform::media::PixelBufferAttributes a;
-  a.pixelFormatType = platform::media::kPixelFormatType420YpCbCr8BiPlanarFullRange;
-  a.width = kSize;
-  a.height = kSize;
-  PixelBufferPtr frame = platform::media::PixelBuffer::create(a);
-  for (int y = 0; y < kSize; ++y)
-    for (int x = 0; x < kSize; ++x) frame->baseAddressOfPlane(0)[y * frame->bytesPerRowOfPlane(0) + x] = x < kSize / 2 ? 40 : 200;
-  for (int y = 0; y < kSize / 2; ++y) std::memset(frame->baseAddressOfPlane(1) + y * frame->bytesPerRowOfPlane(1), 128, kSize);
-  bed.source->frame = frame;
+  bed.source->frame = halvesPicture();
   bed.source->hasNew = true;
   EXPECT_FALSE(bed.renderer->renderWithPunchState(nullptr));
   ASSERT_TRUE(bed.waitSettled());
@@ -247,6 +254,29 @@ TEST(ZVRenderer, AnEquirectangularPictureComesBackThroughTheCube) {
   for (int y = 2; y < kSize - 2; ++y) {
     EXPECT_EQ(grey(1, y), 40) << y;
     EXPECT_EQ(grey(kSize - 2, y), 200) << y;
+  }
+}
+
+// Two samples, the second turned half way round: the halves trade places, so the mean of the
+// two views is the mean of the two halves everywhere.
+TEST(ZVRenderer, AMotionBlurredExportIsTheMeanOfItsSamples) {
+  for (const uint64_t projection : {uint64_t{ZVRendererOutputProjectionEquirectangular}, uint64_t{0}}) {
+    Bed bed(nullptr, projection, 4);
+    bed.source->frame = halvesPicture();
+    bed.source->hasNew = true;
+    platform::simd_float4x4 halfTurn = identity();
+    halfTurn.columns[0][0] = -1;
+    halfTurn.columns[2][2] = -1;
+    ZVRendererPunch punch;
+    punch.setMotion({{identity(), 1.2f}, {halfTurn, 1.2f}}, 2, 1);
+    EXPECT_FALSE(bed.renderer->renderWithPunchState(&punch));
+    ASSERT_TRUE(bed.waitSettled());
+    ASSERT_EQ(bed.source->returnedCount(), 1u);
+    ASSERT_FALSE(bed.source->returned[0].second) << platform::describeError(bed.source->returned[0].second);
+    const PixelBufferPtr out = bed.source->returned[0].first;
+    for (int y = 2; y < kSize - 2; ++y)
+      for (const int x : {1, kSize / 2 - 1, kSize - 2})
+        EXPECT_EQ(out->baseAddress()[y * out->bytesPerRow() + 4 * x + 1], 120) << projection << " " << x << "," << y;
   }
 }
 

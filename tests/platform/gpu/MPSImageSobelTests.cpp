@@ -26,7 +26,9 @@ uint8_t golden(const std::vector<uint8_t>& in, int w, int h, int x, int y, int c
 
 TEST(MPSImageSobel, FiltersEachChannelWithTheEdgeRepeatedAndLeavesAlphaOpaque) {
   const DevicePtr device = Device::createSystemDefault();
-  for (const auto [w, h] : {std::pair{7, 5}, std::pair{1, 1}, std::pair{2, 3}}) {
+  // Widths that take whole blocks of 32 and 16 bytes and leave tails of every kind.
+  for (const auto [w, h] : {std::pair{7, 5}, std::pair{1, 1}, std::pair{2, 3}, std::pair{67, 9}, std::pair{13, 3},
+                            std::pair{18, 4}}) {
     std::vector<uint8_t> bytes(4 * w * h);
     uint32_t seed = 12345;
     for (auto& b : bytes) b = uint8_t((seed = seed * 1103515245 + 12345) >> 16);

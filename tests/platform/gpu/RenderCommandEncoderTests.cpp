@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "platform/gpu/Device.h"
 #include "platform/gpu/ShaderLibraryRegistry.h"
 #include "tests/platform/gpu/GPUTestSupport.h"
@@ -112,6 +114,26 @@ TEST_F(GPURenderPass, ClearsToItsColourBeforeDrawing) {
   buffer->waitUntilCompleted();
   EXPECT_EQ(target->row(1)[4], 166);  // 0.65 × 255 rounded
   EXPECT_EQ(target->row(1)[7], 255);
+
+  // Every texel of every row, for widths that are no power of two and texels of 4 and 8 bytes.
+  for (const auto [format, width, height] : {std::tuple{PixelFormat::RGBA8Unorm, 7u, 3u},
+                                             std::tuple{PixelFormat::RGBA16Unorm, 5u, 2u}}) {
+    TexturePtr t = gputest::texture2D(format, width, height);
+    pass.colorAttachments[0].texture = t;
+    pass.colorAttachments[0].clearColor = {0.25, 0.5, 0.75, 1.0};
+    CommandBufferPtr b = queue_->commandBuffer();
+    b->renderCommandEncoder(&pass)->endEncoding();
+    b->commit();
+    b->waitUntilCompleted();
+    for (uint32_t y = 0; y < height; ++y)
+      for (uint32_t x = 0; x < width; ++x) {
+        const auto v = gputest::texel(*t, x, y);
+        EXPECT_NEAR(v.x, 0.25f, 0.003f) << x << "," << y;
+        EXPECT_NEAR(v.y, 0.5f, 0.003f) << x << "," << y;
+        EXPECT_NEAR(v.z, 0.75f, 0.003f) << x << "," << y;
+        EXPECT_EQ(v.w, 1.0f) << x << "," << y;
+      }
+  }
 }
 
 TEST_F(GPURenderPass, DrawsThatCannotRunFailTheirBuffer) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -56,6 +57,46 @@ TEST(PixelTransferSession, TwoVuyBecomesBGRAWithinOneStepOfTheFormula) {
   const uint8_t* first = out->baseAddress();
   EXPECT_EQ(first[0] + first[1] + first[2], 0);
   EXPECT_EQ(first[4] & first[5] & first[6], 255);
+}
+
+// Every Cb, Cr pair (Cb across, Cr down) with lumas sweeping the whole range, in rows whose pair
+// count leaves a tail after whole blocks of eight: every pixel equals the 8-bit fixed-point
+// formula, whichever way the row was converted.
+TEST(PixelTransferSession, TwoVuyIsTheFixedPointFormulaForEveryChromaPair) {
+  constexpr int kPairs = 263, kRows = 256;
+  const PixelBufferPtr in = make(kPixelFormatType422YpCbCr8, 2 * kPairs, kRows);
+  const PixelBufferPtr out = make(kPixelFormatType32BGRA, 2 * kPairs, kRows);
+  const auto lumas = [](int row, int pair) {
+    return std::pair<int, int>{(pair * 7 + row * 3) & 255, (pair * 13 + row * 5 + 101) & 255};
+  };
+  for (int row = 0; row < kRows; ++row)
+    for (int pair = 0; pair < kPairs; ++pair) {
+      uint8_t* p = in->baseAddress() + row * in->bytesPerRow() + 4 * pair;
+      const auto [y0, y1] = lumas(row, pair);
+      p[0] = uint8_t(pair & 255);
+      p[1] = uint8_t(y0);
+      p[2] = uint8_t(row);
+      p[3] = uint8_t(y1);
+    }
+  ASSERT_EQ(PixelTransferSession().transferImage(in.get(), out.get()), kPixelTransferNoErr);
+  const auto clamp = [](int v) { return std::clamp(v, 0, 255); };
+  int wrong = 0;
+  for (int row = 0; row < kRows; ++row)
+    for (int pair = 0; pair < kPairs; ++pair) {
+      const int cb = (pair & 255) - 128, cr = row - 128;
+      const auto [y0, y1] = lumas(row, pair);
+      const uint8_t* p = out->baseAddress() + row * out->bytesPerRow() + 8 * pair;
+      for (int half = 0; half < 2; ++half) {
+        const int l = 298 * ((half ? y1 : y0) - 16);
+        const int expected[4] = {clamp((l + 516 * cb + 128) >> 8), clamp((l - 100 * cb - 208 * cr + 128) >> 8),
+                                 clamp((l + 409 * cr + 128) >> 8), 255};
+        for (int c = 0; c < 4; ++c)
+          if (p[4 * half + c] != expected[c] && ++wrong <= 5)
+            ADD_FAILURE() << "row " << row << " pair " << pair << " pixel " << half << " channel " << c << ": "
+                          << int(p[4 * half + c]) << " != " << expected[c];
+      }
+    }
+  EXPECT_EQ(wrong, 0);
 }
 
 TEST(PixelTransferSession, RefusesOtherSizesAndFormats) {
