@@ -29,30 +29,6 @@ ErrorPtr writerError(const std::string& message, ErrorPtr underlying = nullptr) 
 
 using PacketPtr = AVPacketPtr;
 
-int writeToFile(void* opaque, uint8_t* data, int size) {
-  const int fd = *static_cast<int*>(opaque);
-  int done = 0;
-  while (done < size) {
-    const ssize_t wrote = ::write(fd, data + done, static_cast<size_t>(size - done));
-    if (wrote < 0) {
-      if (errno == EINTR) continue;
-      return AVERROR(errno);
-    }
-    done += static_cast<int>(wrote);
-  }
-  return size;
-}
-
-int64_t seekInFile(void* opaque, int64_t offset, int whence) {
-  const int fd = *static_cast<int*>(opaque);
-  if (whence == AVSEEK_SIZE) {
-    struct stat facts {};
-    return ::fstat(fd, &facts) == 0 ? static_cast<int64_t>(facts.st_size) : AVERROR(errno);
-  }
-  const off_t at = ::lseek(fd, static_cast<off_t>(offset), whence & ~AVSEEK_FORCE);
-  return at < 0 ? AVERROR(errno) : static_cast<int64_t>(at);
-}
-
 }  // namespace
 
 struct AssetWriter::Muxer {
@@ -139,7 +115,7 @@ bool AssetWriter::startWriting() {
     }
     constexpr int kBufferSize = 1 << 16;
     auto* buffer = static_cast<uint8_t*>(av_malloc(kBufferSize));
-    muxer_->context->pb = buffer ? avio_alloc_context(buffer, kBufferSize, 1, &muxer_->fd, nullptr, writeToFile, seekInFile) : nullptr;
+    muxer_->context->pb = buffer ? avio_alloc_context(buffer, kBufferSize, 1, &muxer_->fd, nullptr, writeToFileDescriptor, seekInFileDescriptor) : nullptr;
     if (!muxer_->context->pb) {
       av_free(buffer);
       failLocked(writerError("out of memory"));

@@ -26,6 +26,11 @@ struct AVFrameFree {
 };
 using AVFramePtr = std::unique_ptr<AVFrame, AVFrameFree>;
 
+// AVIO callbacks over a file descriptor held at `opaque` (an int*): the whole buffer written,
+// EINTR retried; seeks, and the size for AVSEEK_SIZE.
+int writeToFileDescriptor(void* opaque, uint8_t* data, int size);
+int64_t seekInFileDescriptor(void* opaque, int64_t offset, int whence);
+
 // FFmpeg's text for an error code.
 std::string describeAVError(int error);
 
