@@ -45,7 +45,7 @@ void ZVSphericalStitcherExporter::setupKeyframedRange() {
     // Rounded to the nearest: 2 s at 30 frames per second add 60 frames (a float floor gives 59).
     exportShiftedFrames_ = framesInSeconds(shift, frameRate_);
     const float step = 1.0f / frameRate_;
-    videoPresentationStep_ = Time::make(static_cast<int64_t>(step * 1000000000.0f), 1000000000);
+    videoPresentationStep_ = Time::make(static_cast<int64_t>(static_cast<double>(step) * 1e9), 1000000000);
   }
   const auto audio = audioSourceAsset();
   if (!audio || audio->tracksWithMediaType(platform::media::MediaType::Audio).empty() || !(shift > 0)) {

@@ -342,8 +342,8 @@ class ZVSphericalStitcherExporter : public ZVPixelBufferProvider,
   std::atomic<bool> ended_{false};
 
   // The pause flags: on loopQueue.
-  bool paused_ = false;
-  bool loopStopped_ = false;
+  std::atomic<bool> paused_{false};
+  std::atomic<bool> loopStopped_{false};
 
   // The client handlers, taken together by the one failure path.
   mutable std::mutex handlersMutex_;
