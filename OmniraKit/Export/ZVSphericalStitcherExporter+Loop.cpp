@@ -342,11 +342,10 @@ void ZVSphericalStitcherExporter::render() {
       if (!samples.empty() && count > 0) {
         std::vector<ZVRendererMotionSample> motion;
         motion.reserve(samples.size());
+        // The player hands its samples back already turned for a portrait aspect, so each
+        // sample ends up turned once, like the single view.
         for (const auto& sample : samples) {
-          // Every sample gets the portrait turn the single view gets.
-          simd_float4x4 m = simdFromGLK(sample.cameraRotation);
-          if (writerInPortrait_) m = portraitTurn(m);
-          motion.push_back(ZVRendererMotionSample{m, sample.fov});
+          motion.push_back(ZVRendererMotionSample{simdFromGLK(sample.cameraRotation), sample.fov});
         }
         rendererPunch_->setMotion(motion, count, writerAspectRatio_);
         renderPunch(*rendererPunch_);

@@ -258,12 +258,25 @@ class ZVSphericalStitcherExporterTest : public ::testing::Test {
     return path;
   }
   static platform::Bytes keyframingState(double start, double end, KeyframingAspectRatio aspect = {},
-                                         std::vector<std::pair<double, double>> moments = {}) {
+                                         std::vector<std::pair<double, double>> moments = {}, bool motionBlur = false) {
     auto player = KeyframingPlayer::initWithStartTime(sec(start), sec(end), sec(start), 0, aspect);
     for (const auto& [at, length] : moments) player->addMomentForTimeRange(TimeRange::make(sec(at), sec(length)));
+    if (motionBlur) {
+      player->addKeyframeAtPresentationTime(sec(start), 80, platform::GLKMatrix4Identity);
+      player->addKeyframeAtPresentationTime(sec(end), 100, platform::GLKMatrix4MakeRotation(1.0f, 0, 1, 0));
+      player->updateAllKeyframeTransitionsToMotionBlurEnabled(true);
+    }
     return player->getCurrentStateData().value_or(platform::Bytes{});
   }
   platform::URL out(const std::string& name) const { return platform::URL::fileURL(folder / name); }
+  // A movie export at a small size in H.264, so the tests stay quick.
+  static std::shared_ptr<Exporter> movie(std::shared_ptr<ZVSphericalAssetProviderProtocol> provider, const platform::URL& url,
+                                         platform::ByteView state = {}) {
+    const platform::Value size = platform::Value::dictionary({{"width", 128}, {"height", 64}});
+    return Exporter::initWithSphericalAssetProvider(
+        std::move(provider), Exporter::wholeClip(), 0, url,
+        platform::Value::dictionary({{kZVSphericalStitcherExporterVideoExportSizeKey, size}}), state);
+  }
 
   static inline std::filesystem::path withSound_, withoutSound_;
   static inline bool available_ = false;
@@ -428,7 +441,7 @@ std::unique_ptr<LoopRun> startLoop(std::shared_ptr<Exporter> exporter, int frame
 }
 
 TEST_F(ZVSphericalStitcherExporterTest, APlainExportFinishesAtTheLastFrameWithSphericalMetadata) {
-  auto run = startLoop(Exporter::initWithSphericalAssetProvider(video(withoutSound_), out("plain.mov")), 12);
+  auto run = startLoop(movie(video(withoutSound_), out("plain.mov")), 12);
   run->exporter->startStitchingWithProgressHandler(run->reports.progressHandler());
   const auto end = run->reports.end();
   ASSERT_TRUE(end);
@@ -450,7 +463,7 @@ TEST_F(ZVSphericalStitcherExporterTest, APlainExportFinishesAtTheLastFrameWithSp
 }
 
 TEST_F(ZVSphericalStitcherExporterTest, APlainExportShortOfTheReadersLastFrameFailsWith323AndRemovesItsMovie) {
-  auto run = startLoop(Exporter::initWithSphericalAssetProvider(video(withoutSound_), out("short.mov")), 6);
+  auto run = startLoop(movie(video(withoutSound_), out("short.mov")), 6);
   run->reader->reportedLastFrame = 9;
   run->exporter->startStitchingWithProgressHandler(run->reports.progressHandler());
   const auto end = run->reports.end();
@@ -483,7 +496,7 @@ TEST_F(ZVSphericalStitcherExporterTest, AMissingBufferBeforeTheEndFailsWith115Na
     auto provider = video(withoutSound_);
     provider->setNumberOfPixelBuffers(c.buffers);
     provider->setAssetProjection(c.projection);
-    auto run = startLoop(Exporter::initWithSphericalAssetProvider(provider, out("missing.mov")), 5);
+    auto run = startLoop(movie(provider, out("missing.mov")), 5);
     run->reader->missingAt = 3;
     run->reader->pairMissingFirst = c.missingFirst;
     run->reader->pairMissingSecond = c.missingSecond;
@@ -497,7 +510,7 @@ TEST_F(ZVSphericalStitcherExporterTest, AMissingBufferBeforeTheEndFailsWith115Na
 }
 
 TEST_F(ZVSphericalStitcherExporterTest, ARendererThatHandsBackAnErrorFailsTheExportWithIt) {
-  auto run = startLoop(Exporter::initWithSphericalAssetProvider(video(withoutSound_), out("broken.mov")), 10);
+  auto run = startLoop(movie(video(withoutSound_), out("broken.mov")), 10);
   std::weak_ptr<FakeRenderer> renderer = run->renderer;
   run->renderer->duringPass = [renderer](int pass) {
     if (pass != 4) return;
@@ -515,7 +528,7 @@ TEST_F(ZVSphericalStitcherExporterTest, ARendererThatHandsBackAnErrorFailsTheExp
 }
 
 TEST_F(ZVSphericalStitcherExporterTest, APauseAskedMidFrameTakesEffectAfterTheAppendAndResumeGoesOn) {
-  auto run = startLoop(Exporter::initWithSphericalAssetProvider(video(withoutSound_), out("paused.mov")), 8);
+  auto run = startLoop(movie(video(withoutSound_), out("paused.mov")), 8);
   std::weak_ptr<Exporter> weak = run->exporter;
   run->renderer->duringPass = [weak](int pass) {
     if (const auto exporter = weak.lock(); exporter && pass == 3) exporter->pause();
@@ -537,7 +550,7 @@ TEST_F(ZVSphericalStitcherExporterTest, APauseAskedMidFrameTakesEffectAfterTheAp
 }
 
 TEST_F(ZVSphericalStitcherExporterTest, ACancelReportsOnceWith499AndRemovesThePartialMovie) {
-  auto run = startLoop(Exporter::initWithSphericalAssetProvider(video(withoutSound_), out("cancel.mov")), 50);
+  auto run = startLoop(movie(video(withoutSound_), out("cancel.mov")), 50);
   std::weak_ptr<Exporter> weak = run->exporter;
   run->renderer->duringPass = [weak](int pass) {
     const auto exporter = weak.lock();
@@ -557,7 +570,7 @@ TEST_F(ZVSphericalStitcherExporterTest, ACancelReportsOnceWith499AndRemovesThePa
 }
 
 TEST_F(ZVSphericalStitcherExporterTest, WithBothHandlersOnlyTheProgressHandlerHearsTheEnd) {
-  auto run = startLoop(Exporter::initWithSphericalAssetProvider(video(withoutSound_), out("both.mov")), 4);
+  auto run = startLoop(movie(video(withoutSound_), out("both.mov")), 4);
   Reports counting;
   // The counting handler is stored first; the progress handler's start then runs the export.
   run->exporter->startStitchingWithCompletionHandler(counting.countingHandler());
@@ -565,6 +578,60 @@ TEST_F(ZVSphericalStitcherExporterTest, WithBothHandlersOnlyTheProgressHandlerHe
   const auto end = run->reports.end();
   ASSERT_TRUE(end);
   EXPECT_EQ(counting.finishedCount(), 0u);
+}
+
+TEST_F(ZVSphericalStitcherExporterTest, ATimeRemappedExportEndsWithinFiveFramesOfItsTotalElseFailsWith322) {
+  // 54 frames read and 30 held, then the reader ends, counting frames it never delivered.
+  for (const auto& [uncounted, code] : {std::pair{5, 0}, std::pair{6, 322}}) {
+    SCOPED_TRACE(uncounted);
+    auto run = startLoop(movie(video(withoutSound_), out("held.mov"), keyframingState(0, 2, {}, {{0.5, 1}})), 54);
+    run->reader->reportedLastFrame = 54 + uncounted;
+    run->exporter->startStitchingWithProgressHandler(run->reports.progressHandler());
+    const auto end = run->reports.end();
+    ASSERT_TRUE(end);
+    EXPECT_EQ(end->error ? end->error->code() : 0, code);
+    EXPECT_EQ(end->frame, 84);
+  }
+}
+
+TEST_F(ZVSphericalStitcherExporterTest, EveryMotionBlurSampleOfAPortraitExportIsTurnedOnce) {
+  // The same keyframes exported upright and lying: every sample differs by the turn alone.
+  std::vector<ZVRendererPunchData> punches[2];
+  for (int portrait = 0; portrait < 2; ++portrait) {
+    auto run = startLoop(movie(video(withoutSound_), out("blur.mov"),
+                               keyframingState(0, 2, KeyframingAspectRatio{3, portrait == 1}, {}, true)),
+                         4);
+    run->exporter->startStitchingWithProgressHandler(run->reports.progressHandler());
+    const auto end = run->reports.end();
+    ASSERT_TRUE(end);
+    ASSERT_FALSE(end->error) << end->error->localizedDescription();
+    std::lock_guard lock(run->renderer->mutex);
+    punches[portrait] = run->renderer->punches;
+  }
+  ASSERT_EQ(punches[0].size(), 4u);
+  ASSERT_EQ(punches[1].size(), 4u);
+  for (size_t p = 0; p < 4; ++p) {
+    const auto& upright = punches[0][p];
+    const auto& turned = punches[1][p];
+    ASSERT_GT(upright.sampleCount, 1);
+    ASSERT_EQ(turned.sampleCount, upright.sampleCount);
+    for (int i = 0; i < upright.sampleCount; ++i) {
+      for (int r = 0; r < 4; ++r) {
+        EXPECT_NEAR(turned.cameraRotations[i].columns[0][r], -upright.cameraRotations[i].columns[1][r], 1e-5);
+        EXPECT_NEAR(turned.cameraRotations[i].columns[1][r], upright.cameraRotations[i].columns[0][r], 1e-5);
+      }
+    }
+  }
+}
+
+TEST_F(ZVSphericalStitcherExporterTest, TheRealRendererStitchesAMovieThroughTheExporter) {
+  auto exporter = movie(video(withoutSound_), out("rendered.mov"));
+  Reports reports;
+  exporter->startStitchingWithProgressHandler(reports.progressHandler());
+  const auto end = reports.end();
+  ASSERT_TRUE(end);
+  ASSERT_FALSE(end->error) << end->error->localizedDescription();
+  EXPECT_EQ(end->frame, 60);
 }
 
 // ---- Stills, previews and what a failure leaves.
@@ -614,7 +681,7 @@ TEST_F(ZVSphericalStitcherExporterTest, AStillIsWrittenAsASphericalJPEGAndThumbn
 TEST_F(ZVSphericalStitcherExporterTest, APreviewTouchesNoFileAtTheOutputPath) {
   const auto path = folder / "keep.mov";
   testsupport::WriteFileBytes(path, {9, 9});
-  auto exporter = Exporter::initWithSphericalAssetProvider(video(withoutSound_), platform::URL::fileURL(path));
+  auto exporter = movie(video(withoutSound_), platform::URL::fileURL(path));
   auto renderer = std::make_shared<FakeRenderer>();
   renderer->attach(exporter);
   auto reader = std::make_shared<FakeReader>();
@@ -659,7 +726,7 @@ TEST_F(ZVSphericalStitcherExporterTest, APhotoWhoseDirectorTrackGivesNoFramesFai
 TEST_F(ZVSphericalStitcherExporterTest, AMovieWithSoundKeepsItsSoundUnencodedAndASilentOneHasNone) {
   for (const auto& [source, name, sound] : {std::tuple{withSound_, "loud.mov", true}, std::tuple{withoutSound_, "quiet.mov", false}}) {
     SCOPED_TRACE(name);
-    auto exporter = Exporter::initWithSphericalAssetProvider(video(source), out(name));
+    auto exporter = movie(video(source), out(name));
     auto renderer = std::make_shared<FakeRenderer>();
     renderer->attach(exporter);
     Reports reports;
@@ -678,8 +745,7 @@ TEST_F(ZVSphericalStitcherExporterTest, AMovieWithSoundKeepsItsSoundUnencodedAnd
 TEST_F(ZVSphericalStitcherExporterTest, ATimeRemappedMovieCarriesTheSoundOfEachSectionAtItsStart) {
   // 0–2 s, a moment at 0.5 s for 1 s: the picture runs 2 s and 30 held frames; the sound plays
   // 0–0.5 s at 0 and 0.5–1.0 s of the source at 1.5 s.
-  auto exporter = Exporter::initWithSphericalAssetProvider(video(withSound_), out("remap.mov"), {},
-                                                           keyframingState(0, 2, {}, {{0.5, 1}}));
+  auto exporter = movie(video(withSound_), out("remap.mov"), keyframingState(0, 2, {}, {{0.5, 1}}));
   exporter->setTemporaryDirectory(folder.path());
   auto renderer = std::make_shared<FakeRenderer>();
   renderer->attach(exporter);
