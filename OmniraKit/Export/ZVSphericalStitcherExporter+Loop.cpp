@@ -505,7 +505,9 @@ void ZVSphericalStitcherExporter::processPixelBuffer(const PixelBufferPtr& pixel
   }
   platform::ErrorPtr error;
   if (w && w->isWriting()) {
-    error = w->appendPixelBuffer(pixelBuffer, now);
+    // Output times of remapped and photo-made movies step in nanoseconds; the movie's track takes
+    // the timescale of its first frames, and 32-bit durations at 1e9 would end after 4.3 s.
+    error = w->appendPixelBuffer(pixelBuffer, useProgressCallUpdate() ? now.convertScale(90000) : now);
   } else {
     error = makeError(501, "Error occured during export.");
   }

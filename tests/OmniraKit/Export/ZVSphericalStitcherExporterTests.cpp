@@ -415,6 +415,20 @@ TEST_F(ZVSphericalStitcherExporterTest, AMomentInTheRangeTimeRemapsTheExportAndA
                                                                keyframingState(0, 2, {}, {{0.5, 1}}));
   EXPECT_EQ(silent->exportShiftedFrames(), 30);
   EXPECT_FALSE(silent->timeShiftRanges());
+
+  // A trim end at 1.2 s, inside the moment: the held frame repeats to the end, and the media read
+  // runs a second past the held media time (0.5 s).
+  auto player = KeyframingPlayer::initWithStateData(keyframingState(0, 2, {}, {{0.5, 1}}));
+  ASSERT_TRUE(player);
+  player->trimTimeUpdated(sec(0), true);
+  player->trimTimeUpdated(sec(1.2), false);
+  const auto trimmedState = player->getCurrentStateData();
+  ASSERT_TRUE(trimmedState);
+  const auto trimmed = Exporter::initWithSphericalAssetProvider(video(withSound_), out("t.mov"), {}, *trimmedState);
+  ASSERT_TRUE(trimmed->keyframingPlayer() && trimmed->keyframingPlayer()->validTrimRange());
+  EXPECT_TRUE(trimmed->repeatLastFrame());
+  EXPECT_NEAR(trimmed->additionalClipTimeRange().duration.seconds(), 1.5, 1e-3);
+  EXPECT_NEAR(trimmed->exportDuration().seconds(), 1.2, 1e-3);
 }
 
 // ---- The loop, with a scripted reader.
