@@ -170,16 +170,7 @@ void ZVSphericalStitcherExporter::finishWithCurrentFrame(int32_t frame, double p
     return;
   }
   if (ended_.exchange(true)) return;
-  ProgressHandler progressHandler;
-  CountingProgressHandler countingHandler;
-  {
-    std::lock_guard lock(handlersMutex_);
-    progressHandler = std::move(stitcherProgressBlock_);
-    countingHandler = std::move(oldStitcherProgressBlock_);
-    stitcherProgressBlock_ = nullptr;
-    oldStitcherProgressBlock_ = nullptr;
-    firstFrameVideoCompletionBlock_ = nullptr;
-  }
+  auto [progressHandler, countingHandler, firstFrame] = takeHandlers();
   cleanup();
   if (progressHandler) {
     progressHandler(this, frame, progress, std::move(url), std::move(thumbnail), true, nullptr);
@@ -195,36 +186,25 @@ void ZVSphericalStitcherExporter::finishWithThumbnail(Image thumbnail, Image fra
     return;
   }
   if (ended_.exchange(true)) return;
-  FirstFrameHandler handler;
-  {
-    std::lock_guard lock(handlersMutex_);
-    handler = std::move(firstFrameVideoCompletionBlock_);
-    firstFrameVideoCompletionBlock_ = nullptr;
-    stitcherProgressBlock_ = nullptr;
-    oldStitcherProgressBlock_ = nullptr;
-  }
+  const FirstFrameHandler handler = takeHandlers().firstFrame;
   cleanup();
   if (handler) handler(this, std::move(thumbnail), std::move(frame), nullptr);
 }
 
 // ---- Failure.
 
+ZVSphericalStitcherExporter::Handlers ZVSphericalStitcherExporter::takeHandlers() {
+  std::lock_guard lock(handlersMutex_);
+  Handlers taken{std::exchange(stitcherProgressBlock_, nullptr), std::exchange(oldStitcherProgressBlock_, nullptr),
+                 std::exchange(firstFrameVideoCompletionBlock_, nullptr)};
+  return taken;
+}
+
 void ZVSphericalStitcherExporter::cancel() { failWithError(makeError(kZVSphericalStitcherExporterCancelCode, "User Canceled Export.")); }
 
 void ZVSphericalStitcherExporter::failWithError(platform::ErrorPtr error) {
   if (ended_.exchange(true)) return;
-  ProgressHandler progressHandler;
-  CountingProgressHandler countingHandler;
-  FirstFrameHandler firstFrameHandler;
-  {
-    std::lock_guard lock(handlersMutex_);
-    progressHandler = std::move(stitcherProgressBlock_);
-    countingHandler = std::move(oldStitcherProgressBlock_);
-    firstFrameHandler = std::move(firstFrameVideoCompletionBlock_);
-    stitcherProgressBlock_ = nullptr;
-    oldStitcherProgressBlock_ = nullptr;
-    firstFrameVideoCompletionBlock_ = nullptr;
-  }
+  auto [progressHandler, countingHandler, firstFrameHandler] = takeHandlers();
   cancelCoordinator();
   if (const auto w = writer(); w && w->isWriting()) w->cancelWriting();
   if (!validFileWritten_) removeFilesOfThisExport();

@@ -267,6 +267,13 @@ class ZVSphericalStitcherExporter : public ZVPixelBufferProvider,
   void finishWithThumbnail(Image thumbnail, Image frame, platform::ErrorPtr error);
   void stillPath(const PixelBufferPtr& pixelBuffer);
   void makeMovieThumbnail(const PixelBufferPtr& pixelBuffer);
+  struct Handlers {
+    ProgressHandler progress;
+    CountingProgressHandler counting;
+    FirstFrameHandler firstFrame;
+  };
+  // Takes all three and clears them, in one step: whoever takes them reports the end.
+  Handlers takeHandlers();
   void failWithError(platform::ErrorPtr error);
   void cleanup();
   void cancelCoordinator();

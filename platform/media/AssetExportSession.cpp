@@ -61,17 +61,7 @@ int64_t ticks(const Time& time, AVRational base) {
 
 // The output file and its muxer.
 struct Output {
-  ~Output() {
-    if (context) {
-      if (context->pb) {
-        avio_flush(context->pb);
-        av_freep(&context->pb->buffer);
-        avio_context_free(&context->pb);
-      }
-      avformat_free_context(context);
-    }
-    if (fd >= 0) ::close(fd);
-  }
+  ~Output() { closeQuickTimeOutput(context, fd); }
   int fd = -1;
   AVFormatContext* context = nullptr;
 };
@@ -135,19 +125,8 @@ ErrorPtr AssetExportSession::exportSynchronously() {
   out.fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
   if (out.fd < 0) return exportError("can't create the movie file", Error::fromErrno(errno, path));
   RemoveUnlessFinished partial{path};
-  const AVOutputFormat* mov = av_guess_format("mov", nullptr, nullptr);
-  if (!mov || avformat_alloc_output_context2(&out.context, mov, nullptr, nullptr) < 0) {
-    return exportError("can't open the QuickTime muxer");
-  }
-  constexpr int kBufferSize = 1 << 16;
-  auto* buffer = static_cast<uint8_t*>(av_malloc(kBufferSize));
-  out.context->pb = buffer ? avio_alloc_context(buffer, kBufferSize, 1, &out.fd, nullptr, writeToFileDescriptor,
-                                                seekInFileDescriptor)
-                           : nullptr;
-  if (!out.context->pb) {
-    av_free(buffer);
-    return exportError("out of memory");
-  }
+  out.context = openQuickTimeOutput(&out.fd);
+  if (!out.context) return exportError("can't open the QuickTime muxer");
   // One output stream per kind, shaped like its first piece.
   std::map<bool, AVStream*> streams;
   for (const auto& piece : pieces) {

@@ -40,19 +40,7 @@ struct AssetWriter::Muxer {
 
   ~Muxer() { close(); }
 
-  void close() {
-    if (context) {
-      if (context->pb) {
-        avio_flush(context->pb);
-        av_freep(&context->pb->buffer);
-        avio_context_free(&context->pb);
-      }
-      avformat_free_context(context);
-      context = nullptr;
-    }
-    if (fd >= 0) ::close(fd);
-    fd = -1;
-  }
+  void close() { closeQuickTimeOutput(context, fd); }
 
   int fd = -1;
   dev_t device = 0;
@@ -108,17 +96,9 @@ bool AssetWriter::startWriting() {
   {
     std::lock_guard lock(mutex_);
     if (status_ != AssetWriterStatus::Unknown) return false;
-    const AVOutputFormat* mov = av_guess_format("mov", nullptr, nullptr);
-    if (!mov || avformat_alloc_output_context2(&muxer_->context, mov, nullptr, nullptr) < 0) {
+    muxer_->context = openQuickTimeOutput(&muxer_->fd);
+    if (!muxer_->context) {
       failLocked(writerError("can't open the QuickTime muxer"));
-      return false;
-    }
-    constexpr int kBufferSize = 1 << 16;
-    auto* buffer = static_cast<uint8_t*>(av_malloc(kBufferSize));
-    muxer_->context->pb = buffer ? avio_alloc_context(buffer, kBufferSize, 1, &muxer_->fd, nullptr, writeToFileDescriptor, seekInFileDescriptor) : nullptr;
-    if (!muxer_->context->pb) {
-      av_free(buffer);
-      failLocked(writerError("out of memory"));
       return false;
     }
     status_ = AssetWriterStatus::Writing;

@@ -2,6 +2,7 @@
 
 extern "C" {
 #include <libavformat/avio.h>
+#include <libavutil/mem.h>
 #include <libavutil/error.h>
 }
 
@@ -36,6 +37,36 @@ int64_t seekInFileDescriptor(void* opaque, int64_t offset, int whence) {
   }
   const off_t at = ::lseek(fd, static_cast<off_t>(offset), whence & ~AVSEEK_FORCE);
   return at < 0 ? AVERROR(errno) : static_cast<int64_t>(at);
+}
+
+AVFormatContext* openQuickTimeOutput(int* fd) {
+  const AVOutputFormat* mov = av_guess_format("mov", nullptr, nullptr);
+  AVFormatContext* context = nullptr;
+  if (!mov || avformat_alloc_output_context2(&context, mov, nullptr, nullptr) < 0) return nullptr;
+  constexpr int kBufferSize = 1 << 16;
+  auto* buffer = static_cast<uint8_t*>(av_malloc(kBufferSize));
+  context->pb = buffer ? avio_alloc_context(buffer, kBufferSize, 1, fd, nullptr, writeToFileDescriptor, seekInFileDescriptor)
+                       : nullptr;
+  if (!context->pb) {
+    av_free(buffer);
+    avformat_free_context(context);
+    return nullptr;
+  }
+  return context;
+}
+
+void closeQuickTimeOutput(AVFormatContext*& context, int& fd) {
+  if (context) {
+    if (context->pb) {
+      avio_flush(context->pb);
+      av_freep(&context->pb->buffer);
+      avio_context_free(&context->pb);
+    }
+    avformat_free_context(context);
+    context = nullptr;
+  }
+  if (fd >= 0) ::close(fd);
+  fd = -1;
 }
 
 std::string describeAVError(int error) {

@@ -283,6 +283,14 @@ class ZVSphericalStitcherExporterTest : public ::testing::Test {
   testsupport::TemporaryFolder folder;
 };
 
+// The whole export of `exporter` with the stand-in renderer and its own reader: the end report.
+std::optional<Report> runWithStandIn(const std::shared_ptr<Exporter>& exporter, Reports& reports) {
+  auto renderer = std::make_shared<FakeRenderer>();
+  renderer->attach(exporter);
+  exporter->startStitchingWithProgressHandler(reports.progressHandler());
+  return reports.end();
+}
+
 // ---- Set-up.
 
 TEST_F(ZVSphericalStitcherExporterTest, TheSevenModesFollowTheProviderTheDirectorTrackAndTheState) {
@@ -740,12 +748,8 @@ TEST_F(ZVSphericalStitcherExporterTest, APhotoWhoseDirectorTrackGivesNoFramesFai
 TEST_F(ZVSphericalStitcherExporterTest, AMovieWithSoundKeepsItsSoundUnencodedAndASilentOneHasNone) {
   for (const auto& [source, name, sound] : {std::tuple{withSound_, "loud.mov", true}, std::tuple{withoutSound_, "quiet.mov", false}}) {
     SCOPED_TRACE(name);
-    auto exporter = movie(video(source), out(name));
-    auto renderer = std::make_shared<FakeRenderer>();
-    renderer->attach(exporter);
     Reports reports;
-    exporter->startStitchingWithProgressHandler(reports.progressHandler());
-    const auto end = reports.end();
+    const auto end = runWithStandIn(movie(video(source), out(name)), reports);
     ASSERT_TRUE(end);
     ASSERT_FALSE(end->error) << end->error->localizedDescription();
     EXPECT_EQ(end->frame, 60);
@@ -761,11 +765,8 @@ TEST_F(ZVSphericalStitcherExporterTest, ATimeRemappedMovieCarriesTheSoundOfEachS
   // 0–0.5 s at 0 and 0.5–1.0 s of the source at 1.5 s.
   auto exporter = movie(video(withSound_), out("remap.mov"), keyframingState(0, 2, {}, {{0.5, 1}}));
   exporter->setTemporaryDirectory(folder.path());
-  auto renderer = std::make_shared<FakeRenderer>();
-  renderer->attach(exporter);
   Reports reports;
-  exporter->startStitchingWithProgressHandler(reports.progressHandler());
-  const auto end = reports.end();
+  const auto end = runWithStandIn(exporter, reports);
   ASSERT_TRUE(end);
   ASSERT_FALSE(end->error) << end->error->localizedDescription();
   const auto probed = probePackets(folder / "remap.mov", "a");
