@@ -496,7 +496,12 @@ void ZVSphericalStitcherExporter::processPixelBuffer(const PixelBufferPtr& pixel
     return;
   }
   pixelBuffer->lockBaseAddress();
-  if (!exportThumbnail_) makeMovieThumbnail(pixelBuffer);
+  bool needThumbnail;
+  {
+    std::lock_guard lock(mutex_);
+    needThumbnail = !exportThumbnail_;
+  }
+  if (needThumbnail) makeMovieThumbnail(pixelBuffer);
   const auto w = writer();
   Time now;
   {
