@@ -729,6 +729,27 @@ TEST_F(ZVSphericalStitcherExporterTest, APreviewTouchesNoFileAtTheOutputPath) {
   EXPECT_EQ(testsupport::ReadFileBytes(path), (std::vector<uint8_t>{9, 9}));
 }
 
+TEST_F(ZVSphericalStitcherExporterTest, AMovieFromAPhotoWritesSixtyFramesASecondOfItsDirectorTrack) {
+  // Three views 0.5 s apart: 1 s of track, 60 frames, each at its own output time.
+  auto exporter = movie(photo(directorTrack(3, std::nullopt, "moving.stimm")), out("framora.mov"));
+  Reports reports;
+  const auto end = runWithStandIn(exporter, reports);
+  ASSERT_TRUE(end);
+  ASSERT_FALSE(end->error) << end->error->localizedDescription();
+  EXPECT_EQ(end->frame, 60);
+  // Progress follows the written frames.
+  int32_t last = 0;
+  for (const auto& r : reports.snapshot()) {
+    if (r.finished) continue;
+    EXPECT_GE(r.frame, last);
+    last = r.frame;
+  }
+  EXPECT_EQ(last, 60);
+  const auto probed = probePackets(folder / "framora.mov", "v");
+  ASSERT_TRUE(probed.contains("packets"));
+  EXPECT_EQ(probed["packets"].size(), 60u);
+}
+
 TEST_F(ZVSphericalStitcherExporterTest, APhotoWhoseDirectorTrackGivesNoFramesFailsAtStartWith789) {
   const auto empty = directorTrack(0, std::nullopt, "empty.stimm");
   auto exporter = Exporter::initWithSphericalAssetProvider(photo(empty), out("none.mov"));
