@@ -462,8 +462,19 @@ std::unique_ptr<LoopRun> startLoop(std::shared_ptr<Exporter> exporter, int frame
   return run;
 }
 
+struct ThumbnailDelegate : ZVSphericalStitcherExporterDelegate {
+  std::atomic<int> calls{0};
+  std::optional<platform::URL> url;
+  void thumbnailAvailable(const ZVSphericalUtilities::Image& thumbnail, const platform::URL& exportURL) override {
+    if (thumbnail) url = exportURL;
+    ++calls;
+  }
+};
+
 TEST_F(ZVSphericalStitcherExporterTest, APlainExportFinishesAtTheLastFrameWithSphericalMetadata) {
   auto run = startLoop(movie(video(withoutSound_), out("plain.mov")), 12);
+  const auto delegate = std::make_shared<ThumbnailDelegate>();
+  run->exporter->setExporterDelegate(delegate);
   run->exporter->startStitchingWithProgressHandler(run->reports.progressHandler());
   const auto end = run->reports.end();
   ASSERT_TRUE(end);
@@ -471,6 +482,9 @@ TEST_F(ZVSphericalStitcherExporterTest, APlainExportFinishesAtTheLastFrameWithSp
   EXPECT_EQ(end->frame, 12);
   EXPECT_EQ(end->progress, 1.0);
   EXPECT_TRUE(end->thumbnail);
+  // The delegate hears of the thumbnail once, with the first frame.
+  EXPECT_EQ(delegate->calls, 1);
+  EXPECT_EQ(delegate->url, out("plain.mov"));
   // Progress stays at most 0.99 until the last append.
   for (const auto& r : run->reports.snapshot()) {
     if (!r.finished && r.frame < 12) EXPECT_LE(r.progress, 0.99);
