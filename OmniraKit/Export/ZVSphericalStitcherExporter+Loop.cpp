@@ -367,9 +367,23 @@ void ZVSphericalStitcherExporter::renderPunch(const ZVRendererPunch& punch) {
     std::lock_guard lock(mutex_);
     renderer = renderer_;
   }
-  // A pass that cannot start hands no buffer back: the export would wait for ever.
   if (!renderer) return;
-  if (auto error = renderer->renderWithPunchState(&punch)) failWithError(std::move(error));
+  auto error = renderer->renderWithPunchState(&punch);
+  if (!error) return;
+  // The previous pass hands its buffer back a moment before its pipeline is free again: a pass
+  // refused for a full pool is tried again shortly, for a few seconds at most.
+  const bool busy = error->domain() == kZVRendererStateManagerErrorDomain && error->code() == 3;
+  if (busy && renderRetries_ < kMaxRenderRetries) {
+    ++renderRetries_;
+    std::weak_ptr<ZVSphericalStitcherExporter> weak = weak_from_this();
+    auto copy = std::make_shared<ZVRendererPunch>(punch);
+    platform::DispatchQueue::global(platform::QueuePriority::Default)->asyncAfter(kRenderRetryDelay, [weak, copy] {
+      if (const auto self = weak.lock(); self && !self->ended_) self->renderPunch(*copy);
+    });
+    return;
+  }
+  // A pass that cannot start hands no buffer back: the export would wait for ever.
+  failWithError(std::move(error));
 }
 
 // ---- Frame slot (renderer side).
@@ -464,6 +478,7 @@ void ZVSphericalStitcherExporter::startWriterCheck() {
 
 void ZVSphericalStitcherExporter::doneWithPixelBuffer(const PixelBufferPtr& pixelBuffer, const platform::ErrorPtr& error) {
   if (ended_) return;
+  renderRetries_ = 0;
   // A pass that hands back no picture ends the export with its error; waiting would stall it.
   if (error || !pixelBuffer) {
     failWithError(error ? error : makeError(501, "Error occured during export."));

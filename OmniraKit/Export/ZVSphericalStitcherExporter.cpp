@@ -70,7 +70,7 @@ std::shared_ptr<ZVSphericalStitcherExporter> ZVSphericalStitcherExporter::initWi
   exporter->options_ = std::move(options);
   if (!keyframingState.empty()) exporter->keyframingPlayer_ = KeyframingPlayer::initWithStateData(keyframingState);
   exporter->device_ = device ? std::move(device) : platform::gpu::Device::createSystemDefault();
-  exporter->setup(keyframingState);
+  exporter->setup();
   return exporter;
 }
 
@@ -96,7 +96,7 @@ int32_t ZVSphericalStitcherExporter::framesInSeconds(double seconds, float frame
   return static_cast<int32_t>(std::lround(frames));
 }
 
-void ZVSphericalStitcherExporter::setup(platform::ByteView) {
+void ZVSphericalStitcherExporter::setup() {
   // 1–2.
   queue_ = platform::DispatchQueue::createSerial("com.exporter.main.queue");
   loopQueue_ = platform::DispatchQueue::createSerial("com.exporter.background.queue");

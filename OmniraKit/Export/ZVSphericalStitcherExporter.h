@@ -36,6 +36,7 @@
 #include "OmniraKit/Renderer/ZVRenderer.h"
 #include "OmniraKit/Renderer/ZVRendererPunch.h"
 #include "platform/dispatch/DispatchQueue.h"
+#include "platform/dispatch/Clock.h"
 #include "platform/foundation/Bytes.h"
 #include "platform/foundation/Error.h"
 #include "platform/foundation/Value.h"
@@ -59,7 +60,7 @@ inline constexpr std::string_view kZVSphericalStitcherExporterMotionBlurEnabledK
     "kZVSphericalStitcherExporterMotionBlurEnabledKey";
 inline constexpr std::string_view kZVSphericalStitcherExporterThumbnailStitchModeKey =
     "kZVSphericalStitcherExporterThumbnailStitchModeKey";
-// A dictionary {"width", "height"} of numbers.
+// A dictionary {"width", "height"} of numbers, or a platform::Size object.
 inline constexpr std::string_view kZVSphericalStitcherExporterVideoExportSizeKey =
     "kZVSphericalStitcherExporterVideoExportSizeKey";
 // Declared for clients; the exporter does not read it.
@@ -216,7 +217,7 @@ class ZVSphericalStitcherExporter : public ZVPixelBufferProvider,
 
  private:
   ZVSphericalStitcherExporter() = default;
-  void setup(platform::ByteView keyframingState);
+  void setup();
   void applyOptions();
   void setupViewSourceAndAspect();
   void setupVideoTiming();
@@ -372,4 +373,8 @@ class ZVSphericalStitcherExporter : public ZVPixelBufferProvider,
 
   platform::DispatchQueuePtr queue_, loopQueue_, pixelBufferSerialQueue_;
   std::unique_ptr<ZVRendererPunch> rendererPunch_;  // used by one render at a time
+  // Passes of the current frame refused because the renderer's pool was still full.
+  static constexpr int kMaxRenderRetries = 2500;
+  static constexpr platform::Clock::Duration kRenderRetryDelay = std::chrono::milliseconds(2);
+  std::atomic<int> renderRetries_{0};
 };
