@@ -13,7 +13,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
-#include <numbers>
 #include <optional>
 #include <string>
 
@@ -21,6 +20,8 @@
 #include "OmniraKit/AssetProviders/Files/ZVSphericalVideoAssetProvider.h"
 #include "OmniraKit/Export/ZVSphericalStitcherExporter.h"
 #include "bench/BenchmarkTiming.h"
+// The stitching tests' two equidistant lenses back to back, each filling its square picture.
+#include "tests/OmniraKit/Renderer/BackToBackLenses.h"
 
 namespace {
 
@@ -56,21 +57,6 @@ struct LensFiles {
   }
 };
 
-// Two equidistant lenses back to back, each filling its square picture.
-std::shared_ptr<ZVSphericalGeometryCalibrationProvider> backToBack() {
-  auto p = std::make_shared<ZVSphericalGeometryCalibrationProvider>();
-  p->setVersion(2);
-  LensCalibrationV2 lens;
-  lens.lensKp1 = static_cast<float>((kLens / 2.0) / (std::numbers::pi * 100 / 180));
-  lens.stretchFactor = 1;
-  lens.calibImgWidth = kLens;
-  lens.calibImgHeight = kLens;
-  p->setFrontV2Calibration(lens);
-  lens.poseangleYdeg = 180;
-  p->setBackV2Calibration(lens);
-  return p;
-}
-
 std::shared_ptr<ZVMGeoCalibration> recordedCalibration() {
   auto c = std::make_shared<ZVMGeoCalibration>();
   c->version = 2;
@@ -94,7 +80,7 @@ std::optional<std::string> exportOnce(const LensFiles& files, const std::filesys
   if (!provider) return "no provider";
   provider->setupAssets(nullptr);
   if (provider->providerError()) return provider->providerError()->localizedDescription();
-  provider->setGeoCalProvider(backToBack());
+  provider->setGeoCalProvider(backToBackLenses(2, kLens));
   const platform::Value size = platform::Value::dictionary({{"width", kWidth}, {"height", kHeight}});
   auto exporter = ZVSphericalStitcherExporter::initWithSphericalAssetProvider(
       provider, ZVSphericalStitcherExporter::wholeClip(), 0, platform::URL::fileURL(output),
