@@ -29,30 +29,6 @@ ErrorPtr writerError(const std::string& message, ErrorPtr underlying = nullptr) 
 
 using PacketPtr = AVPacketPtr;
 
-int writeToFile(void* opaque, uint8_t* data, int size) {
-  const int fd = *static_cast<int*>(opaque);
-  int done = 0;
-  while (done < size) {
-    const ssize_t wrote = ::write(fd, data + done, static_cast<size_t>(size - done));
-    if (wrote < 0) {
-      if (errno == EINTR) continue;
-      return AVERROR(errno);
-    }
-    done += static_cast<int>(wrote);
-  }
-  return size;
-}
-
-int64_t seekInFile(void* opaque, int64_t offset, int whence) {
-  const int fd = *static_cast<int*>(opaque);
-  if (whence == AVSEEK_SIZE) {
-    struct stat facts {};
-    return ::fstat(fd, &facts) == 0 ? static_cast<int64_t>(facts.st_size) : AVERROR(errno);
-  }
-  const off_t at = ::lseek(fd, static_cast<off_t>(offset), whence & ~AVSEEK_FORCE);
-  return at < 0 ? AVERROR(errno) : static_cast<int64_t>(at);
-}
-
 }  // namespace
 
 struct AssetWriter::Muxer {
@@ -64,19 +40,7 @@ struct AssetWriter::Muxer {
 
   ~Muxer() { close(); }
 
-  void close() {
-    if (context) {
-      if (context->pb) {
-        avio_flush(context->pb);
-        av_freep(&context->pb->buffer);
-        avio_context_free(&context->pb);
-      }
-      avformat_free_context(context);
-      context = nullptr;
-    }
-    if (fd >= 0) ::close(fd);
-    fd = -1;
-  }
+  void close() { closeQuickTimeOutput(context, fd); }
 
   int fd = -1;
   dev_t device = 0;
@@ -132,17 +96,9 @@ bool AssetWriter::startWriting() {
   {
     std::lock_guard lock(mutex_);
     if (status_ != AssetWriterStatus::Unknown) return false;
-    const AVOutputFormat* mov = av_guess_format("mov", nullptr, nullptr);
-    if (!mov || avformat_alloc_output_context2(&muxer_->context, mov, nullptr, nullptr) < 0) {
+    muxer_->context = openQuickTimeOutput(&muxer_->fd);
+    if (!muxer_->context) {
       failLocked(writerError("can't open the QuickTime muxer"));
-      return false;
-    }
-    constexpr int kBufferSize = 1 << 16;
-    auto* buffer = static_cast<uint8_t*>(av_malloc(kBufferSize));
-    muxer_->context->pb = buffer ? avio_alloc_context(buffer, kBufferSize, 1, &muxer_->fd, nullptr, writeToFile, seekInFile) : nullptr;
-    if (!muxer_->context->pb) {
-      av_free(buffer);
-      failLocked(writerError("out of memory"));
       return false;
     }
     status_ = AssetWriterStatus::Writing;

@@ -1,0 +1,185 @@
+// Moments of a keyframing state: the media range to read, the playing sections of the output,
+// the frames the moments add, the held-frame decision and the sound cut into the sections.
+
+#include <cmath>
+
+#include "OmniraKit/AssetProviders/Files/ZVSphericalVideoAssetProvider.h"
+#include "OmniraKit/Export/ZVSphericalStitcherExporter.h"
+#include "platform/media/AssetExportSession.h"
+#include "platform/media/MutableComposition.h"
+#include "platform/media/URLAsset.h"
+
+using platform::media::Time;
+using platform::media::TimeRange;
+
+void ZVSphericalStitcherExporter::setupKeyframedRange() {
+  const auto& player = *keyframingPlayer_;
+  Time start, end;
+  if (player.validTrimRange()) {
+    start = player.trimTimeStart();
+    end = player.trimTimeEnd();
+    const Time mediaStart = player.mediaTimeForTime(start).mediaTime;
+    const auto mediaEnd = player.mediaTimeForTime(end);
+    Time mediaEndTime = mediaEnd.mediaTime;
+    if (mediaEnd.insideMoment) {
+      repeatLastFrame_ = true;
+      mediaEndTime = mediaEndTime + Time::makeWithSeconds(1.0, 100000);
+    }
+    additionalClipTimeRange_ = TimeRange::fromTimeToTime(mediaStart, mediaEndTime);
+    if (!(additionalClipTimeRange_.duration > Time::zero())) {
+      additionalClipTimeRange_ = TimeRange::make(mediaStart, Time::makeWithSeconds(1.0, mediaStart.timescale() > 0
+                                                                                             ? mediaStart.timescale()
+                                                                                             : 100000));
+    }
+  } else {
+    start = player.startTime();
+    end = player.endTime();
+    if (player.mediaTimeForTime(end).insideMoment) repeatLastFrame_ = true;
+  }
+  exportDuration_ = end - start;
+  auto moments = keyframingPlayer_->allMomentsInOrder();
+  timeShiftRanges_ = timeShiftRangesFromMoments(moments ? &*moments : nullptr, start, end);
+  const float shift = static_cast<float>(shiftedTimeInSecondsFromTimeShiftRanges(timeShiftRanges_, exportDuration_,
+                                                                                  repeatLastFrame_));
+  if (shift > 0 && frameRate_ > 0) {
+    // Rounded to the nearest: 2 s at 30 frames per second add 60 frames (a float floor gives 59).
+    exportShiftedFrames_ = framesInSeconds(shift, frameRate_);
+    const float step = 1.0f / frameRate_;
+    videoPresentationStep_ = Time::make(static_cast<int64_t>(static_cast<double>(step) * 1e9), 1000000000);
+  }
+  const auto audio = audioSourceAsset();
+  if (!audio || audio->tracksWithMediaType(platform::media::MediaType::Audio).empty() || !(shift > 0)) {
+    timeShiftRanges_.reset();
+  }
+}
+
+std::optional<std::vector<TimeRange>> ZVSphericalStitcherExporter::timeShiftRangesFromMoments(
+    const KeyframingPlayer::Moments* moments, const Time& S, const Time& T) {
+  if (!moments || moments->empty()) return std::nullopt;
+  const auto& list = *moments;
+  const size_t count = list.size();
+  auto P = [&](size_t k) { return list[k]->presentationTime(); };
+  auto E = [&](size_t k) { return list[k]->presentationTime() + list[k]->duration(); };
+  std::vector<TimeRange> sections;
+  auto add = [&](const Time& start, const Time& duration) { sections.push_back(TimeRange::make(start, duration)); };
+
+  // The first moment that matters, and whether the start lies inside it.
+  std::optional<size_t> first;
+  bool startInside = false;
+  for (size_t k = 0; k < count; ++k) {
+    if (P(k) > S) {
+      if (P(k) < T) first = k;
+      break;
+    }
+    if (E(k) > S) {
+      first = k;
+      startInside = true;
+      break;
+    }
+  }
+  size_t k = 0;
+  if (startInside) {
+    k = *first;
+    const Time a = E(k) - S;
+    if (k + 1 < count && P(k + 1) <= T) {
+      add(a, P(k + 1) - E(k));
+      k = k + 1;
+    } else {
+      if (T > E(k)) add(a, T - E(k));
+      return sections;
+    }
+  } else {
+    if (!first) return sections;
+    k = *first;
+    add(Time::zero(), P(k) - S);
+  }
+  // At moment k.
+  for (;;) {
+    if (T <= E(k)) break;
+    const Time a = E(k) - S;
+    if (k + 1 < count && P(k + 1) < T) {
+      add(a, P(k + 1) - E(k));
+      ++k;
+    } else {
+      add(a, T - E(k));
+      break;
+    }
+  }
+  return sections;
+}
+
+double ZVSphericalStitcherExporter::shiftedTimeInSecondsFromTimeShiftRanges(
+    const std::optional<std::vector<TimeRange>>& ranges, const Time& totalDuration, bool repeatLastFrame) {
+  if (!ranges) return 0;
+  Time total = Time::zero();
+  Time lastEnd = Time::zero();
+  for (const auto& range : *ranges) {
+    if (range.start > lastEnd) total = total + (range.start - lastEnd);
+    lastEnd = range.end();
+  }
+  if (repeatLastFrame) total = total + (totalDuration - lastEnd);
+  const double seconds = total.seconds();
+  return std::isfinite(seconds) ? seconds : 0;
+}
+
+bool ZVSphericalStitcherExporter::needToFetchNewFrame() {
+  if (!keyframingPlayer_ || exportShiftedFrames_ <= 0) return true;
+  Time t, last;
+  {
+    std::lock_guard lock(mutex_);
+    t = keyframingStartTimeShift_ + currentOutputSampleTime_;
+    last = lastTextureSampleTime_;
+  }
+  const auto media = keyframingPlayer_->mediaTimeForTime(t);
+  if (repeatLastFrame_ && allFramesProcessed()) return false;
+  if (!media.insideMoment) return true;
+  return media.mediaTime > last;
+}
+
+bool ZVSphericalStitcherExporter::repeatFrameCheck() {
+  bool started;
+  {
+    std::lock_guard lock(mutex_);
+    started = firstLoopStarted_;
+  }
+  if (!started || needToFetchNewFrame()) return false;
+  std::weak_ptr<ZVSphericalStitcherExporter> weak = weak_from_this();
+  ZVSphericalUtilities::executeBlockOnBackgroundThread([weak] {
+    if (const auto self = weak.lock()) self->renderLoopRenderStep();
+  });
+  return true;
+}
+
+std::shared_ptr<platform::media::URLAsset> ZVSphericalStitcherExporter::audioSourceAsset() const {
+  const auto video = std::dynamic_pointer_cast<ZVSphericalVideoAssetProvider>(assetProvider_);
+  if (!video) return nullptr;
+  if (video->frontURL() && video->backURL()) return video->backAsset();
+  if (video->singleURL()) return video->singleAsset();
+  if (video->stitchedURL()) return video->stitchedAsset();
+  return nullptr;
+}
+
+void ZVSphericalStitcherExporter::addReframeAudio(const std::filesystem::path& writtenMovie,
+                                                  std::function<void(platform::ErrorPtr)> completion) {
+  if (!timeShiftRanges_ || timeShiftRanges_->empty()) {
+    completion(nullptr);
+    return;
+  }
+  const auto source = audioSourceAsset();
+  const auto sourceTracks = source ? source->tracksWithMediaType(platform::media::MediaType::Audio)
+                                   : std::vector<platform::media::AssetTrack>{};
+  if (sourceTracks.empty()) {
+    completion(makeError(215, "No audio track."));
+    return;
+  }
+  // The picture of the written movie whole, the sound of each playing section in turn from the
+  // source, at the section's start; the gaps stay silent.
+  auto session = platform::media::AssetExportSession::passthrough(platform::URL::fileURL(outputURL_->path()));
+  session->addVideoSegment(writtenMovie, TimeRange::make(Time::zero(), Time::positiveInfinity()), Time::zero());
+  Time cursor = outputClipTimeRange_.start.isNumeric() ? outputClipTimeRange_.start : Time::zero();
+  for (const auto& section : *timeShiftRanges_) {
+    session->addAudioSegment(source->url().path(), TimeRange::make(cursor, section.duration), section.start);
+    cursor = cursor + section.duration;
+  }
+  session->exportAsynchronously([completion = std::move(completion)](platform::ErrorPtr error) { completion(error); });
+}
