@@ -21,12 +21,6 @@ namespace {
 using platform::media::Time;
 using platform::media::TimeRange;
 
-platform::simd_float4x4 identityMatrix() {
-  platform::simd_float4x4 m{};
-  for (int i = 0; i < 4; ++i) m.columns[i][i] = 1;
-  return m;
-}
-
 }  // namespace
 
 platform::ErrorPtr ZVSphericalDataFileExporter::makeError(int64_t code, std::string_view message) {
@@ -47,8 +41,8 @@ std::shared_ptr<ZVSphericalDataFileExporter> ZVSphericalDataFileExporter::initWi
   // Only these two have a destination: any other type would read and render the whole clip and
   // then fail for want of a serializer.
   if (dataFileType != ZVSphericalDataFileTypeWarp && dataFileType != ZVSphericalDataFileTypeNadir) return nullptr;
-  std::shared_ptr<ZVSphericalDataFileExporter> exporter(new ZVSphericalDataFileExporter(std::move(outputURL)));
-  exporter->videoAssetProvider_ = std::move(provider);
+  std::shared_ptr<ZVSphericalDataFileExporter> exporter(
+      new ZVSphericalDataFileExporter(std::move(provider), std::move(outputURL)));
   exporter->options_ = std::move(options);
   exporter->device_ = std::move(device);
   exporter->dataFileType_ = dataFileType;
@@ -60,7 +54,6 @@ std::shared_ptr<ZVSphericalDataFileExporter> ZVSphericalDataFileExporter::initWi
 ZVSphericalDataFileExporter::~ZVSphericalDataFileExporter() = default;
 
 void ZVSphericalDataFileExporter::commonInit() {
-  pixelBufferSerialQueue_ = platform::DispatchQueue::createSerial("com.pixelBuffer.serialQueue");
   queue_ = platform::DispatchQueue::createSerial("com.exporter.main.queue");
   appInBackgroundQueue_ = platform::DispatchQueue::createSerial("com.exporter.background.queue");
   totalFrames_ = 0;
@@ -400,83 +393,6 @@ void ZVSphericalDataFileExporter::rendererFailed(const platform::ErrorPtr& error
     rendererFailedError_ = error;
   }
   failWithError(error);
-}
-
-// ---- The frame slot ------------------------------------------------------------------------
-
-bool ZVSphericalDataFileExporter::hasNewPixelBuffer() {
-  bool waiting = false;
-  pixelBufferSerialQueue_->sync([&] { waiting = isNewPixelBuffers_; });
-  return waiting;
-}
-
-std::shared_ptr<ZVFrameData> ZVSphericalDataFileExporter::getCurrentFrameData() {
-  const int32_t expected = expectedNumberOfPixelBuffers();
-  std::shared_ptr<ZVFrameData> frame;
-  pixelBufferSerialQueue_->sync([&] {
-    frame = std::make_shared<ZVFrameData>(pixelBuffers_, expected, identityMatrix(), std::nullopt, std::nullopt,
-                                          std::nullopt, frameIORIMatrix_, frameMetaData_);
-    isNewPixelBuffers_ = false;
-  });
-  return frame;
-}
-
-void ZVSphericalDataFileExporter::clearCurrentPixelBuffer() {
-  pixelBufferSerialQueue_->sync([&] {
-    pixelBuffers_.clear();
-    frameMetaData_ = nullptr;
-    isNewPixelBuffers_ = false;
-  });
-}
-
-std::vector<platform::media::PixelBufferPtr> ZVSphericalDataFileExporter::getCurrentPixelBuffer() {
-  std::vector<platform::media::PixelBufferPtr> buffers;
-  pixelBufferSerialQueue_->sync([&] {
-    buffers = pixelBuffers_;
-    isNewPixelBuffers_ = false;
-  });
-  return buffers;
-}
-
-void ZVSphericalDataFileExporter::setCurrentPixelBuffers(
-    std::vector<platform::media::PixelBufferPtr> pixelBuffers, const platform::simd_float4x4&, std::optional<int64_t>,
-    std::optional<int64_t>, std::optional<int64_t>, const platform::simd_float4x4& frameIORIMatrix,
-    std::shared_ptr<ZVSphericalFrameMetadata> frameMetadata) {
-  pixelBufferSerialQueue_->sync([&] {
-    pixelBuffers_ = std::move(pixelBuffers);
-    frameIORIMatrix_ = frameIORIMatrix;
-    frameMetaData_ = std::move(frameMetadata);
-    isNewPixelBuffers_ = true;
-  });
-}
-
-std::shared_ptr<ZVWarpSerializer> ZVSphericalDataFileExporter::getWarpSerializer() {
-  return videoAssetProvider_->warpSerializer();
-}
-
-std::shared_ptr<ZVNadirSerializer> ZVSphericalDataFileExporter::getNadirSerializer() {
-  return videoAssetProvider_->nadirSerializer();
-}
-
-int64_t ZVSphericalDataFileExporter::sourceProjection() const {
-  return videoAssetProvider_ ? videoAssetProvider_->assetProjection() : 1;
-}
-
-platform::Value ZVSphericalDataFileExporter::getEACOverlapScales() const {
-  if (!videoAssetProvider_ || !videoAssetProvider_->eacOverlapScales()) return {};
-  return platform::Value(platform::Value::Array(*videoAssetProvider_->eacOverlapScales()));
-}
-
-std::shared_ptr<ZVERSStabilizationParser> ZVSphericalDataFileExporter::getERSStabilizationParser() const {
-  return videoAssetProvider_ ? videoAssetProvider_->stabilizationParser() : nullptr;
-}
-
-int32_t ZVSphericalDataFileExporter::expectedNumberOfPixelBuffers() {
-  if (!videoAssetProvider_) return 0;
-  std::lock_guard lock(mutex_);
-  if (!correctNumberOfPixelBuffers_ && videoAssetProvider_->numberOfBuffers() > 0)
-    correctNumberOfPixelBuffers_ = videoAssetProvider_->numberOfBuffers();
-  return correctNumberOfPixelBuffers_.value_or(0);
 }
 
 // ---- Accessors -----------------------------------------------------------------------------

@@ -22,7 +22,7 @@
 #include "OmniraKit/Export/ZVVideoReaderCoordinator.h"
 #include "OmniraKit/Export/ZVVideoReaderCoordinatorDelegate.h"
 #include "OmniraKit/Renderer/ZVFileDestinationCompletionDelegate.h"
-#include "OmniraKit/Renderer/ZVPixelBufferProvider.h"
+#include "OmniraKit/Export/ZVSphericalVideoFrameSource.h"
 #include "OmniraKit/Renderer/ZVRendererDestination.h"
 #include "OmniraKit/Renderer/ZVRendererPunch.h"
 #include "platform/dispatch/DispatchQueue.h"
@@ -44,7 +44,7 @@ enum ZVSphericalDataFileType : uint64_t {
   ZVSphericalDataFileTypeNadir = 1,
 };
 
-class ZVSphericalDataFileExporter : public ZVPixelBufferProvider,
+class ZVSphericalDataFileExporter : public ZVSphericalVideoFrameSource,
                                     public ZVVideoReaderCoordinatorDelegate,
                                     public ZVFileDestinationCompletionDelegate,
                                     public std::enable_shared_from_this<ZVSphericalDataFileExporter> {
@@ -81,27 +81,9 @@ class ZVSphericalDataFileExporter : public ZVPixelBufferProvider,
   // Ends the run with error 479.
   void cancel();
 
-  // The frame source.
-  bool hasNewPixelBuffer() override;
-  std::shared_ptr<ZVFrameData> getCurrentFrameData() override;
-  void clearCurrentPixelBuffer() override;
+  // The frame source: the slot and the provider's answers are the base's.
   void rendererFailed(const platform::ErrorPtr& error) override;
-  std::shared_ptr<ZVWarpSerializer> getWarpSerializer() override;
-  std::shared_ptr<ZVNadirSerializer> getNadirSerializer() override;
   bool mediaNeedsToBeStitched() const { return true; }
-  int64_t sourceProjection() const;
-  platform::Value getEACOverlapScales() const;
-  std::shared_ptr<ZVERSStabilizationParser> getERSStabilizationParser() const;
-  int32_t expectedNumberOfPixelBuffers();
-  // Takes the frame's buffers like getCurrentFrameData.
-  std::vector<platform::media::PixelBufferPtr> getCurrentPixelBuffer();
-  // Stores the buffers, the orientation and the metadata; the rest is not kept.
-  void setCurrentPixelBuffers(std::vector<platform::media::PixelBufferPtr> pixelBuffers,
-                              const platform::simd_float4x4& frameStabilizationMatrix,
-                              std::optional<int64_t> frameERSStabilizationArrayIndex,
-                              std::optional<int64_t> warpFileFrameIndex, std::optional<int64_t> nadirFileFrameIndex,
-                              const platform::simd_float4x4& frameIORIMatrix,
-                              std::shared_ptr<ZVSphericalFrameMetadata> frameMetadata);
 
   // The coordinator's and the destination's reports.
   void updateForCurrentFrame(int32_t frameNumber) override;
@@ -120,7 +102,6 @@ class ZVSphericalDataFileExporter : public ZVPixelBufferProvider,
   uint64_t dataFileType() const { return dataFileType_; }
   const platform::URL& outputURL() const { return outputURL_; }
   const platform::Value& options() const { return options_; }
-  const std::shared_ptr<ZVSphericalVideoAssetProvider>& videoAssetProvider() const { return videoAssetProvider_; }
   const std::shared_ptr<ZVRendererDestination>& fileDestination() const { return fileDestination_; }
   const std::shared_ptr<ZVVideoReaderCoordinator>& coordinator() const { return coordinator_; }
   std::shared_ptr<ZVRenderer> renderer() const;
@@ -155,7 +136,8 @@ class ZVSphericalDataFileExporter : public ZVPixelBufferProvider,
   void appBackInForeground() {}
 
  private:
-  explicit ZVSphericalDataFileExporter(platform::URL outputURL) : outputURL_(std::move(outputURL)) {}
+  ZVSphericalDataFileExporter(std::shared_ptr<ZVSphericalVideoAssetProvider> provider, platform::URL outputURL)
+      : ZVSphericalVideoFrameSource(std::move(provider)), outputURL_(std::move(outputURL)) {}
   void commonInit();
   void startDataFileGeneration();
   // The pair reading callback: (first, second, finished), with the messages of the two missing
@@ -184,7 +166,6 @@ class ZVSphericalDataFileExporter : public ZVPixelBufferProvider,
   static platform::ErrorPtr makeError(int64_t code, std::string_view message);
 
   platform::gpu::DevicePtr device_;
-  std::shared_ptr<ZVSphericalVideoAssetProvider> videoAssetProvider_;
   platform::URL outputURL_;
   platform::Value options_;
   uint64_t dataFileType_ = ZVSphericalDataFileTypeWarp;
@@ -198,15 +179,9 @@ class ZVSphericalDataFileExporter : public ZVPixelBufferProvider,
   platform::media::Time startingPresentationTime_;
   std::atomic<int32_t> tempGuessTotalFrames_{0};
 
-  std::shared_ptr<platform::DispatchQueue> pixelBufferSerialQueue_;
   std::shared_ptr<platform::DispatchQueue> queue_;
   std::shared_ptr<platform::DispatchQueue> appInBackgroundQueue_;
 
-  // The frame slot, on pixelBufferSerialQueue_.
-  std::vector<platform::media::PixelBufferPtr> pixelBuffers_;
-  platform::simd_float4x4 frameIORIMatrix_{};
-  std::shared_ptr<ZVSphericalFrameMetadata> frameMetaData_;
-  bool isNewPixelBuffers_ = false;
   // On queue_.
   std::vector<std::pair<platform::media::SampleBufferPtr, platform::media::SampleBufferPtr>> sampleBuffers_;
   platform::media::Time latestPresentationTime_;
@@ -218,7 +193,6 @@ class ZVSphericalDataFileExporter : public ZVPixelBufferProvider,
   std::atomic<int32_t> totalFrames_{0};
   std::atomic<int32_t> numFramesProcessed_{0};
   std::atomic<int32_t> currentSourceFrame_{0};
-  std::optional<int32_t> correctNumberOfPixelBuffers_;
   ZVRendererPunch rendererPunch_;
 
   mutable std::mutex mutex_;  // the renderer, the callbacks, readiness, the end and the stored error
