@@ -449,13 +449,11 @@ void ZVSphericalFrameExtractor::render() {
           sampleTime_, videoAssetProvider_->frameRate(), *keyframe, 33, &count, framoraMotionMap_ == nullptr,
           framoraFov_, toGLK(framoraCameraRotationPreRotate_));
       if (!samples.empty() && count > 0) {
-        // Each sample is turned like the single view, so a portrait blur stands up too.
+        // The keyframing player turns each sample of a vertical aspect itself, as the single
+        // view is turned here: a portrait blur stands up without a second turn.
         std::vector<ZVRendererMotionSample> motion;
         motion.reserve(samples.size());
-        for (const MotionBlurSample& sample : samples) {
-          const simd_float4x4 rotation = fromGLK(sample.cameraRotation);
-          motion.push_back({writerIsPortrait_ ? turnedForPortrait(rotation) : rotation, sample.fov});
-        }
+        for (const MotionBlurSample& sample : samples) motion.push_back({fromGLK(sample.cameraRotation), sample.fov});
         ZVRendererPunch punch;
         punch.setMotion(motion, count, writerAspectRatio_);
         renderWithPunch(std::move(punch));
@@ -473,7 +471,12 @@ void ZVSphericalFrameExtractor::renderWithPunch(ZVRendererPunch punch) {
   platform::DispatchQueue::global(platform::QueuePriority::Default)->async([weakSelf, punch = std::move(punch)] {
     const auto self = weakSelf.lock();
     if (!self) return;
-    const std::shared_ptr<ZVRenderer> renderer = self->renderer();
+    std::shared_ptr<ZVRenderer> renderer;
+    {
+      std::lock_guard lock(self->mutex_);
+      renderer = self->renderer_;
+      self->rendererPunch_ = punch;
+    }
     const platform::ErrorPtr error =
         renderer ? renderer->renderWithPunchState(&punch) : makeError(kExtractFailed, "Frame Extract failed.");
     if (error) self->complete(nullptr, error);
@@ -540,4 +543,9 @@ platform::ErrorPtr ZVSphericalFrameExtractor::rendererFailedError() const {
 std::shared_ptr<ZVRenderer> ZVSphericalFrameExtractor::renderer() const {
   std::lock_guard lock(mutex_);
   return renderer_;
+}
+
+ZVRendererPunch ZVSphericalFrameExtractor::rendererPunch() const {
+  std::lock_guard lock(mutex_);
+  return rendererPunch_;
 }

@@ -118,6 +118,8 @@ class ZVSphericalFrameExtractor : public ZVSphericalVideoFrameSource,
   const platform::simd_float4x4& framoraCameraRotation() const { return framoraCameraRotation_; }
   platform::ErrorPtr rendererFailedError() const;
   std::shared_ptr<ZVRenderer> renderer() const;
+  // The view of the last render.
+  ZVRendererPunch rendererPunch() const;
 
  private:
   ZVSphericalFrameExtractor(Provider provider, platform::gpu::DevicePtr device);
@@ -174,6 +176,7 @@ class ZVSphericalFrameExtractor : public ZVSphericalVideoFrameSource,
 
   mutable std::mutex mutex_;  // the renderer, the completion, the running flag, the stored error
   std::shared_ptr<ZVRenderer> renderer_;
+  ZVRendererPunch rendererPunch_;
   Completion frameExtractorCompletionBlock_;
   bool requestRunning_ = false;
   platform::ErrorPtr rendererFailedError_;

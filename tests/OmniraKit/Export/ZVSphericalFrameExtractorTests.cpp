@@ -225,6 +225,42 @@ TEST_F(ZVSphericalFrameExtractorTest, StillsComeOutInTheirShape) {
   EXPECT_EQ(a.image->height(), uint32_t(erp.height));
 }
 
+// With motion blur every sample of a portrait view is turned once, like the single view: the
+// portrait run is the landscape run, sample for sample, turned a quarter about the viewing axis.
+// (The renderer has no motion-blur output yet, so these renders fail; the view is what counts.)
+TEST_F(ZVSphericalFrameExtractorTest, MotionBlurSamplesOfAPortraitStillAreTurned) {
+  const auto provider = lensPair();
+  if (!provider) GTEST_SKIP() << "ffmpeg made no movies";
+  auto runFor = [&](bool portrait) {
+    auto keyframes = player({3, portrait});
+    EXPECT_TRUE(keyframes->addKeyframeAtPresentationTime(Time::zero(), 60, platform::GLKMatrix4Identity));
+    EXPECT_TRUE(keyframes->addKeyframeAtPresentationTime(Time::make(4, 5), 80,
+                                                         platform::GLKMatrix4MakeRotation(1.2f, 0, 1, 0)));
+    EXPECT_TRUE(keyframes->updateAllKeyframeTransitionsToMotionBlurEnabled(true));
+    const auto extractor = Extractor::initWithSphericalVideoAssetProvider(provider);
+    extractor->setKeyframingPlayer(keyframes);
+    Answers answers;
+    extractor->extractFrameAtTime(Time::make(2, 5), 2, answers.completion());
+    EXPECT_TRUE(answers.waitFor(1));
+    return extractor->rendererPunch().punchData();
+  };
+  const ZVRendererPunchData landscape = runFor(false), portrait = runFor(true);
+  ASSERT_GT(landscape.sampleCount, 1) << "a blurred run";
+  ASSERT_EQ(portrait.sampleCount, landscape.sampleCount);
+  bool moved = false;
+  for (int i = 0; i < landscape.sampleCount; ++i) {
+    SCOPED_TRACE(i);
+    const auto& l = landscape.cameraRotations[size_t(i)];
+    const auto& p = portrait.cameraRotations[size_t(i)];
+    EXPECT_EQ(p.columns[0], -1.0f * l.columns[1]);
+    EXPECT_EQ(p.columns[1], l.columns[0]);
+    EXPECT_EQ(p.columns[2], l.columns[2]);
+    EXPECT_FLOAT_EQ(portrait.fovs[size_t(i)], landscape.fovs[size_t(i)]);
+    moved = moved || !(l == landscape.cameraRotations[0]);
+  }
+  EXPECT_TRUE(moved) << "the samples spread over the move";
+}
+
 TEST_F(ZVSphericalFrameExtractorTest, ASecondRequestWhileOneRunsIsRefused) {
   const auto provider = lensPair();
   if (!provider) GTEST_SKIP() << "ffmpeg made no movies";
