@@ -172,6 +172,7 @@ void ZVSphericalFrameExtractor::extractFrameAtTime(Time time, std::optional<plat
       return;
     }
     requestRunning_ = true;
+    ++requestNumber_;
     frameExtractorCompletionBlock_ = std::move(completion);
   }
   if (!videoAssetProvider_) {
@@ -472,22 +473,28 @@ void ZVSphericalFrameExtractor::renderWithPunch(ZVRendererPunch punch) {
     const auto self = weakSelf.lock();
     if (!self) return;
     std::shared_ptr<ZVRenderer> renderer;
+    uint64_t request = 0;
     {
       std::lock_guard lock(self->mutex_);
       renderer = self->renderer_;
+      request = self->requestNumber_;
       self->rendererPunch_ = punch;
     }
     const platform::ErrorPtr error =
         renderer ? renderer->renderWithPunchState(&punch) : makeError(kExtractFailed, "Frame Extract failed.");
-    if (error) self->complete(nullptr, error);
+    // A pass that failed may have handed its error back through the destination already, and
+    // the client may have started the next request from that answer: this error is then not
+    // that request's.
+    if (error) self->complete(nullptr, error, request);
   });
 }
 
-void ZVSphericalFrameExtractor::complete(const Image& image, const platform::ErrorPtr& error) {
+void ZVSphericalFrameExtractor::complete(const Image& image, const platform::ErrorPtr& error,
+                                         std::optional<uint64_t> request) {
   Completion completion;
   {
     std::lock_guard lock(mutex_);
-    if (!requestRunning_) return;  // this request has had its answer
+    if (!requestRunning_ || (request && *request != requestNumber_)) return;  // answered already
     requestRunning_ = false;
     completion = std::move(frameExtractorCompletionBlock_);
     frameExtractorCompletionBlock_ = nullptr;

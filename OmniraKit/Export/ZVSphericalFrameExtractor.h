@@ -149,8 +149,9 @@ class ZVSphericalFrameExtractor : public ZVSphericalVideoFrameSource,
   void updateFramoraFOVAndRotationCheck();
   void render();
   void renderWithPunch(ZVRendererPunch punch);
-  // Ends the request: the completion, once, and the next request may come.
-  void complete(const Image& image, const platform::ErrorPtr& error);
+  // Ends the request (the one numbered `request`, when given): the completion, once, and the
+  // next request may come.
+  void complete(const Image& image, const platform::ErrorPtr& error, std::optional<uint64_t> request = std::nullopt);
   static platform::ErrorPtr makeError(int64_t code, std::string_view message);
 
   platform::gpu::DevicePtr device_;
@@ -179,5 +180,6 @@ class ZVSphericalFrameExtractor : public ZVSphericalVideoFrameSource,
   ZVRendererPunch rendererPunch_;
   Completion frameExtractorCompletionBlock_;
   bool requestRunning_ = false;
+  uint64_t requestNumber_ = 0;
   platform::ErrorPtr rendererFailedError_;
 };
