@@ -225,6 +225,30 @@ TEST_F(ZVSphericalFrameExtractorTest, StillsComeOutInTheirShape) {
   EXPECT_EQ(a.image->height(), uint32_t(erp.height));
 }
 
+// A director track reframes the still in its own shape: keyframe-mode aspect 1 is a portrait
+// 16:9 view, which arrives turned; the map stays the extractor's.
+TEST_F(ZVSphericalFrameExtractorTest, ADirectorTrackStillIsReframedInItsShape) {
+  const auto provider = lensPair();
+  if (!provider) GTEST_SKIP() << "ffmpeg made no movies";
+  auto map = std::make_shared<MotionMap>();
+  map->setKeyframingAspectRatioNumber(1);
+  provider->setMotionMap(map);
+  provider->setDirectorTrackURL(dir / "track.stimm");
+  const auto extractor = Extractor::initWithSphericalVideoAssetProvider(provider);
+  Answers answers;
+  extractor->extractFrameAtTime(Time::make(1, 5), 2, answers.completion());
+  ASSERT_TRUE(answers.waitFor(1));
+  const Answer a = answers.at(0);
+  ASSERT_TRUE(a.image) << platform::describeError(a.error);
+  const platform::Size working =
+      ZVSphericalUtilities::calculateWorkingTextureSizeFromInput(provider->assetSize(), 6, provider->assetProjection());
+  const platform::Size punch = ZVSphericalUtilities::punchTextureFromWorkingTextureSize(working, 3);
+  EXPECT_EQ(a.image->width(), uint32_t(punch.height));
+  EXPECT_EQ(a.image->height(), uint32_t(punch.width));
+  EXPECT_EQ(extractor->framoraMotionMap(), map);
+  EXPECT_EQ(extractor->mediaSampleTime(), Time::make(1, 5));
+}
+
 // With motion blur every sample of a portrait view is turned once, like the single view: the
 // portrait run is the landscape run, sample for sample, turned a quarter about the viewing axis.
 // (The renderer has no motion-blur output yet, so these renders fail; the view is what counts.)
