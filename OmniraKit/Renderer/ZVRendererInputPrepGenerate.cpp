@@ -225,6 +225,12 @@ bool ZVRendererInputPrepGenerate::stitchFisheyeOnCommandBuffer(const platform::g
     if (error) *error = stepError;
     return false;
   }
+  // A data-file pass exists only for what the stitch step wrote to the file: no mask, no blend,
+  // nothing handed over.
+  if (manager.destination() && manager.destination()->fileGenerator()) {
+    preparedTexture_ = nullptr;
+    return true;
+  }
 
   // The mask passes go ahead of the blend in this command buffer, so this frame is right even
   // while the mask is not yet marked generated.

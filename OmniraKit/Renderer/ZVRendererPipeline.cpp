@@ -89,8 +89,10 @@ platform::ErrorPtr ZVRendererPipeline::execute() {
 void ZVRendererPipeline::pipelineFinished(const platform::ErrorPtr& error) {
   const std::shared_ptr<ZVRendererStateManager> manager = stateManager_.lock();
   if (!manager) return;
-  if (manager->destination()->fileGenerator()) manager->destination()->fileGeneratorFinishPassWithError(error);
+  // Back in its pool before a data file's owner hears of the pass, so that the owner's next
+  // pass, which may start from that very call, finds the stitch pipeline free.
   manager->freeRendererPipeline(shared_from_this(), error);
+  if (manager->destination()->fileGenerator()) manager->destination()->fileGeneratorFinishPassWithError(error);
 }
 
 void ZVRendererPipeline::free() {

@@ -10,7 +10,9 @@
 #include "OmniraKit/Renderer/ZVPixelBufferProvider.h"
 #include "OmniraKit/Renderer/ZVRenderTexture.h"
 #include "OmniraKit/Renderer/ZVRendererInputPrepGenerate.h"
+#include "OmniraKit/Renderer/ZVRendererNadirFileDestination.h"
 #include "OmniraKit/Renderer/ZVRendererOptionKeys.h"
+#include "OmniraKit/Renderer/ZVRendererWarpFileDestination.h"
 #include "OmniraKit/Renderer/ZVSphericalMaskGenerator.h"
 #include "platform/media/PixelBuffer.h"
 
@@ -47,13 +49,13 @@ struct TwoLenses : ZVPixelBufferProvider {
 
 
 struct Prep {
-  Prep(int32_t version, bool multiband)
+  Prep(int32_t version, bool multiband,
+       std::shared_ptr<ZVRendererDestination> destination =
+           std::make_shared<ZVRendererDestination>(ZVRendererDestinationTypePixelBuffer))
       : bundle(std::make_shared<ZVRendererInputBundle>(std::static_pointer_cast<ZVPixelBufferProvider>(source),
                                                        backToBackLenses(version, kLens), platform::Value(), nullptr, 3, true,
                                                        std::weak_ptr<platform::media::PixelBuffer>())),
-        manager(ZVRendererStateManager::create(bed.metalState, bed.textureManager, bundle,
-                                               std::make_shared<ZVRendererDestination>(
-                                                   ZVRendererDestinationTypePixelBuffer))),
+        manager(ZVRendererStateManager::create(bed.metalState, bed.textureManager, bundle, std::move(destination))),
         prep(ZVRendererInputPrepGenerate::initWithStateManager(manager)) {
     manager->updateWithStitchLevel(
         1, platform::Size{kFace, kFace / 2}, platform::Size{kFace, kFace / 2}, 0, false,
@@ -105,6 +107,29 @@ TEST(ZVRendererInputPrepStitch, ACalibrationOfAnUnknownVersionStitchesNothing) {
   ASSERT_TRUE(error);
   EXPECT_TRUE(error->is(kZVRendererInputPrepGenerateErrorDomain, 16)) << platform::describeError(error);
   EXPECT_FALSE(p.manager->inProcessRenderTexture());
+}
+
+// A data-file pass stops after the lenses are on their cubes: the file is all it is for, so no
+// blend runs and no texture is handed to the render side.
+TEST(ZVRendererInputPrepStitch, ADataFilePassStopsAfterTheStitchStep) {
+  const std::vector<std::shared_ptr<ZVRendererDestination>> destinations{
+      ZVRendererWarpFileDestination::initWithStartingOffest(platform::media::Time::zero(), {}),
+      ZVRendererNadirFileDestination::initWithStartingOffest(platform::media::Time::zero(), {})};
+  for (const auto& destination : destinations) {
+    for (const bool multiband : {false, true}) {
+      SCOPED_TRACE(destination->type() * 10 + multiband);
+      Prep p(2, multiband, destination);
+      auto cb = p.bed.commandBuffer();
+      platform::ErrorPtr error;
+      EXPECT_FALSE(p.prep->prepareInputOnCommandBuffer(cb, &error));
+      ASSERT_FALSE(error) << platform::describeError(error);
+      EXPECT_FALSE(p.manager->inProcessRenderTexture());
+      cb->commit();
+      cb->waitUntilCompleted();
+      ASSERT_FALSE(cb->error()) << platform::describeError(cb->error());
+      p.prep->free();
+    }
+  }
 }
 
 }  // namespace

@@ -172,7 +172,9 @@ TEST(ZVRenderer, AFileDestinationStitchesOnlyAndCannotRender) {
   Bed bed(std::make_shared<ZVRendererWarpFileDestination>(platform::media::Time(), counter));
   bed.source->hasNew = true;
   EXPECT_FALSE(bed.renderer->renderWithPunchState(nullptr));
+  // The pass is reported just after its pipeline is back in the pool.
   ASSERT_TRUE(bed.waitSettled());
+  ASSERT_TRUE(platform::DispatchQueue::runMainUntil([&] { return counter->passes > 0; }));
   EXPECT_EQ(bed.source->frameRequests, 1);
   EXPECT_EQ(counter->passes, 1);
   EXPECT_EQ(counter->failures, 0);
@@ -180,6 +182,31 @@ TEST(ZVRenderer, AFileDestinationStitchesOnlyAndCannotRender) {
   EXPECT_TRUE(is(error, kZVRendererPipelineErrorDomain, 2)) << platform::describeError(error);
   EXPECT_EQ(error->localizedDescription(), "Invalid destination for render");
   EXPECT_EQ(bed.manager->freeRenderBufferCount(), 1u) << "the failed pipeline went back to its pool";
+}
+
+// A data file's owner starts its next pass from the completion of the last one: the stitch
+// pipeline is back in its pool by then.
+TEST(ZVRenderer, AFileDestinationsOwnerStartsTheNextPassFromTheCompletion) {
+  struct Chain : ZVFileDestinationCompletionDelegate {
+    void doneWithPassWithError(const platform::ErrorPtr& error) override {
+      if (error) ++failures;
+      if (++passes >= 5) return;
+      bed->source->hasNew = true;
+      if (bed->renderer->renderWithPunchState(nullptr)) ++refused;
+    }
+    Bed* bed = nullptr;
+    std::atomic<int> passes{0}, failures{0}, refused{0};
+  };
+  const auto chain = std::make_shared<Chain>();
+  Bed bed(std::make_shared<ZVRendererWarpFileDestination>(platform::media::Time(), chain));
+  chain->bed = &bed;
+  bed.source->hasNew = true;
+  EXPECT_FALSE(bed.renderer->renderWithPunchState(nullptr));
+  ASSERT_TRUE(platform::DispatchQueue::runMainUntil([&] { return chain->passes >= 5 || chain->refused > 0; }));
+  EXPECT_EQ(chain->refused, 0);
+  EXPECT_EQ(chain->failures, 0);
+  EXPECT_EQ(bed.source->frameRequests, 5);
+  ASSERT_TRUE(bed.waitSettled());
 }
 
 // A slow GPU drops ticks: with every render pipeline out, a tick fails at once and takes nothing.
