@@ -2,10 +2,13 @@
 // A layer a GPU device draws into, in the manner of CAMetalLayer: it hands out drawables of its
 // drawable size and pixel format, and shows the frame last presented, scaled to its frame. A
 // backend reads latestFrame() and is told of each new frame through the presentation handler.
+// Presenting keeps the drawn texture itself (no copy); textures that are no longer shown, or were
+// never presented, are handed out again.
 // Geometry and looks are set on the main thread; nextDrawable() and presenting may run on any
 // thread (the renderer's and the GPU's completion threads).
 
 #include <cstdint>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -25,12 +28,18 @@ class RenderSurfaceDrawable {
  public:
   RenderSurfaceDrawable(std::weak_ptr<RenderSurfaceLayer> layer, gpu::TexturePtr texture)
       : layer_(std::move(layer)), texture_(std::move(texture)) {}
+  // A drawable dropped without presenting gives its texture back.
+  ~RenderSurfaceDrawable();
+  RenderSurfaceDrawable(const RenderSurfaceDrawable&) = delete;
+  RenderSurfaceDrawable& operator=(const RenderSurfaceDrawable&) = delete;
   const gpu::TexturePtr& texture() const { return texture_; }
+  // Once; later calls do nothing.
   void present();
 
  private:
   std::weak_ptr<RenderSurfaceLayer> layer_;
   gpu::TexturePtr texture_;
+  std::atomic<bool> presented_{false};
 };
 
 // A presented frame: rows of 'BGRA' pixels.
@@ -68,14 +77,19 @@ class RenderSurfaceLayer : public Layer, public std::enable_shared_from_this<Ren
  private:
   friend class RenderSurfaceDrawable;
   RenderSurfaceLayer() = default;
-  void present(const gpu::Texture& texture);
+  void present(gpu::TexturePtr texture);
+  void recycle(gpu::TexturePtr texture);
+  // Textures kept for reuse: enough for one shown, one being drawn and one waiting.
+  static constexpr size_t kSpareTextures = 3;
 
   mutable std::mutex mutex_;
   gpu::DevicePtr device_;
   gpu::PixelFormat pixelFormat_ = gpu::PixelFormat::BGRA8Unorm;
   bool framebufferOnly_ = true;
   Size drawableSize_;
-  RenderSurfaceFrame latest_;
+  gpu::TexturePtr latest_;
+  uint64_t serial_ = 0;
+  std::vector<gpu::TexturePtr> spare_;
   std::shared_ptr<const std::function<void()>> handler_;
 };
 
