@@ -6,6 +6,8 @@
 // (target: 1.5 or less).
 #include <benchmark/benchmark.h>
 
+#include "bench/BenchmarkTiming.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -42,31 +44,10 @@ bool settled(const ZVNormalPlayerView& view) {
   return !manager || (manager->inFlightRenderBufferCount() == 0 && manager->inFlightStitchBufferCount() == 0);
 }
 
-double processCPUSeconds() {
-  timespec now{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-  return static_cast<double>(now.tv_sec) + now.tv_nsec / 1e9;
-}
+using benchtiming::leastCPUSeconds;
 
-double leastCPUSeconds(const std::function<void()>& run, int runs) {
-  double best = 1e30;
-  for (int i = 0; i < runs; ++i) {
-    const double start = processCPUSeconds();
-    run();
-    best = std::min(best, processCPUSeconds() - start);
-  }
-  return best;
-}
-
-struct Folder {
-  Folder() {
-    char pattern[] = "/tmp/zelvo-flatplayer-bench-XXXXXX";
-    if (::mkdtemp(pattern)) path = pattern;
-  }
-  ~Folder() {
-    if (!path.empty()) fs::remove_all(path);
-  }
-  fs::path path;
+struct Folder : benchtiming::ScratchFolder {
+  Folder() : ScratchFolder("zelvo-flatplayer-bench") {}
 };
 
 // Reference: demux and decode every frame, nothing more.
