@@ -25,11 +25,11 @@ void ZVNormalPlayerView::createPlayer() {
   failedCounter_ = 0;
   outputsWorking_ = false;
   const PlayerItemPtr item = PlayerItem::create(video->video());
-  masterPlayer_ = Player::create(item);
-  masterPlayer_->setAutomaticallyWaitsToMinimizeStalling(false);
+  masterPlayer_.store(Player::create(item));
+  masterPlayer_.load()->setAutomaticallyWaitsToMinimizeStalling(false);
   std::weak_ptr<ZVNormalPlayerView> weak = weakSelf();
-  std::weak_ptr<Player> weakPlayer = masterPlayer_;
-  playerStatusToken_ = masterPlayer_->addStatusObserver([weak, weakPlayer](PlayerStatus status) {
+  std::weak_ptr<Player> weakPlayer = masterPlayer_.load();
+  playerStatusToken_ = masterPlayer_.load()->addStatusObserver([weak, weakPlayer](PlayerStatus status) {
     const auto self = weak.lock();
     const auto player = weakPlayer.lock();
     if (self && player && status == PlayerStatus::ReadyToPlay) self->playerIsReady(player);
@@ -41,7 +41,7 @@ void ZVNormalPlayerView::createPlayer() {
     const auto observed = weakItem.lock();
     if (self && observed) self->observeItemStatus(status, observed);
   });
-  rateToken_ = masterPlayer_->addRateObserver([weak](float) {
+  rateToken_ = masterPlayer_.load()->addRateObserver([weak](float) {
     const auto self = weak.lock();
     if (!self) return;
     if (const auto delegate = self->playerDelegate_.lock()) delegate->rateChanged(self->rate());
@@ -66,26 +66,26 @@ void ZVNormalPlayerView::observeItemStatus(PlayerItemStatus status, const Player
 
 void ZVNormalPlayerView::tearDownPlayers() {
   clearEndTimeTrigger();
-  if (videoOutput_) {
-    videoOutput_->setDelegate({}, nullptr);
-    if (masterPlayer_)
-      if (const auto item = masterPlayer_->currentItem()) item->removeOutput(videoOutput_);
+  if (videoOutput_.load()) {
+    videoOutput_.load()->setDelegate({}, nullptr);
+    if (masterPlayer_.load())
+      if (const auto item = masterPlayer_.load()->currentItem()) item->removeOutput(videoOutput_.load());
   }
   if (endToken_) platform::NotificationCenter::defaultCenter().removeObserver(endToken_);
   endToken_ = 0;
-  if (masterPlayer_) {
-    if (rateToken_) masterPlayer_->removeRateObserver(rateToken_);
+  if (masterPlayer_.load()) {
+    if (rateToken_) masterPlayer_.load()->removeRateObserver(rateToken_);
     rateToken_ = 0;
     if (observedItem_ && itemStatusToken_) observedItem_->removeStatusObserver(itemStatusToken_);
-    if (playerStatusToken_) masterPlayer_->removeStatusObserver(playerStatusToken_);
+    if (playerStatusToken_) masterPlayer_.load()->removeStatusObserver(playerStatusToken_);
     itemStatusToken_ = playerStatusToken_ = 0;
     observedItem_.reset();
-    if (timeObserver_) masterPlayer_->removeTimeObserver(timeObserver_);
-    masterPlayer_->pause();
-    masterPlayer_->replaceCurrentItemWithPlayerItem(nullptr);
+    if (timeObserver_) masterPlayer_.load()->removeTimeObserver(timeObserver_);
+    masterPlayer_.load()->pause();
+    masterPlayer_.load()->replaceCurrentItemWithPlayerItem(nullptr);
   }
-  masterPlayer_.reset();
-  videoOutput_.reset();
+  masterPlayer_.store(nullptr);
+  videoOutput_.store(nullptr);
   isSeeking_ = false;
   isPlaying_ = false;
   touchingScrubber_ = false;
@@ -98,7 +98,7 @@ void ZVNormalPlayerView::resetPlayers() {
 }
 
 void ZVNormalPlayerView::playerIsReady(const platform::media::PlayerPtr&) {
-  if (masterPlayer_) updateStatus(Ready);
+  if (masterPlayer_.load()) updateStatus(Ready);
 }
 
 void ZVNormalPlayerView::playerItemDidReachEnd() {
@@ -106,23 +106,23 @@ void ZVNormalPlayerView::playerItemDidReachEnd() {
 }
 
 void ZVNormalPlayerView::play() {
-  const bool running = masterPlayer_ && masterPlayer_->rate() > 0;
+  const bool running = masterPlayer_.load() && masterPlayer_.load()->rate() > 0;
   if (currentStatus_ != Ready) return;
   if (isSeeking_) {
     isPlaying_ = true;
     return;
   }
   if (running) return;
-  const auto item = masterPlayer_ ? masterPlayer_->currentItem() : nullptr;
+  const auto item = masterPlayer_.load() ? masterPlayer_.load()->currentItem() : nullptr;
   playAtCMTime(item ? item->currentTime() : Time::zero(), 1.0f);
 }
 
 void ZVNormalPlayerView::playAtCMTime(Time time, float rate) {
-  if (masterPlayer_ && ZVSphericalUtilities::checkSupportLevelForDevice() == 2)
+  if (masterPlayer_.load() && ZVSphericalUtilities::checkSupportLevelForDevice() == 2)
     resetRendererForQualityLevel(playBackQualityLevel_);
   isPlaying_ = true;
-  if (isVideoProvider() && masterPlayer_)
-    masterPlayer_->setRate(rate, time, platform::Clock::current()->now());
+  if (isVideoProvider() && masterPlayer_.load())
+    masterPlayer_.load()->setRate(rate, time, platform::Clock::current()->now());
 }
 
 void ZVNormalPlayerView::pause() {
@@ -137,9 +137,9 @@ void ZVNormalPlayerView::delegatePause() {
 }
 
 void ZVNormalPlayerView::pauseInternal() {
-  if (!masterPlayer_) return;
-  const auto item = masterPlayer_->currentItem();
-  stopPlayingAndSeekSmoothlyToTime(item ? item->currentTime() : masterPlayer_->currentTime());
+  if (!masterPlayer_.load()) return;
+  const auto item = masterPlayer_.load()->currentItem();
+  stopPlayingAndSeekSmoothlyToTime(item ? item->currentTime() : masterPlayer_.load()->currentTime());
 }
 
 void ZVNormalPlayerView::delegateRateChange(float rate) {
@@ -147,11 +147,11 @@ void ZVNormalPlayerView::delegateRateChange(float rate) {
 }
 
 void ZVNormalPlayerView::seekToTime(Time time) {
-  if (masterPlayer_) stopPlayingAndSeekSmoothlyToTime(time);
+  if (masterPlayer_.load()) stopPlayingAndSeekSmoothlyToTime(time);
 }
 
 void ZVNormalPlayerView::stopPlayingAndSeekSmoothlyToTime(Time time) {
-  if (masterPlayer_) masterPlayer_->pause();
+  if (masterPlayer_.load()) masterPlayer_.load()->pause();
   if (isSeeking_) {
     if (time != chaseTime_) chaseTime_ = time;
     return;
@@ -159,7 +159,7 @@ void ZVNormalPlayerView::stopPlayingAndSeekSmoothlyToTime(Time time) {
   if (time != chaseTime_) {
     chaseTime_ = time;
     trySeekToChaseTime();
-  } else if (masterPlayer_ && time != masterPlayer_->currentTime()) {
+  } else if (masterPlayer_.load() && time != masterPlayer_.load()->currentTime()) {
     trySeekToChaseTime();
   } else {
     endOfSeek();
@@ -167,7 +167,7 @@ void ZVNormalPlayerView::stopPlayingAndSeekSmoothlyToTime(Time time) {
 }
 
 void ZVNormalPlayerView::trySeekToChaseTime() {
-  const auto item = masterPlayer_ ? masterPlayer_->currentItem() : nullptr;
+  const auto item = masterPlayer_.load() ? masterPlayer_.load()->currentItem() : nullptr;
   if (item && item->status() == PlayerItemStatus::ReadyToPlay) actuallySeekToTime();
 }
 
@@ -190,8 +190,8 @@ void ZVNormalPlayerView::actuallySeekToTime() {
 void ZVNormalPlayerView::seekToCMTime(Time time, std::function<void()> completion) {
   const auto group = std::make_shared<platform::DispatchGroup>();
   group->enter();
-  if (masterPlayer_)
-    masterPlayer_->seekToTime(time, Time::zero(), Time::zero(), [group](bool) { group->leave(); });
+  if (masterPlayer_.load())
+    masterPlayer_.load()->seekToTime(time, Time::zero(), Time::zero(), [group](bool) { group->leave(); });
   else
     group->leave();
   group->notify(platform::DispatchQueue::main(), [group, completion = std::move(completion)] {
@@ -224,7 +224,7 @@ void ZVNormalPlayerView::trimTimeUpdated(Time time, bool forTrimPosition) {
 }
 
 void ZVNormalPlayerView::updateEndTimeTriggerWithTime(Time time) {
-  const auto item = masterPlayer_ ? masterPlayer_->currentItem() : nullptr;
+  const auto item = masterPlayer_.load() ? masterPlayer_.load()->currentItem() : nullptr;
   const auto timebase = item ? item->timebase() : nullptr;
   if (!timebase) return;
   cancelTrimEndTimer(*timebase);
@@ -244,7 +244,7 @@ void ZVNormalPlayerView::updateEndTimeTriggerWithTime(Time time) {
 }
 
 void ZVNormalPlayerView::clearEndTimeTrigger() {
-  const auto item = masterPlayer_ ? masterPlayer_->currentItem() : nullptr;
+  const auto item = masterPlayer_.load() ? masterPlayer_.load()->currentItem() : nullptr;
   const auto timebase = item ? item->timebase() : nullptr;
   if (!timebase) return;
   cancelTrimEndTimer(*timebase);
@@ -263,7 +263,7 @@ ZVNormalPlayerView::TimeObserver ZVNormalPlayerView::addPeriodicTimeObserverForI
   timeObserverDispatchQueue_ = queue;
   timeObserverBlock_ = block;
   timeObserverInterval_ = interval;
-  if (masterPlayer_) timeObserver_ = masterPlayer_->addPeriodicTimeObserverForInterval(interval, queue, block);
+  if (masterPlayer_.load()) timeObserver_ = masterPlayer_.load()->addPeriodicTimeObserverForInterval(interval, queue, block);
   return timeObserver_;
 }
 
@@ -271,26 +271,26 @@ void ZVNormalPlayerView::removeTimeObserver(const TimeObserver& observer) {
   // Only the stored observer is forgotten: dropping the token for another object would leave the
   // real observer firing with nothing left to remove it by.
   if (!observer || observer != timeObserver_) return;
-  if (masterPlayer_) masterPlayer_->removeTimeObserver(observer);
+  if (masterPlayer_.load()) masterPlayer_.load()->removeTimeObserver(observer);
   timeObserver_.reset();
   timeObserverBlock_ = nullptr;
   timeObserverDispatchQueue_.reset();
 }
 
-Time ZVNormalPlayerView::currentTime() const { return masterPlayer_ ? masterPlayer_->currentTime() : Time::zero(); }
+Time ZVNormalPlayerView::currentTime() const { return masterPlayer_.load() ? masterPlayer_.load()->currentTime() : Time::zero(); }
 
-float ZVNormalPlayerView::rate() const { return masterPlayer_ ? masterPlayer_->rate() : 0.0f; }
+float ZVNormalPlayerView::rate() const { return masterPlayer_.load() ? masterPlayer_.load()->rate() : 0.0f; }
 
 Time ZVNormalPlayerView::duration() const {
-  const auto item = masterPlayer_ ? masterPlayer_->currentItem() : nullptr;
+  const auto item = masterPlayer_.load() ? masterPlayer_.load()->currentItem() : nullptr;
   return item ? item->duration() : Time::zero();
 }
 
 void ZVNormalPlayerView::setVolume(float volume) {
-  if (masterPlayer_) masterPlayer_->setVolume(volume);
+  if (masterPlayer_.load()) masterPlayer_.load()->setVolume(volume);
 }
 
 void ZVNormalPlayerView::stepByCount(int64_t count, bool) {
-  if (count == 0 || !masterPlayer_) return;
-  if (const auto item = masterPlayer_->currentItem()) item->stepByCount(count);
+  if (count == 0 || !masterPlayer_.load()) return;
+  if (const auto item = masterPlayer_.load()->currentItem()) item->stepByCount(count);
 }

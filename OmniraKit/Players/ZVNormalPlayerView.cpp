@@ -56,10 +56,10 @@ ZVNormalPlayerView::~ZVNormalPlayerView() {
   macDisplayLink_.reset();
   if (trimEndTimer_) trimEndTimer_->cancel();
   if (endToken_) platform::NotificationCenter::defaultCenter().removeObserver(endToken_);
-  if (masterPlayer_) {
-    if (rateToken_) masterPlayer_->removeRateObserver(rateToken_);
-    if (playerStatusToken_) masterPlayer_->removeStatusObserver(playerStatusToken_);
-    if (timeObserver_) masterPlayer_->removeTimeObserver(timeObserver_);
+  if (masterPlayer_.load()) {
+    if (rateToken_) masterPlayer_.load()->removeRateObserver(rateToken_);
+    if (playerStatusToken_) masterPlayer_.load()->removeStatusObserver(playerStatusToken_);
+    if (timeObserver_) masterPlayer_.load()->removeTimeObserver(timeObserver_);
   }
   if (observedItem_ && itemStatusToken_) observedItem_->removeStatusObserver(itemStatusToken_);
 }
@@ -145,7 +145,7 @@ void ZVNormalPlayerView::clean() {
   currentStatus_ = NotReady;
   if (macDisplayLink_) macDisplayLink_->stop();
   macDisplayLink_.reset();
-  renderer_.reset();
+  renderer_.store(nullptr);
   pixelBufferSerialQueue_->sync([&] {
     if (pixelBuffers_) pixelBuffers_->clear();
     pixelBuffers_.reset();
@@ -203,14 +203,14 @@ void ZVNormalPlayerView::setupRendererWithQualityLevel(uint64_t level) {
   metalLayer_->CAMetalLayer()->setDrawableSize(punchTextureSize_);
   rendererFailedError_ = nullptr;
   const ZVRendererSettings settings = settingsFor(outputProjection_);
-  if (renderer_) {
-    renderer_->updateWithRendererSettings(settings);
+  if (renderer_.load()) {
+    renderer_.load()->updateWithRendererSettings(settings);
     return;
   }
   auto bundle = std::make_shared<ZVRendererInputBundle>(std::weak_ptr<ZVPixelBufferProvider>(self()), nullptr,
                                                         platform::Value(), nullptr, kFlatSourceProjection, false,
                                                         std::weak_ptr<platform::media::PixelBuffer>());
-  renderer_ = ZVRenderer::initWithMetalDevice(device_, bundle, settings, metalLayer_);
+  renderer_.store(ZVRenderer::initWithMetalDevice(device_, bundle, settings, metalLayer_));
   readyForPixelBuffers();
 }
 
@@ -233,18 +233,18 @@ void ZVNormalPlayerView::setQualityLevel(uint64_t level) {
 }
 
 void ZVNormalPlayerView::resetRendererForQualityLevel(uint64_t level) {
-  if (renderer_ && level != currentRenderingQualityLevel_) setupRendererWithQualityLevel(level);
+  if (renderer_.load() && level != currentRenderingQualityLevel_) setupRendererWithQualityLevel(level);
 }
 
 void ZVNormalPlayerView::enableOutputProjection(uint64_t projection) {
   if (projection == outputProjection_) return;
   outputProjection_ = projection;
-  if (renderer_) renderer_->updateWithRendererSettings(settingsFor(projection));
+  if (renderer_.load()) renderer_.load()->updateWithRendererSettings(settingsFor(projection));
 }
 
 void ZVNormalPlayerView::setOptions(platform::Value options) {
   options_ = std::move(options);
-  if (renderer_) renderer_->updateOptions(options_);
+  if (renderer_.load()) renderer_.load()->updateOptions(options_);
 }
 
 std::shared_ptr<ZVRendererDrawable> ZVNormalPlayerView::currentDrawable() { return metalLayer_->currentDrawable(); }
@@ -341,7 +341,7 @@ void ZVNormalPlayerView::displayLinkCallback(const DisplayTimeStamp& timeStamp) 
 }
 
 void ZVNormalPlayerView::render() {
-  const auto renderer = renderer_;
+  const auto renderer = renderer_.load();
   if (!renderer) return;
   if (!rendererPunch_) rendererPunch_ = std::make_unique<ZVRendererPunch>();
   renderer->renderWithPunchState(rendererPunch_.get());
@@ -364,14 +364,14 @@ void ZVNormalPlayerView::processImages() {
 }
 
 Time ZVNormalPlayerView::processFrameAtTimeInterval(const DisplayTimeStamp& timeStamp) {
-  if (!videoOutput_) return Time::invalid();
+  if (!videoOutput_.load()) return Time::invalid();
   Time read = Time::invalid();
   processOutputFrameAtTimeInterval(timeStamp, &read);
   return read;
 }
 
 Time ZVNormalPlayerView::processOutputFrameAtTimeInterval(const DisplayTimeStamp& timeStamp, Time* timeRead) {
-  const auto output = videoOutput_;
+  const auto output = videoOutput_.load();
   if (!output) return Time::invalid();
   const Time itemTime = output->itemTimeForDisplayTimeStamp(timeStamp);
   if (timeRead) *timeRead = itemTime;
@@ -389,10 +389,10 @@ Time ZVNormalPlayerView::processOutputFrameAtTimeInterval(const DisplayTimeStamp
   }
   if (!outputsWorking_ && ++failedCounter_ >= kOutputRecoveryTicks) {
     // An output that never delivered is replaced by a new one on the same item.
-    const auto player = masterPlayer_;
+    const auto player = masterPlayer_.load();
     const PlayerItemPtr item = player ? player->currentItem() : nullptr;
     if (item) item->removeOutput(output);
-    videoOutput_.reset();
+    videoOutput_.store(nullptr);
     setupVideoOutputForPlayerItem(item);
     failedCounter_ = 0;
   }
@@ -404,11 +404,11 @@ void ZVNormalPlayerView::setupVideoOutputForPlayerItem(const PlayerItemPtr&) {
   platform::Dictionary attributes;
   attributes[platform::Value("PixelFormatType")] =
       platform::Value(static_cast<uint32_t>(platform::media::kPixelFormatType420YpCbCr8BiPlanarVideoRange));
-  const auto player = masterPlayer_;
+  const auto player = masterPlayer_.load();
   if (player && device_) player->setPreferredVideoDecoderGPURegistryID(reinterpret_cast<uintptr_t>(device_.get()));
   auto output = PlayerItemVideoOutput::create(platform::Value(std::move(attributes)));
   output->setDelegate(std::weak_ptr<platform::media::PlayerItemOutputPullDelegate>(self()), videoOutputQueue_);
-  videoOutput_ = output;
+  videoOutput_.store(output);
   if (const PlayerItemPtr current = player ? player->currentItem() : nullptr) current->addOutput(output);
 }
 

@@ -166,10 +166,10 @@ class ZVNormalPlayerView : public platform::View,
   const platform::ErrorPtr& error() const { return error_; }
   const platform::ErrorPtr& rendererFailedError() const { return rendererFailedError_; }
   const platform::gpu::DevicePtr& device() const { return device_; }
-  const std::shared_ptr<ZVRenderer>& renderer() const { return renderer_; }
+  std::shared_ptr<ZVRenderer> renderer() const { return renderer_.load(); }
   const std::shared_ptr<ZVRendererMetalLayer>& metalLayer() const { return metalLayer_; }
-  const platform::media::PlayerPtr& masterPlayer() const { return masterPlayer_; }
-  const std::shared_ptr<platform::media::PlayerItemVideoOutput>& videoOutput() const { return videoOutput_; }
+  platform::media::PlayerPtr masterPlayer() const { return masterPlayer_.load(); }
+  std::shared_ptr<platform::media::PlayerItemVideoOutput> videoOutput() const { return videoOutput_.load(); }
   const platform::media::DisplayLinkPtr& macDisplayLink() const { return macDisplayLink_; }
   const platform::DispatchQueuePtr& pixelBufferSerialQueue() const { return pixelBufferSerialQueue_; }
   const platform::DispatchQueuePtr& videoOutputQueue() const { return videoOutputQueue_; }
@@ -208,7 +208,8 @@ class ZVNormalPlayerView : public platform::View,
   void observeItemStatus(platform::media::PlayerItemStatus status, const platform::media::PlayerItemPtr& item);
 
   platform::gpu::DevicePtr device_;
-  std::shared_ptr<ZVRenderer> renderer_;
+  // Shared with the frame loop's thread.
+  std::atomic<std::shared_ptr<ZVRenderer>> renderer_;
   platform::DispatchQueuePtr videoOutputQueue_;
   std::atomic<bool> isSeeking_{false}, isPlaying_{false}, touchingScrubber_{false}, seekingDuringTouchUpdate_{false};
   Time chaseTime_ = Time::invalid();
@@ -223,8 +224,8 @@ class ZVNormalPlayerView : public platform::View,
   std::weak_ptr<ZVNormalPlayerViewDelegate> playerDelegate_;
   Provider assetProvider_;
   platform::ErrorPtr error_;
-  platform::media::PlayerPtr masterPlayer_;
-  std::shared_ptr<platform::media::PlayerItemVideoOutput> videoOutput_;
+  std::atomic<platform::media::PlayerPtr> masterPlayer_;
+  std::atomic<std::shared_ptr<platform::media::PlayerItemVideoOutput>> videoOutput_;
   std::optional<int32_t> correctNumberOfPixelBuffers_;
   platform::DispatchQueuePtr pixelBufferSerialQueue_;
   uint64_t playBackQualityLevel_ = kQualityNotChosen, currentRenderingQualityLevel_ = kQualityNotChosen;
