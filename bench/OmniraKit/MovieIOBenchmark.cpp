@@ -8,6 +8,8 @@
 //   Counter "write_cpu_ratio" (target: 1.05 or less).
 #include <benchmark/benchmark.h>
 
+#include "bench/BenchmarkTiming.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -33,32 +35,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-double processCPUSeconds() {
-  timespec now{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-  return static_cast<double>(now.tv_sec) + now.tv_nsec / 1e9;
-}
+using benchtiming::leastCPUSeconds;
 
-// The least CPU time of `runs` runs.
-double leastCPUSeconds(const std::function<void()>& run, int runs) {
-  double best = 1e30;
-  for (int i = 0; i < runs; ++i) {
-    const double start = processCPUSeconds();
-    run();
-    best = std::min(best, processCPUSeconds() - start);
-  }
-  return best;
-}
-
-struct Folder {
-  Folder() {
-    char pattern[] = "/tmp/zelvo-movieio-bench-XXXXXX";
-    if (::mkdtemp(pattern)) path = pattern;
-  }
-  ~Folder() {
-    if (!path.empty()) fs::remove_all(path);
-  }
-  fs::path path;
+struct Folder : benchtiming::ScratchFolder {
+  Folder() : ScratchFolder("zelvo-movieio-bench") {}
 };
 
 // Widening of video-range NV12 to full range, in place, as a plain table pass.

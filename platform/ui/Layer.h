@@ -1,10 +1,12 @@
 #pragma once
 // A view's backing layer: its frame and the look a backend draws (background colour or tile, corner radius
-// limited to some corners, clipping to bounds, a rotation about the z axis). Layers that show
-// content derive from it (the capture preview layer). Main thread only.
+// limited to some corners, clipping to bounds, a rotation about the z axis), and the layers placed
+// on it, back to front. Layers that show content derive from it (the capture preview layer, the
+// render surface). Main thread only.
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "platform/ui/Color.h"
 #include "platform/ui/DrawnImage.h"
@@ -44,6 +46,11 @@ class Layer {
   double rotation() const { return rotation_; }
   void setRotation(double radians) { rotation_ = radians; }
 
+  // Sublayers in the layer's frame, back to front; a layer added twice is kept once.
+  const std::vector<std::shared_ptr<Layer>>& sublayers() const { return sublayers_; }
+  void addSublayer(const std::shared_ptr<Layer>& layer);
+  void removeSublayer(const std::shared_ptr<Layer>& layer);
+
  private:
   Rect frame_;
   bool needsDisplay_ = false;
@@ -53,6 +60,7 @@ class Layer {
   unsigned maskedCorners_ = kLayerAllCorners;
   bool masksToBounds_ = false;
   double rotation_ = 0;
+  std::vector<std::shared_ptr<Layer>> sublayers_;
 };
 
 }  // namespace platform

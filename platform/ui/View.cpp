@@ -71,4 +71,12 @@ void View::layoutSubtreeIfNeeded() {
   for (const auto& child : children) child->layoutSubtreeIfNeeded();
 }
 
+void View::addGestureRecognizer(const GestureRecognizerPtr& recognizer) {
+  if (!recognizer) return;
+  if (std::find(gestureRecognizers_.begin(), gestureRecognizers_.end(), recognizer) != gestureRecognizers_.end()) return;
+  gestureRecognizers_.push_back(recognizer);
+}
+
+void View::removeGestureRecognizer(const GestureRecognizerPtr& recognizer) { std::erase(gestureRecognizers_, recognizer); }
+
 }  // namespace platform

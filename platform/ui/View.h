@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/ui/Cursor.h"
+#include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Geometry.h"
 #include "platform/ui/Layer.h"
 #include "platform/ui/LayoutAnchor.h"
@@ -100,6 +101,12 @@ class View : public std::enable_shared_from_this<View> {
   // Rebuilds the cursor rectangles; nothing by default.
   virtual void resetCursorRects() {}
 
+  // Gesture recognisers the backend feeds with this view's pinch and rotate gestures; one added
+  // twice is kept once.
+  void addGestureRecognizer(const GestureRecognizerPtr& recognizer);
+  void removeGestureRecognizer(const GestureRecognizerPtr& recognizer);
+  const std::vector<GestureRecognizerPtr>& gestureRecognizers() const { return gestureRecognizers_; }
+
  private:
   Point origin_;
   Rect bounds_{0, 0, {480, 270}};
@@ -113,6 +120,7 @@ class View : public std::enable_shared_from_this<View> {
   std::vector<std::shared_ptr<View>> subviews_;
   std::vector<LayoutConstraintPtr> constraints_;
   std::vector<CursorRect> cursorRects_;
+  std::vector<GestureRecognizerPtr> gestureRecognizers_;
 };
 
 using ViewPtr = std::shared_ptr<View>;

@@ -1,0 +1,13 @@
+#pragma once
+// The client of a flat player view: told of status (0 not ready, 1 ready, 2 failed) and rate
+// changes and of the end of the media, on the thread of the event that causes them.
+
+#include <cstdint>
+
+class ZVNormalPlayerViewDelegate {
+ public:
+  virtual ~ZVNormalPlayerViewDelegate() = default;
+  virtual void statusChanged(int64_t status) = 0;
+  virtual void rateChanged(float rate) = 0;
+  virtual void playerItemDidReachEnd() = 0;
+};
