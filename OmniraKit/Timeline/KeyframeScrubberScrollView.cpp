@@ -206,12 +206,21 @@ void KeyframeScrubberScrollView::reflectScrolledClipView(platform::ClipView&) {
     if (currentlyScrolling_) updateCursorRects();
     userChangedPercent();
   }
+  updateCenterTrim();
 }
 
 void KeyframeScrubberScrollView::userChangedPercent() {
   auto delegate = scrubberScrollViewDelegate();
   if (!delegate || !internalView_) return;
-  delegate->userScrubbedToPercent(currentPercent());
+  double p = currentPercent();
+  // Held to the trim range while it limits scrolling.
+  if (clampScrollPercentToTrimRange()) {
+    if (p < trimStartPercent())
+      p = trimStartPercent();
+    else if (p > trimEndPercent())
+      p = trimEndPercent();
+  }
+  delegate->userScrubbedToPercent(p);
 }
 
 void KeyframeScrubberScrollView::scrollWheel(const platform::MouseEvent& event) {

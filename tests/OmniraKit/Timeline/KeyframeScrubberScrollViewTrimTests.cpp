@@ -74,6 +74,21 @@ TEST_F(TrimTest, ASecondPointLeftOfTheFirstSwapsSoTheStartIsTheLeftHandle) {
   EXPECT_EQ(placed, (std::vector<bool>{true, true, false}));
 }
 
+TEST_F(TrimTest, WhileTheSecondPointIsPendingTheBandFollowsTheCentreLine) {
+  view->setCurrentMode(3);
+  view->setPercent(0.5, nullptr);
+  view->addTrimPointWithCompletion(nullptr);
+  view->setPercent(0.25, nullptr);
+  EXPECT_EQ(view->trimCenterView->frame().x, 340);
+  EXPECT_EQ(view->trimCenterView->frame().size.width, 300);
+  EXPECT_EQ(view->internalView()->activeLeftConstant(), 300);
+  EXPECT_EQ(view->internalView()->activeRightConstant(), 600);
+  EXPECT_EQ(view->currentClipSectionWidth(), 300);
+  EXPECT_TRUE(view->trimLengthLongEnough());
+  view->setPercent(0.49, nullptr);  // 12 points: less than a second
+  EXPECT_FALSE(view->trimLengthLongEnough());
+}
+
 TEST_F(TrimTest, ARangeSetInKeyframeModeIsShownFadedWithDisabledHandlesAndDoesNotLimitScrolling) {
   view->setCurrentMode(1);
   view->setTrimRange(TimeRange::fromTimeToTime(Time::make(5, 1), Time::make(10, 1)));
