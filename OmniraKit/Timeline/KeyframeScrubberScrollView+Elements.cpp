@@ -21,7 +21,7 @@ using Time = platform::media::Time;
 
 namespace {
 
-constexpr Color kAccentBlue = Color::rgb255(23, 176, 253);
+constexpr Color kAccentBlue = KeyframeScrubberScrollView::kAccent;
 constexpr Color kTagoraOrange = Color::rgb255(243, 167, 29);
 
 void appendAll(const std::shared_ptr<KeyframeScrubberScrollView::Constraints>& list,
@@ -137,6 +137,10 @@ void KeyframeScrubberScrollView::scrollToElement(const ElementNodePtr& node, Dra
   const double p = percentForElementOffset(node->positionConstraint()->constant());
   if (auto scrub = scrubberScrollViewDelegate()) scrub->startingDrag();
   if (auto backend = keyframeBackendDelegate()) backend->tappedKeyframeAtPercent(p);
+  scrollReportingToPercent(p, std::move(completion));
+}
+
+void KeyframeScrubberScrollView::scrollReportingToPercent(double p, DraggableClipView::Completion completion) {
   std::weak_ptr<KeyframeScrubberScrollView> weakSelf = self();
   setPercent(p, [weakSelf, p, completion = std::move(completion)] {
     auto s = weakSelf.lock();
@@ -217,13 +221,17 @@ void KeyframeScrubberScrollView::setCurrentMode(uint64_t mode) {
   updateTagoraNodes();
 }
 
+void KeyframeScrubberScrollView::deactivateTagoraConstraints(ElementNode& node) {
+  for (auto* set : {&node.momentModeConstraints(), &node.keyframeModeConstraints(), &node.trimModeConstraints(),
+                    &node.playbackModeConstraints()})
+    LayoutConstraint::deactivateConstraints(*set);
+  if (node.positionConstraint()) node.positionConstraint()->setActive(false);
+}
+
 void KeyframeScrubberScrollView::updateTagoraNodes() {
   for (const ElementNodePtr& node : tagoraNodes_) {
     if (!node) continue;
-    for (auto* set : {&node->momentModeConstraints(), &node->keyframeModeConstraints(), &node->trimModeConstraints(),
-                      &node->playbackModeConstraints()})
-      LayoutConstraint::deactivateConstraints(*set);
-    if (node->positionConstraint()) node->positionConstraint()->setActive(false);
+    deactivateTagoraConstraints(*node);
     const ElementNode::Constraints* active = nullptr;
     if (currentMode_ == 0) active = &node->playbackModeConstraints();
     if (currentMode_ == 2) active = &node->momentModeConstraints();
@@ -463,10 +471,7 @@ void KeyframeScrubberScrollView::addTagoraAtTime(Time time) {
 void KeyframeScrubberScrollView::removeAllTagoras() {
   for (const ElementNodePtr& node : tagoraNodes_) {
     if (!node) continue;
-    for (auto* set : {&node->momentModeConstraints(), &node->keyframeModeConstraints(), &node->trimModeConstraints(),
-                      &node->playbackModeConstraints()})
-      LayoutConstraint::deactivateConstraints(*set);
-    if (node->positionConstraint()) node->positionConstraint()->setActive(false);
+    deactivateTagoraConstraints(*node);
     removeAll(momentModeConstraints, node->momentModeConstraints());
     removeAll(trimModeConstraints, node->trimModeConstraints());
     removeAll(easingEditModeConstraints, node->keyframeModeConstraints());

@@ -86,31 +86,7 @@ std::string KeyframeScrubberScrollView::momentDurationText(Time duration) {
   return text;
 }
 
-KeyframeScrubberScrollView::Runs KeyframeScrubberScrollView::insertionRuns(double o, double w) const {
-  const double W = currentWidth();
-  const double L = internalView_->activeLeftConstant(), R = internalView_->activeRightConstant();
-  Runs r;
-  r.before = (L > 0 && L > o) ? L - o : 0;
-  if (L > 0 && L > o + w) {
-    r.active = r.after = 0;
-  } else if (R < 0) {
-    r.active = W + w - o - r.before;
-    r.after = 0;
-  } else if (o >= R) {
-    r.active = 0;
-    r.after = W + w - o;
-  } else if (W + w - R > 0) {
-    r.active = R - o - r.before;
-    r.after = W + w - R;
-  } else {
-    r.active = W + w - o - r.before;
-    r.after = W + w - R;
-  }
-  return r;
-}
-
-KeyframeScrubberScrollView::Runs KeyframeScrubberScrollView::deletionRuns(double o, double w) const {
-  const double W = currentWidth();
+KeyframeScrubberScrollView::Runs KeyframeScrubberScrollView::runsToStripEnd(double o, double w, double W) const {
   const double L = internalView_->activeLeftConstant(), R = internalView_->activeRightConstant();
   Runs r;
   r.before = (L > 0 && L > o) ? L - o : 0;
@@ -129,6 +105,16 @@ KeyframeScrubberScrollView::Runs KeyframeScrubberScrollView::deletionRuns(double
     r.active = W - o - r.before;
     r.after = W - R;
   }
+  return r;
+}
+
+KeyframeScrubberScrollView::Runs KeyframeScrubberScrollView::insertionRuns(double o, double w) const {
+  // The strip has grown by the moment's width; the widths are used as they are.
+  return runsToStripEnd(o, w, currentWidth() + w);
+}
+
+KeyframeScrubberScrollView::Runs KeyframeScrubberScrollView::deletionRuns(double o, double w) const {
+  Runs r = runsToStripEnd(o, w, currentWidth());
   r.before = std::max(0.0, r.before);
   r.active = std::max(0.0, r.active);
   r.after = std::max(0.0, r.after);

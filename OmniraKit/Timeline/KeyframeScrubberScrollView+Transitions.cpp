@@ -12,7 +12,7 @@ using platform::LayoutConstraintPtr;
 
 namespace {
 
-constexpr Color kAccentBlue = Color::rgb255(23, 176, 253);
+constexpr Color kAccentBlue = KeyframeScrubberScrollView::kAccent;
 
 void removeFrom(const std::shared_ptr<KeyframeScrubberScrollView::Constraints>& list, const LayoutConstraintPtr& c) {
   if (!list || !c) return;

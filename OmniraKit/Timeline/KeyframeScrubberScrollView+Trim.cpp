@@ -19,7 +19,7 @@ using TimeRange = platform::media::TimeRange;
 
 namespace {
 
-constexpr Color kAccentBlue = Color::rgb255(23, 176, 253);
+constexpr Color kAccentBlue = KeyframeScrubberScrollView::kAccent;
 constexpr Color kBandBlue{23 / 255.0, 176 / 255.0, 253 / 255.0, 0.7};
 constexpr Color kGripTeal = Color::rgb255(1, 127, 170);
 
@@ -287,16 +287,7 @@ void KeyframeScrubberScrollView::setTrimRange(TimeRange range) {
   internalView_->updateActiveSectionStart(startTrimElement->positionConstraint()->constant());
   internalView_->updateActiveSectionEnd(endTrimElement->positionConstraint()->constant());
   if (currentMode_ != 3) unlockTrimConstraintsForKeyframingEdit();
-  const double p = percentForElementOffset(trimStartOffset_);
-  std::weak_ptr<KeyframeScrubberScrollView> weakSelf = self();
-  setPercent(p, [weakSelf, p] {
-    auto s = weakSelf.lock();
-    if (!s) return;
-    if (auto scrub = s->scrubberScrollViewDelegate()) {
-      scrub->userScrubbedToPercent(p);
-      scrub->endingDrag();
-    }
-  });
+  scrollReportingToPercent(percentForElementOffset(trimStartOffset_), nullptr);
 }
 
 void KeyframeScrubberScrollView::fadeTrim(bool fade, bool) {
@@ -456,16 +447,7 @@ void KeyframeScrubberScrollView::scrollInsideTrimWithCompletion(DraggableClipVie
     return;
   }
   if (auto scrub = scrubberScrollViewDelegate()) scrub->startingDrag();
-  std::weak_ptr<KeyframeScrubberScrollView> weakSelf = self();
-  setPercent(target, [weakSelf, target, completion = std::move(completion)] {
-    auto s = weakSelf.lock();
-    if (!s) return;
-    if (auto scrub = s->scrubberScrollViewDelegate()) {
-      scrub->userScrubbedToPercent(target);
-      scrub->endingDrag();
-    }
-    if (completion) completion();
-  });
+  scrollReportingToPercent(target, std::move(completion));
 }
 
 void KeyframeScrubberScrollView::trimInteractionEnabled(bool enabled) {

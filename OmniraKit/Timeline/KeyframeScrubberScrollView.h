@@ -46,6 +46,8 @@ class KeyframeScrubberScrollView : public platform::ScrollView,
   using Constraints = std::vector<platform::LayoutConstraintPtr>;
 
   static std::shared_ptr<KeyframeScrubberScrollView> create(platform::Rect frame = {});
+  // The timeline's accent: handles, bubbles, trim frame, transitions, markers.
+  static constexpr platform::Color kAccent = platform::Color::rgb255(23, 176, 253);
   ~KeyframeScrubberScrollView() override;
 
   // Mapping.
@@ -227,6 +229,8 @@ class KeyframeScrubberScrollView : public platform::ScrollView,
   // when inserting (the strip grows by the width) or deleting.
   Runs insertionRuns(double offset, double width) const;
   Runs deletionRuns(double offset, double width) const;
+  // Scrolls animated to a percent, then reports it and the end of the drag, then completes.
+  void scrollReportingToPercent(double percent, DraggableClipView::Completion completion);
 
   // State.
   const std::shared_ptr<DraggableClipView>& dragClipView() const { return dragClipView_; }
@@ -274,6 +278,8 @@ class KeyframeScrubberScrollView : public platform::ScrollView,
  private:
   void commonInit();
   void placeElements();
+  Runs runsToStripEnd(double offset, double width, double stripEnd) const;
+  static void deactivateTagoraConstraints(ElementNode& node);
   std::shared_ptr<KeyframeScrubberScrollView> self();
   ElementNodePtr makeTrimHandle(double offset);
   void makeTrimBubble(bool start);

@@ -13,18 +13,8 @@ using Change = KeyframingChangeType;
 
 namespace {
 
-// A 30-second clip: a strip of 1200 points, 40 points per second.
-class ElementsTest : public ::testing::Test {
+class ElementsTest : public StripTest {
  protected:
-  void SetUp() override {
-    view = KeyframeScrubberScrollView::create(Rect{0, 0, {1280, 108}});
-    view->setScrubberScrollViewDelegate(scrub);
-    view->setKeyframeBackendDelegate(app);
-    view->setDuration(Time::make(30 * 600, 600));
-    view->layoutSubtreeIfNeeded();
-  }
-  void TearDown() override { platform::DispatchQueue::drainMain(); }
-
   ElementNodePtr markerAt(uint32_t key, double offset, double width = 30) {
     view->addKeyframeAtOffset(offset, keyframeAt(key, offset / 40));
     ElementNodePtr node = view->keyframes().at(key);
@@ -36,9 +26,6 @@ class ElementsTest : public ::testing::Test {
     return std::find(log.begin(), log.end(), entry) != log.end();
   }
 
-  std::shared_ptr<KeyframeScrubberScrollView> view;
-  std::shared_ptr<RecordingScrub> scrub = std::make_shared<RecordingScrub>();
-  std::shared_ptr<RecordingApplication> app = std::make_shared<RecordingApplication>();
 };
 
 TEST_F(ElementsTest, AKeyframeMarkerCoversHalfItsWidthAndAHalfPoint) {

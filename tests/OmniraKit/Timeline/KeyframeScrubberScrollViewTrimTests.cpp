@@ -10,18 +10,8 @@ using platform::Rect;
 
 namespace {
 
-// A 30-second clip: a strip of 1200 points.
-class TrimTest : public ::testing::Test {
+class TrimTest : public StripTest {
  protected:
-  void SetUp() override {
-    view = KeyframeScrubberScrollView::create(Rect{0, 0, {1280, 108}});
-    view->setScrubberScrollViewDelegate(scrub);
-    view->setKeyframeBackendDelegate(app);
-    view->setDuration(Time::make(30 * 600, 600));
-    view->layoutSubtreeIfNeeded();
-  }
-  void TearDown() override { platform::DispatchQueue::drainMain(); }
-
   // A complete trim between two strip offsets in trim mode.
   void trimBetween(double start, double end) {
     view->setCurrentMode(3);
@@ -39,9 +29,6 @@ class TrimTest : public ::testing::Test {
     return n;
   }
 
-  std::shared_ptr<KeyframeScrubberScrollView> view;
-  std::shared_ptr<RecordingScrub> scrub = std::make_shared<RecordingScrub>();
-  std::shared_ptr<RecordingApplication> app = std::make_shared<RecordingApplication>();
 };
 
 TEST_F(TrimTest, ASecondPointLeftOfTheFirstSwapsSoTheStartIsTheLeftHandle) {

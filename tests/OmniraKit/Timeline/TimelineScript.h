@@ -1,6 +1,8 @@
 #pragma once
 // Scripted keyframing results and recording delegates for the keyframe timeline's tests.
 
+#include <gtest/gtest.h>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,8 +12,10 @@
 #include "OmniraKit/Keyframing/CocoaMoment.h"
 #include "OmniraKit/Timeline/KeyframeScrubberDelegate.h"
 #include "OmniraKit/Timeline/KeyframeScrubberKeyframingDelegate.h"
+#include "OmniraKit/Timeline/KeyframeScrubberScrollView.h"
 #include "OmniraKit/Timeline/ScrubberScrollViewDelegate.h"
 #include "lib-keyframingEngine/src/KeyframingModificationResult.h"
+#include "platform/dispatch/DispatchQueue.h"
 
 namespace timeline_test {
 
@@ -173,6 +177,23 @@ struct RecordingApplication : KeyframeScrubberDelegate, KeyframeScrubberKeyframi
   std::vector<Time> times;
   std::vector<TimeRange> ranges;
   std::vector<EasingTransitionState> easingStates;
+};
+
+// A strip for a 30-second clip: 1200 points at 40 points per second, in a 1280-point view.
+class StripTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    view = KeyframeScrubberScrollView::create(platform::Rect{0, 0, {1280, 108}});
+    view->setScrubberScrollViewDelegate(scrub);
+    view->setKeyframeBackendDelegate(app);
+    view->setDuration(Time::make(30 * 600, 600));
+    view->layoutSubtreeIfNeeded();
+  }
+  void TearDown() override { platform::DispatchQueue::drainMain(); }
+
+  std::shared_ptr<KeyframeScrubberScrollView> view;
+  std::shared_ptr<RecordingScrub> scrub = std::make_shared<RecordingScrub>();
+  std::shared_ptr<RecordingApplication> app = std::make_shared<RecordingApplication>();
 };
 
 }  // namespace timeline_test
