@@ -697,4 +697,38 @@ void KeyframeScrubberScrollView::placeElements() {
     const double w = 12 + 12;  // the bar and its padding on both sides
     node->view()->setFrame(Rect{stripLeft + node->positionConstraint()->constant() - w * 0.5, stripTop, {w, stripHeight}});
   }
+
+  // Inside the strip's clipping view and the strip (both unflipped, y up from the bottom).
+  const Rect s = strip->frame();
+  auto isActive = [](const Constraints& set) { return !set.empty() && set.front()->isActive(); };
+  for (const auto& [key, node] : moments_) {
+    if (!node || !node->backgroundView || !node->positionConstraint() || !node->backgroundWidthConstraint) continue;
+    const double h = isActive(node->momentModeConstraints()) ? s.size.height : s.size.height * 0.15;
+    const double y = s.y;
+    const double x = s.x + node->positionConstraint()->constant();
+    const double w = std::max(0.0, node->backgroundWidthConstraint->constant());
+    node->backgroundView->setFrame(Rect{x, y, {w, h}});
+    const double hw = node->handleWidthConstraint ? std::max(0.0, node->handleWidthConstraint->constant()) : 0;
+    if (node->view()) node->view()->setFrame(Rect{x + w - hw, y, {hw, h}});
+    if (auto label = std::dynamic_pointer_cast<platform::Label>(node->durationLabel)) {
+      const platform::Size fitted = label->fittingSize();
+      label->setFrame(Rect{x + w - hw - 8 - fitted.width, y + h * 0.5 + 2 - 5, {fitted.width, 10}});
+    }
+  }
+  auto markerCentre = [&](const LayoutConstraintPtr& link) {
+    const platform::View* marker = link ? link->secondItem() : nullptr;
+    return marker ? marker->frame().x + marker->frame().size.width * 0.5 - stripLeft : 0.0;
+  };
+  for (const auto& [key, node] : keyframes_) {
+    if (!node || !node->transitionView || !node->positionConstraint()) continue;
+    const double left = node->positionConstraint()->constant();
+    const double right = markerCentre(node->transitionRightLinkConstraint);
+    const double barHeight = node->transitionHeightConstraintKeyframeMode->isActive() ? 5 : 0;
+    node->transitionView->setFrame(Rect{left, s.size.height * 0.5 - barHeight * 0.5, {std::max(0.0, right - left), barHeight}});
+    if (node->easingEditTransitionView) {
+      const double bandHeight = node->easingEditTransitionHeightConstraintShowing->isActive() ? s.size.height : 0;
+      node->easingEditTransitionView->setFrame(
+          Rect{left, s.size.height * 0.5 - bandHeight * 0.5, {std::max(0.0, right - left), bandHeight}});
+    }
+  }
 }

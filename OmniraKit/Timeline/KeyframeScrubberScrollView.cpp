@@ -199,6 +199,12 @@ void KeyframeScrubberScrollView::layout() {
   ScrollView::layout();
   const double inset = std::ceil(static_cast<float>(bounds().size.width * 0.5)) - 40;
   dragClipView_->updateContentInsets({0, inset, 0, inset});
+  // The document's top and bottom follow this view's; its strip is placed before its elements.
+  Rect document = internalView_->frame();
+  document.size.height = bounds().size.height;
+  internalView_->setFrame(document);
+  internalView_->layout();
+  placeElements();
 }
 
 void KeyframeScrubberScrollView::reflectScrolledClipView(platform::ClipView&) {
