@@ -697,6 +697,31 @@ void KeyframeScrubberScrollView::placeElements() {
     const double w = 12 + 12;  // the bar and its padding on both sides
     node->view()->setFrame(Rect{stripLeft + node->positionConstraint()->constant() - w * 0.5, stripTop, {w, stripHeight}});
   }
+  // The time bubbles above their handles, the frame bars and the length label between them.
+  auto placeBubble = [&](const ElementNodePtr& node, const platform::ViewPtr& bubble,
+                         const std::shared_ptr<platform::Label>& label) {
+    if (!node || !bubble || !label || !node->positionConstraint()) return;
+    const platform::Size fitted = label->fittingSize();
+    const double x = stripLeft + node->positionConstraint()->constant();
+    bubble->setFrame(Rect{x - (fitted.width + 16) * 0.5, stripTop - 4 - 30, {fitted.width + 16, 30}});
+    label->setFrame(Rect{8, 15 - fitted.height * 0.5, fitted});
+  };
+  placeBubble(startTrimElement, startTrimTimeBackgroundView, startTrimTimeLabel);
+  placeBubble(endTrimElement, endTrimTimeBackgroundView, endTrimTimeLabel);
+  if (startTrimElement && endTrimElement && topTrimView && bottomTrimView) {
+    const double a = stripLeft + startTrimPosition(), b = stripLeft + endTrimPosition();
+    const bool open = middleTrimOpenHeight && middleTrimOpenHeight->isActive();
+    const double middle = open ? std::max(0.0, stripHeight - 10) : 0;
+    const double middleTop = stripTop + (stripHeight - middle) * 0.5;
+    topTrimView->setFrame(Rect{a, middleTop - 5, {std::max(0.0, b - a), 5}});
+    bottomTrimView->setFrame(Rect{a, middleTop + middle, {std::max(0.0, b - a), 5}});
+    if (middleTrimView) middleTrimView->setFrame(Rect{a + 6, middleTop, {std::max(0.0, b - a - 12), middle}});
+    if (trimDurationLabel) {
+      const platform::Size fitted = trimDurationLabel->fittingSize();
+      trimDurationLabel->setFrame(
+          Rect{b - 6 - 8 - fitted.width, stripTop + stripHeight * 0.5 + 2 - 10, {fitted.width, 20}});
+    }
+  }
 
   // Inside the strip's clipping view and the strip (both unflipped, y up from the bottom).
   const Rect s = strip->frame();

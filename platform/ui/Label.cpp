@@ -9,7 +9,8 @@ Size Label::fittingSize() const {
   size_t characters = 0;
   for (unsigned char c : text_)
     if ((c & 0xC0) != 0x80) ++characters;
-  return Size{std::ceil(static_cast<double>(characters) * fontSize_ * 0.6), std::ceil(fontSize_ * 1.25)};
+  const double advance = bold_ ? 0.7 : 0.6;  // bold glyphs run wider
+  return Size{std::ceil(static_cast<double>(characters) * fontSize_ * advance), std::ceil(fontSize_ * 1.25)};
 }
 
 void Label::sizeToFit() {

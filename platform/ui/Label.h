@@ -1,8 +1,8 @@
 #pragma once
 // A line of text drawn in a view: its string, font size and weight, monospaced digits, alignment
 // and colour. Its fitted size is worked out from the text (each character about 0.6 of the font
-// size wide, lines 1.25 of it high), as a backend without the font lays text out. Main thread
-// only.
+// size wide, 0.7 when bold, lines 1.25 of it high), as a backend without the font lays text
+// out. Main thread only.
 
 #include <string>
 

@@ -48,6 +48,31 @@ TEST(TimelineDrawingTest, TheScrubberShowsItsStripMarkersAndCentreLine) {
   EXPECT_EQ(image.pixelColor(320 + 120, 54), QColor(255, 255, 255));
 }
 
+TEST(TimelineDrawingTest, ACompleteTrimShowsItsFrameBetweenTheHandles) {
+  qt_test::qtApplication();
+  auto scrubber = KeyframeScrubber::create(platform::Rect{0, 0, {640, 108}});
+  scrubber->setDuration(Time::make(30, 1));
+  scrubber->enableKeyframeMode(true, nullptr, nullptr);
+  platform::DispatchQueue::drainMain();
+  scrubber->setMode(3, nullptr);
+  platform::DispatchQueue::drainMain();
+  scrubber->setTrimRange(platform::media::TimeRange::fromTimeToTime(Time::make(2, 1), Time::make(8, 1)));
+  platform::DispatchQueue::drainMain();
+  scrubber->layoutSubtreeIfNeeded();
+
+  const QImage image = platform::QtViewPainter::render(*scrubber);
+  if (const char* dir = std::getenv("ZELVO_SCREENSHOT_DIR"))
+    image.save(QString::fromStdString(std::string(dir) + "/timeline-trim.png"));
+  // Scrolled to the trim start: the start handle lies on the centre line, the end handle 6 s
+  // (240 points) to its right, the accent-blue frame bar along the strip's top between them.
+  const QColor accent(23, 176, 253);
+  EXPECT_EQ(image.pixelColor(325, 54), accent);  // beside the white centre line over it
+  EXPECT_EQ(image.pixelColor(320 + 240, 54), accent);
+  const platform::Rect top = scrubber->scrollView()->topTrimView->frame();
+  EXPECT_EQ(image.pixelColor(440, static_cast<int>(top.y + 2)), accent);
+  EXPECT_EQ(scrubber->scrollView()->trimDurationLabel->stringValue(), "00:06");
+}
+
 }  // namespace
 
 #endif
