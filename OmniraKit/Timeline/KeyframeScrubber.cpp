@@ -272,6 +272,8 @@ void KeyframeScrubber::hideCurrentTimeLabel(bool hide) {
 // Position.
 
 void KeyframeScrubber::setPercent(double p, Completion completion) {
+  // A position that is no number moves nothing.
+  if (!std::isfinite(p)) p = scrollView_->internalPercent();
   if (p == scrollView_->internalPercent()) {
     // Already there: nothing moves, but the caller still hears that it is done.
     if (completion) completion();

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 
 #include "OmniraKit/Keyframing/CocoaKeyframingState.h"
 #include "OmniraKit/Timeline/KeyframeScrubber.h"
@@ -153,6 +154,10 @@ TEST_F(ScrubberTest, APercentEqualToTheCurrentOneStillCompletes) {
   int done = 0;
   scrubber->setPercent(0.5, [&] { ++done; });
   EXPECT_EQ(done, 1);
+  scrubber->setPercent(std::numeric_limits<double>::quiet_NaN(), [&] { ++done; });
+  EXPECT_EQ(done, 2);
+  EXPECT_EQ(strip().internalPercent(), 0.5);
+  done = 1;
   keyframing();
   scrubber->setPercent(0.25, [&] { ++done; });
   platform::DispatchQueue::drainMain();
