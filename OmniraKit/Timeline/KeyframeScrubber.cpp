@@ -115,7 +115,7 @@ void KeyframeScrubber::layout() {
   const platform::Size fitted = currentTimeLabel_->fittingSize();
   timeLabelBackgroundView_->setFrame(Rect{cx - (fitted.width + 16) * 0.5, stripBottom + stripHeight, {fitted.width + 16, 20}});
   currentTimeLabel_->setFrame(Rect{cx - fitted.width * 0.5,
-                                   stripBottom + stripHeight + 10 - fitted.height * 0.5 - labelCenterY_->constant(),
+                                   stripBottom + stripHeight + 10 - fitted.height * 0.5 + labelCenterY_->constant(),
                                    fitted});
 }
 
