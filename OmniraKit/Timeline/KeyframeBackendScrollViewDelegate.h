@@ -13,7 +13,7 @@ class CocoaKeyframingModificationResult;
 
 class KeyframeBackendScrollViewDelegate {
  public:
-  using Result = std::shared_ptr<const CocoaKeyframingModificationResult>;
+  using Result = std::shared_ptr<CocoaKeyframingModificationResult>;
   virtual ~KeyframeBackendScrollViewDelegate() = default;
   virtual Result addKeyframeAtTime(platform::media::Time time) = 0;
   virtual Result addMomentForTimeRange(platform::media::TimeRange range) = 0;

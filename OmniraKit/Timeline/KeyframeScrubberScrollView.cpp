@@ -199,6 +199,12 @@ void KeyframeScrubberScrollView::layout() {
   ScrollView::layout();
   const double inset = std::ceil(static_cast<float>(bounds().size.width * 0.5)) - 40;
   dragClipView_->updateContentInsets({0, inset, 0, inset});
+  // The document's top and bottom follow this view's; its strip is placed before its elements.
+  Rect document = internalView_->frame();
+  document.size.height = bounds().size.height;
+  internalView_->setFrame(document);
+  internalView_->layout();
+  placeElements();
 }
 
 void KeyframeScrubberScrollView::reflectScrolledClipView(platform::ClipView&) {
@@ -206,12 +212,21 @@ void KeyframeScrubberScrollView::reflectScrolledClipView(platform::ClipView&) {
     if (currentlyScrolling_) updateCursorRects();
     userChangedPercent();
   }
+  updateCenterTrim();
 }
 
 void KeyframeScrubberScrollView::userChangedPercent() {
   auto delegate = scrubberScrollViewDelegate();
   if (!delegate || !internalView_) return;
-  delegate->userScrubbedToPercent(currentPercent());
+  double p = currentPercent();
+  // Held to the trim range while it limits scrolling.
+  if (clampScrollPercentToTrimRange()) {
+    if (p < trimStartPercent())
+      p = trimStartPercent();
+    else if (p > trimEndPercent())
+      p = trimEndPercent();
+  }
+  delegate->userScrubbedToPercent(p);
 }
 
 void KeyframeScrubberScrollView::scrollWheel(const platform::MouseEvent& event) {
