@@ -302,6 +302,31 @@ TEST(ZVRendererStateManagerOld, ReconfigurationReplacesOnlyWhatChanged) {
   EXPECT_TRUE(r.manager->getRendererState()->stitchSettings()->options().isNull());
 }
 
+TEST(ZVRendererStateManagerOld, ANewWorkingSizeMakesANewIQState) {
+  Ready r;
+  const auto iq0 = r.manager->IQState();
+  r.manager->updateWithStitchLevel(1, {64, 64}, {64, 36}, 0, false, {});
+  EXPECT_NE(r.manager->IQState(), iq0);
+  legacytest::drainStitchQueue(*r.state);
+  EXPECT_EQ(r.manager->getRendererState()->IQState(), r.manager->IQState());
+  EXPECT_EQ(r.manager->getRendererState()->textureState()->textureSize().width, 64);
+}
+
+TEST(ZVRendererStateManagerOld, OnlyAWritersStitchBufferTakesThePunch) {
+  auto punch = std::make_shared<PunchState>();
+  punch->setPunchUniformContainer(std::make_shared<PunchUniformContainer>());
+  Ready onScreen;
+  const auto plain = onScreen.manager->getRenderBufferWithPunchState(punch, true, nullptr);
+  ASSERT_TRUE(plain);
+  EXPECT_FALSE(plain->punchUniformsBuffer());
+  const auto writer = std::make_shared<legacytest::NullWriter>();
+  Ready offline(1, {}, writer);
+  const auto rendering = offline.manager->getRenderBufferWithPunchState(punch, true, nullptr);
+  ASSERT_TRUE(rendering);
+  ASSERT_TRUE(rendering->punchUniformsBuffer());
+  EXPECT_EQ(rendering->punchUniformsBuffer()->length(), sizeof(PunchUniforms));
+}
+
 TEST(ZVRendererStateManagerOld, UnstitchedMediaTakesItsNewSnapshotAtOnce) {
   const auto source = std::make_shared<ScriptedSource>();
   source->needsStitching = false;

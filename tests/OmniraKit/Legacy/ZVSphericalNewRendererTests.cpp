@@ -142,6 +142,13 @@ TEST(ZVSphericalNewRenderer, RenderingBeforeAnyStitchReportsCode2) {
   ASSERT_TRUE(result);
   EXPECT_EQ(result->code(), 2);
   EXPECT_EQ(offline.source->framesTaken, 0) << "no new pixels: nothing stitched";
+
+  // A pending stitch dump with debug output on stitches the current frame again.
+  const auto snapshot = offline.renderer->stateManager()->getRendererState();
+  snapshot->setDumpStitchOutput(true);
+  EXPECT_FALSE(offline.renderer->hasNewPixelsToProcess());
+  snapshot->setUseDebugOutput(true);
+  EXPECT_TRUE(offline.renderer->hasNewPixelsToProcess());
 }
 
 TEST(ZVSphericalNewRenderer, WithoutAFrameSourceThereAreNeverNewPixels) {
