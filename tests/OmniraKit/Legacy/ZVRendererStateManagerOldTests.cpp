@@ -9,6 +9,7 @@
 #include "OmniraKit/Renderer/ZVRendererOptionKeys.h"
 #include "OmniraKit/Renderer/ZVRendererUtilities.h"
 #include "platform/dispatch/ManualClock.h"
+#include "platform/foundation/TestFolder.h"
 
 namespace {
 
@@ -357,6 +358,16 @@ TEST(ZVRendererStateManagerOld, NadirOffsetsGoToTheCurrentSnapshot) {
 TEST(ZVRendererStateManagerOld, DebugFoldersAreNamedAfterTheLocalDate) {
   const std::string name = ZVRendererStateManagerOld::debugDirectoryName(std::chrono::system_clock::now());
   EXPECT_TRUE(std::regex_match(name, std::regex(R"(DebugOutput_\d\d-\d\d-\d{4}_\d\d:\d\d:\d\d)"))) << name;
+
+  platform::testing::TestFolder documents;
+  platform::testing::ScopedEnv env("XDG_DOCUMENTS_DIR", documents.path().c_str());
+  Ready r;
+  EXPECT_FALSE(r.manager->createNewDebugDirectory());
+  const auto folder = r.manager->debugOutputDirectory();
+  EXPECT_EQ(folder.parent_path(), documents.path());
+  EXPECT_EQ(folder.filename().string().rfind("DebugOutput_", 0), 0u);
+  EXPECT_TRUE(std::filesystem::is_directory(folder));
+  EXPECT_FALSE(r.manager->createNewDebugDirectory()) << "a folder already there is no error";
 }
 
 }  // namespace
