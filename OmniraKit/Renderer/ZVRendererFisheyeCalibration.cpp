@@ -26,8 +26,21 @@ std::shared_ptr<ZVRendererFisheyeCalibration> ZVRendererFisheyeCalibration::init
   } else {
     return calibration;
   }
-  // A buffer that could not be had leaves the object unusable rather than half filled.
-  if (calibration->hasLensBuffers()) calibration->version_ = provider->version();
-  else calibration->frontCalibrationDataBuffer_ = calibration->backCalibrationDataBuffer_ = nullptr;
+  calibration->settle(provider->version());
   return calibration;
+}
+
+std::shared_ptr<ZVRendererFisheyeCalibration> ZVRendererFisheyeCalibration::initWithV1Records(
+    const LensCalibrationV1& front, const LensCalibrationV1& back, const platform::gpu::DevicePtr& device) {
+  if (!device) return nullptr;
+  std::shared_ptr<ZVRendererFisheyeCalibration> calibration(new ZVRendererFisheyeCalibration);
+  fill(*calibration, device, front, back);
+  calibration->settle(1);
+  return calibration;
+}
+
+void ZVRendererFisheyeCalibration::settle(int32_t version) {
+  // A buffer that could not be had leaves the object unusable rather than half filled.
+  if (hasLensBuffers()) version_ = version;
+  else frontCalibrationDataBuffer_ = backCalibrationDataBuffer_ = nullptr;
 }

@@ -18,6 +18,11 @@ class ZVRendererFisheyeCalibration {
   static std::shared_ptr<ZVRendererFisheyeCalibration> initWithGeoCalProvider(
       const std::shared_ptr<const ZVSphericalGeometryCalibrationProvider>& provider,
       const platform::gpu::DevicePtr& device);
+  // Buffers of the two given version 1 records (a calibration refitted to another recording mode);
+  // none without a device.
+  static std::shared_ptr<ZVRendererFisheyeCalibration> initWithV1Records(const LensCalibrationV1& front,
+                                                                         const LensCalibrationV1& back,
+                                                                         const platform::gpu::DevicePtr& device);
 
   // The version of the records the buffers hold: 1 or 2, 0 when there are none.
   int32_t version() const { return version_; }
@@ -37,6 +42,7 @@ class ZVRendererFisheyeCalibration {
 
  private:
   ZVRendererFisheyeCalibration() = default;
+  void settle(int32_t version);
 
   int32_t version_ = 0;
   platform::gpu::BufferPtr frontCalibrationDataBuffer_;

@@ -24,6 +24,8 @@ class ZVRendererMetalState {
   const platform::gpu::CommandQueuePtr& stitchCommandQueue() const { return stitchCommandQueue_; }
   const platform::gpu::CommandQueuePtr& renderCommandQueue() const { return renderCommandQueue_; }
   const platform::gpu::LibraryPtr& defaultLibrary() const { return defaultLibrary_; }
+  // Another library in place of the bundle's (tests that need a shader to be missing or to fail).
+  void setDefaultLibrary(platform::gpu::LibraryPtr library) { defaultLibrary_ = std::move(library); }
   const platform::gpu::BufferPtr& vertexBufferFlip() const { return vertexBufferFlip_; }
   const platform::gpu::BufferPtr& vertexBufferStandard() const { return vertexBufferStandard_; }
   const platform::gpu::DepthStencilStatePtr& depthState() const { return depthState_; }

@@ -25,3 +25,10 @@ uint16_t ZVRendererOptionSliderValue(const platform::Value& options, std::string
   if (!v) return kZVRendererSliderDefaultValue;
   return static_cast<uint16_t>(std::min<uint64_t>(v->toUInt64(), std::numeric_limits<uint16_t>::max()));
 }
+
+std::optional<platform::Size> ZVRendererOptionWindowSize(const platform::Value& options) {
+  const platform::Value* v = lookUp(options, kZVWindowSizeKey);
+  if (!v) return std::nullopt;
+  if (const auto size = v->objectAs<platform::Size>()) return *size;
+  return std::nullopt;
+}

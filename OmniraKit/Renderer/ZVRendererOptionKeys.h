@@ -5,9 +5,11 @@
 // thread.
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "platform/foundation/Value.h"
+#include "platform/ui/Geometry.h"
 
 // Each key's value is its own name, except the texture bit key, which drops the leading "k".
 inline constexpr std::string_view kZVRendererIQPartAKey = "kZVRendererIQPartAKey";
@@ -44,3 +46,5 @@ bool ZVRendererOptionBool(const platform::Value& options, std::string_view key, 
 bool ZVRendererOptionPresent(const platform::Value& options, std::string_view key);
 // The key's unsigned value, capped at 65535, or 128 when absent.
 uint16_t ZVRendererOptionSliderValue(const platform::Value& options, std::string_view key);
+// The size under kZVWindowSizeKey, when the dictionary holds one.
+std::optional<platform::Size> ZVRendererOptionWindowSize(const platform::Value& options);

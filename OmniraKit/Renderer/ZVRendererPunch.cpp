@@ -1,6 +1,7 @@
 #include "OmniraKit/Renderer/ZVRendererPunch.h"
 
 #include <algorithm>
+#include <cmath>
 
 void ZVRendererPunch::setFOV(float fov, const platform::simd_float4x4& cameraRotationMatrix, uint64_t aspectRatio) {
   punchData_.fovs[0] = fov;
@@ -36,4 +37,37 @@ double ZVRendererPunch::aspectRatioOfCode(uint64_t code, double screenLandscapeA
     case 6: return 1.25;
     default: return screenLandscapeAspectRatio;
   }
+}
+
+ZVRendererPunch::RangeValues ZVRendererPunch::punchRangeValues(uint64_t aspectCode, bool useScreenSize,
+                                                               double screenLandscapeAspectRatio,
+                                                               uint64_t cachedAspectCode, platform::Size cachedValues) {
+  RangeValues out;
+  if (static_cast<float>(cachedValues.width) != 0 && cachedAspectCode == aspectCode) {
+    out.x = static_cast<float>(cachedValues.width);
+    out.y = static_cast<float>(cachedValues.height);
+    return out;
+  }
+  const double screen = screenLandscapeAspectRatio;
+  const double base = aspectRatioOfCode(aspectCode, screen);
+  double rx = base, ry = 1;
+  if (useScreenSize) {
+    if (screen - 16.0 / 9.0 >= -0.001) {
+      rx = screen;
+    } else {
+      const double v = std::abs(screen - base) < 0.1 ? screen : base;
+      if (v >= screen) {
+        rx = v;
+        ry = v / screen;
+      } else {
+        rx = screen / v;
+        ry = v;
+      }
+    }
+  }
+  out.x = static_cast<float>(rx);
+  out.y = static_cast<float>(ry);
+  out.computed = true;
+  out.values = {rx, ry};
+  return out;
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 #include "platform/gpu/SIMD.h"
+#include "platform/ui/Geometry.h"
 
 inline constexpr int32_t kZVRendererPunchMaxSamples = 33;
 
@@ -41,6 +42,18 @@ class ZVRendererPunch {
 
   // Width over height of a punch aspect code (1 to 6); `screenLandscapeAspectRatio` for any other.
   static double aspectRatioOfCode(uint64_t code, double screenLandscapeAspectRatio);
+
+  // The punch view's range values for an aspect code. The cached pair (from the last call that
+  // worked them out) is reused while its code is the same and its X is not 0; otherwise they are
+  // worked out from the code's ratio, fitted to the window when `useScreenSize`, and `computed`
+  // tells the caller to keep `values` with the code. Every renderer's punch goes through here.
+  struct RangeValues {
+    float x = 0, y = 0;
+    bool computed = false;
+    platform::Size values;  // x and y before narrowing, for the cache
+  };
+  static RangeValues punchRangeValues(uint64_t aspectCode, bool useScreenSize, double screenLandscapeAspectRatio,
+                                      uint64_t cachedAspectCode, platform::Size cachedValues);
 
  private:
   ZVRendererPunchData punchData_;

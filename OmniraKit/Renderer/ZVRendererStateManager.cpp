@@ -101,11 +101,7 @@ void log(const std::string& line) {
 }
 
 std::optional<platform::Size> windowSizeOption(const platform::Value& options) {
-  if (!options.isDictionary()) return std::nullopt;
-  const platform::Value* v = options.find(kZVWindowSizeKey);
-  if (!v) return std::nullopt;
-  if (const auto size = v->objectAs<platform::Size>()) return *size;
-  return std::nullopt;
+  return ZVRendererOptionWindowSize(options);
 }
 
 }  // namespace
@@ -154,13 +150,19 @@ std::shared_ptr<ZVRendererStateManager> ZVRendererStateManager::initWithMetalDev
 // Sliders reach the image-quality library as one byte: a value above 255 is held at 255 rather
 // than wrapping.
 void ZVRendererStateManager::readSliders(const platform::Value& options, ZVIQSliderValues& sliders) const {
+  sliders = sliderValuesFromOptions(options);
+}
+
+ZVIQSliderValues ZVRendererStateManager::sliderValuesFromOptions(const platform::Value& options) {
   const auto read = [&](std::string_view key) {
     return std::min<uint16_t>(ZVRendererOptionSliderValue(options, key), 255);
   };
+  ZVIQSliderValues sliders;
   sliders.colorTempSliderValue = read(kZVColorTempSliderValueKey);
   sliders.tintSliderValue = read(kZVTintSliderValueKey);
   sliders.gtmIntensitySliderValue = read(kZVGTMSliderValueKey);
   sliders.sharpenSliderValue = read(kZVSharpenSliderValueKey);
+  return sliders;
 }
 
 std::shared_ptr<ZVRendererIQState> ZVRendererStateManager::makeIQState() const {
@@ -467,12 +469,16 @@ platform::gpu::FunctionPtr ZVRendererStateManager::vertexProgram() {
 
 platform::gpu::BufferPtr ZVRendererStateManager::yuvToRgbColorConversionBuffer() {
   std::lock_guard lock(pipelineMutex_);
-  if (!yuvToRgbColorConversionBuffer_ && metalState_ && metalState_->device()) {
-    const float matrix[16] = {1, 1, 1, 0, 0, -0.21482f, 2.12798f, 0, 1.28033f, -0.38059f, 0, 0,
-                              -16.0f / 255.0f, -128.0f / 255.0f, -128.0f / 255.0f, 0};
-    yuvToRgbColorConversionBuffer_ = metalState_->device()->newBuffer(matrix, sizeof matrix);
-  }
+  if (!yuvToRgbColorConversionBuffer_ && metalState_)
+    yuvToRgbColorConversionBuffer_ = newYuvToRgbColorConversionBuffer(metalState_->device());
   return yuvToRgbColorConversionBuffer_;
+}
+
+platform::gpu::BufferPtr ZVRendererStateManager::newYuvToRgbColorConversionBuffer(const platform::gpu::DevicePtr& device) {
+  if (!device) return nullptr;
+  const float matrix[16] = {1, 1, 1, 0, 0, -0.21482f, 2.12798f, 0, 1.28033f, -0.38059f, 0, 0,
+                            -16.0f / 255.0f, -128.0f / 255.0f, -128.0f / 255.0f, 0};
+  return device->newBuffer(matrix, sizeof matrix);
 }
 
 void ZVRendererStateManager::setPipelineState(Pipeline which, platform::gpu::RenderPipelineStatePtr state) {
@@ -482,27 +488,34 @@ void ZVRendererStateManager::setPipelineState(Pipeline which, platform::gpu::Ren
 
 platform::gpu::RenderPipelineStatePtr ZVRendererStateManager::pipelineState(Pipeline which) {
   const uint64_t projection = settings().outputProjection();
-  const platform::gpu::FunctionPtr outputVertex = kPipelineRows[which].output ? vertexProgram() : nullptr;
   std::lock_guard lock(pipelineMutex_);
   platform::gpu::RenderPipelineStatePtr& slot = pipelines_[which];
   if (slot || !metalState_ || !metalState_->device()) return slot;
+  slot = newPipelineState(*metalState_, which, projection);
+  return slot;
+}
+
+platform::gpu::RenderPipelineStatePtr ZVRendererStateManager::newPipelineState(const ZVRendererMetalState& metalState,
+                                                                               Pipeline which,
+                                                                               uint64_t outputProjection) {
+  if (which >= kPipelineCount || !metalState.device()) return nullptr;
   const PipelineRow& row = kPipelineRows[which];
   platform::gpu::RenderPipelineDescriptor descriptor;
   descriptor.label = row.label;
-  if (const platform::gpu::LibraryPtr& library = metalState_->defaultLibrary()) {
-    descriptor.vertexFunction = row.output ? outputVertex : library->newFunctionWithName(row.vertexFunction);
-    const char* fragment = row.output ? (projection < 3 ? row.fragmentFunctions[projection] : nullptr)
+  if (const platform::gpu::LibraryPtr& library = metalState.defaultLibrary()) {
+    descriptor.vertexFunction = library->newFunctionWithName(row.vertexFunction);
+    const char* fragment = row.output ? (outputProjection < 3 ? row.fragmentFunctions[outputProjection] : nullptr)
                                       : row.fragmentFunctions[0];
     if (fragment) descriptor.fragmentFunction = library->newFunctionWithName(fragment);
   }
   for (size_t i = 0; i < row.attachments; ++i) descriptor.colorAttachmentPixelFormats[i] = row.format;
   descriptor.vertexDescriptor = vertexDescriptor();
   platform::ErrorPtr error;
-  slot = metalState_->device()->newRenderPipelineState(descriptor, &error);
-  if (!slot) {
+  platform::gpu::RenderPipelineStatePtr state = metalState.device()->newRenderPipelineState(descriptor, &error);
+  if (!state) {
     log(std::string(which == k_sphericalMotionBlurRender ? "Failed to created motion blur pipeline state, error "
                                                          : "Failed to created pipeline state, error ") +
         platform::describeError(error));
   }
-  return slot;
+  return state;
 }

@@ -44,6 +44,10 @@ enum ZVRendererPipelineType : int64_t {
 
 inline constexpr std::string_view kZVRendererStateManagerErrorDomain = "ZVRendererStateManager";
 
+// The pools' limits, shared by every renderer: three buffers rendering, one stitching.
+inline constexpr uint64_t kZVRendererMaxRenderBuffersInFlight = 3;
+inline constexpr uint64_t kZVRendererMaxStitchBuffersInFlight = 1;
+
 // The render pipeline states, in catalogue order: the getter name and its slot.
 #define ZV_RENDERER_PIPELINE_STATES(X)        \
   X(sphericalRender)                          \
@@ -188,6 +192,15 @@ class ZVRendererStateManager : public std::enable_shared_from_this<ZVRendererSta
   platform::gpu::BufferPtr yuvToRgbColorConversionBuffer();
 
   platform::gpu::RenderPipelineStatePtr pipelineState(Pipeline which);
+  // One pipeline state of the catalogue built on a GPU state: an output state for the given output
+  // projection (none above 2), every other one as its row says. None, logged, when it can't be
+  // built. Every renderer builds its states here.
+  static platform::gpu::RenderPipelineStatePtr newPipelineState(const ZVRendererMetalState& metalState, Pipeline which,
+                                                                uint64_t outputProjection);
+  // A new 64-byte buffer holding the Y'CbCr to RGB matrix above; none without a device.
+  static platform::gpu::BufferPtr newYuvToRgbColorConversionBuffer(const platform::gpu::DevicePtr& device);
+  // The four sliders of an options dictionary, 128 for a missing key, each held to one byte.
+  static ZVIQSliderValues sliderValuesFromOptions(const platform::Value& options);
   void setPipelineState(Pipeline which, platform::gpu::RenderPipelineStatePtr state);
 #define ZV_PIPELINE_GETTER(name) \
   platform::gpu::RenderPipelineStatePtr name##PipelineState() { return pipelineState(k_##name); }
@@ -220,8 +233,8 @@ class ZVRendererStateManager : public std::enable_shared_from_this<ZVRendererSta
   std::atomic<bool> firstProcess_{true};
   std::atomic<bool> sobelEffect_{false};
   std::atomic<uint64_t> currentPunchAspectRatio_{0};
-  uint64_t maxRenderBuffersInFlight_ = 3;
-  uint64_t maxStitchBuffersInFlight_ = 1;
+  uint64_t maxRenderBuffersInFlight_ = kZVRendererMaxRenderBuffersInFlight;
+  uint64_t maxStitchBuffersInFlight_ = kZVRendererMaxStitchBuffersInFlight;
   Pool renderPool_;
   Pool stitchPool_;
 

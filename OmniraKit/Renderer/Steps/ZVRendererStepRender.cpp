@@ -50,32 +50,14 @@ void ZVRendererStepRender::updatePunchState(const ZVRendererPunch* punch) {
 
   float x = 0, y = 0;
   if (projection == ZVRendererOutputProjectionPunch) {
-    const platform::Size stored = manager->currentPunchRangeValues();
-    if (static_cast<float>(stored.width) != 0 && manager->currentPunchAspectRatio() == aspectCode) {
-      x = static_cast<float>(stored.width);
-      y = static_cast<float>(stored.height);
-    } else {
-      const double screen = manager->metalState()->screenLandscapeAspectRatio();
-      const double base = ZVRendererPunch::aspectRatioOfCode(aspectCode, screen);
-      double rx = base, ry = 1;
-      if (manager->optionsState()->useScreenSize()) {
-        if (screen - 16.0 / 9.0 >= -0.001) {
-          rx = screen;
-        } else {
-          const double v = std::abs(screen - base) < 0.1 ? screen : base;
-          if (v >= screen) {
-            rx = v;
-            ry = v / screen;
-          } else {
-            rx = screen / v;
-            ry = v;
-          }
-        }
-      }
-      x = static_cast<float>(rx);
-      y = static_cast<float>(ry);
+    const ZVRendererPunch::RangeValues range = ZVRendererPunch::punchRangeValues(
+        aspectCode, manager->optionsState()->useScreenSize(), manager->metalState()->screenLandscapeAspectRatio(),
+        manager->currentPunchAspectRatio(), manager->currentPunchRangeValues());
+    x = range.x;
+    y = range.y;
+    if (range.computed) {
       manager->setCurrentPunchAspectRatio(aspectCode);
-      manager->setCurrentPunchRangeValues({rx, ry});
+      manager->setCurrentPunchRangeValues(range.values);
     }
   }
 
