@@ -24,8 +24,9 @@ fi
 
 cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DZELVO_SANITIZE=OFF -DZELVO_BUILD_TESTS=OFF -DZELVO_BUILD_BENCH=ON "${launcher[@]}"
 cmake --build build/bench -j "$jobs"
+# Briefly: the whole-export benchmark on 10 frames instead of 300.
 for b in build/bench/bench/*_bench; do
   [ -x "$b" ] || continue
-  "$b" --benchmark_min_time=0.01 >/dev/null
+  ZELVO_EXPORT_BENCH_FRAMES=10 "$b" --benchmark_min_time=0.01 >/dev/null
 done
 echo "benchmarks ran"
