@@ -1,9 +1,12 @@
 #include "OmniraKit/Legacy/ZVSphericalNewRenderBuffer.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 
 #include "OmniraKit/AssetProviders/Utilities/ZVSphericalUtilities.h"
+#include "OmniraKit/Renderer/ZVRendererPunch.h"
 #include "OmniraKit/Renderer/ZVRendererUtilities.h"
 #include "OmniraKit/Renderer/ZVTextureManager.h"
 #include "platform/gpu/GLKMath.h"
@@ -126,7 +129,14 @@ void ZVSphericalNewRenderBuffer::updatePunchState(const std::shared_ptr<PunchSta
     const MotionBlurPunchUniforms record = motion->motionBlurPunchUniforms();
     if (!ensureBuffer(motionBlurPunchUniformsBuffer_, state.get(), sizeof record, "MotionBlurPunchUniformsBuffer"))
       return;
-    std::memcpy(motionBlurPunchUniformsBuffer_->contents(), &record, sizeof record);
+    // Samples beyond the count keep what the buffer held.
+    auto* block = static_cast<uint8_t*>(motionBlurPunchUniformsBuffer_->contents());
+    const auto count = static_cast<size_t>(std::clamp<int32_t>(record.sampleCount, 0, kZVRendererPunchMaxSamples));
+    std::memcpy(block + offsetof(MotionBlurPunchUniforms, fovs), record.fovs, sizeof(float) * count);
+    std::memcpy(block + offsetof(MotionBlurPunchUniforms, cameraRotations), record.cameraRotations,
+                sizeof(platform::simd_float4x4) * count);
+    const size_t tail = offsetof(MotionBlurPunchUniforms, sampleCount);
+    std::memcpy(block + tail, reinterpret_cast<const uint8_t*>(&record) + tail, sizeof record - tail);
     punchUniformsBuffer_ = nullptr;
   }
 }
