@@ -6,6 +6,8 @@
 #include <cstring>
 
 #include "OmniraKit/AssetProviders/Utilities/ZVSphericalUtilities.h"
+#include "OmniraKit/Renderer/Kernels/ZVConvertPixelFormat.h"
+#include "OmniraKit/Renderer/ZVRendererKernels.h"
 #include "OmniraKit/Renderer/ZVRendererPunch.h"
 #include "OmniraKit/Renderer/ZVRendererUtilities.h"
 #include "OmniraKit/Renderer/ZVTextureManager.h"
@@ -295,9 +297,125 @@ platform::ErrorPtr ZVSphericalNewRenderBuffer::displayPixelBuffer(const platform
 void ZVSphericalNewRenderBuffer::processTextures() {
   const std::shared_ptr<ZVRendererStateOld> state = renderState();
   if (state) state->processTexturesStarted();
-  // Every layout's stitch pipeline is still to come; the frame ends with an error so that its
+  const int64_t inputProjection = state && state->stitchSettings() ? state->stitchSettings()->inputProjection() : 0;
+  if (!needsToBeStitched_) return inputProjection == 6 ? dualTrackEACStart() : singleBufferStart();
+  // The stitched layouts' pipelines are still to come; the frame ends with an error so that its
   // buffer returns to the pool.
   unavailablePipeline();
+}
+
+bool ZVSphericalNewRenderBuffer::checkPixelBufferProvider(const ZVRendererStateOld* state) {
+  if (state && state->providers() && state->providers()->pixelBufferProvider()) return true;
+  finish(bufferError(kZVSphericalNewRenderBufferNoPixelBufferProvider, "No pixel buffer provider to stitch for."));
+  return false;
+}
+
+void ZVSphericalNewRenderBuffer::singleBufferStart() {
+  if (!checkPixelBufferProvider(renderState().get())) return;
+  if (textureYFront_ && textureCbCrFront_) return singleBufferWithYCbCrInput(true);
+  if (textureRGBFront_) return singleBufferWithYCbCrInput(false);
+  finish(bufferError(kZVSphericalNewRenderBufferMissingInputTextures, "No input textures to stitch."));
+}
+
+void ZVSphericalNewRenderBuffer::dualTrackEACStart() {
+  if (!checkPixelBufferProvider(renderState().get())) return;
+  if (textureYTop_ && textureCbCrTop_ && textureYBottom_ && textureCbCrBottom_) return dualTrackEACWithYCbCrInput(true);
+  if (textureRGBTop_ && textureRGBBottom_) return dualTrackEACWithYCbCrInput(false);
+  finish(bufferError(kZVSphericalNewRenderBufferMissingInputTextures, "No input textures to stitch."));
+}
+
+void ZVSphericalNewRenderBuffer::createWorkingStitchedTexture() {
+  if (workingStitchedTexture_ && workingStitchedTexturePassDesc_) return;
+  const std::shared_ptr<ZVRendererStateOld> state = renderState();
+  if (!state || !state->textureManager() || !state->textureState()) return;
+  const auto face = static_cast<uint64_t>(state->textureState()->textureSize().width);
+  replaceTexture(workingStitchedTexture_, state->textureManager()->getCubeMapTextureWithUsage(ZVTextureUsageStitched, face));
+  workingStitchedTexturePassDesc_ =
+      workingStitchedTexture_ ? ZVRendererMetalState::renderPassDescriptorForDestinationCubeMap(
+                                    workingStitchedTexture_->texture())
+                              : nullptr;
+}
+
+namespace {
+platform::gpu::TexturePtr gpu(const ZVTexturePtr& t) { return t ? t->texture() : nullptr; }
+}  // namespace
+
+void ZVSphericalNewRenderBuffer::singleBufferWithYCbCrInput(bool yCbCr) {
+  const std::shared_ptr<ZVRendererStateOld> state = renderState();
+  const platform::gpu::RenderPipelineStatePtr& pipeline =
+      yCbCr ? state->erpYCbCrToCubePipelineState() : state->erpRGBToCubePipelineState();
+  const std::shared_ptr<ZVConvertPixelFormat> kernel =
+      state->kernels() ? state->kernels()->convertPixelFormatKernel() : nullptr;
+  createWorkingStitchedTexture();
+  platform::gpu::CommandBufferPtr commandBuffer = commandQueue_ ? commandQueue_->commandBuffer() : nullptr;
+  if (!pipeline || !kernel || !workingStitchedTexturePassDesc_ || !commandBuffer || !state->metalState()) {
+    finish(bufferError(kZVSphericalNewRenderBufferNoPipelineState, "No pipeline state to stitch with."));
+    return;
+  }
+  commandBuffer->setLabel("singleBufferColorTransitionCommandBuffer");
+  const platform::gpu::BufferPtr& quad = state->metalState()->vertexBufferStandard();
+  if (yCbCr)
+    kernel->encodeToCommandBuffer(commandBuffer, workingStitchedTexturePassDesc_, pipeline, quad, gpu(textureYFront_),
+                                  gpu(textureCbCrFront_));
+  else
+    kernel->encodeToCommandBuffer(commandBuffer, workingStitchedTexturePassDesc_, pipeline, quad, gpu(textureRGBFront_),
+                                  stabilizationBuffer());
+  finishConversion(commandBuffer, *state);
+}
+
+void ZVSphericalNewRenderBuffer::dualTrackEACWithYCbCrInput(bool yCbCr) {
+  const std::shared_ptr<ZVRendererStateOld> state = renderState();
+  const platform::gpu::RenderPipelineStatePtr& pipeline =
+      yCbCr ? state->eacDualTrackYCbCrToCubePipelineState() : state->eacDualTrackRgbToCubePipelineState();
+  const std::shared_ptr<ZVConvertPixelFormat> kernel =
+      state->kernels() ? state->kernels()->convertPixelFormatKernel() : nullptr;
+  createWorkingStitchedTexture();
+  platform::gpu::CommandBufferPtr commandBuffer = commandQueue_ ? commandQueue_->commandBuffer() : nullptr;
+  if (!pipeline || !kernel || !workingStitchedTexturePassDesc_ || !commandBuffer || !state->metalState()) {
+    finish(bufferError(kZVSphericalNewRenderBufferNoPipelineState, "No pipeline state to stitch with."));
+    return;
+  }
+  commandBuffer->setLabel("dualTrackEACCommandBuffer");
+  const platform::gpu::BufferPtr& quad = state->metalState()->vertexBufferFlip();
+  if (yCbCr)
+    kernel->dualTrackEACEncodeToCommandBuffer(commandBuffer, workingStitchedTexturePassDesc_, pipeline, quad,
+                                              gpu(textureYTop_), gpu(textureCbCrTop_), gpu(textureYBottom_),
+                                              gpu(textureCbCrBottom_));
+  else
+    kernel->dualTrackEACEncodeToCommandBuffer(commandBuffer, workingStitchedTexturePassDesc_, pipeline, quad,
+                                              gpu(textureRGBTop_), gpu(textureRGBBottom_));
+  finishConversion(commandBuffer, *state);
+}
+
+void ZVSphericalNewRenderBuffer::handOver(ZVTexturePtr& field) {
+  const std::shared_ptr<ZVRendererStateOld> state = renderState();
+  setRenderTexture(ZVRenderTexture::initWithTexture(field, state ? state->textureManager() : nullptr));
+  field = nullptr;
+  setReadyToPresent_ = true;
+}
+
+void ZVSphericalNewRenderBuffer::finishConversion(const platform::gpu::CommandBufferPtr& commandBuffer,
+                                                  const ZVRendererStateOld& state) {
+  if (state.providers() && state.providers()->writerProvider()) {
+    handOver(workingStitchedTexture_);
+    workingStitchedTexturePassDesc_ = nullptr;
+    renderWithCommandBuffer(commandBuffer);
+    return;
+  }
+  const std::weak_ptr<ZVSphericalNewRenderBuffer> weak = weak_from_this();
+  commandBuffer->addCompletedHandler([weak](platform::gpu::CommandBuffer& done) {
+    const auto self = weak.lock();
+    if (!self) return;
+    if (done.status() != platform::gpu::CommandBufferStatus::Completed) {
+      self->finish(bufferError(kZVSphericalNewRenderBufferGPUFailed, "The stitch pass failed on the GPU."));
+      return;
+    }
+    self->handOver(self->workingStitchedTexture_);
+    self->workingStitchedTexturePassDesc_ = nullptr;
+    self->finish(nullptr);
+  });
+  commandBuffer->commit();
+  if (debugExport_) commandBuffer->waitUntilCompleted();
 }
 
 void ZVSphericalNewRenderBuffer::unavailablePipeline() {

@@ -6,9 +6,11 @@
 // keeps the frame's uniform blocks (punch, stabilization, orientation, rolling shutter, EAC
 // overlap scales), draws the stitched cube map through the snapshot's output pipeline into the
 // on-screen drawable or the writer's texture, copies that texture into the writer's pixel buffer,
-// and hands its working textures back to the texture manager in free(). The stitch pipelines of
-// the source layouts are not here yet: a frame that reaches one reports "Render buffer passes are
-// not available." (code 15) through the delegate, which returns the buffer to its pool.
+// and hands its working textures back to the texture manager in free(). A stitched single
+// equirectangular buffer or a dual-track EAC pair is converted into the working cube map here; the
+// stitch pipelines of the other layouts are not here yet: a frame that reaches one reports "Render
+// buffer passes are not available." (code 15) through the delegate, which returns the buffer to
+// its pool. Every frame ends in exactly one report to the delegate.
 // A buffer is used by one pass at a time: set up on the requesting thread, then finished on the
 // pass's thread (a GPU completion thread). The snapshot and the render texture, which the pool
 // hands over, are guarded; the rest belongs to the pass that holds the buffer.
@@ -59,6 +61,10 @@ inline constexpr int64_t kZVSphericalNewRenderBufferGPUFailed = 16;
 inline constexpr int64_t kZVSphericalNewRenderBufferNoPipelineState = 17;
 // The media's EAC overlap scales give no seam strip inside the texture.
 inline constexpr int64_t kZVSphericalNewRenderBufferInvalidOverlapEdges = 18;
+// A stitch start with no frame source, or without the input textures of its layout: the frame
+// ends with this error so that the pool gets its buffer back.
+inline constexpr int64_t kZVSphericalNewRenderBufferNoPixelBufferProvider = 19;
+inline constexpr int64_t kZVSphericalNewRenderBufferMissingInputTextures = 20;
 
 // Pixel-buffer slots of the intake.
 enum ZVRenderBufferSlot : int32_t {
@@ -164,6 +170,18 @@ class ZVSphericalNewRenderBuffer : public std::enable_shared_from_this<ZVSpheric
   // nothing.
   platform::ErrorPtr displayPixelBuffer(const platform::media::PixelBufferPtr& pixelBuffer, int32_t descriptor);
   void processTextures();
+  // The layouts that need no stitching: one equirectangular buffer, or two EAC tracks (top and
+  // bottom), converted into the working cube map. With a writer the conversion and the output pass
+  // share one command buffer, so a failed conversion is never written.
+  void singleBufferStart();
+  void singleBufferWithYCbCrInput(bool yCbCr);
+  void dualTrackEACStart();
+  void dualTrackEACWithYCbCrInput(bool yCbCr);
+  // A stitched cube of the working size and its six-face pass descriptor, when missing.
+  void createWorkingStitchedTexture();
+  const platform::gpu::RenderPassDescriptorPtr& workingStitchedTexturePassDesc() const {
+    return workingStitchedTexturePassDesc_;
+  }
   // Null, or an error, when the seam strip between the edges does not lie inside a texture of
   // this width.
   platform::ErrorPtr overlapEdgesErrorForTextureWidth(int64_t width) const;
@@ -254,6 +272,13 @@ class ZVSphericalNewRenderBuffer : public std::enable_shared_from_this<ZVSpheric
   platform::ErrorPtr finish(platform::ErrorPtr error);
   // A pipeline start that is not built yet.
   void unavailablePipeline();
+  // The frame source a start needs, or the frame ends with an error (null then).
+  bool checkPixelBufferProvider(const ZVRendererStateOld* state);
+  // Moves `field` into renderTexture and marks it ready to present.
+  void handOver(ZVTexturePtr& field);
+  // The end of a conversion into `workingStitchedTexture`: with a writer, the output pass on the
+  // same command buffer; else, once the GPU is done, the hand-over and the report.
+  void finishConversion(const platform::gpu::CommandBufferPtr& commandBuffer, const ZVRendererStateOld& state);
   // The output pass's completion: checks the GPU's result, then writes or reports.
   void renderCompleted(platform::gpu::CommandBuffer& commandBuffer);
   // `texture` goes back to the pool (when it came from one) and the field is cleared.
@@ -287,6 +312,7 @@ class ZVSphericalNewRenderBuffer : public std::enable_shared_from_this<ZVSpheric
   platform::gpu::BufferPtr ioriBuffer_;
   platform::gpu::BufferPtr eacOverlapScalesBuffer_;
   platform::gpu::RenderPassDescriptorPtr renderPassDescriptor_;
+  platform::gpu::RenderPassDescriptorPtr workingStitchedTexturePassDesc_;
   platform::gpu::TexturePtr displacementMapOutputTexture_;
 
 #define ZV_RENDER_BUFFER_FIELD(name, Name) ZVTexturePtr name##_;

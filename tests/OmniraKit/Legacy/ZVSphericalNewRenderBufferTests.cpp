@@ -164,7 +164,7 @@ TEST(ZVSphericalNewRenderBuffer, IntakeFillsTheSlotsOfTheLayoutOrRefusesTheCount
     int expected;
     int64_t projection;
     platform::media::FourCharCode format;
-    int64_t error;  // 15: wrapped, and the pipeline start reported
+    int64_t error;  // 15, 20: wrapped, and the pipeline start reported
     std::string slots;
   };
   const Case cases[] = {
@@ -173,8 +173,9 @@ TEST(ZVSphericalNewRenderBuffer, IntakeFillsTheSlotsOfTheLayoutOrRefusesTheCount
       {"stitched pair of RGB, front/back", true, 2, 2, 1, bgra, 15, "RGB Front|RGB Back"},
       {"stitched single", true, 1, 1, 1, bgra, 15, "RGB Front"},
       {"stitched, three buffers", true, 3, 3, 1, bgra, 2, ""},
-      {"unstitched pair: always top/bottom", false, 2, 2, 1, yuv, 15, "Y Top|CbCr Top|Y Bottom|CbCr Bottom"},
-      {"unstitched single of Y/CbCr", false, 1, 1, 6, yuv, 15, "Y Front|CbCr Front"},
+      // The starts of unstitched media find the pair, or the single buffer, in slots they do not read.
+      {"unstitched pair: always top/bottom", false, 2, 2, 1, yuv, 20, "Y Top|CbCr Top|Y Bottom|CbCr Bottom"},
+      {"unstitched single of Y/CbCr", false, 1, 1, 6, yuv, 20, "Y Front|CbCr Front"},
       {"unstitched, three buffers", false, 3, 3, 1, bgra, 4, ""},
       {"count not the promised one", true, 2, 1, 1, bgra, 14, ""},
   };
@@ -192,7 +193,7 @@ TEST(ZVSphericalNewRenderBuffer, IntakeFillsTheSlotsOfTheLayoutOrRefusesTheCount
     EXPECT_EQ(told->domain(), "ZVSphericalRenderBuffer") << c.name;
     EXPECT_EQ(told->code(), c.error) << c.name;
     EXPECT_EQ(bed.buffer->needsToBeStitched(), c.stitched) << c.name;
-    if (c.error == 15) {
+    if (c.error == 15 || c.error == 20) {
       EXPECT_FALSE(returned) << c.name << ": a started frame returns nothing";
       EXPECT_FALSE(bed.snapshot->isFirstProcess()) << c.name;
     } else {
@@ -511,6 +512,62 @@ TEST(ZVSphericalNewRenderBuffer, AFailedPassIsAnErrorAndNoWrittenFrame) {
   EXPECT_EQ(code(bed.log->writerErrors[0]), "ZVSphericalRenderBuffer 16");
   EXPECT_FALSE(bed.log->writerBuffers[0]);
   EXPECT_EQ(bed.writer->created, 0) << "nothing copied out of an unfinished texture";
+}
+
+std::shared_ptr<ZVFrameData> frameOf(std::vector<platform::media::PixelBufferPtr> buffers) {
+  const auto count = static_cast<int32_t>(buffers.size());
+  return std::make_shared<ZVFrameData>(std::move(buffers), count, platform::simd_float4x4{}, std::nullopt, std::nullopt,
+                                       std::nullopt, platform::simd_float4x4{}, nullptr);
+}
+
+TEST(ZVSphericalNewRenderBuffer, AnEquirectangularBufferBecomesTheCubeToPresent) {
+  Bed bed(1);
+  bed.source->needsStitching = false;
+  EXPECT_FALSE(bed.buffer->processPixelBuffersFromFrameData(
+      frameOf({pixelBuffer(platform::media::kPixelFormatType32BGRA, 32, 16)}), false));
+  bed.waitForTheFrame();
+  ASSERT_EQ(bed.log->delegateErrors.size(), 1u);
+  EXPECT_FALSE(bed.log->delegateErrors[0]);
+  EXPECT_TRUE(bed.buffer->setReadyToPresent());
+  ASSERT_TRUE(bed.buffer->renderTexture());
+  EXPECT_TRUE(bed.buffer->renderTexture()->zvTexture()->cubeMap());
+  EXPECT_FALSE(bed.buffer->workingStitchedTexture()) << "handed over";
+}
+
+TEST(ZVSphericalNewRenderBuffer, DualTrackEACWithAWriterIsWrittenAfterTheDelegateHears) {
+  Bed bed(6, true);
+  const auto yuv = platform::media::kPixelFormatType420YpCbCr8BiPlanarVideoRange;
+  bed.punch();
+  bed.buffer->setupForStitch();
+  EXPECT_FALSE(bed.buffer->processPixelBuffersFromFrameData(frameOf({pixelBuffer(yuv), pixelBuffer(yuv)}), false));
+  bed.waitForTheFrame();
+  ASSERT_EQ(bed.log->events, (std::vector<std::string>{"delegate", "writer"}));
+  EXPECT_FALSE(bed.log->delegateErrors[0]);
+  EXPECT_TRUE(bed.log->writerBuffers[0]);
+}
+
+TEST(ZVSphericalNewRenderBuffer, AFailedConversionIsAnErrorAndNothingToPresent) {
+  const auto library = legacytest::libraryCopy("LegacyBufferFailingConversion", {},
+                                               {"fragmentShaderErp_rgb_to_cube_withStab"});
+  Bed bed(1, false, {}, library);
+  bed.buffer->processPixelBuffersFromFrameData(frameOf({pixelBuffer(platform::media::kPixelFormatType32BGRA)}), false);
+  bed.waitForTheFrame();
+  EXPECT_EQ(code(bed.log->delegateErrors.at(0)), "ZVSphericalRenderBuffer 16");
+  EXPECT_FALSE(bed.buffer->setReadyToPresent());
+  EXPECT_FALSE(bed.buffer->renderTexture());
+}
+
+TEST(ZVSphericalNewRenderBuffer, AStitchWithNoFrameSourceReportsAndTheNextStitchGetsTheBuffer) {
+  Bed bed(1);
+  platform::ErrorPtr error;
+  auto stitch = bed.manager->getRenderBufferForStitch(true, false, &error);
+  ASSERT_TRUE(stitch) << code(error);
+  EXPECT_FALSE(bed.manager->getRenderBufferForStitch(true, false, &error)) << "the pool's only stitch buffer";
+  bed.source.reset();
+  const auto frame = frameOf({pixelBuffer(platform::media::kPixelFormatType32BGRA)});
+  EXPECT_FALSE(stitch->processPixelBuffersFromFrameData(frame, false));
+  EXPECT_EQ(bed.manager->inFlightStitchBufferCount(), 0u) << "the error returned it";
+  EXPECT_TRUE(bed.manager->getRenderBufferForStitch(true, false, &error));
 }
 
 TEST(ZVSphericalNewRenderBuffer, FreeReturnsTheFramesTexturesAndKeepsTheLastingOnes) {
