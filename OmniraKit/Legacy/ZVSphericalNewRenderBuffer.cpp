@@ -6,6 +6,8 @@
 #include <cstring>
 
 #include "OmniraKit/AssetProviders/Utilities/ZVSphericalUtilities.h"
+#include "OmniraKit/Legacy/ZVSphericalMaskGeneratorOld.h"
+#include "OmniraKit/Renderer/Kernels/ZVAdditionKernel.h"
 #include "OmniraKit/Renderer/Kernels/ZVConvertPixelFormat.h"
 #include "OmniraKit/Renderer/ZVRendererKernels.h"
 #include "OmniraKit/Renderer/ZVRendererPunch.h"
@@ -19,6 +21,8 @@ namespace {
 platform::ErrorPtr bufferError(int64_t code, std::string_view description) {
   return ZVRendererUtilities::errorWithDescription(kZVSphericalRenderBufferErrorDomain, code, description);
 }
+
+platform::gpu::TexturePtr gpu(const ZVTexturePtr& t) { return t ? t->texture() : nullptr; }
 
 platform::gpu::DevicePtr deviceOf(const ZVRendererStateOld* state) {
   return state && state->metalState() ? state->metalState()->device() : nullptr;
@@ -299,6 +303,7 @@ void ZVSphericalNewRenderBuffer::processTextures() {
   if (state) state->processTexturesStarted();
   const int64_t inputProjection = state && state->stitchSettings() ? state->stitchSettings()->inputProjection() : 0;
   if (!needsToBeStitched_) return inputProjection == 6 ? dualTrackEACStart() : singleBufferStart();
+  if (inputProjection == 7) return dualTrackEACOverlapStart();
   // The stitched layouts' pipelines are still to come; the frame ends with an error so that its
   // buffer returns to the pool.
   unavailablePipeline();
@@ -324,21 +329,163 @@ void ZVSphericalNewRenderBuffer::dualTrackEACStart() {
   finish(bufferError(kZVSphericalNewRenderBufferMissingInputTextures, "No input textures to stitch."));
 }
 
-void ZVSphericalNewRenderBuffer::createWorkingStitchedTexture() {
-  if (workingStitchedTexture_ && workingStitchedTexturePassDesc_) return;
+void ZVSphericalNewRenderBuffer::createCube(ZVTexturePtr& field, platform::gpu::RenderPassDescriptorPtr& descriptor) {
+  if (field && descriptor) return;
   const std::shared_ptr<ZVRendererStateOld> state = renderState();
   if (!state || !state->textureManager() || !state->textureState()) return;
   const auto face = static_cast<uint64_t>(state->textureState()->textureSize().width);
-  replaceTexture(workingStitchedTexture_, state->textureManager()->getCubeMapTextureWithUsage(ZVTextureUsageStitched, face));
-  workingStitchedTexturePassDesc_ =
-      workingStitchedTexture_ ? ZVRendererMetalState::renderPassDescriptorForDestinationCubeMap(
-                                    workingStitchedTexture_->texture())
-                              : nullptr;
+  replaceTexture(field, state->textureManager()->getCubeMapTextureWithUsage(ZVTextureUsageStitched, face));
+  descriptor = field ? ZVRendererMetalState::renderPassDescriptorForDestinationCubeMap(field->texture()) : nullptr;
 }
 
-namespace {
-platform::gpu::TexturePtr gpu(const ZVTexturePtr& t) { return t ? t->texture() : nullptr; }
-}  // namespace
+void ZVSphericalNewRenderBuffer::createWorkingStitchedTexture() {
+  createCube(workingStitchedTexture_, workingStitchedTexturePassDesc_);
+}
+
+void ZVSphericalNewRenderBuffer::createNoMultibandAdditionOutput() {
+  createCube(noMultibandAdditionOutput_, noMultibandAdditionOutputPassDesc_);
+}
+
+void ZVSphericalNewRenderBuffer::createPyramid(ZVTexturePyramidPtr& field,
+                                               std::vector<platform::gpu::RenderPassDescriptorPtr>& descriptors) {
+  if (field && !descriptors.empty()) return;
+  const std::shared_ptr<ZVRendererStateOld> state = renderState();
+  if (!state || !state->textureManager() || !state->textureState() || !state->stitchSettings()) return;
+  const ZVSphericalWorkingTextureState& texture = *state->textureState();
+  if (field) state->textureManager()->freeTexturePyramid(field);
+  field = state->textureManager()->getCubeMapTexturePyramidWithUsage(
+      1, static_cast<uint64_t>(texture.textureSize().width), static_cast<double>(texture.mipMapScaleValue()),
+      static_cast<int32_t>(texture.numberOfMipMapLevels()), state->stitchSettings()->options());
+  descriptors.clear();
+  if (!field) return;
+  for (const platform::gpu::TexturePtr& level : field->textureArray())
+    descriptors.push_back(ZVRendererMetalState::renderPassDescriptorForDestinationCubeMap(level));
+}
+
+void ZVSphericalNewRenderBuffer::createFrontTexturePyramid() {
+  createPyramid(frontTexturePyramid_, frontTexturePyramidPassDescriptors_);
+}
+
+void ZVSphericalNewRenderBuffer::createBackTexturePyramid() {
+  createPyramid(backTexturePyramid_, backTexturePyramidPassDescriptors_);
+}
+
+void ZVSphericalNewRenderBuffer::dualTrackEACOverlapStart() {
+  const std::shared_ptr<ZVRendererStateOld> state = renderState();
+  if (!checkPixelBufferProvider(state.get())) return;
+  bool yCbCr;
+  if (textureYTop_ && textureCbCrTop_ && textureYBottom_ && textureCbCrBottom_)
+    yCbCr = true;
+  else if (textureRGBTop_ && textureRGBBottom_)
+    yCbCr = false;
+  else
+    return (void)finish(bufferError(kZVSphericalNewRenderBufferMissingInputTextures, "No input textures to stitch."));
+  if (state->stitchSettings() && state->stitchSettings()->nadirEnabled()) return unavailablePipeline();
+  dualTrackEACOverlapWithYCbCrInput(yCbCr);
+}
+
+void ZVSphericalNewRenderBuffer::dualTrackEACOverlapWithYCbCrInput(bool yCbCr) {
+  const std::shared_ptr<ZVRendererStateOld> state = renderState();
+  const platform::gpu::RenderPipelineStatePtr& pipeline =
+      yCbCr ? state->eacOverlapYCbCrToCubePipelineState() : state->eacOverlapRgbToCubePipelineState();
+  const std::shared_ptr<ZVConvertPixelFormat> kernel =
+      state->kernels() ? state->kernels()->convertPixelFormatKernel() : nullptr;
+  createFrontTexturePyramid();
+  createBackTexturePyramid();
+  const platform::gpu::CommandBufferPtr front = commandQueue_ ? commandQueue_->commandBuffer() : nullptr;
+  const platform::gpu::CommandBufferPtr back = commandQueue_ ? commandQueue_->commandBuffer() : nullptr;
+  if (!eacOverlapScalesBuffer_) {
+    finish(bufferError(kZVSphericalNewRenderBufferInvalidOverlapEdges, "No EAC overlap scales for the overlap source."));
+    return;
+  }
+  if (!pipeline || !kernel || !front || !back || !state->metalState() ||
+      frontTexturePyramidPassDescriptors_.empty() || backTexturePyramidPassDescriptors_.empty()) {
+    finish(bufferError(kZVSphericalNewRenderBufferNoPipelineState, "No pipeline state to stitch with."));
+    return;
+  }
+  front->setLabel("dualTrackEACOverlapFrontCommandBuffer");
+  back->setLabel("dualTrackEACOverlapBackCommandBuffer");
+  const platform::gpu::BufferPtr& quad = state->metalState()->vertexBufferFlip();
+  for (const bool isFront : {true, false}) {
+    const platform::gpu::CommandBufferPtr& commandBuffer = isFront ? front : back;
+    const platform::gpu::RenderPassDescriptorPtr& target =
+        isFront ? frontTexturePyramidPassDescriptors_[0] : backTexturePyramidPassDescriptors_[0];
+    if (yCbCr)
+      kernel->overlapEACEncodeToCommandBuffer(commandBuffer, target, pipeline, quad, gpu(textureYTop_),
+                                              gpu(textureCbCrTop_), gpu(textureYBottom_), gpu(textureCbCrBottom_),
+                                              eacOverlapScalesBuffer_, isFront);
+    else
+      kernel->overlapEACEncodeToCommandBuffer(commandBuffer, target, pipeline, quad, gpu(textureRGBTop_),
+                                              gpu(textureRGBBottom_), eacOverlapScalesBuffer_, isFront);
+  }
+  front->commit();
+  back->commit();
+  if (debugExport_) front->waitUntilCompleted(), back->waitUntilCompleted();
+  // The blend does not wait for the lens passes: where the frame ends, their status is checked.
+  earlierPasses_ = {front, back};
+  if (state->stitchSettings() && state->stitchSettings()->useMultiband()) return unavailablePipeline();
+  noMultibandStitchIQ8();
+}
+
+ZVNoMultibandContinuation ZVSphericalNewRenderBuffer::noMultibandContinuation(bool writer, bool useIQB,
+                                                                              bool useStabilization) {
+  if (useIQB) return ZVNoMultibandContinuation::PostStitch;
+  if (writer)
+    return useStabilization ? ZVNoMultibandContinuation::StabilizeThenRender
+                            : ZVNoMultibandContinuation::HandOverBlendThenRender;
+  return useStabilization ? ZVNoMultibandContinuation::StabilizeThenReport
+                          : ZVNoMultibandContinuation::HandOverBlendThenReport;
+}
+
+void ZVSphericalNewRenderBuffer::noMultibandStitchIQ8() {
+  const std::shared_ptr<ZVRendererStateOld> state = renderState();
+  const bool writer = state->providers() && state->providers()->writerProvider();
+  const std::shared_ptr<ZVAdditionKernel> kernel =
+      state->kernels() ? state->kernels()->additionKernalCompress() : nullptr;
+  const ZVTexturePyramidPtr mask = state->maskGenerator() ? state->maskGenerator()->maskPyramid() : nullptr;
+  createWorkingStitchedTexture();
+  createNoMultibandAdditionOutput();
+  const platform::gpu::CommandBufferPtr blend = commandQueue_ ? commandQueue_->commandBuffer() : nullptr;
+  const auto level0 = [](const ZVTexturePyramidPtr& p) {
+    return p && !p->textureArray().empty() ? p->textureArray()[0] : nullptr;
+  };
+  if (!kernel || !blend || !state->laplacianCubeFirstLevelPipelineState() || !noMultibandAdditionOutputPassDesc_ ||
+      !level0(mask) || !state->stitchSettings()) {
+    finish(bufferError(kZVSphericalNewRenderBufferNoPipelineState, "No pipeline state to stitch with."));
+    return;
+  }
+  blend->setLabel("noMultibandCommandBuffer");
+  kernel->laplacianCubeEncodeToCommandBuffer(blend, noMultibandAdditionOutputPassDesc_,
+                                             state->laplacianCubeFirstLevelPipelineState(),
+                                             state->metalState()->vertexBufferStandard(), level0(frontTexturePyramid_),
+                                             level0(backTexturePyramid_), level0(mask));
+  blend->commit();
+  fillCumulativeQuatsForIndex(ersStabilizationArrayIndex_, stabilizationParser_.get());
+  const ZVRendererStitchSettings& settings = *state->stitchSettings();
+  switch (noMultibandContinuation(writer, settings.useIQB(), settings.useStabilization())) {
+    case ZVNoMultibandContinuation::HandOverBlendThenRender:
+      // The output pass runs after the blend on the same queue; a failed blend fails it too.
+      handOver(noMultibandAdditionOutput_);
+      noMultibandAdditionOutputPassDesc_ = nullptr;
+      render();
+      return;
+    case ZVNoMultibandContinuation::HandOverBlendThenReport: {
+      blend->waitUntilCompleted();
+      const bool failed = blend->status() != platform::gpu::CommandBufferStatus::Completed || earlierPassFailed();
+      if (debugExport_ && noMultibandAdditionOutput_)
+        ZVSphericalUtilities::exportPNGForMTLTexture(noMultibandAdditionOutput_->texture(), "noMultibandAdditionOutput",
+                                                     debugOutputDirectory_);
+      if (failed) return (void)finish(bufferError(kZVSphericalNewRenderBufferGPUFailed, "The stitch pass failed on the GPU."));
+      handOver(noMultibandAdditionOutput_);
+      noMultibandAdditionOutputPassDesc_ = nullptr;
+      finish(nullptr);
+      return;
+    }
+    default:
+      // Stabilization of the blend and the post-stitch step are still to come.
+      unavailablePipeline();
+  }
+}
 
 void ZVSphericalNewRenderBuffer::singleBufferWithYCbCrInput(bool yCbCr) {
   const std::shared_ptr<ZVRendererStateOld> state = renderState();
@@ -510,11 +657,18 @@ platform::ErrorPtr ZVSphericalNewRenderBuffer::renderWithCommandBuffer(platform:
   return nullptr;
 }
 
+bool ZVSphericalNewRenderBuffer::earlierPassFailed() const {
+  // Work on one queue completes in commit order, so these have finished by now.
+  for (const platform::gpu::CommandBufferPtr& pass : earlierPasses_)
+    if (pass->status() != platform::gpu::CommandBufferStatus::Completed) return true;
+  return false;
+}
+
 void ZVSphericalNewRenderBuffer::renderCompleted(platform::gpu::CommandBuffer& commandBuffer) {
   const std::shared_ptr<ZVRendererStateOld> state = renderState();
   const std::shared_ptr<ZVWriterProvider> writer =
       state && state->providers() ? state->providers()->writerProvider() : nullptr;
-  if (commandBuffer.status() != platform::gpu::CommandBufferStatus::Completed) {
+  if (commandBuffer.status() != platform::gpu::CommandBufferStatus::Completed || earlierPassFailed()) {
     // What the texture holds is not a finished frame: neither shown nor written.
     const platform::ErrorPtr error = bufferError(kZVSphericalNewRenderBufferGPUFailed, "The render pass failed on the GPU.");
     finish(error);
@@ -620,6 +774,7 @@ void ZVSphericalNewRenderBuffer::free() {
                                 &nadirBackCubeMapTexture_, &nadirFixTexture_})
     freeTexture(*texture, manager);
   frameMetadata_ = nullptr;
+  earlierPasses_.clear();
 }
 
 platform::ErrorPtr ZVSphericalNewRenderBuffer::finish(platform::ErrorPtr error) {

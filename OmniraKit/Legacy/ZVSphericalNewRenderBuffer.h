@@ -20,6 +20,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "OmniraKit/Legacy/PunchState.h"
 #include "OmniraKit/Legacy/ZVRendererStateOld.h"
@@ -65,6 +66,15 @@ inline constexpr int64_t kZVSphericalNewRenderBufferInvalidOverlapEdges = 18;
 // ends with this error so that the pool gets its buffer back.
 inline constexpr int64_t kZVSphericalNewRenderBufferNoPixelBufferProvider = 19;
 inline constexpr int64_t kZVSphericalNewRenderBufferMissingInputTextures = 20;
+
+// How the single-level blend goes on, by writer, image-quality part B and stabilization.
+enum class ZVNoMultibandContinuation {
+  StabilizeThenRender,    // stabilization pass into the working cube, hand it over, output pass
+  HandOverBlendThenRender,
+  PostStitch,             // the image-quality post-stitch step on the blend
+  StabilizeThenReport,    // stabilization pass, hand-over and report once the GPU is done
+  HandOverBlendThenReport,
+};
 
 // Pixel-buffer slots of the intake.
 enum ZVRenderBufferSlot : int32_t {
@@ -177,8 +187,23 @@ class ZVSphericalNewRenderBuffer : public std::enable_shared_from_this<ZVSpheric
   void singleBufferWithYCbCrInput(bool yCbCr);
   void dualTrackEACStart();
   void dualTrackEACWithYCbCrInput(bool yCbCr);
+  // EAC tracks with overlap: each lens projected into level 0 of its pyramid, then blended.
+  // Nadir correction and the multiband blend are not here yet: a frame that asks for them ends with
+  // code 15.
+  void dualTrackEACOverlapStart();
+  void dualTrackEACOverlapWithYCbCrInput(bool yCbCr);
+  // The single-level blend of the two lens cubes through the mask, and its continuation.
+  void noMultibandStitchIQ8();
+  static ZVNoMultibandContinuation noMultibandContinuation(bool writer, bool useIQB, bool useStabilization);
+  // Whether the post-stitch step sharpens: by the settings with a writer or for a photo, else not.
+  static bool postStitchSharpening(bool writer, bool useSharpening, bool photoPipeline) {
+    return (writer || photoPipeline) && useSharpening;
+  }
   // A stitched cube of the working size and its six-face pass descriptor, when missing.
   void createWorkingStitchedTexture();
+  void createNoMultibandAdditionOutput();
+  void createFrontTexturePyramid();
+  void createBackTexturePyramid();
   const platform::gpu::RenderPassDescriptorPtr& workingStitchedTexturePassDesc() const {
     return workingStitchedTexturePassDesc_;
   }
@@ -279,6 +304,10 @@ class ZVSphericalNewRenderBuffer : public std::enable_shared_from_this<ZVSpheric
   // The end of a conversion into `workingStitchedTexture`: with a writer, the output pass on the
   // same command buffer; else, once the GPU is done, the hand-over and the report.
   void finishConversion(const platform::gpu::CommandBufferPtr& commandBuffer, const ZVRendererStateOld& state);
+  // A command buffer of this frame committed before the last one did not complete.
+  bool earlierPassFailed() const;
+  void createCube(ZVTexturePtr& field, platform::gpu::RenderPassDescriptorPtr& descriptor);
+  void createPyramid(ZVTexturePyramidPtr& field, std::vector<platform::gpu::RenderPassDescriptorPtr>& descriptors);
   // The output pass's completion: checks the GPU's result, then writes or reports.
   void renderCompleted(platform::gpu::CommandBuffer& commandBuffer);
   // `texture` goes back to the pool (when it came from one) and the field is cleared.
@@ -313,6 +342,10 @@ class ZVSphericalNewRenderBuffer : public std::enable_shared_from_this<ZVSpheric
   platform::gpu::BufferPtr eacOverlapScalesBuffer_;
   platform::gpu::RenderPassDescriptorPtr renderPassDescriptor_;
   platform::gpu::RenderPassDescriptorPtr workingStitchedTexturePassDesc_;
+  platform::gpu::RenderPassDescriptorPtr noMultibandAdditionOutputPassDesc_;
+  std::vector<platform::gpu::RenderPassDescriptorPtr> frontTexturePyramidPassDescriptors_;
+  std::vector<platform::gpu::RenderPassDescriptorPtr> backTexturePyramidPassDescriptors_;
+  std::vector<platform::gpu::CommandBufferPtr> earlierPasses_;
   platform::gpu::TexturePtr displacementMapOutputTexture_;
 
 #define ZV_RENDER_BUFFER_FIELD(name, Name) ZVTexturePtr name##_;

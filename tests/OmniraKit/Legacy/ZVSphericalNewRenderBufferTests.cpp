@@ -164,11 +164,12 @@ TEST(ZVSphericalNewRenderBuffer, IntakeFillsTheSlotsOfTheLayoutOrRefusesTheCount
     int expected;
     int64_t projection;
     platform::media::FourCharCode format;
-    int64_t error;  // 15, 20: wrapped, and the pipeline start reported
+    int64_t error;  // 15, 18, 20: wrapped, and the pipeline start reported
     std::string slots;
   };
   const Case cases[] = {
-      {"stitched pair, projection 7: top/bottom", true, 2, 2, 7, yuv, 15, "Y Top|CbCr Top|Y Bottom|CbCr Bottom"},
+      // An overlap pair without the media's overlap scales is refused by its start.
+      {"stitched pair, projection 7: top/bottom", true, 2, 2, 7, yuv, 18, "Y Top|CbCr Top|Y Bottom|CbCr Bottom"},
       {"stitched pair, other projection: front/back", true, 2, 2, 1, yuv, 15, "Y Front|CbCr Front|Y Back|CbCr Back"},
       {"stitched pair of RGB, front/back", true, 2, 2, 1, bgra, 15, "RGB Front|RGB Back"},
       {"stitched single", true, 1, 1, 1, bgra, 15, "RGB Front"},
@@ -193,7 +194,7 @@ TEST(ZVSphericalNewRenderBuffer, IntakeFillsTheSlotsOfTheLayoutOrRefusesTheCount
     EXPECT_EQ(told->domain(), "ZVSphericalRenderBuffer") << c.name;
     EXPECT_EQ(told->code(), c.error) << c.name;
     EXPECT_EQ(bed.buffer->needsToBeStitched(), c.stitched) << c.name;
-    if (c.error == 15 || c.error == 20) {
+    if (c.error == 15 || c.error == 18 || c.error == 20) {
       EXPECT_FALSE(returned) << c.name << ": a started frame returns nothing";
       EXPECT_FALSE(bed.snapshot->isFirstProcess()) << c.name;
     } else {
@@ -568,6 +569,75 @@ TEST(ZVSphericalNewRenderBuffer, AStitchWithNoFrameSourceReportsAndTheNextStitch
   EXPECT_FALSE(stitch->processPixelBuffersFromFrameData(frame, false));
   EXPECT_EQ(bed.manager->inFlightStitchBufferCount(), 0u) << "the error returned it";
   EXPECT_TRUE(bed.manager->getRenderBufferForStitch(true, false, &error));
+}
+
+TEST(ZVSphericalNewRenderBuffer, SingleLevelBlendContinuations) {
+  using C = ZVNoMultibandContinuation;
+  struct Row {
+    bool writer, iqb, stabilization;
+    C continuation;
+  };
+  const Row rows[] = {{true, false, true, C::StabilizeThenRender},   {true, false, false, C::HandOverBlendThenRender},
+                      {true, true, true, C::PostStitch},             {true, true, false, C::PostStitch},
+                      {false, true, true, C::PostStitch},            {false, true, false, C::PostStitch},
+                      {false, false, true, C::StabilizeThenReport},  {false, false, false, C::HandOverBlendThenReport}};
+  for (const Row& r : rows)
+    EXPECT_EQ(ZVSphericalNewRenderBuffer::noMultibandContinuation(r.writer, r.iqb, r.stabilization), r.continuation)
+        << r.writer << r.iqb << r.stabilization;
+  EXPECT_TRUE(ZVSphericalNewRenderBuffer::postStitchSharpening(true, true, false));
+  EXPECT_FALSE(ZVSphericalNewRenderBuffer::postStitchSharpening(false, true, false)) << "on screen only for a photo";
+  EXPECT_TRUE(ZVSphericalNewRenderBuffer::postStitchSharpening(false, true, true));
+  EXPECT_FALSE(ZVSphericalNewRenderBuffer::postStitchSharpening(true, false, true));
+}
+
+// Options for an overlap source blended on one level with nothing after the blend.
+platform::Value plainBlend(bool multiband = false) {
+  platform::Value options = platform::Value::dictionary({});
+  for (std::string_view key : {kZVRendererIQPartBKey, kZVRendererStabilizationKey, kZVRendererNadirFixKey})
+    (*options.dictionaryPtr())[key] = platform::Value(false);
+  (*options.dictionaryPtr())[kZVRendererMultibandKey] = platform::Value(multiband);
+  return options;
+}
+
+platform::Value threeScales() {
+  return platform::Value(platform::Value::Array{platform::Value(1.0), platform::Value(1.0), platform::Value(1.0)});
+}
+
+TEST(ZVSphericalNewRenderBuffer, AnOverlapPairIsBlendedIntoTheCubeToPresent) {
+  const auto yuv = platform::media::kPixelFormatType420YpCbCr8BiPlanarVideoRange;
+  Bed bed(7, false, plainBlend());
+  bed.buffer->setEACOverlapScales(threeScales());
+  EXPECT_FALSE(bed.buffer->processPixelBuffersFromFrameData(frameOf({pixelBuffer(yuv), pixelBuffer(yuv)}), true));
+  bed.waitForTheFrame();
+  EXPECT_FALSE(bed.log->delegateErrors.at(0));
+  EXPECT_TRUE(bed.buffer->setReadyToPresent());
+  EXPECT_TRUE(bed.buffer->renderTexture());
+  EXPECT_FALSE(bed.buffer->noMultibandAdditionOutput()) << "the blend output was handed over";
+  EXPECT_TRUE(bed.buffer->workingStitchedTexture()) << "the working cube stays until free";
+  EXPECT_TRUE(bed.buffer->frontTexturePyramid());
+
+  Bed multiband(7, false, plainBlend(true));
+  multiband.buffer->setEACOverlapScales(threeScales());
+  multiband.buffer->processPixelBuffersFromFrameData(frameOf({pixelBuffer(yuv), pixelBuffer(yuv)}), true);
+  EXPECT_EQ(code(multiband.log->delegateErrors.at(0)), "ZVSphericalRenderBuffer 15");
+}
+
+TEST(ZVSphericalNewRenderBuffer, AFailedLensPassOfAnOverlapPairIsNeverWritten) {
+  const auto yuv = platform::media::kPixelFormatType420YpCbCr8BiPlanarVideoRange;
+  for (const bool failing : {false, true}) {
+    const auto library = failing ? legacytest::libraryCopy("LegacyBufferFailingLens", {},
+                                                           {"fragmentCubeDualTrackOverlapEACYCbCr"})
+                                 : nullptr;
+    Bed bed(7, true, plainBlend(), library);
+    bed.punch();
+    bed.buffer->setupForStitch();
+    bed.buffer->setEACOverlapScales(threeScales());
+    bed.buffer->processPixelBuffersFromFrameData(frameOf({pixelBuffer(yuv), pixelBuffer(yuv)}), true);
+    bed.waitForTheFrame();
+    ASSERT_EQ(bed.log->events, (std::vector<std::string>{"delegate", "writer"})) << failing;
+    EXPECT_EQ(code(bed.log->delegateErrors[0]), failing ? "ZVSphericalRenderBuffer 16" : "none");
+    EXPECT_EQ(bed.log->writerBuffers[0] != nullptr, !failing);
+  }
 }
 
 TEST(ZVSphericalNewRenderBuffer, FreeReturnsTheFramesTexturesAndKeepsTheLastingOnes) {
