@@ -487,19 +487,28 @@ void ZVSphericalNewRenderBuffer::noMultibandStitchIQ8() {
   }
 }
 
+platform::gpu::CommandBufferPtr ZVSphericalNewRenderBuffer::beginConversion(
+    const ZVRendererStateOld& state, const platform::gpu::RenderPipelineStatePtr& pipeline, const char* label,
+    std::shared_ptr<ZVConvertPixelFormat>& kernel) {
+  kernel = state.kernels() ? state.kernels()->convertPixelFormatKernel() : nullptr;
+  createWorkingStitchedTexture();
+  platform::gpu::CommandBufferPtr commandBuffer = commandQueue_ ? commandQueue_->commandBuffer() : nullptr;
+  if (!pipeline || !kernel || !workingStitchedTexturePassDesc_ || !commandBuffer || !state.metalState()) {
+    finish(bufferError(kZVSphericalNewRenderBufferNoPipelineState, "No pipeline state to stitch with."));
+    return nullptr;
+  }
+  commandBuffer->setLabel(label);
+  return commandBuffer;
+}
+
 void ZVSphericalNewRenderBuffer::singleBufferWithYCbCrInput(bool yCbCr) {
   const std::shared_ptr<ZVRendererStateOld> state = renderState();
   const platform::gpu::RenderPipelineStatePtr& pipeline =
       yCbCr ? state->erpYCbCrToCubePipelineState() : state->erpRGBToCubePipelineState();
-  const std::shared_ptr<ZVConvertPixelFormat> kernel =
-      state->kernels() ? state->kernels()->convertPixelFormatKernel() : nullptr;
-  createWorkingStitchedTexture();
-  platform::gpu::CommandBufferPtr commandBuffer = commandQueue_ ? commandQueue_->commandBuffer() : nullptr;
-  if (!pipeline || !kernel || !workingStitchedTexturePassDesc_ || !commandBuffer || !state->metalState()) {
-    finish(bufferError(kZVSphericalNewRenderBufferNoPipelineState, "No pipeline state to stitch with."));
-    return;
-  }
-  commandBuffer->setLabel("singleBufferColorTransitionCommandBuffer");
+  std::shared_ptr<ZVConvertPixelFormat> kernel;
+  const platform::gpu::CommandBufferPtr commandBuffer =
+      beginConversion(*state, pipeline, "singleBufferColorTransitionCommandBuffer", kernel);
+  if (!commandBuffer) return;
   const platform::gpu::BufferPtr& quad = state->metalState()->vertexBufferStandard();
   if (yCbCr)
     kernel->encodeToCommandBuffer(commandBuffer, workingStitchedTexturePassDesc_, pipeline, quad, gpu(textureYFront_),
@@ -514,15 +523,10 @@ void ZVSphericalNewRenderBuffer::dualTrackEACWithYCbCrInput(bool yCbCr) {
   const std::shared_ptr<ZVRendererStateOld> state = renderState();
   const platform::gpu::RenderPipelineStatePtr& pipeline =
       yCbCr ? state->eacDualTrackYCbCrToCubePipelineState() : state->eacDualTrackRgbToCubePipelineState();
-  const std::shared_ptr<ZVConvertPixelFormat> kernel =
-      state->kernels() ? state->kernels()->convertPixelFormatKernel() : nullptr;
-  createWorkingStitchedTexture();
-  platform::gpu::CommandBufferPtr commandBuffer = commandQueue_ ? commandQueue_->commandBuffer() : nullptr;
-  if (!pipeline || !kernel || !workingStitchedTexturePassDesc_ || !commandBuffer || !state->metalState()) {
-    finish(bufferError(kZVSphericalNewRenderBufferNoPipelineState, "No pipeline state to stitch with."));
-    return;
-  }
-  commandBuffer->setLabel("dualTrackEACCommandBuffer");
+  std::shared_ptr<ZVConvertPixelFormat> kernel;
+  const platform::gpu::CommandBufferPtr commandBuffer =
+      beginConversion(*state, pipeline, "dualTrackEACCommandBuffer", kernel);
+  if (!commandBuffer) return;
   const platform::gpu::BufferPtr& quad = state->metalState()->vertexBufferFlip();
   if (yCbCr)
     kernel->dualTrackEACEncodeToCommandBuffer(commandBuffer, workingStitchedTexturePassDesc_, pipeline, quad,

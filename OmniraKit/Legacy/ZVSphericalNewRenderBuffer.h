@@ -37,6 +37,7 @@
 #include "platform/gpu/RenderPassDescriptor.h"
 #include "platform/gpu/SIMD.h"
 
+class ZVConvertPixelFormat;
 class ZVERSStabilizationParser;
 class ZVWarpSerializer;
 class ZVNadirSerializer;
@@ -304,6 +305,11 @@ class ZVSphericalNewRenderBuffer : public std::enable_shared_from_this<ZVSpheric
   // The end of a conversion into `workingStitchedTexture`: with a writer, the output pass on the
   // same command buffer; else, once the GPU is done, the hand-over and the report.
   void finishConversion(const platform::gpu::CommandBufferPtr& commandBuffer, const ZVRendererStateOld& state);
+  // The working cube, the converter and a labelled command buffer for a conversion; none, with the
+  // frame ended in an error, when one of them or the pipeline is missing.
+  platform::gpu::CommandBufferPtr beginConversion(const ZVRendererStateOld& state,
+                                                  const platform::gpu::RenderPipelineStatePtr& pipeline,
+                                                  const char* label, std::shared_ptr<ZVConvertPixelFormat>& kernel);
   // A command buffer of this frame committed before the last one did not complete.
   bool earlierPassFailed() const;
   void createCube(ZVTexturePtr& field, platform::gpu::RenderPassDescriptorPtr& descriptor);
