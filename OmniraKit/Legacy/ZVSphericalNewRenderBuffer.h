@@ -2,51 +2,233 @@
 // One frame's worth of GPU work of the older renderer, pooled by its state manager: handed out for
 // one stitch or render pass with the snapshot, command queue and completion delegate of that
 // moment, and returned to its pool through the delegate when the pass has finished or failed.
-// This holds what the state manager and facade hand a buffer (the snapshot, the punch block, the
-// frame's side data) and the punch uniform buffers; the stitch pipelines and the render pass are
-// not here yet, so a pass reports "Render buffer passes are not available." through its delegate.
+// It takes a frame's pixel buffers in as texture views (front/back, top/bottom or one buffer),
+// keeps the frame's uniform blocks (punch, stabilization, orientation, rolling shutter, EAC
+// overlap scales), draws the stitched cube map through the snapshot's output pipeline into the
+// on-screen drawable or the writer's texture, copies that texture into the writer's pixel buffer,
+// and hands its working textures back to the texture manager in free(). A stitched single
+// equirectangular buffer or a dual-track EAC pair is converted into the working cube map here; the
+// stitch pipelines of the other layouts are not here yet: a frame that reaches one reports "Render
+// buffer passes are not available." (code 15) through the delegate, which returns the buffer to
+// its pool. Every frame ends in exactly one report to the delegate.
 // A buffer is used by one pass at a time: set up on the requesting thread, then finished on the
-// pass's thread.
+// pass's thread (a GPU completion thread). The snapshot and the render texture, which the pool
+// hands over, are guarded; the rest belongs to the pass that holds the buffer.
 
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "OmniraKit/Legacy/PunchState.h"
 #include "OmniraKit/Legacy/ZVRendererStateOld.h"
 #include "OmniraKit/Legacy/ZVSphericalRenderBufferCompletionDelegate.h"
 #include "OmniraKit/Renderer/ZVFrameData.h"
+#include "OmniraKit/Renderer/ZVNewIQPostStitchParams.h"
 #include "OmniraKit/Renderer/ZVRenderTexture.h"
+#include "OmniraKit/Renderer/ZVRendererStabilizationUniforms.h"
+#include "OmniraKit/Renderer/ZVSphericalImageParams.h"
+#include "OmniraKit/Renderer/ZVTexturePyramid.h"
 #include "platform/foundation/Error.h"
 #include "platform/gpu/Buffer.h"
 #include "platform/gpu/CommandQueue.h"
+#include "platform/gpu/RenderPassDescriptor.h"
 #include "platform/gpu/SIMD.h"
 
+class ZVConvertPixelFormat;
 class ZVERSStabilizationParser;
 class ZVWarpSerializer;
 class ZVNadirSerializer;
 
-// The passes that a later build of this class brings.
+// Intake.
+inline constexpr int64_t kZVSphericalNewRenderBufferMissingPixelBuffers = 1;
+inline constexpr int64_t kZVSphericalNewRenderBufferInvalidStitchedCount = 2;
+inline constexpr int64_t kZVSphericalNewRenderBufferMissingPixelBuffer = 3;
+inline constexpr int64_t kZVSphericalNewRenderBufferInvalidUnstitchedCount = 4;
+inline constexpr int64_t kZVSphericalNewRenderBufferNoPixelBuffer = 11;
+inline constexpr int64_t kZVSphericalNewRenderBufferInvalidMediaCount = 14;
+// Render pass and writer output.
+inline constexpr int64_t kZVSphericalNewRenderBufferNoRenderTexture = 5;
+inline constexpr int64_t kZVSphericalNewRenderBufferNoDrawableTexture = 6;
+inline constexpr int64_t kZVSphericalNewRenderBufferNoWriterTexture = 7;
+inline constexpr int64_t kZVSphericalNewRenderBufferWrongPixelBufferSize = 8;
+inline constexpr int64_t kZVSphericalNewRenderBufferNoWriterPixelBuffer = 9;
+inline constexpr int64_t kZVSphericalNewRenderBufferNoWriterProvider = 10;
+// The stitch pipelines that a later build of this class brings.
 inline constexpr int64_t kZVSphericalNewRenderBufferPassUnavailable = 15;
+// The GPU did not finish the pass, or the snapshot has no pipeline state for it.
+inline constexpr int64_t kZVSphericalNewRenderBufferGPUFailed = 16;
+inline constexpr int64_t kZVSphericalNewRenderBufferNoPipelineState = 17;
+// The media's EAC overlap scales give no seam strip inside the texture.
+inline constexpr int64_t kZVSphericalNewRenderBufferInvalidOverlapEdges = 18;
+// A stitch start with no frame source, or without the input textures of its layout: the frame
+// ends with this error so that the pool gets its buffer back.
+inline constexpr int64_t kZVSphericalNewRenderBufferNoPixelBufferProvider = 19;
+inline constexpr int64_t kZVSphericalNewRenderBufferMissingInputTextures = 20;
+
+// How the single-level blend goes on, by writer, image-quality part B and stabilization.
+enum class ZVNoMultibandContinuation {
+  StabilizeThenRender,    // stabilization pass into the working cube, hand it over, output pass
+  HandOverBlendThenRender,
+  PostStitch,             // the image-quality post-stitch step on the blend
+  StabilizeThenReport,    // stabilization pass, hand-over and report once the GPU is done
+  HandOverBlendThenReport,
+};
+
+// Pixel-buffer slots of the intake.
+enum ZVRenderBufferSlot : int32_t {
+  ZVRenderBufferSlotFront = 0,
+  ZVRenderBufferSlotBack = 1,
+  ZVRenderBufferSlotTop = 2,
+  ZVRenderBufferSlotBottom = 3,
+  ZVRenderBufferSlotSingle = 4,
+};
+
+// The pooled working textures: (field, setter suffix).
+#define ZV_RENDER_BUFFER_TEXTURES(X)                                                        \
+  X(textureYFront, TextureYFront)                                                           \
+  X(textureCbCrFront, TextureCbCrFront)                                                     \
+  X(textureYBack, TextureYBack)                                                             \
+  X(textureCbCrBack, TextureCbCrBack)                                                       \
+  X(textureRGBFront, TextureRGBFront)                                                       \
+  X(textureRGBBack, TextureRGBBack)                                                         \
+  X(textureYTop, TextureYTop)                                                               \
+  X(textureCbCrTop, TextureCbCrTop)                                                         \
+  X(textureYBottom, TextureYBottom)                                                         \
+  X(textureCbCrBottom, TextureCbCrBottom)                                                   \
+  X(textureRGBTop, TextureRGBTop)                                                           \
+  X(textureRGBBottom, TextureRGBBottom)                                                     \
+  X(sheerTexture, SheerTexture)                                                             \
+  X(writerFinalOutputTexture, WriterFinalOutputTexture)                                     \
+  X(frontDerivativeOutput, FrontDerivativeOutput)                                           \
+  X(backDerivativeOutput, BackDerivativeOutput)                                             \
+  X(costMapOutputTexture, CostMapOutputTexture)                                             \
+  X(testDisplacementMapOutputTexture, TestDisplacementMapOutputTexture)                     \
+  X(noMultibandAdditionOutput, NoMultibandAdditionOutput)                                   \
+  X(iqPostStitchIntermediate, IqPostStitchIntermediate)                                     \
+  X(iqPostStitchIntermediateBlurred, IqPostStitchIntermediateBlurred)                       \
+  X(iqPostStitchLumaTexture, IqPostStitchLumaTexture)                                       \
+  X(iqPostStitchEdgeTexture, IqPostStitchEdgeTexture)                                       \
+  X(iqPostStitchDilatedEdgeTexture, IqPostStitchDilatedEdgeTexture)                         \
+  X(workingStitchedTexture, WorkingStitchedTexture)                                         \
+  X(frontExposureCompensationOutputTexture, FrontExposureCompensationOutputTexture)         \
+  X(backExposureCompensationOutputTexture, BackExposureCompensationOutputTexture)           \
+  X(eacStatsEstimationOutputTexture, EacStatsEstimationOutputTexture)                       \
+  X(nadirFixTexture, NadirFixTexture)                                                       \
+  X(nadirFrontCubeMapTexture, NadirFrontCubeMapTexture)                                     \
+  X(nadirBackCubeMapTexture, NadirBackCubeMapTexture)
+
+#define ZV_RENDER_BUFFER_PYRAMIDS(X)              \
+  X(frontTexturePyramid, FrontTexturePyramid)     \
+  X(backTexturePyramid, BackTexturePyramid)       \
+  X(finalLaplacianPyramid, FinalLaplacianPyramid) \
+  X(warpOverlapArrayFront, WarpOverlapArrayFront) \
+  X(warpOverlapArrayBack, WarpOverlapArrayBack)
 
 class ZVSphericalNewRenderBuffer : public std::enable_shared_from_this<ZVSphericalNewRenderBuffer> {
  public:
+  // Makes the stabilization (64 B) and orientation (128 B) buffers on the snapshot's device, the
+  // image parameters and empty post-stitch parameters.
   static std::shared_ptr<ZVSphericalNewRenderBuffer> initWithState(std::shared_ptr<ZVRendererStateOld> state);
 
-  // The textures of a stitch pass.
+  // The textures of a stitch pass: the white-balance thumbnail and the writer's output texture
+  // (not for a data-file run, stitch levels 3 and 4), and the warp seam's textures with warp on.
+  // A texture still held from an earlier set-up goes back to the pool first.
   void setupForStitch();
+  // A FinalOutput texture of the writer's pixel-buffer size, labelled "finalOutputTexture".
+  void setupWriterFinalOutputTexture();
   // Copies the punch record into the uniform buffer of its kind (96 bytes for a single view, 2272
-  // for motion blur), made on first use and rewritten in place.
+  // for motion blur), made on first use and rewritten in place; the other buffer is dropped.
   void updatePunchState(const std::shared_ptr<PunchState>& punchState);
-  // Releases the frame's textures; the buffer stays usable.
-  void free();
-  // One stitch pass of the frame; the result also goes to the completion delegate.
+
+  // Per-frame inputs, in the facade's order.
+  void setStabilizationMatrix(const platform::simd_float4x4& m);
+  // Bytes 0–63 the matrix, 64–127 its inverse (the identity for a singular matrix).
+  void setIORIMatrix(const platform::simd_float4x4& m);
+  void setStabilizationParser(std::shared_ptr<ZVERSStabilizationParser> p) { stabilizationParser_ = std::move(p); }
+  void setERSStabilizationArrayIndex(std::optional<int64_t> i) { ersStabilizationArrayIndex_ = i; }
+  // Three scales, the overlap size a and the overlap width b. Fewer than three entries change
+  // nothing; the scales go to the 12-byte buffer; the seam strip's edges b/2 − a − 8 and
+  // a + b/2 + 8 are kept only for a full set with a ≥ 0 and b > 0, else there is no strip.
+  void setEACOverlapScales(platform::Value v);
+  void setWarpSerializer(std::shared_ptr<ZVWarpSerializer> s) { warpSerializer_ = std::move(s); }
+  void setWarpFileFrameIndex(std::optional<int64_t> i) { warpFileFrameIndex_ = i; }
+  void setNadirSerializer(std::shared_ptr<ZVNadirSerializer> s) { nadirSerializer_ = std::move(s); }
+  void setNadirFileFrameIndex(std::optional<int64_t> i) { nadirFileFrameIndex_ = i; }
+
+  // The rolling-shutter block from the lenses' exposure (zeros with stabilization off).
+  void updateERSUniformsWithImageParams(const ZVSphericalImageParams* imageParams);
+  void updateWorkingERSUniformWithERSUniform(const ZVERSUniform& uniform);
+  // The frame's 1020 rolling-shutter floats in a new buffer; none (rolling shutter off for the
+  // frame) without an index, a parser, or a parser holding no frame.
+  void fillCumulativeQuatsForIndex(std::optional<int64_t> index, const ZVERSStabilizationParser* parser);
+  static double getERSRatio() { return ZVRendererStabilizationUniforms::getERSRatio(); }
+  static double getMaxExposureTimeMsForFPS(double fps) { return ZVRendererStabilizationUniforms::getMaxExposureTimeMsForFPS(fps); }
+  static double getfFrameReadoutMicroSecondWithFPS(double fps) {
+    return ZVRendererStabilizationUniforms::getfFrameReadoutMicroSecondWithFPS(fps);
+  }
+  static float computeErsExposureShiftForExposureTime(uint32_t exposureTime, float fps) {
+    return ZVRendererStabilizationUniforms::computeErsExposureShiftForExposureTime(exposureTime, fps);
+  }
+
+  // The frame intake: wraps the frame's buffers in their slots and starts the stitch pipeline of
+  // its layout. An empty frame finishes with no error; a failed intake reports its error to the
+  // completion delegate and returns it.
   platform::ErrorPtr processPixelBuffersFromFrameData(const std::shared_ptr<ZVFrameData>& frameData, bool stitched);
-  // One render pass of `renderTexture`; the result also goes to the completion delegate.
-  platform::ErrorPtr render();
+  // One pixel buffer as the RGB view, or Y and CbCr views, of the slot; a slot above 4 stores
+  // nothing.
+  platform::ErrorPtr displayPixelBuffer(const platform::media::PixelBufferPtr& pixelBuffer, int32_t descriptor);
+  void processTextures();
+  // The layouts that need no stitching: one equirectangular buffer, or two EAC tracks (top and
+  // bottom), converted into the working cube map. With a writer the conversion and the output pass
+  // share one command buffer, so a failed conversion is never written.
+  void singleBufferStart();
+  void singleBufferWithYCbCrInput(bool yCbCr);
+  void dualTrackEACStart();
+  void dualTrackEACWithYCbCrInput(bool yCbCr);
+  // EAC tracks with overlap: each lens projected into level 0 of its pyramid, then blended.
+  // Nadir correction and the multiband blend are not here yet: a frame that asks for them ends with
+  // code 15.
+  void dualTrackEACOverlapStart();
+  void dualTrackEACOverlapWithYCbCrInput(bool yCbCr);
+  // The single-level blend of the two lens cubes through the mask, and its continuation.
+  void noMultibandStitchIQ8();
+  static ZVNoMultibandContinuation noMultibandContinuation(bool writer, bool useIQB, bool useStabilization);
+  // Whether the post-stitch step sharpens: by the settings with a writer or for a photo, else not.
+  static bool postStitchSharpening(bool writer, bool useSharpening, bool photoPipeline) {
+    return (writer || photoPipeline) && useSharpening;
+  }
+  // A stitched cube of the working size and its six-face pass descriptor, when missing.
+  void createWorkingStitchedTexture();
+  void createNoMultibandAdditionOutput();
+  void createFrontTexturePyramid();
+  void createBackTexturePyramid();
+  const platform::gpu::RenderPassDescriptorPtr& workingStitchedTexturePassDesc() const {
+    return workingStitchedTexturePassDesc_;
+  }
+  // Null, or an error, when the seam strip between the edges does not lie inside a texture of
+  // this width.
+  platform::ErrorPtr overlapEdgesErrorForTextureWidth(int64_t width) const;
+
+  // The output pass of `renderTexture` into the drawable (on screen), or the writer's texture
+  // (offline, and in debug mode at the working size). A command buffer given is committed on
+  // success and left uncommitted on failure. Errors go to the completion delegate and back.
+  platform::ErrorPtr render() { return renderWithCommandBuffer(nullptr); }
+  platform::ErrorPtr renderWithCommandBuffer(platform::gpu::CommandBufferPtr commandBuffer);
+  void setupRenderPassDescriptorForTexture(const platform::gpu::TexturePtr& texture);
+  // Copies the writer's texture into a pixel buffer of the writer; the delegate hears of the
+  // result before the writer gets the buffer back.
+  void write();
+  void readyToRenderExample();
+  // Returns the frame's working textures to the texture manager and clears them; the inputs of
+  // the top/bottom slots, the sheer, sharpening and exposure textures, the uniform buffers and the
+  // pass descriptors stay with the buffer.
+  void free();
 
   std::shared_ptr<ZVRendererStateOld> renderState() const;
+  // Also hands the snapshot's calibration to the image parameters.
   void setRenderState(std::shared_ptr<ZVRendererStateOld> state);
   const platform::gpu::CommandQueuePtr& commandQueue() const { return commandQueue_; }
   void setCommandQueue(platform::gpu::CommandQueuePtr queue) { commandQueue_ = std::move(queue); }
@@ -54,6 +236,14 @@ class ZVSphericalNewRenderBuffer : public std::enable_shared_from_this<ZVSpheric
   void setDebugExport(bool v) { debugExport_ = v; }
   bool stitch() const { return stitch_; }
   void setStitch(bool v) { stitch_ = v; }
+  bool needsToBeStitched() const { return needsToBeStitched_; }
+  bool photoPipeline() const { return photoPipeline_; }
+  void setPhotoPipeline(bool v) { photoPipeline_ = v; }
+  float nadirShiftAmount() const { return nadirShiftAmount_; }
+  void setNadirShiftAmount(float v) { nadirShiftAmount_ = v; }
+  int32_t leftEdge() const { return leftEdge_; }
+  int32_t rightEdge() const { return rightEdge_; }
+  bool hasOverlapEdges() const { return hasOverlapEdges_; }
   std::shared_ptr<ZVSphericalRenderBufferCompletionDelegate> completionDelegate() const {
     return completionDelegate_.lock();
   }
@@ -64,32 +254,71 @@ class ZVSphericalNewRenderBuffer : public std::enable_shared_from_this<ZVSpheric
   void setRenderTexture(std::shared_ptr<ZVRenderTexture> texture);
   bool setReadyToPresent() const { return setReadyToPresent_; }
   void setSetReadyToPresent(bool v) { setReadyToPresent_ = v; }
+  const std::string& debugOutputDirectory() const { return debugOutputDirectory_; }
+  void setDebugOutputDirectory(std::string d) { debugOutputDirectory_ = std::move(d); }
+  const std::shared_ptr<ZVSphericalImageParams>& sphericalImageParams() const { return sphericalImageParams_; }
+  const std::shared_ptr<ZVNewIQPostStitchParams>& workingPostStitchParams() const { return workingPostStitchParams_; }
+  const std::shared_ptr<ZVSphericalFrameMetadata>& frameMetadata() const { return frameMetadata_; }
 
   const platform::gpu::BufferPtr& punchUniformsBuffer() const { return punchUniformsBuffer_; }
   const platform::gpu::BufferPtr& motionBlurPunchUniformsBuffer() const { return motionBlurPunchUniformsBuffer_; }
+  const platform::gpu::BufferPtr& stabilizationBuffer() const { return stabilization_.stabilizationBuffer(); }
+  const platform::gpu::BufferPtr& ioriBuffer() const { return ioriBuffer_; }
+  const platform::gpu::BufferPtr& workingERSUniformsBuffer() const { return stabilization_.workingERSUniformsBuffer(); }
+  const platform::gpu::BufferPtr& cumulativeQuatsBuffer() const { return stabilization_.cumulativeQuatsBuffer(); }
+  const platform::gpu::BufferPtr& eacOverlapScalesBuffer() const { return eacOverlapScalesBuffer_; }
+  const platform::gpu::RenderPassDescriptorPtr& renderPassDescriptor() const { return renderPassDescriptor_; }
+  const platform::gpu::TexturePtr& displacementMapOutputTexture() const { return displacementMapOutputTexture_; }
+  void setDisplacementMapOutputTexture(platform::gpu::TexturePtr t) { displacementMapOutputTexture_ = std::move(t); }
 
   const platform::simd_float4x4& stabilizationMatrix() const { return stabilizationMatrix_; }
-  void setStabilizationMatrix(const platform::simd_float4x4& m) { stabilizationMatrix_ = m; }
   const platform::simd_float4x4& IORIMatrix() const { return IORIMatrix_; }
-  void setIORIMatrix(const platform::simd_float4x4& m) { IORIMatrix_ = m; }
   const std::shared_ptr<ZVERSStabilizationParser>& stabilizationParser() const { return stabilizationParser_; }
-  void setStabilizationParser(std::shared_ptr<ZVERSStabilizationParser> p) { stabilizationParser_ = std::move(p); }
   std::optional<int64_t> ERSStabilizationArrayIndex() const { return ersStabilizationArrayIndex_; }
-  void setERSStabilizationArrayIndex(std::optional<int64_t> i) { ersStabilizationArrayIndex_ = i; }
   const platform::Value& EACOverlapScales() const { return eacOverlapScales_; }
-  void setEACOverlapScales(platform::Value v) { eacOverlapScales_ = std::move(v); }
   const std::shared_ptr<ZVWarpSerializer>& warpSerializer() const { return warpSerializer_; }
-  void setWarpSerializer(std::shared_ptr<ZVWarpSerializer> s) { warpSerializer_ = std::move(s); }
   std::optional<int64_t> warpFileFrameIndex() const { return warpFileFrameIndex_; }
-  void setWarpFileFrameIndex(std::optional<int64_t> i) { warpFileFrameIndex_ = i; }
   const std::shared_ptr<ZVNadirSerializer>& nadirSerializer() const { return nadirSerializer_; }
-  void setNadirSerializer(std::shared_ptr<ZVNadirSerializer> s) { nadirSerializer_ = std::move(s); }
   std::optional<int64_t> nadirFileFrameIndex() const { return nadirFileFrameIndex_; }
-  void setNadirFileFrameIndex(std::optional<int64_t> i) { nadirFileFrameIndex_ = i; }
+
+#define ZV_RENDER_BUFFER_ACCESSORS(name, Name)            \
+  const ZVTexturePtr& name() const { return name##_; }    \
+  void set##Name(ZVTexturePtr t) { name##_ = std::move(t); }
+  ZV_RENDER_BUFFER_TEXTURES(ZV_RENDER_BUFFER_ACCESSORS)
+#undef ZV_RENDER_BUFFER_ACCESSORS
+#define ZV_RENDER_BUFFER_ACCESSORS(name, Name)                 \
+  const ZVTexturePyramidPtr& name() const { return name##_; }  \
+  void set##Name(ZVTexturePyramidPtr p) { name##_ = std::move(p); }
+  ZV_RENDER_BUFFER_PYRAMIDS(ZV_RENDER_BUFFER_ACCESSORS)
+#undef ZV_RENDER_BUFFER_ACCESSORS
 
  private:
-  ZVSphericalNewRenderBuffer() = default;
+  explicit ZVSphericalNewRenderBuffer(platform::gpu::DevicePtr device) : stabilization_(std::move(device)) {}
+  // Tells the delegate (when there is one) and hands the error back.
   platform::ErrorPtr finish(platform::ErrorPtr error);
+  // A pipeline start that is not built yet.
+  void unavailablePipeline();
+  // The frame source a start needs, or the frame ends with an error (null then).
+  bool checkPixelBufferProvider(const ZVRendererStateOld* state);
+  // Moves `field` into renderTexture and marks it ready to present.
+  void handOver(ZVTexturePtr& field);
+  // The end of a conversion into `workingStitchedTexture`: with a writer, the output pass on the
+  // same command buffer; else, once the GPU is done, the hand-over and the report.
+  void finishConversion(const platform::gpu::CommandBufferPtr& commandBuffer, const ZVRendererStateOld& state);
+  // The working cube, the converter and a labelled command buffer for a conversion; none, with the
+  // frame ended in an error, when one of them or the pipeline is missing.
+  platform::gpu::CommandBufferPtr beginConversion(const ZVRendererStateOld& state,
+                                                  const platform::gpu::RenderPipelineStatePtr& pipeline,
+                                                  const char* label, std::shared_ptr<ZVConvertPixelFormat>& kernel);
+  // A command buffer of this frame committed before the last one did not complete.
+  bool earlierPassFailed() const;
+  void createCube(ZVTexturePtr& field, platform::gpu::RenderPassDescriptorPtr& descriptor);
+  void createPyramid(ZVTexturePyramidPtr& field, std::vector<platform::gpu::RenderPassDescriptorPtr>& descriptors);
+  // The output pass's completion: checks the GPU's result, then writes or reports.
+  void renderCompleted(platform::gpu::CommandBuffer& commandBuffer);
+  // `texture` goes back to the pool (when it came from one) and the field is cleared.
+  void freeTexture(ZVTexturePtr& texture, ZVTextureManager* manager);
+  void replaceTexture(ZVTexturePtr& field, ZVTexturePtr texture);
 
   // The snapshot and render texture are handed over between the pool and the pass's thread.
   mutable std::mutex mutex_;
@@ -100,9 +329,37 @@ class ZVSphericalNewRenderBuffer : public std::enable_shared_from_this<ZVSpheric
   bool debugExport_ = false;
   bool stitch_ = false;
   bool setReadyToPresent_ = false;
+  bool needsToBeStitched_ = false;
+  bool photoPipeline_ = false;
+  float nadirShiftAmount_ = 0;
+  int32_t leftEdge_ = 0;
+  int32_t rightEdge_ = 0;
+  bool hasOverlapEdges_ = false;
   std::weak_ptr<ZVSphericalRenderBufferCompletionDelegate> completionDelegate_;
+  std::shared_ptr<ZVSphericalImageParams> sphericalImageParams_;
+  std::shared_ptr<ZVNewIQPostStitchParams> workingPostStitchParams_;
+  std::shared_ptr<ZVSphericalFrameMetadata> frameMetadata_;
+  std::string debugOutputDirectory_;
+
+  ZVRendererStabilizationUniforms stabilization_;
   platform::gpu::BufferPtr punchUniformsBuffer_;
   platform::gpu::BufferPtr motionBlurPunchUniformsBuffer_;
+  platform::gpu::BufferPtr ioriBuffer_;
+  platform::gpu::BufferPtr eacOverlapScalesBuffer_;
+  platform::gpu::RenderPassDescriptorPtr renderPassDescriptor_;
+  platform::gpu::RenderPassDescriptorPtr workingStitchedTexturePassDesc_;
+  platform::gpu::RenderPassDescriptorPtr noMultibandAdditionOutputPassDesc_;
+  std::vector<platform::gpu::RenderPassDescriptorPtr> frontTexturePyramidPassDescriptors_;
+  std::vector<platform::gpu::RenderPassDescriptorPtr> backTexturePyramidPassDescriptors_;
+  std::vector<platform::gpu::CommandBufferPtr> earlierPasses_;
+  platform::gpu::TexturePtr displacementMapOutputTexture_;
+
+#define ZV_RENDER_BUFFER_FIELD(name, Name) ZVTexturePtr name##_;
+  ZV_RENDER_BUFFER_TEXTURES(ZV_RENDER_BUFFER_FIELD)
+#undef ZV_RENDER_BUFFER_FIELD
+#define ZV_RENDER_BUFFER_FIELD(name, Name) ZVTexturePyramidPtr name##_;
+  ZV_RENDER_BUFFER_PYRAMIDS(ZV_RENDER_BUFFER_FIELD)
+#undef ZV_RENDER_BUFFER_FIELD
 
   platform::simd_float4x4 stabilizationMatrix_;
   platform::simd_float4x4 IORIMatrix_;

@@ -26,8 +26,13 @@ void ZVRendererStabilizationUniforms::fillCumulativeQuatsForIndex(std::optional<
 
 void ZVRendererStabilizationUniforms::updateERSUniformsWithImageParams(const ZVSphericalImageParams* imageParams,
                                                                        const ZVRendererOptionsState& optionsState) {
+  updateERSUniformsWithImageParams(imageParams, optionsState.useStabilization());
+}
+
+void ZVRendererStabilizationUniforms::updateERSUniformsWithImageParams(const ZVSphericalImageParams* imageParams,
+                                                                       bool useStabilization) {
   ZVERSUniform block;
-  if (optionsState.useStabilization()) {
+  if (useStabilization) {
     const uint32_t front = imageParams ? imageParams->inputParamsFront().exposureTime : 0;
     const uint32_t back = imageParams ? imageParams->inputParamsBack().exposureTime : 0;
     block.backExposureShift = computeErsExposureShiftForExposureTime(back, kERSFrameRate);

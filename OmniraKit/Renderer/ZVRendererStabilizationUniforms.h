@@ -48,6 +48,7 @@ class ZVRendererStabilizationUniforms {
   // exposure without image parameters), enabled, and the readout ratio.
   void updateERSUniformsWithImageParams(const ZVSphericalImageParams* imageParams,
                                         const ZVRendererOptionsState& optionsState);
+  void updateERSUniformsWithImageParams(const ZVSphericalImageParams* imageParams, bool useStabilization);
   void updateWorkingERSUniformWithERSUniform(const ZVERSUniform& uniform);
 
   // Half the exposure (milliseconds in unsigned 16.16) as a fraction of the frame period.

@@ -1,0 +1,703 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <future>
+
+#include "OmniraKit/Legacy/LegacyTestBed.h"
+#include "OmniraKit/Legacy/ZVSphericalNewRenderBuffer.h"
+#include "OmniraKit/Renderer/ZVRendererOptionKeys.h"
+#include "OmniraKit/Renderer/ZVTextureManager.h"
+#include "platform/gpu/GLKMath.h"
+
+namespace {
+
+using legacytest::ScriptedSource;
+using platform::media::PixelBuffer;
+using platform::media::PixelBufferAttributes;
+
+// Who heard what, in order, from the buffer's delegate and its writer.
+struct Log {
+  std::mutex mutex;
+  std::vector<std::string> events;
+  std::vector<platform::ErrorPtr> delegateErrors;
+  std::vector<platform::ErrorPtr> writerErrors;
+  std::vector<platform::media::PixelBufferPtr> writerBuffers;
+  std::promise<void> finished;
+  bool finishedSet = false;
+  void add(const std::string& event) {
+    std::lock_guard lock(mutex);
+    events.push_back(event);
+  }
+};
+
+class RecordingDelegate : public ZVSphericalRenderBufferCompletionDelegate {
+ public:
+  explicit RecordingDelegate(std::shared_ptr<Log> log, bool endsTheFrame) : log_(std::move(log)), ends_(endsTheFrame) {}
+  void renderBuffer(const std::shared_ptr<ZVSphericalNewRenderBuffer>&, const platform::ErrorPtr& error) override {
+    std::lock_guard lock(log_->mutex);
+    log_->events.push_back("delegate");
+    log_->delegateErrors.push_back(error);
+    if (ends_ && !log_->finishedSet) log_->finished.set_value(), log_->finishedSet = true;
+  }
+  void nadirFixBuffer(const platform::gpu::BufferPtr&) override {}
+
+ private:
+  std::shared_ptr<Log> log_;
+  bool ends_;
+};
+
+class RecordingWriter : public ZVWriterProvider {
+ public:
+  explicit RecordingWriter(std::shared_ptr<Log> log) : log_(std::move(log)) {}
+  platform::Size pixelBufferSize() override { return size; }
+  platform::media::PixelBufferPtr createPixelBuffer() override {
+    ++created;
+    if (!giveBuffer) return nullptr;
+    PixelBufferAttributes attributes;
+    attributes.pixelFormatType = platform::media::kPixelFormatType32BGRA;
+    attributes.width = static_cast<int32_t>(bufferSize.width);
+    attributes.height = static_cast<int32_t>(bufferSize.height);
+    auto buffer = PixelBuffer::create(attributes);
+    if (buffer) std::memset(buffer->baseAddress(), 0x5A, buffer->dataSize());
+    return buffer;
+  }
+  void doneWithPixelBuffer(const platform::media::PixelBufferPtr& buffer, const platform::ErrorPtr& error) override {
+    std::lock_guard lock(log_->mutex);
+    log_->events.push_back("writer");
+    log_->writerErrors.push_back(error);
+    log_->writerBuffers.push_back(buffer);
+    if (!log_->finishedSet) log_->finished.set_value(), log_->finishedSet = true;
+  }
+
+  platform::Size size{10, 6};
+  platform::Size bufferSize{10, 6};
+  bool giveBuffer = true;
+  std::atomic<int> created{0};
+
+ private:
+  std::shared_ptr<Log> log_;
+};
+
+class Drawable : public ZVRendererDrawable {
+ public:
+  platform::gpu::TexturePtr texture() const override { return texture_; }
+  platform::gpu::TexturePtr texture_;
+};
+
+class Destination : public ZVSphericalComputeRenderDestinationProvider {
+ public:
+  std::shared_ptr<ZVRendererDrawable> currentDrawable() override { return drawable; }
+  std::shared_ptr<Drawable> drawable;
+};
+
+platform::media::PixelBufferPtr pixelBuffer(platform::media::FourCharCode format, int32_t width = 16,
+                                            int32_t height = 8) {
+  PixelBufferAttributes attributes;
+  attributes.pixelFormatType = format;
+  attributes.width = width;
+  attributes.height = height;
+  return PixelBuffer::create(attributes);
+}
+
+std::string code(const platform::ErrorPtr& error) {
+  return error ? error->domain() + " " + std::to_string(error->code()) : "none";
+}
+
+// A snapshot of a manager over the CPU device with one buffer on it, its delegate and writer.
+struct Bed {
+  explicit Bed(int64_t projection = 1, bool withWriter = false, const platform::Value& options = {},
+               platform::gpu::LibraryPtr library = nullptr, bool withDestination = false, uint64_t stitchLevel = 1)
+      : log(std::make_shared<Log>()),
+        source(std::make_shared<ScriptedSource>()),
+        writer(std::make_shared<RecordingWriter>(log)),
+        destination(std::make_shared<Destination>()) {
+    source->projection = projection;
+    state = legacytest::metalState(false, std::move(library));
+    manager = legacytest::manager(state, source, stitchLevel, options, 0, withWriter ? writer : nullptr,
+                                  withDestination ? destination : nullptr);
+    legacytest::drainStitchQueue(*state);
+    snapshot = manager->getRendererState();
+    buffer = ZVSphericalNewRenderBuffer::initWithState(snapshot);
+    delegate = std::make_shared<RecordingDelegate>(log, !withWriter);
+    buffer->setCompletionDelegate(delegate);
+    buffer->setCommandQueue(state->device()->newCommandQueue());
+  }
+  ZVTextureManager& textures() { return *snapshot->textureManager(); }
+  std::shared_ptr<ZVRenderTexture> cube(uint64_t width = 32) {
+    return ZVRenderTexture::initWithTexture(textures().getCubeMapTextureWithUsage(ZVTextureUsageStitched, width),
+                                            snapshot->textureManager());
+  }
+  void punch() {
+    auto state = std::make_shared<PunchState>();
+    auto container = std::make_shared<PunchUniformContainer>();
+    PunchUniforms record;
+    record.fov = 1.2f;
+    record.cameraRotation = {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
+    record.punchRangeValueX = record.punchRangeValueY = 1;
+    container->setPunchUniforms(record);
+    state->setPunchUniformContainer(container);
+    buffer->updatePunchState(state);
+  }
+  void waitForTheFrame() { log->finished.get_future().wait(); }
+
+  std::shared_ptr<Log> log;
+  std::shared_ptr<ScriptedSource> source;
+  std::shared_ptr<RecordingWriter> writer;
+  std::shared_ptr<Destination> destination;
+  std::shared_ptr<ZVRendererMetalState> state;
+  std::shared_ptr<ZVRendererStateManagerOld> manager;
+  std::shared_ptr<ZVRendererStateOld> snapshot;
+  std::shared_ptr<ZVSphericalNewRenderBuffer> buffer;
+  std::shared_ptr<RecordingDelegate> delegate;
+};
+
+std::string label(const ZVTexturePtr& t) { return t && t->texture() ? t->texture()->label() : "-"; }
+
+TEST(ZVSphericalNewRenderBuffer, IntakeFillsTheSlotsOfTheLayoutOrRefusesTheCount) {
+  const auto bgra = platform::media::kPixelFormatType32BGRA;
+  const auto yuv = platform::media::kPixelFormatType420YpCbCr8BiPlanarVideoRange;
+  struct Case {
+    const char* name;
+    bool stitched;
+    int count;
+    int expected;
+    int64_t projection;
+    platform::media::FourCharCode format;
+    int64_t error;  // 15, 18, 20: wrapped, and the pipeline start reported
+    std::string slots;
+  };
+  const Case cases[] = {
+      // An overlap pair without the media's overlap scales is refused by its start.
+      {"stitched pair, projection 7: top/bottom", true, 2, 2, 7, yuv, 18, "Y Top|CbCr Top|Y Bottom|CbCr Bottom"},
+      {"stitched pair, other projection: front/back", true, 2, 2, 1, yuv, 15, "Y Front|CbCr Front|Y Back|CbCr Back"},
+      {"stitched pair of RGB, front/back", true, 2, 2, 1, bgra, 15, "RGB Front|RGB Back"},
+      {"stitched single", true, 1, 1, 1, bgra, 15, "RGB Front"},
+      {"stitched, three buffers", true, 3, 3, 1, bgra, 2, ""},
+      // The starts of unstitched media find the pair, or the single buffer, in slots they do not read.
+      {"unstitched pair: always top/bottom", false, 2, 2, 1, yuv, 20, "Y Top|CbCr Top|Y Bottom|CbCr Bottom"},
+      {"unstitched single of Y/CbCr", false, 1, 1, 6, yuv, 20, "Y Front|CbCr Front"},
+      {"unstitched, three buffers", false, 3, 3, 1, bgra, 4, ""},
+      {"count not the promised one", true, 2, 1, 1, bgra, 14, ""},
+  };
+  for (const Case& c : cases) {
+    Bed bed(c.projection);
+    std::vector<platform::media::PixelBufferPtr> buffers;
+    for (int i = 0; i < c.count; ++i) buffers.push_back(pixelBuffer(c.format));
+    const auto frame = std::make_shared<ZVFrameData>(buffers, c.expected, platform::simd_float4x4{}, std::nullopt,
+                                                     std::nullopt, std::nullopt, platform::simd_float4x4{},
+                                                     std::make_shared<ZVSphericalFrameMetadata>());
+    const platform::ErrorPtr returned = bed.buffer->processPixelBuffersFromFrameData(frame, c.stitched);
+    ASSERT_EQ(bed.log->delegateErrors.size(), 1u) << c.name << ": one report a frame";
+    const platform::ErrorPtr told = bed.log->delegateErrors[0];
+    ASSERT_TRUE(told) << c.name;
+    EXPECT_EQ(told->domain(), "ZVSphericalRenderBuffer") << c.name;
+    EXPECT_EQ(told->code(), c.error) << c.name;
+    EXPECT_EQ(bed.buffer->needsToBeStitched(), c.stitched) << c.name;
+    if (c.error == 15 || c.error == 18 || c.error == 20) {
+      EXPECT_FALSE(returned) << c.name << ": a started frame returns nothing";
+      EXPECT_FALSE(bed.snapshot->isFirstProcess()) << c.name;
+    } else {
+      EXPECT_EQ(code(returned), code(told)) << c.name;
+    }
+    std::string slots;
+    const std::pair<const ZVTexturePtr*, const char*> fields[] = {
+        {&bed.buffer->textureRGBFront(), "RGB Front"}, {&bed.buffer->textureRGBBack(), "RGB Back"},
+        {&bed.buffer->textureRGBTop(), "RGB Top"},     {&bed.buffer->textureRGBBottom(), "RGB Bottom"},
+        {&bed.buffer->textureYFront(), "Y Front"},     {&bed.buffer->textureCbCrFront(), "CbCr Front"},
+        {&bed.buffer->textureYBack(), "Y Back"},       {&bed.buffer->textureCbCrBack(), "CbCr Back"},
+        {&bed.buffer->textureYTop(), "Y Top"},         {&bed.buffer->textureCbCrTop(), "CbCr Top"},
+        {&bed.buffer->textureYBottom(), "Y Bottom"},   {&bed.buffer->textureCbCrBottom(), "CbCr Bottom"}};
+    for (const auto& [field, name] : fields)
+      if (*field) slots += (slots.empty() ? "" : "|") + std::string(name);
+    // Reorder to the case's listing: RGB first, then Y/CbCr by slot.
+    EXPECT_EQ(slots, c.slots) << c.name;
+    if (c.slots == "Y Top|CbCr Top|Y Bottom|CbCr Bottom") {
+      EXPECT_EQ(label(bed.buffer->textureYTop()), "textureY Top") << c.name;
+      EXPECT_EQ(label(bed.buffer->textureCbCrBottom()), "textureCbCr Bottom") << c.name;
+      EXPECT_TRUE(bed.buffer->frameMetadata()) << c.name << ": a pair's metadata is kept";
+    }
+    if (c.slots == "RGB Front|RGB Back") EXPECT_EQ(label(bed.buffer->textureRGBBack()), "textureRGB Back");
+  }
+}
+
+TEST(ZVSphericalNewRenderBuffer, MissingBuffersEmptyFramesAndUnknownSlots) {
+  {
+    Bed bed;
+    const auto empty = std::make_shared<ZVFrameData>(std::vector<platform::media::PixelBufferPtr>{}, 0,
+                                                     platform::simd_float4x4{}, std::nullopt, std::nullopt,
+                                                     std::nullopt, platform::simd_float4x4{}, nullptr);
+    EXPECT_FALSE(bed.buffer->processPixelBuffersFromFrameData(empty, true));
+    ASSERT_EQ(bed.log->delegateErrors.size(), 1u);
+    EXPECT_FALSE(bed.log->delegateErrors[0]) << "an empty frame finishes with no error";
+    EXPECT_TRUE(bed.snapshot->isFirstProcess()) << "no pipeline ran";
+  }
+  for (const auto& [stitched, count, expected] : {std::tuple{true, 2, int64_t{1}}, std::tuple{false, 1, int64_t{3}}}) {
+    Bed bed;
+    std::vector<platform::media::PixelBufferPtr> buffers(static_cast<size_t>(count));
+    buffers[0] = count == 2 ? pixelBuffer(platform::media::kPixelFormatType32BGRA) : nullptr;
+    const auto frame = std::make_shared<ZVFrameData>(buffers, count, platform::simd_float4x4{}, std::nullopt,
+                                                     std::nullopt, std::nullopt, platform::simd_float4x4{}, nullptr);
+    EXPECT_EQ(code(bed.buffer->processPixelBuffersFromFrameData(frame, stitched)),
+              "ZVSphericalRenderBuffer " + std::to_string(expected));
+    EXPECT_EQ(bed.log->delegateErrors.size(), 1u);
+  }
+  Bed bed;
+  EXPECT_EQ(code(bed.buffer->displayPixelBuffer(nullptr, 0)), "ZVSphericalRenderBuffer 11");
+  EXPECT_FALSE(bed.buffer->displayPixelBuffer(pixelBuffer(platform::media::kPixelFormatType32BGRA), 5));
+  EXPECT_FALSE(bed.buffer->textureRGBFront()) << "slot 5 stores nothing";
+}
+
+TEST(ZVSphericalNewRenderBuffer, PunchBlocksAreWrittenAtTheShadersOffsets) {
+  Bed bed;
+  bed.punch();
+  ASSERT_TRUE(bed.buffer->punchUniformsBuffer());
+  EXPECT_EQ(bed.buffer->punchUniformsBuffer()->length(), 96u);
+  EXPECT_EQ(bed.buffer->punchUniformsBuffer()->label(), "PunchUniformsBuffer");
+  const auto* single = static_cast<const uint8_t*>(bed.buffer->punchUniformsBuffer()->contents());
+  float value;
+  std::memcpy(&value, single, 4);
+  EXPECT_FLOAT_EQ(value, 1.2f);
+  std::memcpy(&value, single + 80, 4);
+  EXPECT_FLOAT_EQ(value, 1.0f);
+
+  auto motion = std::make_shared<PunchState>();
+  auto container = std::make_shared<MotionBlurPunchUniformsContainer>();
+  MotionBlurPunchUniforms record;
+  record.sampleCount = 5;
+  for (int i = 0; i < 33; ++i) record.fovs[i] = 0.5f + i;
+  record.punchRangeValueX = 2.5f;
+  record.punchRangeValueY = 3.5f;
+  record.eacOutput = true;
+  container->setMotionBlurPunchUniforms(record);
+  motion->setMotionBlurPunchUniformsContainer(container);
+  bed.buffer->updatePunchState(motion);
+  EXPECT_FALSE(bed.buffer->punchUniformsBuffer()) << "one block a frame";
+  ASSERT_TRUE(bed.buffer->motionBlurPunchUniformsBuffer());
+  const auto* block = static_cast<const uint8_t*>(bed.buffer->motionBlurPunchUniformsBuffer()->contents());
+  EXPECT_EQ(bed.buffer->motionBlurPunchUniformsBuffer()->length(), 2272u);
+  int32_t count;
+  std::memcpy(&count, block + 2256, 4);
+  EXPECT_EQ(count, 5);
+  std::memcpy(&value, block + 4 * 4, 4);
+  EXPECT_FLOAT_EQ(value, 4.5f);
+  std::memcpy(&value, block + 4 * 5, 4);
+  EXPECT_EQ(value, 0.0f) << "samples beyond the count are not written";
+  std::memcpy(&value, block + 2260, 4);
+  EXPECT_FLOAT_EQ(value, 2.5f);
+  std::memcpy(&value, block + 2264, 4);
+  EXPECT_FLOAT_EQ(value, 3.5f);
+  EXPECT_EQ(block[2269], 1) << "EAC flag";
+}
+
+TEST(ZVSphericalNewRenderBuffer, OverlapScalesGiveTheSeamEdgesOnlyForAStripThatExists) {
+  struct Case {
+    std::vector<double> entries;
+    bool edges;
+    int32_t left, right;
+  };
+  const Case cases[] = {{{0.25, 0.5, 0.75, 64, 1024}, true, 440, 584},
+                        {{0.25, 0.5, 0.75, 64, 1023}, true, 439, 583},
+                        {{0.25, 0.5, 0.75, -600, 1024}, false, 0, 0},
+                        {{0.25, 0.5, 0.75, 64, 0}, false, 0, 0},
+                        {{0.25, 0.5, 0.75}, false, 0, 0},
+                        {{0.25, 0.5, 0.75, 64}, false, 0, 0}};
+  for (const Case& c : cases) {
+    Bed bed;
+    platform::Value::Array array;
+    for (double d : c.entries) array.push_back(platform::Value(d));
+    bed.buffer->setEACOverlapScales(platform::Value(array));
+    ASSERT_TRUE(bed.buffer->eacOverlapScalesBuffer());
+    EXPECT_EQ(bed.buffer->eacOverlapScalesBuffer()->label(), "eacOverlapScalesBuffer");
+    EXPECT_EQ(static_cast<const float*>(bed.buffer->eacOverlapScalesBuffer()->contents())[2], 0.75f);
+    EXPECT_EQ(bed.buffer->hasOverlapEdges(), c.edges) << c.entries.size();
+    EXPECT_EQ(bed.buffer->leftEdge(), c.left);
+    EXPECT_EQ(bed.buffer->rightEdge(), c.right);
+    EXPECT_EQ(bed.buffer->overlapEdgesErrorForTextureWidth(1024) == nullptr, c.edges);
+    if (!c.edges) EXPECT_EQ(code(bed.buffer->overlapEdgesErrorForTextureWidth(1024)), "ZVSphericalRenderBuffer 18");
+  }
+  Bed bed;
+  bed.buffer->setEACOverlapScales(platform::Value(platform::Value::Array{platform::Value(1.0), platform::Value(1.0)}));
+  EXPECT_FALSE(bed.buffer->eacOverlapScalesBuffer()) << "fewer than three entries change nothing";
+  bed.buffer->setEACOverlapScales(platform::Value(platform::Value::Array{
+      platform::Value(1.0), platform::Value(1.0), platform::Value(1.0), platform::Value(64), platform::Value(1024)}));
+  EXPECT_TRUE(bed.buffer->overlapEdgesErrorForTextureWidth(583)) << "nothing past the texture's right side";
+  EXPECT_FALSE(bed.buffer->overlapEdgesErrorForTextureWidth(584));
+}
+
+TEST(ZVSphericalNewRenderBuffer, RollingShutterBlockOrientationAndQuaternions) {
+  platform::Value off = platform::Value::dictionary({});
+  (*off.dictionaryPtr())[kZVRendererStabilizationKey] = platform::Value(false);
+  Bed quiet(1, false, off);
+  quiet.buffer->updateERSUniformsWithImageParams(quiet.buffer->sphericalImageParams().get());
+  ASSERT_TRUE(quiet.buffer->workingERSUniformsBuffer());
+  const uint8_t zeros[16] = {};
+  EXPECT_EQ(std::memcmp(quiet.buffer->workingERSUniformsBuffer()->contents(), zeros, 16), 0);
+
+  Bed bed;
+  ASSERT_TRUE(bed.buffer->sphericalImageParams());
+  vrqpreInputParams back = bed.buffer->sphericalImageParams()->inputParamsBack();
+  back.exposureTime = 65535u * 10;
+  bed.buffer->sphericalImageParams()->setInputParamsBack(back);
+  bed.buffer->updateERSUniformsWithImageParams(bed.buffer->sphericalImageParams().get());
+  ZVERSUniform block;
+  std::memcpy(&block, bed.buffer->workingERSUniformsBuffer()->contents(), sizeof block);
+  EXPECT_NEAR(block.backExposureShift, 0.149848, 1e-6);
+  EXPECT_EQ(block.ersEnabled, 1);
+  EXPECT_FLOAT_EQ(block.ersRatio, 0.9615f);
+
+  ASSERT_TRUE(bed.buffer->stabilizationBuffer()) << "made with the buffer";
+  EXPECT_EQ(bed.buffer->ioriBuffer()->length(), 128u);
+  EXPECT_EQ(bed.buffer->ioriBuffer()->label(), "IORIUniformBuffer");
+  platform::simd_float4x4 scale = {{{2, 0, 0, 0}, {0, 4, 0, 0}, {0, 0, 8, 0}, {0, 0, 0, 1}}};
+  bed.buffer->setIORIMatrix(scale);
+  const auto* iori = static_cast<const float*>(bed.buffer->ioriBuffer()->contents());
+  EXPECT_EQ(iori[0], 2.0f);
+  EXPECT_EQ(iori[16], 0.5f);
+  EXPECT_EQ(iori[16 + 5], 0.25f);
+  bed.buffer->setIORIMatrix(platform::simd_float4x4{});
+  EXPECT_EQ(iori[16], 1.0f) << "a singular matrix has the identity as its inverse";
+
+  std::vector<float> values(ZVERSStabilizationParser::kValuesPerFrame * 2);
+  for (size_t i = 0; i < values.size(); ++i) values[i] = static_cast<float>(i);
+  const auto parser = ZVERSStabilizationParser::initWithData(
+      platform::ByteView(reinterpret_cast<const uint8_t*>(values.data()), values.size() * sizeof(float)));
+  ASSERT_TRUE(parser);
+  bed.buffer->fillCumulativeQuatsForIndex(1, parser.get());
+  ASSERT_TRUE(bed.buffer->cumulativeQuatsBuffer());
+  EXPECT_EQ(bed.buffer->cumulativeQuatsBuffer()->length(), 4080u);
+  EXPECT_EQ(static_cast<const float*>(bed.buffer->cumulativeQuatsBuffer()->contents())[0], 1020.0f);
+  bed.buffer->fillCumulativeQuatsForIndex(std::nullopt, parser.get());
+  EXPECT_FALSE(bed.buffer->cumulativeQuatsBuffer()) << "no stale record of the previous frame";
+}
+
+TEST(ZVSphericalNewRenderBuffer, RenderErrorsAreReportedAndLeaveAGivenCommandBufferUncommitted) {
+  Bed bed;
+  bed.punch();
+  const auto given = bed.buffer->commandQueue()->commandBuffer();
+  EXPECT_EQ(code(bed.buffer->renderWithCommandBuffer(given)), "ZVSphericalRenderBuffer 5");
+  EXPECT_EQ(given->status(), platform::gpu::CommandBufferStatus::NotEnqueued);
+  ASSERT_EQ(bed.log->delegateErrors.size(), 1u);
+  EXPECT_EQ(code(bed.log->delegateErrors[0]), "ZVSphericalRenderBuffer 5");
+
+  Bed screen(1, false, {}, nullptr, true);
+  screen.punch();
+  screen.buffer->setRenderTexture(screen.cube());
+  EXPECT_EQ(code(screen.buffer->render()), "ZVSphericalRenderBuffer 6") << "no drawable";
+  screen.destination->drawable = std::make_shared<Drawable>();
+  EXPECT_EQ(code(screen.buffer->render()), "ZVSphericalRenderBuffer 6") << "a drawable without texture";
+
+  // A snapshot with no output pipeline never draws a garbage frame.
+  Bed offline(1, true);
+  offline.punch();
+  const auto& s = offline.snapshot;
+  const auto bare = std::make_shared<ZVRendererStateOld>(s->textureState(), s->metalState(), s->kernels(),
+                                                         s->providers(), s->textureManager(), s->maskGenerator(),
+                                                         s->IQState(), s->stitchSettings(),
+                                                         ZVRendererStateOld::PipelineStates{});
+  offline.buffer->setRenderState(bare);
+  offline.buffer->setRenderTexture(offline.cube());
+  const auto second = offline.buffer->commandQueue()->commandBuffer();
+  EXPECT_EQ(code(offline.buffer->renderWithCommandBuffer(second)), "ZVSphericalRenderBuffer 17");
+  EXPECT_EQ(code(offline.log->delegateErrors.at(0)), "ZVSphericalRenderBuffer 17");
+  EXPECT_EQ(second->status(), platform::gpu::CommandBufferStatus::NotEnqueued);
+}
+
+TEST(ZVSphericalNewRenderBuffer, OnScreenPassDrawsTheClearGreyAndReportsOnce) {
+  Bed bed(1, false, {}, nullptr, true);
+  bed.punch();
+  bed.destination->drawable = std::make_shared<Drawable>();
+  platform::gpu::TextureDescriptor descriptor;
+  descriptor.width = 4;
+  descriptor.height = 4;
+  descriptor.pixelFormat = platform::gpu::PixelFormat::BGRA8Unorm;
+  bed.destination->drawable->texture_ = bed.state->device()->newTexture(descriptor);
+  bed.buffer->setRenderTexture(bed.cube());
+  EXPECT_FALSE(bed.buffer->render());
+  bed.waitForTheFrame();
+  EXPECT_EQ(bed.log->events, std::vector<std::string>{"delegate"});
+  EXPECT_FALSE(bed.log->delegateErrors[0]);
+  const auto& attachment = bed.buffer->renderPassDescriptor()->colorAttachments[0];
+  EXPECT_EQ(attachment.clearColor.red, static_cast<double>(0.65f));
+  EXPECT_EQ(attachment.loadAction, platform::gpu::LoadAction::Clear);
+}
+
+TEST(ZVSphericalNewRenderBuffer, WriterGetsTheRenderedFrameAfterTheDelegate) {
+  Bed bed(1, true);
+  bed.punch();
+  bed.buffer->setupForStitch();
+  ASSERT_TRUE(bed.buffer->writerFinalOutputTexture());
+  EXPECT_EQ(label(bed.buffer->writerFinalOutputTexture()), "finalOutputTexture");
+  bed.buffer->setRenderTexture(bed.cube());
+  EXPECT_FALSE(bed.buffer->render());
+  bed.waitForTheFrame();
+  ASSERT_EQ(bed.log->events, (std::vector<std::string>{"delegate", "writer"}));
+  EXPECT_FALSE(bed.log->delegateErrors[0]);
+  EXPECT_FALSE(bed.log->writerErrors[0]);
+  const platform::media::PixelBufferPtr written = bed.log->writerBuffers[0];
+  ASSERT_TRUE(written);
+  // Row for row what the texture holds, at the pixel buffer's own stride.
+  const auto texture = bed.buffer->writerFinalOutputTexture()->texture();
+  std::vector<uint8_t> expected(10 * 4 * 6);
+  ASSERT_TRUE(texture->getBytes(expected.data(), 40, platform::gpu::Region::make2D(0, 0, 10, 6), 0));
+  ASSERT_GT(written->bytesPerRow(), 40u);
+  for (int row = 0; row < 6; ++row)
+    EXPECT_EQ(std::memcmp(written->baseAddress() + row * written->bytesPerRow(), expected.data() + row * 40, 40), 0)
+        << row;
+  EXPECT_EQ(written->lockCount(), 0);
+}
+
+TEST(ZVSphericalNewRenderBuffer, PixelCopyIsByteExactAtTheBuffersStride) {
+  Bed bed(1, true);
+  bed.buffer->setupWriterFinalOutputTexture();
+  const auto texture = bed.buffer->writerFinalOutputTexture()->texture();
+  std::vector<uint8_t> pattern(10 * 4 * 6);
+  for (size_t i = 0; i < pattern.size(); ++i) pattern[i] = static_cast<uint8_t>(i * 7 + 3);
+  ASSERT_TRUE(texture->replaceRegion(platform::gpu::Region::make2D(0, 0, 10, 6), 0, pattern.data(), 40));
+  bed.buffer->write();
+  ASSERT_EQ(bed.log->events, (std::vector<std::string>{"delegate", "writer"}));
+  const platform::media::PixelBufferPtr written = bed.log->writerBuffers.at(0);
+  ASSERT_TRUE(written);
+  ASSERT_EQ(written->bytesPerRow(), 64u);
+  for (int row = 0; row < 6; ++row) {
+    EXPECT_EQ(std::memcmp(written->baseAddress() + row * 64, pattern.data() + row * 40, 40), 0) << row;
+    for (int pad = 40; pad < 64; ++pad) EXPECT_EQ(written->baseAddress()[row * 64 + pad], 0x5A) << "row padding untouched";
+  }
+}
+
+TEST(ZVSphericalNewRenderBuffer, WriterOutputErrors) {
+  {
+    Bed bed(1, true);
+    bed.writer->bufferSize = {12, 6};
+    bed.buffer->setupWriterFinalOutputTexture();
+    bed.buffer->write();
+    ASSERT_EQ(bed.log->events, (std::vector<std::string>{"delegate", "writer"}));
+    EXPECT_EQ(code(bed.log->delegateErrors[0]), "ZVSphericalRenderBuffer 8");
+    EXPECT_EQ(code(bed.log->writerErrors[0]), "ZVSphericalRenderBuffer 8");
+    EXPECT_TRUE(bed.log->writerBuffers[0]) << "the same buffer comes back";
+  }
+  {
+    Bed bed(1, true);
+    bed.writer->giveBuffer = false;
+    bed.buffer->setupWriterFinalOutputTexture();
+    bed.buffer->write();
+    EXPECT_EQ(code(bed.log->writerErrors.at(0)), "ZVSphericalRenderBuffer 9");
+    EXPECT_FALSE(bed.log->writerBuffers[0]);
+  }
+  {
+    Bed bed(1, true);
+    bed.buffer->write();
+    EXPECT_EQ(code(bed.log->delegateErrors.at(0)), "ZVSphericalRenderBuffer 7");
+    EXPECT_EQ(code(bed.log->writerErrors.at(0)), "ZVSphericalRenderBuffer 7");
+    EXPECT_EQ(bed.writer->created, 0);
+  }
+  {
+    Bed bed;
+    bed.buffer->write();
+    EXPECT_EQ(bed.log->events, std::vector<std::string>{"delegate"});
+    EXPECT_EQ(code(bed.log->delegateErrors.at(0)), "ZVSphericalRenderBuffer 10");
+  }
+}
+
+TEST(ZVSphericalNewRenderBuffer, AFailedPassIsAnErrorAndNoWrittenFrame) {
+  const auto library = legacytest::libraryCopy("LegacyBufferFailingOutput", {},
+                                               {"postRenderFromCube", "postExportFromCube"});
+  Bed bed(1, true, {}, library);
+  bed.punch();
+  bed.buffer->setupForStitch();
+  bed.buffer->setRenderTexture(bed.cube());
+  EXPECT_FALSE(bed.buffer->render());
+  bed.waitForTheFrame();
+  ASSERT_EQ(bed.log->events, (std::vector<std::string>{"delegate", "writer"}));
+  EXPECT_EQ(code(bed.log->delegateErrors[0]), "ZVSphericalRenderBuffer 16");
+  EXPECT_EQ(code(bed.log->writerErrors[0]), "ZVSphericalRenderBuffer 16");
+  EXPECT_FALSE(bed.log->writerBuffers[0]);
+  EXPECT_EQ(bed.writer->created, 0) << "nothing copied out of an unfinished texture";
+}
+
+std::shared_ptr<ZVFrameData> frameOf(std::vector<platform::media::PixelBufferPtr> buffers) {
+  const auto count = static_cast<int32_t>(buffers.size());
+  return std::make_shared<ZVFrameData>(std::move(buffers), count, platform::simd_float4x4{}, std::nullopt, std::nullopt,
+                                       std::nullopt, platform::simd_float4x4{}, nullptr);
+}
+
+TEST(ZVSphericalNewRenderBuffer, AnEquirectangularBufferBecomesTheCubeToPresent) {
+  Bed bed(1);
+  bed.source->needsStitching = false;
+  EXPECT_FALSE(bed.buffer->processPixelBuffersFromFrameData(
+      frameOf({pixelBuffer(platform::media::kPixelFormatType32BGRA, 32, 16)}), false));
+  bed.waitForTheFrame();
+  ASSERT_EQ(bed.log->delegateErrors.size(), 1u);
+  EXPECT_FALSE(bed.log->delegateErrors[0]);
+  EXPECT_TRUE(bed.buffer->setReadyToPresent());
+  ASSERT_TRUE(bed.buffer->renderTexture());
+  EXPECT_TRUE(bed.buffer->renderTexture()->zvTexture()->cubeMap());
+  EXPECT_FALSE(bed.buffer->workingStitchedTexture()) << "handed over";
+}
+
+TEST(ZVSphericalNewRenderBuffer, DualTrackEACWithAWriterIsWrittenAfterTheDelegateHears) {
+  Bed bed(6, true);
+  const auto yuv = platform::media::kPixelFormatType420YpCbCr8BiPlanarVideoRange;
+  bed.punch();
+  bed.buffer->setupForStitch();
+  EXPECT_FALSE(bed.buffer->processPixelBuffersFromFrameData(frameOf({pixelBuffer(yuv), pixelBuffer(yuv)}), false));
+  bed.waitForTheFrame();
+  ASSERT_EQ(bed.log->events, (std::vector<std::string>{"delegate", "writer"}));
+  EXPECT_FALSE(bed.log->delegateErrors[0]);
+  EXPECT_TRUE(bed.log->writerBuffers[0]);
+}
+
+TEST(ZVSphericalNewRenderBuffer, AFailedConversionIsAnErrorAndNothingToPresent) {
+  const auto library = legacytest::libraryCopy("LegacyBufferFailingConversion", {},
+                                               {"fragmentShaderErp_rgb_to_cube_withStab"});
+  Bed bed(1, false, {}, library);
+  bed.buffer->processPixelBuffersFromFrameData(frameOf({pixelBuffer(platform::media::kPixelFormatType32BGRA)}), false);
+  bed.waitForTheFrame();
+  EXPECT_EQ(code(bed.log->delegateErrors.at(0)), "ZVSphericalRenderBuffer 16");
+  EXPECT_FALSE(bed.buffer->setReadyToPresent());
+  EXPECT_FALSE(bed.buffer->renderTexture());
+}
+
+TEST(ZVSphericalNewRenderBuffer, AStitchWithNoFrameSourceReportsAndTheNextStitchGetsTheBuffer) {
+  Bed bed(1);
+  platform::ErrorPtr error;
+  auto stitch = bed.manager->getRenderBufferForStitch(true, false, &error);
+  ASSERT_TRUE(stitch) << code(error);
+  EXPECT_FALSE(bed.manager->getRenderBufferForStitch(true, false, &error)) << "the pool's only stitch buffer";
+  bed.source.reset();
+  const auto frame = frameOf({pixelBuffer(platform::media::kPixelFormatType32BGRA)});
+  EXPECT_FALSE(stitch->processPixelBuffersFromFrameData(frame, false));
+  EXPECT_EQ(bed.manager->inFlightStitchBufferCount(), 0u) << "the error returned it";
+  EXPECT_TRUE(bed.manager->getRenderBufferForStitch(true, false, &error));
+}
+
+TEST(ZVSphericalNewRenderBuffer, SingleLevelBlendContinuations) {
+  using C = ZVNoMultibandContinuation;
+  struct Row {
+    bool writer, iqb, stabilization;
+    C continuation;
+  };
+  const Row rows[] = {{true, false, true, C::StabilizeThenRender},   {true, false, false, C::HandOverBlendThenRender},
+                      {true, true, true, C::PostStitch},             {true, true, false, C::PostStitch},
+                      {false, true, true, C::PostStitch},            {false, true, false, C::PostStitch},
+                      {false, false, true, C::StabilizeThenReport},  {false, false, false, C::HandOverBlendThenReport}};
+  for (const Row& r : rows)
+    EXPECT_EQ(ZVSphericalNewRenderBuffer::noMultibandContinuation(r.writer, r.iqb, r.stabilization), r.continuation)
+        << r.writer << r.iqb << r.stabilization;
+  EXPECT_TRUE(ZVSphericalNewRenderBuffer::postStitchSharpening(true, true, false));
+  EXPECT_FALSE(ZVSphericalNewRenderBuffer::postStitchSharpening(false, true, false)) << "on screen only for a photo";
+  EXPECT_TRUE(ZVSphericalNewRenderBuffer::postStitchSharpening(false, true, true));
+  EXPECT_FALSE(ZVSphericalNewRenderBuffer::postStitchSharpening(true, false, true));
+}
+
+// Options for an overlap source blended on one level with nothing after the blend.
+platform::Value plainBlend(bool multiband = false) {
+  platform::Value options = platform::Value::dictionary({});
+  for (std::string_view key : {kZVRendererIQPartBKey, kZVRendererStabilizationKey, kZVRendererNadirFixKey})
+    (*options.dictionaryPtr())[key] = platform::Value(false);
+  (*options.dictionaryPtr())[kZVRendererMultibandKey] = platform::Value(multiband);
+  return options;
+}
+
+platform::Value threeScales() {
+  return platform::Value(platform::Value::Array{platform::Value(1.0), platform::Value(1.0), platform::Value(1.0)});
+}
+
+TEST(ZVSphericalNewRenderBuffer, AnOverlapPairIsBlendedIntoTheCubeToPresent) {
+  const auto yuv = platform::media::kPixelFormatType420YpCbCr8BiPlanarVideoRange;
+  Bed bed(7, false, plainBlend());
+  bed.buffer->setEACOverlapScales(threeScales());
+  EXPECT_FALSE(bed.buffer->processPixelBuffersFromFrameData(frameOf({pixelBuffer(yuv), pixelBuffer(yuv)}), true));
+  bed.waitForTheFrame();
+  EXPECT_FALSE(bed.log->delegateErrors.at(0));
+  EXPECT_TRUE(bed.buffer->setReadyToPresent());
+  EXPECT_TRUE(bed.buffer->renderTexture());
+  EXPECT_FALSE(bed.buffer->noMultibandAdditionOutput()) << "the blend output was handed over";
+  EXPECT_TRUE(bed.buffer->workingStitchedTexture()) << "the working cube stays until free";
+  EXPECT_TRUE(bed.buffer->frontTexturePyramid());
+
+  Bed multiband(7, false, plainBlend(true));
+  multiband.buffer->setEACOverlapScales(threeScales());
+  multiband.buffer->processPixelBuffersFromFrameData(frameOf({pixelBuffer(yuv), pixelBuffer(yuv)}), true);
+  EXPECT_EQ(code(multiband.log->delegateErrors.at(0)), "ZVSphericalRenderBuffer 15");
+}
+
+TEST(ZVSphericalNewRenderBuffer, AFailedLensPassOfAnOverlapPairIsNeverWritten) {
+  const auto yuv = platform::media::kPixelFormatType420YpCbCr8BiPlanarVideoRange;
+  for (const bool failing : {false, true}) {
+    const auto library = failing ? legacytest::libraryCopy("LegacyBufferFailingLens", {},
+                                                           {"fragmentCubeDualTrackOverlapEACYCbCr"})
+                                 : nullptr;
+    Bed bed(7, true, plainBlend(), library);
+    bed.punch();
+    bed.buffer->setupForStitch();
+    bed.buffer->setEACOverlapScales(threeScales());
+    bed.buffer->processPixelBuffersFromFrameData(frameOf({pixelBuffer(yuv), pixelBuffer(yuv)}), true);
+    bed.waitForTheFrame();
+    ASSERT_EQ(bed.log->events, (std::vector<std::string>{"delegate", "writer"})) << failing;
+    EXPECT_EQ(code(bed.log->delegateErrors[0]), failing ? "ZVSphericalRenderBuffer 16" : "none");
+    EXPECT_EQ(bed.log->writerBuffers[0] != nullptr, !failing);
+  }
+}
+
+TEST(ZVSphericalNewRenderBuffer, FreeReturnsTheFramesTexturesAndKeepsTheLastingOnes) {
+  Bed bed;
+  ZVTextureManager& m = bed.textures();
+  const auto get = [&] { return m.getTextureWithUsage(ZVTextureUsageRGBImage, 8, 8); };
+  ZVSphericalNewRenderBuffer& b = *bed.buffer;
+  // Returned.
+  b.setFrontDerivativeOutput(get()), b.setBackDerivativeOutput(get()), b.setCostMapOutputTexture(get());
+  b.setTestDisplacementMapOutputTexture(get()), b.setNoMultibandAdditionOutput(get());
+  b.setIqPostStitchIntermediate(get()), b.setIqPostStitchIntermediateBlurred(get());
+  b.setWorkingStitchedTexture(get()), b.setWriterFinalOutputTexture(get());
+  b.setEacStatsEstimationOutputTexture(get()), b.setTextureYFront(get()), b.setTextureYBack(get());
+  b.setTextureCbCrFront(get()), b.setTextureCbCrBack(get()), b.setTextureRGBFront(get()), b.setTextureRGBBack(get());
+  b.setNadirFrontCubeMapTexture(get()), b.setNadirBackCubeMapTexture(get()), b.setNadirFixTexture(get());
+  b.workingPostStitchParams()->setAwbThumb(get());
+  b.workingPostStitchParams()->setGtmBpCompensated(get());
+  const size_t returned = 21;
+  // Kept.
+  b.setTextureYTop(get()), b.setTextureRGBBottom(get()), b.setSheerTexture(get());
+  b.setIqPostStitchLumaTexture(get()), b.setIqPostStitchEdgeTexture(get()), b.setIqPostStitchDilatedEdgeTexture(get());
+  b.setFrontExposureCompensationOutputTexture(get()), b.setBackExposureCompensationOutputTexture(get());
+  b.setSetReadyToPresent(true);
+
+  const size_t before = m.numberOfTexturesForTextureUsage(ZVTextureUsageRGBImage, true);
+  b.free();
+  EXPECT_EQ(m.numberOfTexturesForTextureUsage(ZVTextureUsageRGBImage, true), before + returned);
+  EXPECT_FALSE(b.setReadyToPresent());
+  EXPECT_FALSE(b.workingStitchedTexture());
+  EXPECT_FALSE(b.workingPostStitchParams()->awbThumb());
+  for (const ZVTexturePtr* kept : {&b.textureYTop(), &b.textureRGBBottom(), &b.sheerTexture(),
+                                   &b.iqPostStitchLumaTexture(), &b.iqPostStitchEdgeTexture(),
+                                   &b.iqPostStitchDilatedEdgeTexture(), &b.frontExposureCompensationOutputTexture(),
+                                   &b.backExposureCompensationOutputTexture()})
+    EXPECT_TRUE(*kept);
+  b.free();
+  EXPECT_EQ(m.numberOfTexturesForTextureUsage(ZVTextureUsageRGBImage, true), before + returned)
+      << "a second free returns nothing";
+}
+
+TEST(ZVSphericalNewRenderBuffer, StitchSetUpByLevelAndWarp) {
+  Bed run(1, true);
+  run.buffer->setupForStitch();
+  EXPECT_TRUE(run.buffer->workingPostStitchParams()->awbThumb());
+  EXPECT_TRUE(run.buffer->writerFinalOutputTexture());
+  EXPECT_FALSE(run.buffer->costMapOutputTexture()) << "no warp at level 1";
+  run.buffer->setupForStitch();
+  run.buffer->free();
+  EXPECT_EQ(run.textures().numberOfTexturesForTextureUsage(ZVTextureUsageFinalOutput, false), 0u)
+      << "a second set-up lost no texture to the pool";
+
+  Bed data(1, true, {}, nullptr, false, 3);
+  data.buffer->setupForStitch();
+  EXPECT_FALSE(data.buffer->workingPostStitchParams()->awbThumb());
+  EXPECT_FALSE(data.buffer->writerFinalOutputTexture());
+  ASSERT_TRUE(data.buffer->costMapOutputTexture()) << "level 3 turns the warp seam on";
+  EXPECT_EQ(data.buffer->costMapOutputTexture()->texture()->height(), 148u);
+  EXPECT_EQ(data.buffer->testDisplacementMapOutputTexture()->texture()->height(), 65u);
+  EXPECT_EQ(label(data.buffer->frontDerivativeOutput()), "frontDerivativeOutput");
+  EXPECT_TRUE(data.buffer->warpOverlapArrayBack());
+}
+
+}  // namespace
