@@ -6,6 +6,7 @@
 #include "OmniraKit/AssetProviders/Files/ZVNormalPhotoAssetProvider.h"
 #include "OmniraKit/AssetProviders/Files/ZVNormalVideoAssetProvider.h"
 #include "OmniraKit/AssetProviders/Utilities/ZVSphericalUtilities.h"
+#include "OmniraKit/Players/ZVPlayerRenderLayout.h"
 #include "OmniraKit/Renderer/ZVRendererInputBundle.h"
 #include "platform/media/FourCharCode.h"
 
@@ -84,11 +85,7 @@ void ZVNormalPlayerView::commonInit() {
   layer()->setFrame(frame());
   // One render layer for the life of the view: a new provider reuses it rather than stacking a
   // second one under the first.
-  if (!metalLayer_) {
-    metalLayer_ = std::make_shared<ZVRendererMetalLayer>(device_, platform::gpu::PixelFormat::BGRA8Unorm);
-    metalLayer_->CAMetalLayer()->setFramebufferOnly(false);
-  }
-  layer()->addSublayer(metalLayer_->CAMetalLayer());
+  ZVPlayerRenderLayout::attachRenderLayer(metalLayer_, device_, layer());
   playBackQualityLevel_ = kQualityNotChosen;
   currentRenderingQualityLevel_ = kQualityNotChosen;
   singleFrame_ = isPhotoProvider();
@@ -268,47 +265,17 @@ void ZVNormalPlayerView::updateMetalLayerForFrame(platform::Rect frame) {
   const platform::Size mediaSize = assetProvider_ ? assetProvider_->assetSize() : platform::Size{};
   const platform::Rect fitted = displayFrameSizeFromTotalFrame(frame, 0, vertical, mediaSize);
   const auto& layer = metalLayer_->CAMetalLayer();
-  if (vertical) {
-    if (layer->rotation() == 0) layer->setRotation(-std::numbers::pi / 2);
-  } else if (layer->rotation() != 0) {
-    layer->setRotation(0);
-  }
+  ZVPlayerRenderLayout::orientLayer(*layer, vertical);
   layer->setFrame(fitted);
   updateMaskForCurrentAspectRatio();
 }
 
 platform::Rect ZVNormalPlayerView::displayFrameSizeFromTotalFrame(platform::Rect frame, uint64_t aspectRatio,
                                                                    bool isVertical, platform::Size mediaSize) {
-  double hw, wh;
-  switch (aspectRatio) {
-    case 1: hw = 1.0, wh = 1.0; break;
-    case 2: hw = 0.75, wh = 4.0 / 3.0; break;
-    case 3:
-    case 4: hw = 0.5625, wh = 16.0 / 9.0; break;
-    case 5:
-    case 6: hw = 0.8, wh = 1.25; break;
-    default:
-      hw = mediaSize.height / mediaSize.width;
-      wh = mediaSize.width / mediaSize.height;
-      break;
-  }
-  // A media or frame size of zero has no ratio to fit: the frame is used as it is.
-  if (!std::isfinite(hw) || !std::isfinite(wh) || hw <= 0 || wh <= 0 || !(frame.size.height > 0) ||
-      !(frame.size.width > 0))
-    return frame;
-  const double target = isVertical ? hw : wh;
-  const double other = isVertical ? wh : hw;
-  const double ratio = frame.size.width / frame.size.height;
-  if (std::abs(ratio - target) <= 0.1) return frame;
-  platform::Rect fitted = frame;
-  if (ratio > target) {
-    fitted.size.width = target * frame.size.height;
-    fitted.x = frame.x + frame.size.width / 2 - fitted.size.width / 2;
-  } else {
-    fitted.size.height = other * frame.size.width;
-    fitted.y = frame.y + frame.size.height / 2 - fitted.size.height / 2;
-  }
-  return fitted;
+  // Without a known code the media's own ratio is the target.
+  const ZVPlayerRenderLayout::Ratios ratios = ZVPlayerRenderLayout::ratiosForAspectCode(aspectRatio).value_or(
+      ZVPlayerRenderLayout::Ratios{mediaSize.width / mediaSize.height, mediaSize.height / mediaSize.width});
+  return ZVPlayerRenderLayout::fitFrame(frame, ratios, isVertical);
 }
 
 // ---- Display link and frame loop ----
