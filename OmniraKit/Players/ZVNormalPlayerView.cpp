@@ -6,6 +6,7 @@
 #include "OmniraKit/AssetProviders/Files/ZVNormalPhotoAssetProvider.h"
 #include "OmniraKit/AssetProviders/Files/ZVNormalVideoAssetProvider.h"
 #include "OmniraKit/AssetProviders/Utilities/ZVSphericalUtilities.h"
+#include "OmniraKit/Players/ZVPlayerDisplayLink.h"
 #include "OmniraKit/Players/ZVPlayerRenderLayout.h"
 #include "OmniraKit/Renderer/ZVRendererInputBundle.h"
 #include "platform/media/FourCharCode.h"
@@ -53,8 +54,7 @@ std::shared_ptr<ZVNormalPlayerView> ZVNormalPlayerView::initWithCoder() {
 ZVNormalPlayerView::~ZVNormalPlayerView() {
   // Nothing may call back into a view that is going: the link, the trigger and the observers go
   // first.
-  if (macDisplayLink_) macDisplayLink_->stop();
-  macDisplayLink_.reset();
+  ZVPlayerDisplayLink::release(macDisplayLink_);
   if (trimEndTimer_) trimEndTimer_->cancel();
   if (endToken_) platform::NotificationCenter::defaultCenter().removeObserver(endToken_);
   if (masterPlayer_.load()) {
@@ -140,8 +140,7 @@ void ZVNormalPlayerView::cleanUp() {
 void ZVNormalPlayerView::clean() {
   cleanedUp_ = true;
   currentStatus_ = NotReady;
-  if (macDisplayLink_) macDisplayLink_->stop();
-  macDisplayLink_.reset();
+  ZVPlayerDisplayLink::release(macDisplayLink_);
   renderer_.store(nullptr);
   pixelBufferSerialQueue_->sync([&] {
     if (pixelBuffers_) pixelBuffers_->clear();
@@ -281,22 +280,15 @@ platform::Rect ZVNormalPlayerView::displayFrameSizeFromTotalFrame(platform::Rect
 // ---- Display link and frame loop ----
 
 void ZVNormalPlayerView::setupDisplayLink() {
-  if (macDisplayLink_) return;
-  macDisplayLink_ = platform::media::DisplayLink::createWithActiveDisplays();
   std::weak_ptr<ZVNormalPlayerView> weak = weakSelf();
-  macDisplayLink_->setOutputCallback([weak](const DisplayTimeStamp&, const DisplayTimeStamp& output) {
+  ZVPlayerDisplayLink::setup(macDisplayLink_, [weak](const DisplayTimeStamp& output) {
     if (const auto self = weak.lock()) self->displayLinkCallback(output);
   });
-  macDisplayLink_->start();
 }
 
-void ZVNormalPlayerView::startMacDisplayLink() {
-  if (macDisplayLink_ && !macDisplayLink_->isRunning()) macDisplayLink_->start();
-}
+void ZVNormalPlayerView::startMacDisplayLink() { ZVPlayerDisplayLink::start(macDisplayLink_); }
 
-void ZVNormalPlayerView::stopMacDisplayLink() {
-  if (macDisplayLink_) macDisplayLink_->stop();
-}
+void ZVNormalPlayerView::stopMacDisplayLink() { ZVPlayerDisplayLink::stop(macDisplayLink_); }
 
 void ZVNormalPlayerView::displayLinkCallback(const DisplayTimeStamp& timeStamp) {
   if (!active_ && drawnFirstFrame_) return;

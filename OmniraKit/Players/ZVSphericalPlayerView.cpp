@@ -9,6 +9,7 @@
 #include "OmniraKit/AssetProviders/Live/ZVSphericalLTPAssetProvider.h"
 #include "OmniraKit/AssetProviders/SideFiles/ZVNadirSerializer.h"
 #include "OmniraKit/AssetProviders/Utilities/ZVSphericalUtilities.h"
+#include "OmniraKit/Players/ZVPlayerDisplayLink.h"
 #include "OmniraKit/Players/ZVPlayerRenderLayout.h"
 #include "OmniraKit/Renderer/ZVRendererInputBundle.h"
 #include "OmniraKit/Renderer/ZVRendererOptionKeys.h"
@@ -68,8 +69,7 @@ std::shared_ptr<ZVSphericalPlayerView> ZVSphericalPlayerView::initWithCoder() {
 
 ZVSphericalPlayerView::~ZVSphericalPlayerView() {
   // Nothing may call back into a view that is going.
-  if (macDisplayLink_) macDisplayLink_->stop();
-  macDisplayLink_.reset();
+  ZVPlayerDisplayLink::release(macDisplayLink_);
 }
 
 std::shared_ptr<ZVSphericalVideoAssetProvider> ZVSphericalPlayerView::videoProvider() const {
@@ -170,8 +170,7 @@ void ZVSphericalPlayerView::cleanUp() {
 void ZVSphericalPlayerView::clean() {
   cleanedUp_ = true;
   currentStatus_ = NotReady;
-  if (macDisplayLink_) macDisplayLink_->stop();
-  macDisplayLink_.reset();
+  ZVPlayerDisplayLink::release(macDisplayLink_);
   renderer_.store(nullptr);
   pixelBufferSerialQueue_->sync([&] {
     if (pixelBuffers_) pixelBuffers_->clear();
@@ -353,22 +352,15 @@ platform::Rect ZVSphericalPlayerView::displayFrameSizeFromTotalFrame(platform::R
 // ---- Display link ----
 
 void ZVSphericalPlayerView::setupDisplayLink() {
-  if (macDisplayLink_) return;
-  macDisplayLink_ = platform::media::DisplayLink::createWithActiveDisplays();
   std::weak_ptr<ZVSphericalPlayerView> weak = weakSelf();
-  macDisplayLink_->setOutputCallback([weak](const DisplayTimeStamp&, const DisplayTimeStamp& output) {
+  ZVPlayerDisplayLink::setup(macDisplayLink_, [weak](const DisplayTimeStamp& output) {
     if (const auto self = weak.lock()) self->displayLinkCallback(output);
   });
-  macDisplayLink_->start();
 }
 
-void ZVSphericalPlayerView::startMacDisplayLink() {
-  if (macDisplayLink_ && !macDisplayLink_->isRunning()) macDisplayLink_->start();
-}
+void ZVSphericalPlayerView::startMacDisplayLink() { ZVPlayerDisplayLink::start(macDisplayLink_); }
 
-void ZVSphericalPlayerView::stopMacDisplayLink() {
-  if (macDisplayLink_) macDisplayLink_->stop();
-}
+void ZVSphericalPlayerView::stopMacDisplayLink() { ZVPlayerDisplayLink::stop(macDisplayLink_); }
 
 void ZVSphericalPlayerView::displayLinkCallback(const DisplayTimeStamp&) {
   if (!active_) return;
