@@ -6,6 +6,8 @@
 #include "OmniraKit/AssetProviders/Files/ZVNormalPhotoAssetProvider.h"
 #include "OmniraKit/AssetProviders/Files/ZVNormalVideoAssetProvider.h"
 #include "OmniraKit/AssetProviders/Utilities/ZVSphericalUtilities.h"
+#include "OmniraKit/Players/ZVPlayerDisplayLink.h"
+#include "OmniraKit/Players/ZVPlayerRenderLayout.h"
 #include "OmniraKit/Renderer/ZVRendererInputBundle.h"
 #include "platform/media/FourCharCode.h"
 
@@ -52,8 +54,7 @@ std::shared_ptr<ZVNormalPlayerView> ZVNormalPlayerView::initWithCoder() {
 ZVNormalPlayerView::~ZVNormalPlayerView() {
   // Nothing may call back into a view that is going: the link, the trigger and the observers go
   // first.
-  if (macDisplayLink_) macDisplayLink_->stop();
-  macDisplayLink_.reset();
+  ZVPlayerDisplayLink::release(macDisplayLink_);
   if (trimEndTimer_) trimEndTimer_->cancel();
   if (endToken_) platform::NotificationCenter::defaultCenter().removeObserver(endToken_);
   if (masterPlayer_.load()) {
@@ -84,11 +85,7 @@ void ZVNormalPlayerView::commonInit() {
   layer()->setFrame(frame());
   // One render layer for the life of the view: a new provider reuses it rather than stacking a
   // second one under the first.
-  if (!metalLayer_) {
-    metalLayer_ = std::make_shared<ZVRendererMetalLayer>(device_, platform::gpu::PixelFormat::BGRA8Unorm);
-    metalLayer_->CAMetalLayer()->setFramebufferOnly(false);
-  }
-  layer()->addSublayer(metalLayer_->CAMetalLayer());
+  ZVPlayerRenderLayout::attachRenderLayer(metalLayer_, device_, layer());
   playBackQualityLevel_ = kQualityNotChosen;
   currentRenderingQualityLevel_ = kQualityNotChosen;
   singleFrame_ = isPhotoProvider();
@@ -143,8 +140,7 @@ void ZVNormalPlayerView::cleanUp() {
 void ZVNormalPlayerView::clean() {
   cleanedUp_ = true;
   currentStatus_ = NotReady;
-  if (macDisplayLink_) macDisplayLink_->stop();
-  macDisplayLink_.reset();
+  ZVPlayerDisplayLink::release(macDisplayLink_);
   renderer_.store(nullptr);
   pixelBufferSerialQueue_->sync([&] {
     if (pixelBuffers_) pixelBuffers_->clear();
@@ -268,68 +264,31 @@ void ZVNormalPlayerView::updateMetalLayerForFrame(platform::Rect frame) {
   const platform::Size mediaSize = assetProvider_ ? assetProvider_->assetSize() : platform::Size{};
   const platform::Rect fitted = displayFrameSizeFromTotalFrame(frame, 0, vertical, mediaSize);
   const auto& layer = metalLayer_->CAMetalLayer();
-  if (vertical) {
-    if (layer->rotation() == 0) layer->setRotation(-std::numbers::pi / 2);
-  } else if (layer->rotation() != 0) {
-    layer->setRotation(0);
-  }
+  ZVPlayerRenderLayout::orientLayer(*layer, vertical);
   layer->setFrame(fitted);
   updateMaskForCurrentAspectRatio();
 }
 
 platform::Rect ZVNormalPlayerView::displayFrameSizeFromTotalFrame(platform::Rect frame, uint64_t aspectRatio,
                                                                    bool isVertical, platform::Size mediaSize) {
-  double hw, wh;
-  switch (aspectRatio) {
-    case 1: hw = 1.0, wh = 1.0; break;
-    case 2: hw = 0.75, wh = 4.0 / 3.0; break;
-    case 3:
-    case 4: hw = 0.5625, wh = 16.0 / 9.0; break;
-    case 5:
-    case 6: hw = 0.8, wh = 1.25; break;
-    default:
-      hw = mediaSize.height / mediaSize.width;
-      wh = mediaSize.width / mediaSize.height;
-      break;
-  }
-  // A media or frame size of zero has no ratio to fit: the frame is used as it is.
-  if (!std::isfinite(hw) || !std::isfinite(wh) || hw <= 0 || wh <= 0 || !(frame.size.height > 0) ||
-      !(frame.size.width > 0))
-    return frame;
-  const double target = isVertical ? hw : wh;
-  const double other = isVertical ? wh : hw;
-  const double ratio = frame.size.width / frame.size.height;
-  if (std::abs(ratio - target) <= 0.1) return frame;
-  platform::Rect fitted = frame;
-  if (ratio > target) {
-    fitted.size.width = target * frame.size.height;
-    fitted.x = frame.x + frame.size.width / 2 - fitted.size.width / 2;
-  } else {
-    fitted.size.height = other * frame.size.width;
-    fitted.y = frame.y + frame.size.height / 2 - fitted.size.height / 2;
-  }
-  return fitted;
+  // Without a known code the media's own ratio is the target.
+  const ZVPlayerRenderLayout::Ratios ratios = ZVPlayerRenderLayout::ratiosForAspectCode(aspectRatio).value_or(
+      ZVPlayerRenderLayout::Ratios{mediaSize.width / mediaSize.height, mediaSize.height / mediaSize.width});
+  return ZVPlayerRenderLayout::fitFrame(frame, ratios, isVertical);
 }
 
 // ---- Display link and frame loop ----
 
 void ZVNormalPlayerView::setupDisplayLink() {
-  if (macDisplayLink_) return;
-  macDisplayLink_ = platform::media::DisplayLink::createWithActiveDisplays();
   std::weak_ptr<ZVNormalPlayerView> weak = weakSelf();
-  macDisplayLink_->setOutputCallback([weak](const DisplayTimeStamp&, const DisplayTimeStamp& output) {
+  ZVPlayerDisplayLink::setup(macDisplayLink_, [weak](const DisplayTimeStamp& output) {
     if (const auto self = weak.lock()) self->displayLinkCallback(output);
   });
-  macDisplayLink_->start();
 }
 
-void ZVNormalPlayerView::startMacDisplayLink() {
-  if (macDisplayLink_ && !macDisplayLink_->isRunning()) macDisplayLink_->start();
-}
+void ZVNormalPlayerView::startMacDisplayLink() { ZVPlayerDisplayLink::start(macDisplayLink_); }
 
-void ZVNormalPlayerView::stopMacDisplayLink() {
-  if (macDisplayLink_) macDisplayLink_->stop();
-}
+void ZVNormalPlayerView::stopMacDisplayLink() { ZVPlayerDisplayLink::stop(macDisplayLink_); }
 
 void ZVNormalPlayerView::displayLinkCallback(const DisplayTimeStamp& timeStamp) {
   if (!active_ && drawnFirstFrame_) return;
