@@ -190,4 +190,41 @@ TEST_F(ZVBLECentralManagerTest, FindsPeripheralsByIdentifier) {
   EXPECT_EQ(fresh->cbPeripheral(), platformPeripheral);
 }
 
+// A program's end: the central stays, its backend is gone.
+class StoppedBackendTest : public ZVBLETest, public ::testing::WithParamInterface<Backend> {
+ protected:
+  Backend backend() const override { return GetParam(); }
+};
+
+TEST_P(StoppedBackendTest, LaterRequestsAreDroppedAndNothingAnswers) {
+  auto camera = device();
+  ASSERT_TRUE(camera);
+  PeripheralNotifications notifications(camera);
+  central_->stopBackend();
+  central_->stopBackend();  // a second stop does nothing
+
+  const size_t scans = bed_.radio()->scanRequests().size();
+  Discoveries scan;
+  central_->scanForPeripheralsWithServices(std::nullopt, {}, scan.block());
+  Completion connect;
+  camera->connectWithCompletionBlock(connect.block());
+  settle();
+  camera_->advertise();
+  // Would disconnect every known peripheral, were the central still told.
+  bed_.radio()->setState(BLEManagerStatePoweredOff);
+  if (bluez_) bluez_->sync();
+  settle();
+
+  EXPECT_EQ(bed_.radio()->scanRequests().size(), scans);
+  EXPECT_EQ(camera_->requestCount(BLESimulatedOperation::Connect), 0u);
+  EXPECT_TRUE(scan.calls.empty());
+  EXPECT_EQ(connect.calls, 0);
+  EXPECT_TRUE(notifications.take().empty());
+  EXPECT_EQ(central_->state(), BLEManagerStatePoweredOn);
+  EXPECT_FALSE(central_->isScanning());
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, StoppedBackendTest, ::testing::Values(Backend::SimulatedRadio, Backend::BlueZ),
+                         [](const auto& info) { return info.param == Backend::BlueZ ? "BlueZ" : "SimulatedRadio"; });
+
 }  // namespace
