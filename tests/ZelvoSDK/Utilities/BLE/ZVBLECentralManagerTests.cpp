@@ -190,6 +190,25 @@ TEST_F(ZVBLECentralManagerTest, FindsPeripheralsByIdentifier) {
   EXPECT_EQ(fresh->cbPeripheral(), platformPeripheral);
 }
 
+TEST_F(ZVBLECentralManagerTest, StoppingTheSharedBackendDoesNothingUntilTheSharedCentralIsMadeThenStopsIt) {
+  // In a process of its own, where the shared central was never made.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        ZVBLECentralManager::stopSharedBackend();
+        auto shared = ZVBLECentralManager::sharedInstance();
+        ble_test::SimulatedBLETestBed::settle(shared->cbQueue());
+        const bool working = shared->state() == BLEManagerStatePoweredOn;
+        ZVBLECentralManager::stopSharedBackend();
+        ZVBLECentralManager::stopSharedBackend();
+        shared->scanForPeripheralsWithServices(std::nullopt, {}, nullptr);
+        ble_test::SimulatedBLETestBed::settle(shared->cbQueue());
+        const bool stopped = bed_.radio()->scanRequests().empty() && !shared->isScanning();
+        std::exit(working && stopped && ZVBLECentralManager::sharedInstance() == shared ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
 // A program's end: the central stays, its backend is gone.
 class StoppedBackendTest : public ZVBLETest, public ::testing::WithParamInterface<Backend> {
  protected:
