@@ -23,6 +23,7 @@
 #include <string_view>
 #include <vector>
 
+#include "ZelvoSDK/classes/Utilities/BLE/ZVBLECentralManager.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/xpc/DarwinNotificationCenter.h"
 #include "tools/WebcamDaemonSimulator.h"
@@ -127,5 +128,8 @@ int main(int argc, char** argv) {
   }).detach();
 
   platform::DispatchQueue::runMain();
+  // A camera link may have made the shared Bluetooth central: its D-Bus thread ends before the
+  // process's static objects go.
+  ZVBLECentralManager::stopSharedBackend();
   return 0;
 }

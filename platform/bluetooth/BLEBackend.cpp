@@ -25,6 +25,7 @@ class UnsupportedBackend final : public BLEBackend {
   void readValue(const std::string&, BLEHandle) override {}
   void writeValue(const std::string&, BLEHandle, const Bytes&, BLEWriteType) override {}
   void setNotifyValue(const std::string&, BLEHandle, bool) override {}
+  void stop() override {}
 };
 
 std::mutex& factoryMutex() {

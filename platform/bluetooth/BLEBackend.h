@@ -52,6 +52,11 @@ class BLEBackend {
                           BLEWriteType type) = 0;
   virtual void setNotifyValue(const std::string& identifier, BLEHandle characteristic, bool enabled) = 0;
 
+  // Ends the backend for good, for a program about to end while the process's static objects
+  // still live: later calls are dropped, no event reaches the delegate once it returns, and what
+  // the backend runs of its own (a thread, a bus connection) has ended. Repeating it does nothing.
+  virtual void stop() = 0;
+
   // The backend a central gets when it is given none: the installed factory's (unsupported when
   // it makes none), else BlueZ on BLEBlueZBackend::defaultBusAddress().
   static std::shared_ptr<BLEBackend> makeDefault();

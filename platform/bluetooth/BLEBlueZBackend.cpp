@@ -185,7 +185,8 @@ class BLEBlueZBackend::Impl {
       std::lock_guard lock(delegateMutex_);
       delegate_ = std::move(delegate);
     }
-    if (!loop_) {
+    std::lock_guard lock(loopMutex_);
+    if (!loop_ && !stopped_) {
       loop_ = std::make_unique<DBusEventLoop>(
           address_, [this](sdbus::IConnection* bus) { start(bus); }, [this] { teardown(); });
       loop_->start();
@@ -193,6 +194,12 @@ class BLEBlueZBackend::Impl {
   }
   void post(std::function<void()> task) {
     if (loop_) loop_->post(std::move(task));
+  }
+  // The loop drops what is posted from here on; a loop never started is not started later.
+  void stop() {
+    std::lock_guard lock(loopMutex_);
+    stopped_ = true;
+    if (loop_) loop_->stop();
   }
 
   std::optional<BLEPeripheralRecord> known(std::string_view identifier) {
@@ -325,6 +332,8 @@ class BLEBlueZBackend::Impl {
   uint64_t nextToken_ = 1;
 
   const std::string address_;
+  std::mutex loopMutex_;  // starting and stopping the loop; posting needs no lock once it exists
+  bool stopped_ = false;
   std::unique_ptr<DBusEventLoop> loop_;  // last: stops before the members above go
 };
 
@@ -1161,6 +1170,8 @@ std::optional<std::string> BLEBlueZBackend::identifierForAddress(std::string_vie
 }
 
 void BLEBlueZBackend::setDelegate(std::weak_ptr<BLEBackendDelegate> delegate) { impl_->setDelegate(std::move(delegate)); }
+
+void BLEBlueZBackend::stop() { impl_->stop(); }
 
 void BLEBlueZBackend::startScan(const UUIDFilter& services, const Value& options) {
   const Value* duplicates = options.find(kBLECentralManagerScanOptionAllowDuplicatesKey);

@@ -43,6 +43,9 @@ class BLEBlueZBackend final : public BLEBackend {
   void writeValue(const std::string& identifier, BLEHandle characteristic, const Bytes& value,
                   BLEWriteType type) override;
   void setNotifyValue(const std::string& identifier, BLEHandle characteristic, bool enabled) override;
+  // Joins the D-Bus thread, which first releases what it made on the bus and closes its
+  // connection. Never from a delegate call (those run on that thread).
+  void stop() override;
 
  private:
   class Impl;

@@ -55,7 +55,8 @@ class BLECentralManager::EventSink final : public BLEBackendDelegate {
   template <class F>
   void post(F handler) {
     queue_->async([central = central_, handler = std::move(handler)] {
-      if (auto c = central.lock()) handler(*c);
+      auto c = central.lock();
+      if (c && !c->stopped_.load()) handler(*c);
     });
   }
 
@@ -87,8 +88,14 @@ std::shared_ptr<BLECentralManagerDelegate> BLECentralManager::delegate() const {
   return delegate_.lock();
 }
 
+void BLECentralManager::stopBackend() {
+  stopped_.store(true);
+  scanning_.store(false);
+  backend_->stop();
+}
+
 void BLECentralManager::scanForPeripherals(const BLEBackend::UUIDFilter& services, const Value& options) {
-  if (state() != BLEManagerStatePoweredOn) return;
+  if (stopped_.load() || state() != BLEManagerStatePoweredOn) return;
   scanning_.store(true);
   backend_->startScan(services, options);
 }
@@ -99,7 +106,7 @@ void BLECentralManager::stopScan() {
 }
 
 void BLECentralManager::connectPeripheral(const std::shared_ptr<BLEPeripheral>& peripheral, const Value&) {
-  if (!peripheral || state() != BLEManagerStatePoweredOn) return;
+  if (!peripheral || stopped_.load() || state() != BLEManagerStatePoweredOn) return;
   const auto current = peripheral->state();
   if (current == BLEPeripheralStateConnected || current == BLEPeripheralStateConnecting) return;
   peripheral->setState(BLEPeripheralStateConnecting);
@@ -107,7 +114,7 @@ void BLECentralManager::connectPeripheral(const std::shared_ptr<BLEPeripheral>& 
 }
 
 void BLECentralManager::cancelPeripheralConnection(const std::shared_ptr<BLEPeripheral>& peripheral) {
-  if (!peripheral || peripheral->state() == BLEPeripheralStateDisconnected) return;
+  if (!peripheral || stopped_.load() || peripheral->state() == BLEPeripheralStateDisconnected) return;
   peripheral->setState(BLEPeripheralStateDisconnecting);
   backend_->cancelConnection(peripheral->identifier());
 }

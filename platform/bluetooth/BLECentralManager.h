@@ -46,6 +46,10 @@ class BLECentralManager : public std::enable_shared_from_this<BLECentralManager>
   // Peripherals the host knows under these identifiers; text that is no identifier finds none.
   std::vector<std::shared_ptr<BLEPeripheral>> retrievePeripheralsWithIdentifiers(
       const std::vector<std::string>& identifiers);
+  // Stops the backend for good (BLEBackend::stop), for a program about to end: requests made
+  // later, the peripherals' included, are dropped, and no event reaches a delegate from then on,
+  // not even one already queued. Repeating it does nothing. Not from the backend's own thread.
+  void stopBackend();
 
  private:
   class EventSink;
@@ -77,6 +81,7 @@ class BLECentralManager : public std::enable_shared_from_this<BLECentralManager>
   std::shared_ptr<EventSink> sink_;
   std::atomic<BLEManagerState> state_{BLEManagerStateUnknown};
   std::atomic<bool> scanning_{false};
+  std::atomic<bool> stopped_{false};
   mutable std::mutex mutex_;  // delegate_ and peripherals_
   std::weak_ptr<BLECentralManagerDelegate> delegate_;
   std::map<std::string, std::shared_ptr<BLEPeripheral>, std::less<>> peripherals_;

@@ -118,6 +118,15 @@ class BLESimulatedRadio::Session final : public BLEBackend, public std::enable_s
                        });
   }
 
+  // Held replies and the radio's own events find no delegate from here on.
+  void stop() override {
+    withRadio([&](BLESimulatedRadio&, Deferred&) {
+      stopped_ = true;
+      scanning = false;
+      delegate_.reset();
+    });
+  }
+
   // Under the radio's lock.
   std::shared_ptr<BLEBackendDelegate> delegate() const { return delegate_.lock(); }
 
@@ -134,6 +143,7 @@ class BLESimulatedRadio::Session final : public BLEBackend, public std::enable_s
     Deferred deferred;
     {
       std::lock_guard lock(radio->mutex_);
+      if (stopped_) return;
       body(*radio, deferred);
     }
     for (auto& call : deferred) call();
@@ -167,6 +177,7 @@ class BLESimulatedRadio::Session final : public BLEBackend, public std::enable_s
 
   std::weak_ptr<BLESimulatedRadio> radio_;
   std::weak_ptr<BLEBackendDelegate> delegate_;
+  bool stopped_ = false;  // under the radio's lock
 };
 
 std::shared_ptr<BLESimulatedRadio> BLESimulatedRadio::create(BLEManagerState state) {

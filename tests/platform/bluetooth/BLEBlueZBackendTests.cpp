@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <sdbus-c++/sdbus-c++.h>
 
 #include "platform/bluetooth/BLECentralManager.h"
@@ -36,6 +38,17 @@ Events takeAtLeast(Recorder& recorder, size_t count) {
     return all.size() >= count;
   });
   return all;
+}
+
+// The sockets this process has open; a backend's bus connection is one of them.
+size_t openSockets() {
+  size_t count = 0;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    std::error_code error;
+    const auto target = std::filesystem::read_symlink(entry.path(), error);
+    if (!error && target.string().starts_with("socket:")) ++count;
+  }
+  return count;
 }
 
 class BLEBlueZBackendTest : public ::testing::Test {
@@ -252,6 +265,39 @@ TEST_F(BLEBlueZBackendTest, PairingGoesThroughTheAgentOnlyForOurOwnRequests) {
       EXPECT_EQ(error.getName(), "org.bluez.Error.Rejected") << method;
     }
   }
+}
+
+TEST_F(BLEBlueZBackendTest, StoppingEndsTheBusThreadAndLaterRequestsReachNothing) {
+  auto p = connectCamera();
+  ASSERT_TRUE(p);
+  auto model = characteristic(p, kModel);
+  auto response = characteristic(p, kResponse);
+  ASSERT_TRUE(model && response);
+  queue_->sync([&] { p->setNotifyValue(true, response); });
+  ASSERT_EQ(takeAtLeast(*recorder_, 1), Events{"notifying B5F90073-AA8D-11E3-9046-0002A5D5C51B on none"});
+
+  const size_t sockets = openSockets();
+  central_->stopBackend();
+  // The thread closes its connection as its last step; the stop has joined it.
+  EXPECT_EQ(openSockets(), sockets - 1);
+  central_->stopBackend();
+  EXPECT_EQ(openSockets(), sockets - 1);
+
+  const size_t reads = camera_->requestCount(BLESimulatedOperation::Read);
+  const size_t scans = bed_.radio()->scanRequests().size();
+  const size_t cancels = camera_->requestCount(BLESimulatedOperation::CancelConnection);
+  queue_->sync([&] { p->readValue(model); });
+  central_->scanForPeripherals(std::nullopt);
+  central_->cancelPeripheralConnection(p);
+  camera_->notify(kResponse, {0x42});
+  bed_.radio()->setState(BLEManagerStatePoweredOff);
+  bluez_->sync();
+  queue_->sync([] {});
+  EXPECT_EQ(camera_->requestCount(BLESimulatedOperation::Read), reads);
+  EXPECT_EQ(bed_.radio()->scanRequests().size(), scans);
+  EXPECT_EQ(camera_->requestCount(BLESimulatedOperation::CancelConnection), cancels);
+  EXPECT_TRUE(recorder_->take().empty());
+  EXPECT_FALSE(central_->isScanning());
 }
 
 }  // namespace

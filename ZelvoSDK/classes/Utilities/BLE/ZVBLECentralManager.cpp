@@ -1,5 +1,6 @@
 #include "ZelvoSDK/classes/Utilities/BLE/ZVBLECentralManager.h"
 
+#include <mutex>
 #include <utility>
 
 #include "ZelvoSDK/classes/Utilities/ZVSDKError.h"
@@ -23,12 +24,25 @@ const char* stateText(platform::BLEManagerState state) {
   }
 }
 
+// The shared central once made; never destroyed, as blocks still queued at exit may reach it.
+constinit std::mutex sharedMutex;
+std::shared_ptr<ZVBLECentralManager>* sharedCentral = nullptr;  // under sharedMutex
+
 }  // namespace
 
 std::shared_ptr<ZVBLECentralManager> ZVBLECentralManager::sharedInstance() {
-  // Never destroyed: blocks still queued at exit may reach it.
-  static const auto* instance = new std::shared_ptr<ZVBLECentralManager>(create());
-  return *instance;
+  std::lock_guard lock(sharedMutex);
+  if (!sharedCentral) sharedCentral = new std::shared_ptr<ZVBLECentralManager>(create());
+  return *sharedCentral;
+}
+
+void ZVBLECentralManager::stopSharedBackend() {
+  std::shared_ptr<ZVBLECentralManager> central;
+  {
+    std::lock_guard lock(sharedMutex);
+    if (sharedCentral) central = *sharedCentral;
+  }
+  if (central) central->stopBackend();
 }
 
 std::shared_ptr<ZVBLECentralManager> ZVBLECentralManager::create(std::shared_ptr<platform::BLEBackend> backend) {
@@ -99,6 +113,8 @@ void ZVBLECentralManager::stopScan() {
     cbQueue_->sync(stop);
   }
 }
+
+void ZVBLECentralManager::stopBackend() { cbManager_->stopBackend(); }
 
 // MARK: Peripherals
 

@@ -37,6 +37,9 @@ class ZVBLECentralManager final : public platform::BLECentralManagerDelegate,
 
   // The process-wide central, made on first use on the backend in force then.
   static std::shared_ptr<ZVBLECentralManager> sharedInstance();
+  // For a program's end, before main returns: stops the shared central's backend (stopBackend)
+  // when the central was ever made, and does nothing otherwise.
+  static void stopSharedBackend();
   // A central of its own (tests, or a host that wants one); without a backend it takes the
   // platform's default.
   static std::shared_ptr<ZVBLECentralManager> create(std::shared_ptr<platform::BLEBackend> backend = nullptr);
@@ -53,6 +56,10 @@ class ZVBLECentralManager final : public platform::BLECentralManagerDelegate,
   // The live wrapper of that identifier, or one for a peripheral the platform knows; none for an
   // unknown identifier or text that is no UUID.
   std::shared_ptr<ZVBLEPeripheralDevice> peripheralWithIdentifier(std::string_view identifier);
+  // Stops the backend for good, so that nothing of it runs while the process's static objects
+  // go: later requests are dropped and answered by nothing. The central itself stays usable as
+  // an object. Repeating it does nothing. Any thread.
+  void stopBackend();
 
   // For the wrappers, on cbQueue().
   void connectPeripheral(const std::shared_ptr<ZVBLEPeripheralDevice>& peripheral);

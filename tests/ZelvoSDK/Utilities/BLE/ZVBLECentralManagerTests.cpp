@@ -190,4 +190,60 @@ TEST_F(ZVBLECentralManagerTest, FindsPeripheralsByIdentifier) {
   EXPECT_EQ(fresh->cbPeripheral(), platformPeripheral);
 }
 
+TEST_F(ZVBLECentralManagerTest, StoppingTheSharedBackendDoesNothingUntilTheSharedCentralIsMadeThenStopsIt) {
+  // In a process of its own, where the shared central was never made.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        ZVBLECentralManager::stopSharedBackend();
+        auto shared = ZVBLECentralManager::sharedInstance();
+        ble_test::SimulatedBLETestBed::settle(shared->cbQueue());
+        const bool working = shared->state() == BLEManagerStatePoweredOn;
+        ZVBLECentralManager::stopSharedBackend();
+        ZVBLECentralManager::stopSharedBackend();
+        shared->scanForPeripheralsWithServices(std::nullopt, {}, nullptr);
+        ble_test::SimulatedBLETestBed::settle(shared->cbQueue());
+        const bool stopped = bed_.radio()->scanRequests().empty() && !shared->isScanning();
+        std::exit(working && stopped && ZVBLECentralManager::sharedInstance() == shared ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+// A program's end: the central stays, its backend is gone.
+class StoppedBackendTest : public ZVBLETest, public ::testing::WithParamInterface<Backend> {
+ protected:
+  Backend backend() const override { return GetParam(); }
+};
+
+TEST_P(StoppedBackendTest, LaterRequestsAreDroppedAndNothingAnswers) {
+  auto camera = device();
+  ASSERT_TRUE(camera);
+  PeripheralNotifications notifications(camera);
+  central_->stopBackend();
+  central_->stopBackend();  // a second stop does nothing
+
+  const size_t scans = bed_.radio()->scanRequests().size();
+  Discoveries scan;
+  central_->scanForPeripheralsWithServices(std::nullopt, {}, scan.block());
+  Completion connect;
+  camera->connectWithCompletionBlock(connect.block());
+  settle();
+  camera_->advertise();
+  // Would disconnect every known peripheral, were the central still told.
+  bed_.radio()->setState(BLEManagerStatePoweredOff);
+  if (bluez_) bluez_->sync();
+  settle();
+
+  EXPECT_EQ(bed_.radio()->scanRequests().size(), scans);
+  EXPECT_EQ(camera_->requestCount(BLESimulatedOperation::Connect), 0u);
+  EXPECT_TRUE(scan.calls.empty());
+  EXPECT_EQ(connect.calls, 0);
+  EXPECT_TRUE(notifications.take().empty());
+  EXPECT_EQ(central_->state(), BLEManagerStatePoweredOn);
+  EXPECT_FALSE(central_->isScanning());
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, StoppedBackendTest, ::testing::Values(Backend::SimulatedRadio, Backend::BlueZ),
+                         [](const auto& info) { return info.param == Backend::BlueZ ? "BlueZ" : "SimulatedRadio"; });
+
 }  // namespace
