@@ -13,6 +13,7 @@ class ZVAdditionKernel;
 class ZVConvertPixelFormat;
 class ZVGaussianBlurKernel;
 class ZVIQLut3DKernel;
+class ZVIQPostStitchKernel;
 class ZVIQSharpenKernel;
 
 class ZVRendererKernels {
@@ -35,6 +36,8 @@ class ZVRendererKernels {
   void setIqLut3DKernel(std::shared_ptr<ZVIQLut3DKernel> kernel);
   std::shared_ptr<ZVIQSharpenKernel> iqSharpenKernel();
   void setIqSharpenKernel(std::shared_ptr<ZVIQSharpenKernel> kernel);
+  std::shared_ptr<ZVIQPostStitchKernel> iqPostStitchKernel();
+  void setIqPostStitchKernel(std::shared_ptr<ZVIQPostStitchKernel> kernel);
 
  private:
   ZVRendererKernels(platform::gpu::DevicePtr device, platform::gpu::LibraryPtr library, bool dispatchThreadsSupport)
@@ -51,4 +54,5 @@ class ZVRendererKernels {
   std::shared_ptr<ZVConvertPixelFormat> convertPixelFormatKernel_;
   std::shared_ptr<ZVIQLut3DKernel> iqLut3DKernel_;
   std::shared_ptr<ZVIQSharpenKernel> iqSharpenKernel_;
+  std::shared_ptr<ZVIQPostStitchKernel> iqPostStitchKernel_;
 };
