@@ -136,7 +136,8 @@ inline float eacTrackColumn(const EACOverlapScales& scales, uint32_t cell, float
   const uint32_t column = cell % 3;
   if (column == 1) return scales.side() + (a + 1) * 0.5f * scales.middle;
   const float start = column == 0 ? 0 : 1 - scales.side();
-  const float epsilon = scales.face > 0 ? 2 * scales.band / scales.face : 0;
+  // Held a sixty-fourth of the band short of its end, so that a nearest read stays in it.
+  const float epsilon = scales.face > 0 ? 2 * scales.band / scales.face * (63.0f / 64) : 0;
   if (front == eacFrontOnLeft(cell)) {
     const float held = std::fmin(a, epsilon);
     return start + (held + 1) * 0.5f * scales.face;

@@ -11,7 +11,7 @@
 
 #include "OmniraKit/Renderer/BackToBackLenses.h"
 #include "OmniraKit/Renderer/RendererTestBed.h"
-#include "OmniraKit/Renderer/RotationMatrices.h"
+#include "OmniraKit/Renderer/SphereFixtures.h"
 #include "OmniraKit/Renderer/ZVRendererFisheyeCalibration.h"
 #include "platform/media/PixelBuffer.h"
 #include "OmniraKit/Renderer/ZVRendererStabilizationUniforms.h"
@@ -164,8 +164,7 @@ TEST(ZVRendererStepStabilization, AnEquirectangularRGBPictureReachesTheCubeThrou
   auto erp = bed.texture("erp", PixelFormat::BGRA8Unorm, w, h);
   for (uint32_t y = 0; y < h; ++y)
     for (uint32_t x = 0; x < w; ++x) {
-      const float longitude = ((x + 0.5f) / w - 0.5f) * 360.0f;
-      const int quarter = (static_cast<int>(std::lround(longitude / 90.0f)) + 4) % 4;
+      const int quarter = longitudeQuarter(x, w);
       uint8_t* p = erp->row(y) + 4 * x;
       p[0] = 7, p[1] = 0, p[2] = uint8_t(50 * quarter + 20), p[3] = 255;  // BGRA
     }

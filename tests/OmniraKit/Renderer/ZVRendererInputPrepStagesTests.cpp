@@ -1,7 +1,8 @@
-// The stabilization stage of the input preparation, on the CPU device: an equirectangular RGB
-// picture is turned once whether or not the cube stabilization follows, frames with ERS data get
-// an ERS block on every path and an identity matrix, and a stitched multiband frame goes on from
-// its full-size level into the stabilization output.
+// The input preparation's EAC starts and its stabilization stage, on the CPU device: two tracks
+// of EAC fill the cube, two overlapped tracks are stitched front ahead and back behind; an
+// equirectangular RGB picture is turned once whether or not the cube stabilization follows,
+// frames with ERS data get an ERS block on every path and an identity matrix, and a stitched
+// multiband frame goes on from its full-size level into the stabilization output.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,8 +10,9 @@
 #include <vector>
 
 #include "OmniraKit/Renderer/BackToBackLenses.h"
+#include "OmniraKit/Renderer/PixelBufferPictures.h"
 #include "OmniraKit/Renderer/RendererTestBed.h"
-#include "OmniraKit/Renderer/RotationMatrices.h"
+#include "OmniraKit/Renderer/SphereFixtures.h"
 #include "OmniraKit/Renderer/ZVFrameData.h"
 #include "OmniraKit/Renderer/ZVPixelBufferProvider.h"
 #include "OmniraKit/Renderer/ZVRenderTexture.h"
@@ -24,26 +26,10 @@ using platform::media::PixelBufferPtr;
 
 constexpr uint32_t kFace = 16;
 
-PixelBufferPtr bgra(int width, int height, auto colourOf) {
-  platform::media::PixelBufferAttributes a;
-  a.pixelFormatType = platform::media::kPixelFormatType32BGRA;
-  a.width = width;
-  a.height = height;
-  PixelBufferPtr buffer = platform::media::PixelBuffer::create(a);
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x) {
-      uint8_t* p = buffer->baseAddress() + size_t(y) * buffer->bytesPerRow() + 4 * size_t(x);
-      const auto [r, b] = colourOf(x, y);
-      p[0] = b, p[1] = 0, p[2] = r, p[3] = 255;
-    }
-  return buffer;
-}
-
 // Red tells the quarter of longitude: 20 at 0°, 70 at 90°, 120 at ±180°, 170 at −90°.
 PixelBufferPtr quarters() {
-  return bgra(64, 32, [](int x, int) {
-    const float longitude = ((x + 0.5f) / 64 - 0.5f) * 360.0f;
-    const int quarter = (static_cast<int>(std::lround(longitude / 90.0f)) + 4) % 4;
+  return bgraPicture(64, 32, [](int x, int) {
+    const int quarter = longitudeQuarter(x, 64);
     return std::pair<uint8_t, uint8_t>{uint8_t(50 * quarter + 20), 9};
   });
 }
@@ -61,9 +47,9 @@ struct Source : ZVPixelBufferProvider {
 
 struct Prep {
   Prep(int64_t projection, bool stitched, bool stabilization, bool multiband = false,
-       std::shared_ptr<ZVERSStabilizationParser> ers = nullptr)
+       std::shared_ptr<ZVERSStabilizationParser> ers = nullptr, platform::Value overlapScales = {})
       : bundle(std::make_shared<ZVRendererInputBundle>(std::static_pointer_cast<ZVPixelBufferProvider>(source),
-                                                       stitched ? backToBackLenses(2, 64) : nullptr, platform::Value(),
+                                                       stitched ? backToBackLenses(2, 64) : nullptr, overlapScales,
                                                        std::move(ers), projection, stitched,
                                                        std::weak_ptr<platform::media::PixelBuffer>())),
         manager(ZVRendererStateManager::create(
@@ -103,6 +89,40 @@ ZVERSUniform ersBlock(const ZVRendererInputPrepGenerate& prep) {
   const auto* u = prep.stabilizationUniforms();
   if (u && u->workingERSUniformsBuffer()) std::memcpy(&block, u->workingERSUniformsBuffer()->contents(), sizeof block);
   return block;
+}
+
+TEST(ZVRendererInputPrepEAC, TwoTracksFillTheCubeFromTheirCells) {
+  Prep p(6, false, false);
+  // Red 30·(cell + 1): the top track's cells 0 … 2, the bottom's 3 … 5.
+  const auto track = [](int first) {
+    return bgraPicture(48, 16, [=](int x, int) { return std::pair<uint8_t, uint8_t>{uint8_t(30 * (first + x / 16 + 1)), 0}; });
+  };
+  p.source->buffers = {track(0), track(3)};
+  const auto cube = p.run();
+  ASSERT_TRUE(cube);
+  const uint32_t cellOfFace[6] = {2, 0, 5, 3, 1, 4};
+  for (uint32_t face = 0; face < 6; ++face)
+    EXPECT_EQ(cube->row(kFace / 2, face)[4 * (kFace / 2)], 30 * (cellOfFace[face] + 1)) << "face " << face;
+}
+
+TEST(ZVRendererInputPrepEAC, OverlappedTracksAreStitchedFrontAheadAndBackBehind) {
+  // Scales of a 768-wide side region with 16-column bands on a 2272-wide track, the tracks here
+  // an eighth of that; the top track is all front lens, the bottom all back lens, so each lens
+  // cube is one colour and the blend must show the front ahead and the back behind.
+  const double w = 2272, m0 = 16, m1 = 768, m2 = 768;
+  const platform::Value scales = platform::Value::array(
+      {platform::Value(((w - 2 * m2) / m1) * (m2 / w)), platform::Value((m0 / m1) * m2 / w),
+       platform::Value((w - 2 * m2) / w), platform::Value(int64_t(m0)), platform::Value(int64_t(m2))});
+  Prep p(7, true, false, false, nullptr, scales);
+  const auto track = [](uint8_t r, uint8_t b) {
+    return bgraPicture(284, 92, [=](int, int) { return std::pair<uint8_t, uint8_t>{r, b}; });
+  };
+  p.source->buffers = {track(200, 0), track(0, 100)};
+  const auto cube = p.run();
+  ASSERT_TRUE(cube);
+  EXPECT_EQ(Prep::ahead(cube)[0], 200);
+  const uint8_t* behind = cube->row(kFace / 2, 5) + 4 * (kFace / 2);
+  EXPECT_EQ(behind[2], 100);
 }
 
 TEST(ZVRendererInputPrepStabilization, AnEquirectangularRGBPictureIsTurnedOnceWithOrWithoutTheCubeStage) {
@@ -153,7 +173,7 @@ TEST(ZVRendererInputPrepStabilization, AnERSIndexWithoutAParserGivesThePlainPass
 TEST(ZVRendererInputPrepStabilization, AStitchedMultibandFrameGoesOnIntoTheStabilizationOutput) {
   Prep p(3, true, true, true);
   const auto lens = [](uint8_t r, uint8_t b) {
-    return bgra(64, 64, [=](int, int) { return std::pair<uint8_t, uint8_t>{r, b}; });
+    return bgraPicture(64, 64, [=](int, int) { return std::pair<uint8_t, uint8_t>{r, b}; });
   };
   p.source->buffers = {lens(200, 0), lens(0, 100)};
   const auto cube = p.run();
