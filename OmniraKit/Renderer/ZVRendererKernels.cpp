@@ -2,6 +2,8 @@
 
 #include "OmniraKit/Renderer/Kernels/ZVAdditionKernel.h"
 #include "OmniraKit/Renderer/Kernels/ZVConvertPixelFormat.h"
+#include "OmniraKit/Renderer/Kernels/ZVCreateMaskKernel.h"
+#include "OmniraKit/Renderer/Kernels/ZVFishEyeToEquirectangularKernel.h"
 #include "OmniraKit/Renderer/Kernels/ZVGaussianBlurKernel.h"
 #include "OmniraKit/Renderer/Kernels/ZVIQLut3DKernel.h"
 #include "OmniraKit/Renderer/Kernels/ZVIQPostStitchKernel.h"
@@ -35,5 +37,7 @@ ZV_KERNEL_SLOT(ZVConvertPixelFormat, convertPixelFormatKernel, setConvertPixelFo
 ZV_KERNEL_SLOT(ZVIQLut3DKernel, iqLut3DKernel, setIqLut3DKernel)
 ZV_KERNEL_SLOT(ZVIQSharpenKernel, iqSharpenKernel, setIqSharpenKernel)
 ZV_KERNEL_SLOT(ZVIQPostStitchKernel, iqPostStitchKernel, setIqPostStitchKernel)
+ZV_KERNEL_SLOT(ZVFishEyeToEquirectangularKernel, fishEyeToEquirectangularKernel, setFishEyeToEquirectangularKernel)
+ZV_KERNEL_SLOT(ZVCreateMaskKernel, createMaskKernel, setCreateMaskKernel)
 
 #undef ZV_KERNEL_SLOT

@@ -11,6 +11,8 @@
 
 class ZVAdditionKernel;
 class ZVConvertPixelFormat;
+class ZVCreateMaskKernel;
+class ZVFishEyeToEquirectangularKernel;
 class ZVGaussianBlurKernel;
 class ZVIQLut3DKernel;
 class ZVIQPostStitchKernel;
@@ -37,6 +39,10 @@ class ZVRendererKernels {
   std::shared_ptr<ZVIQSharpenKernel> iqSharpenKernel();
   void setIqSharpenKernel(std::shared_ptr<ZVIQSharpenKernel> kernel);
   std::shared_ptr<ZVIQPostStitchKernel> iqPostStitchKernel();
+  std::shared_ptr<ZVFishEyeToEquirectangularKernel> fishEyeToEquirectangularKernel();
+  void setFishEyeToEquirectangularKernel(std::shared_ptr<ZVFishEyeToEquirectangularKernel> kernel);
+  std::shared_ptr<ZVCreateMaskKernel> createMaskKernel();
+  void setCreateMaskKernel(std::shared_ptr<ZVCreateMaskKernel> kernel);
   void setIqPostStitchKernel(std::shared_ptr<ZVIQPostStitchKernel> kernel);
 
  private:
@@ -55,4 +61,6 @@ class ZVRendererKernels {
   std::shared_ptr<ZVIQLut3DKernel> iqLut3DKernel_;
   std::shared_ptr<ZVIQSharpenKernel> iqSharpenKernel_;
   std::shared_ptr<ZVIQPostStitchKernel> iqPostStitchKernel_;
+  std::shared_ptr<ZVFishEyeToEquirectangularKernel> fishEyeToEquirectangularKernel_;
+  std::shared_ptr<ZVCreateMaskKernel> createMaskKernel_;
 };
