@@ -63,6 +63,7 @@ ZVRendererInputPrepGenerate::~ZVRendererInputPrepGenerate() = default;
 
 void ZVRendererInputPrepGenerate::setStateManager(std::weak_ptr<ZVRendererStateManager> manager) {
   stateManager_ = manager;
+  if (stitchEACDualTrackStep_) stitchEACDualTrackStep_->setStateManager(manager);
   if (singleStep_) singleStep_->setStateManager(std::move(manager));
 }
 
@@ -157,7 +158,11 @@ void ZVRendererInputPrepGenerate::processTexturesOnCommandBuffer(const platform:
     result = stitchedCubeOutput_;
   }
   if (stabilize) {
-    stabilizeOnCommandBuffer(commandBuffer, *manager, frameData, image);
+    if (!stabilizeOnCommandBuffer(commandBuffer, *manager, frameData, image)) {
+      // Without its output the pass would hand nothing over and still look finished.
+      fail(error, 18, "No stabilization texture.");
+      return;
+    }
     result = stabilizationOutput_;
   }
   preparedTexture_ = result;
@@ -193,7 +198,7 @@ void ZVRendererInputPrepGenerate::sphericalSingleBufferStartOnCommandBuffer(
                                             stitchedCubeOutputPassDesc_, commandBuffer, error);
 }
 
-void ZVRendererInputPrepGenerate::stabilizeOnCommandBuffer(const platform::gpu::CommandBufferPtr& commandBuffer,
+bool ZVRendererInputPrepGenerate::stabilizeOnCommandBuffer(const platform::gpu::CommandBufferPtr& commandBuffer,
                                                            ZVRendererStateManager& manager, const ZVFrameData& frameData,
                                                            const platform::gpu::TexturePtr& image) {
   ZVRendererStabilizationUniforms& uniforms = stabilizationUniforms(manager);
@@ -208,6 +213,7 @@ void ZVRendererInputPrepGenerate::stabilizeOnCommandBuffer(const platform::gpu::
         ZVTextureUsageStitched, textureState ? uint64_t(textureState->textureSize().width) : 0);
     stabilizationOutputPassDesc_ = ZVRendererMetalState::renderPassDescriptorForDestinationCubeMap(gpu(stabilizationOutput_));
   }
+  if (!gpu(stabilizationOutput_) || !stabilizationOutputPassDesc_) return false;
   if (uniforms.cumulativeQuatsBuffer()) {
     // Paths whose start wrote no ERS block still hand the pass a block of this frame.
     uniforms.ensureERSUniformsForFrame(*manager.optionsState());
@@ -218,6 +224,7 @@ void ZVRendererInputPrepGenerate::stabilizeOnCommandBuffer(const platform::gpu::
     ZVRendererStepStabilization::cubeMapStabilizationOnCommandBuffer(commandBuffer, image, uniforms.stabilizationBuffer(),
                                                                      stabilizationOutputPassDesc_, manager);
   }
+  return true;
 }
 
 ZVRendererStabilizationUniforms& ZVRendererInputPrepGenerate::stabilizationUniforms(ZVRendererStateManager& manager) {

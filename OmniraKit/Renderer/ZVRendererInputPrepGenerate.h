@@ -41,7 +41,8 @@ class ZVRendererInputPrepGenerate : public std::enable_shared_from_this<ZVRender
   // pixel buffers", 14 "Invalid pixel buffer array count for media.", 1 "Didn't receive two pixel
   // buffers from array.", 3 "Didn't receive pixel buffer from array.", 2 "Invalid pixel buffer
   // array count for stitching.", 15 for flat RGB input of another size than the working size,
-  // 16 for a source whose start stage is not built here (a calibration other than version 2); or
+  // 16 for a source whose start stage is not built here (a calibration other than version 2), 18
+  // "No stabilization texture." when the stabilization stage has no output texture; or
   // the steps' own errors. Stitched media (dual fisheyes of a version 2 calibration, overlapped
   // EAC tracks) go into the front and back cubes, the mask is drawn while it is not yet
   // generated, then the multiband or mask-only blend, all on the one command buffer.
@@ -85,8 +86,9 @@ class ZVRendererInputPrepGenerate : public std::enable_shared_from_this<ZVRender
   void sphericalSingleBufferStartOnCommandBuffer(const platform::gpu::CommandBufferPtr& commandBuffer,
                                                  const ZVFrameData& frameData, bool stabilizationFollows,
                                                  platform::ErrorPtr* error);
-  // The cube stabilization of `image` into the stabilization output.
-  void stabilizeOnCommandBuffer(const platform::gpu::CommandBufferPtr& commandBuffer, ZVRendererStateManager& manager,
+  // The cube stabilization of `image` into the stabilization output; false when no output texture
+  // could be had.
+  bool stabilizeOnCommandBuffer(const platform::gpu::CommandBufferPtr& commandBuffer, ZVRendererStateManager& manager,
                                 const ZVFrameData& frameData, const platform::gpu::TexturePtr& image);
   ZVRendererStabilizationUniforms& stabilizationUniforms(ZVRendererStateManager& manager);
   void savePreparedTextureOnCommandBuffer(const platform::gpu::CommandBufferPtr& commandBuffer);

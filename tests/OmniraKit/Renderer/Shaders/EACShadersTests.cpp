@@ -94,6 +94,33 @@ TEST(EACShaders, TwoTracksFillEachCubeFaceFromItsCell) {
         ASSERT_EQ(cube->row(y, face)[4 * x + 1], cellOfFace[face]) << "face " << face << " texel " << x << "," << y;
 }
 
+TEST(EACShaders, TwoYCbCrTracksFillEachCubeFaceFromItsCell) {
+  RendererTestBed bed(false);
+  // Luma 30·(cell + 1) with neutral chroma: grey of that value.
+  platform::gpu::TexturePtr planes[4];
+  for (int t = 0; t < 2; ++t) {
+    planes[2 * t] = bed.texture("Y", PixelFormat::R8Unorm, 3 * kFace, kFace);
+    planes[2 * t + 1] = bed.texture("CbCr", PixelFormat::RG8Unorm, 3 * kFace / 2, kFace / 2);
+    for (uint32_t y = 0; y < kFace; ++y)
+      for (uint32_t x = 0; x < 3 * kFace; ++x) planes[2 * t]->row(y)[x] = uint8_t(30 * (3 * t + x / kFace + 1));
+    for (uint32_t y = 0; y < kFace / 2; ++y) std::memset(planes[2 * t + 1]->row(y), 128, 3 * kFace);
+  }
+  auto cube = bed.cube("cube", PixelFormat::RGBA8Unorm, kFace);
+  ZVRendererStepEACDualTrack step(bed.stateManager);
+  auto cb = bed.commandBuffer();
+  platform::ErrorPtr error;
+  step.startWithTextureYTop(planes[0], planes[1], planes[2], planes[3],
+                            ZVRendererMetalState::renderPassDescriptorForDestinationCubeMap(cube), cb, &error);
+  ASSERT_FALSE(error);
+  run(cb);
+  const uint32_t cellOfFace[6] = {2, 0, 5, 3, 1, 4};
+  for (uint32_t face = 0; face < 6; ++face) {
+    const uint8_t* p = cube->row(kFace / 2, face) + 4 * (kFace / 2);
+    EXPECT_EQ(p[0], 30 * (cellOfFace[face] + 1)) << "face " << face;
+    EXPECT_EQ(p[2], p[0]);
+  }
+}
+
 // Overlap scales of the layout (m0, m1, m2) on a track W wide, as the video provider makes them.
 EACOverlapScales scalesFor(double m0, double m1, double m2, double w) {
   return {float(((w - 2 * m2) / m1) * (m2 / w)), float((m0 / m1) * m2 / w), float((w - 2 * m2) / w)};

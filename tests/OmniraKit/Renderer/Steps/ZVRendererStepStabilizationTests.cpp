@@ -117,10 +117,14 @@ struct ERSFixture {
             std::make_shared<ZVRendererDestination>(ZVRendererDestinationTypePixelBuffer))) {
     uniforms.setStabilizationMatrix(identityMatrix());
   }
-  // Every one of the 255 quaternions the quarter turn about +Y (x, y, z, w).
-  void quarterTurnQuaternions() {
+  // The quaternions (x, y, z, w) up to index `last` the quarter turn about +Y, the rest the identity.
+  void quarterTurnQuaternions(size_t last = 254) {
     std::vector<float> q(1020);
-    for (size_t i = 0; i < 255; ++i) q[4 * i + 1] = std::sin(0.25f * 3.14159265f), q[4 * i + 3] = std::cos(0.25f * 3.14159265f);
+    for (size_t i = 0; i < 255; ++i) {
+      const bool turn = i <= last;
+      q[4 * i + 1] = turn ? std::sin(0.25f * 3.14159265f) : 0;
+      q[4 * i + 3] = turn ? std::cos(0.25f * 3.14159265f) : 1;
+    }
     quats = bed.device->newBuffer(q.data(), q.size() * sizeof(float), 0);
   }
   TexturePtr draw(bool withCalibration) {
@@ -147,6 +151,23 @@ TEST(ZVRendererStepStabilization, TheERSPassTurnsByTheQuaternionOfTheRowOnlyWhen
   EXPECT_EQ(faceShown(f.draw(true), 4), 0) << "ahead reads what the quarter turn brings there";
   f.uniforms.updateWorkingERSUniformWithERSUniform(ZVERSUniform{0, 0, 0, 0});
   EXPECT_EQ(faceShown(f.draw(true), 4), 4) << "disabled: the plain rotation";
+}
+
+TEST(ZVRendererStepStabilization, TheQuaternionIsThatOfTheInstantTheLensRowWasExposed) {
+  // Quaternions 0 … 100 turn, the later ones do not. Straight ahead is the front lens's middle
+  // row, read at index 127; a row near the top of the face is read earlier; half the exposure
+  // earlier moves the middle row back to index 76.
+  ERSFixture f;
+  f.quarterTurnQuaternions(100);
+  f.uniforms.updateWorkingERSUniformWithERSUniform(ZVERSUniform{0, 0, 1, 0.9615f});
+  auto out = f.draw(true);
+  EXPECT_EQ(faceShown(out, 4), 4) << "the middle row";
+  const uint8_t* top = out->row(0, 4) + 4 * (kFace / 2);
+  EXPECT_EQ(top[1], 0) << "a top row of the front lens, read before index 100";
+  f.uniforms.updateWorkingERSUniformWithERSUniform(ZVERSUniform{0.2f, 0, 1, 0.9615f});
+  EXPECT_EQ(faceShown(f.draw(true), 4), 0) << "the front lens's exposure shift";
+  f.uniforms.updateWorkingERSUniformWithERSUniform(ZVERSUniform{0, 0.2f, 1, 0.9615f});
+  EXPECT_EQ(faceShown(f.draw(true), 4), 4) << "the back lens's shift leaves the front alone";
 }
 
 TEST(ZVRendererStepStabilization, TheERSPassWithoutLensesOrQuaternionsIsThePlainRotation) {
