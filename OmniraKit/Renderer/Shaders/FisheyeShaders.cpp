@@ -140,22 +140,35 @@ std::array<double, 3> unit(platform::simd_float3 v) {
 
 // Where each texel of a lens's cube reads its image: the bilinear taps of every face texel, worked
 // out once per lens, source size and face size (as a remap table is), row by row the first time a
-// pass draws that row, then shared by every later frame. A few lenses' cubes are kept.
+// pass draws that row, then shared by every later frame. Two lenses' cubes are kept.
 struct CubeTap {
-  uint16_t x0 = 0, y0 = 0, fx = 0, fy = 0;  // first texel; weights of the second, in 1/256
-  uint8_t dx = 0, dy = 0, valid = 0;
+  uint16_t x0 = 0, y0 = 0;  // the first texel
+  uint8_t fx = 0, fy = 0;   // weights of the second, in 1/256
+  uint8_t dx = 0, dy = 0;   // the second texel's step, 0 or 1; 2 in dx: no image point
 };
+static_assert(sizeof(CubeTap) == 8);
+
+// The first texel and the weight of the next one along an axis; a weight that rounds to a whole
+// texel moves to that texel.
+void axisTap(const Tap& t, uint16_t& first, uint8_t& weight, uint8_t& step) {
+  auto w = std::lround(t.f * 256);
+  int64_t i0 = t.i0;
+  step = static_cast<uint8_t>(t.i1 - t.i0);
+  if (w >= 256) i0 += step, w = 0, step = 0;
+  first = static_cast<uint16_t>(i0);
+  weight = static_cast<uint8_t>(w);
+}
 
 CubeTap cubeTap(double x, double y, int64_t regionX, int64_t regionWidth, int64_t regionHeight) {
-  const Tap tx = tap(x, regionX, regionWidth), ty = tap(y, 0, regionHeight);
   CubeTap c;
-  c.x0 = static_cast<uint16_t>(tx.i0);
-  c.y0 = static_cast<uint16_t>(ty.i0);
-  c.dx = static_cast<uint8_t>(tx.i1 - tx.i0);
-  c.dy = static_cast<uint8_t>(ty.i1 - ty.i0);
-  c.fx = static_cast<uint16_t>(std::lround(tx.f * 256));
-  c.fy = static_cast<uint16_t>(std::lround(ty.f * 256));
-  c.valid = 1;
+  axisTap(tap(x, regionX, regionWidth), c.x0, c.fx, c.dx);
+  axisTap(tap(y, 0, regionHeight), c.y0, c.fy, c.dy);
+  return c;
+}
+
+CubeTap noImagePoint() {
+  CubeTap c;
+  c.dx = 2;
   return c;
 }
 
@@ -203,8 +216,8 @@ class CubeTaps {
         kept.push_back(found);
         return found;
       }
-    // Two lenses in both input forms at one face size.
-    constexpr size_t kKept = 4;
+    // The two lenses of one source at one face size (8 bytes a texel, twice for Y/CbCr).
+    constexpr size_t kKept = 2;
     if (kept.size() >= kKept) kept.erase(kept.begin());
     kept.push_back(std::make_shared<CubeTaps>(std::move(key), lens));
     return kept.back();
@@ -221,7 +234,10 @@ class CubeTaps {
       const platform::simd_float3 v = zv_shaders::cubeFaceDirection(face, zv_shaders::faceCoordinate(x, n), t);
       const double l = std::sqrt(double{v.x} * v.x + double{v.y} * v.y + double{v.z} * v.z);
       double sx = 0, sy = 0;
-      if (!lens_.project({v.x / l, v.y / l, v.z / l}, sx, sy)) continue;
+      if (!lens_.project({v.x / l, v.y / l, v.z / l}, sx, sy)) {
+        out[x] = noImagePoint();
+        continue;
+      }
       out[x] = cubeTap(sx, sy, m.regionX, m.regionWidth, m.regionHeight);
       if (chroma)
         chroma[x] = cubeTap(sx / 2, sy / 2, m.regionX / 2, std::max<int64_t>(m.regionWidth / 2, 1),
@@ -252,7 +268,7 @@ void tappedRow(const Source& source, const CubeTap* taps, const CubeTap* chromaT
     const bool swap = (source.rgb->pixelFormat() == PixelFormat::BGRA8Unorm) != bgra;
     for (uint32_t x = 0; x < width; ++x, out += 4) {
       const CubeTap& k = taps[x];
-      if (!k.valid) {
+      if (k.dx > 1) {
         std::memset(out, 0, 4);
         continue;
       }
@@ -267,7 +283,7 @@ void tappedRow(const Source& source, const CubeTap* taps, const CubeTap* chromaT
   }
   for (uint32_t x = 0; x < width; ++x, out += 4) {
     const CubeTap& k = taps[x];
-    if (!k.valid) {
+    if (k.dx > 1) {
       std::memset(out, 0, 4);
       continue;
     }
