@@ -1,22 +1,20 @@
 #include "OmniraKit/Renderer/Kernels/ZVIQPostStitchKernel.h"
 
-void ZVIQPostStitchKernel::encodeToCommandBuffer(
-    const platform::gpu::CommandBufferPtr& commandBuffer, const platform::gpu::RenderPassDescriptorPtr& passDescriptor,
-    const platform::gpu::RenderPipelineStatePtr& renderPipelineState, const platform::gpu::BufferPtr& vertexBuffer,
-    const platform::gpu::TexturePtr& inputCubeTexture, const platform::gpu::BufferPtr& stabilizationBuffer,
-    const platform::gpu::BufferPtr& ersUniformsBuffer, const platform::gpu::BufferPtr& masterCalibrationDataBuffer,
-    const platform::gpu::BufferPtr& slaveCalibrationDataBuffer, const platform::gpu::BufferPtr& ersQuaternionsBuffer) {
-  encodeRender(commandBuffer, passDescriptor, "Stabilization ERS Cube Encoder", renderPipelineState, vertexBuffer,
-               {inputCubeTexture},
-               {Argument::of(stabilizationBuffer), Argument::of(ersUniformsBuffer),
-                Argument::of(masterCalibrationDataBuffer), Argument::of(slaveCalibrationDataBuffer),
-                Argument::of(ersQuaternionsBuffer)});
+void ZVIQPostStitchKernel::encodeStabilizationERSCube(const platform::gpu::CommandBufferPtr& commandBuffer,
+                                                      const platform::gpu::RenderPassDescriptorPtr& pass,
+                                                      const platform::gpu::RenderPipelineStatePtr& state,
+                                                      const BufferPtr& vertexBuffer, const TexturePtr& input,
+                                                      const ERSBuffers& ers) const {
+  encodeRender(commandBuffer, pass, "Stabilization ERS Cube Encoder", state, vertexBuffer, {input},
+               {Argument::of(ers.stabilization), Argument::of(ers.ersUniforms), Argument::of(ers.masterCalibration),
+                Argument::of(ers.slaveCalibration), Argument::of(ers.ersQuaternions)});
 }
 
-void ZVIQPostStitchKernel::encodeToCommandBuffer(
-    const platform::gpu::CommandBufferPtr& commandBuffer, const platform::gpu::RenderPassDescriptorPtr& passDescriptor,
-    const platform::gpu::RenderPipelineStatePtr& renderPipelineState, const platform::gpu::BufferPtr& vertexBuffer,
-    const platform::gpu::TexturePtr& inputCubeTexture, const platform::gpu::BufferPtr& stabilizationBuffer) {
-  encodeRender(commandBuffer, passDescriptor, "Stabilization Cube Encoder", renderPipelineState, vertexBuffer,
-               {inputCubeTexture}, {Argument::of(stabilizationBuffer)});
+void ZVIQPostStitchKernel::encodeStabilizationCube(const platform::gpu::CommandBufferPtr& commandBuffer,
+                                                   const platform::gpu::RenderPassDescriptorPtr& pass,
+                                                   const platform::gpu::RenderPipelineStatePtr& state,
+                                                   const BufferPtr& vertexBuffer, const TexturePtr& input,
+                                                   const BufferPtr& stabilization) const {
+  encodeRender(commandBuffer, pass, "Stabilization Cube Encoder", state, vertexBuffer, {input},
+               {Argument::of(stabilization)});
 }

@@ -1,8 +1,8 @@
 #pragma once
-// The passes that work on the stitched cube: here the stabilization rotation as a cube-map render
-// pass, with or without the rolling-shutter (ERS) correction of each lens. Each draws one quad
-// into the caller's six-face pass with the caller's pipeline and checks nothing. One instance
-// serves a renderer; each encoder call is used from one thread.
+// The passes over the stitched image: here the stabilization rotation as cube-map render passes,
+// with or without the rolling-shutter (ERS) correction of each lens. Each draws one quad into the
+// caller's six-face pass with the caller's pipeline and checks nothing. Used from the thread that
+// encodes the frame.
 
 #include "OmniraKit/Renderer/ZVRenderKernel.h"
 #include "platform/gpu/Buffer.h"
@@ -11,24 +11,25 @@
 class ZVIQPostStitchKernel : public ZVRenderKernel {
  public:
   using ZVRenderKernel::ZVRenderKernel;
+  using TexturePtr = platform::gpu::TexturePtr;
+  using BufferPtr = platform::gpu::BufferPtr;
 
-  // "Stabilization ERS Cube Encoder": texture 0 the input cube; buffers 0 stabilization matrix,
-  // 1 ERS uniforms, 2 front (master) and 3 back (slave) lens calibration, 4 ERS quaternions.
-  void encodeToCommandBuffer(const platform::gpu::CommandBufferPtr& commandBuffer,
-                             const platform::gpu::RenderPassDescriptorPtr& passDescriptor,
-                             const platform::gpu::RenderPipelineStatePtr& renderPipelineState,
-                             const platform::gpu::BufferPtr& vertexBuffer,
-                             const platform::gpu::TexturePtr& inputCubeTexture,
-                             const platform::gpu::BufferPtr& stabilizationBuffer,
-                             const platform::gpu::BufferPtr& ersUniformsBuffer,
-                             const platform::gpu::BufferPtr& masterCalibrationDataBuffer,
-                             const platform::gpu::BufferPtr& slaveCalibrationDataBuffer,
-                             const platform::gpu::BufferPtr& ersQuaternionsBuffer);
+  // The rolling-shutter data of a frame: the stabilization rotation, the ERS uniforms, the front
+  // (master) and back (slave) lens calibrations and the ERS quaternions.
+  struct ERSBuffers {
+    BufferPtr stabilization, ersUniforms, masterCalibration, slaveCalibration, ersQuaternions;
+  };
+
+  // "Stabilization ERS Cube Encoder": texture 0 the input cube, buffers 0 … 4 as in ERSBuffers.
+  void encodeStabilizationERSCube(const platform::gpu::CommandBufferPtr& commandBuffer,
+                                  const platform::gpu::RenderPassDescriptorPtr& passDescriptor,
+                                  const platform::gpu::RenderPipelineStatePtr& renderPipelineState,
+                                  const BufferPtr& vertexBuffer, const TexturePtr& inputCubeTexture,
+                                  const ERSBuffers& ers) const;
   // "Stabilization Cube Encoder": texture 0 the input cube, buffer 0 the stabilization matrix.
-  void encodeToCommandBuffer(const platform::gpu::CommandBufferPtr& commandBuffer,
-                             const platform::gpu::RenderPassDescriptorPtr& passDescriptor,
-                             const platform::gpu::RenderPipelineStatePtr& renderPipelineState,
-                             const platform::gpu::BufferPtr& vertexBuffer,
-                             const platform::gpu::TexturePtr& inputCubeTexture,
-                             const platform::gpu::BufferPtr& stabilizationBuffer);
+  void encodeStabilizationCube(const platform::gpu::CommandBufferPtr& commandBuffer,
+                               const platform::gpu::RenderPassDescriptorPtr& passDescriptor,
+                               const platform::gpu::RenderPipelineStatePtr& renderPipelineState,
+                               const BufferPtr& vertexBuffer, const TexturePtr& inputCubeTexture,
+                               const BufferPtr& stabilizationBuffer) const;
 };

@@ -12,11 +12,11 @@ void ZVRendererStepStabilization::cubeMapStabilizationOnCommandBuffer(
     const platform::gpu::RenderPassDescriptorPtr& outputPassDescriptor, ZVRendererStateManager& stateManager) {
   if (!stateManager.kernels() || !stateManager.metalState()) return;
   const auto calibration = stateManager.fisheyeCalibration();
-  stateManager.kernels()->iqPostStitchKernel()->encodeToCommandBuffer(
+  stateManager.kernels()->iqPostStitchKernel()->encodeStabilizationERSCube(
       commandBuffer, outputPassDescriptor, stateManager.ersStabilizationPipelineState(),
-      stateManager.metalState()->vertexBufferStandard(), inputCubeTexture, stabilizationBuffer, ersUniformsBuffer,
-      calibration ? calibration->frontCalibrationDataBuffer() : nullptr,
-      calibration ? calibration->backCalibrationDataBuffer() : nullptr, ersQuaternionsBuffer);
+      stateManager.metalState()->vertexBufferStandard(), inputCubeTexture,
+      {stabilizationBuffer, ersUniformsBuffer, calibration ? calibration->frontCalibrationDataBuffer() : nullptr,
+       calibration ? calibration->backCalibrationDataBuffer() : nullptr, ersQuaternionsBuffer});
 }
 
 void ZVRendererStepStabilization::cubeMapStabilizationOnCommandBuffer(
@@ -24,7 +24,7 @@ void ZVRendererStepStabilization::cubeMapStabilizationOnCommandBuffer(
     const platform::gpu::BufferPtr& stabilizationBuffer,
     const platform::gpu::RenderPassDescriptorPtr& outputPassDescriptor, ZVRendererStateManager& stateManager) {
   if (!stateManager.kernels() || !stateManager.metalState()) return;
-  stateManager.kernels()->iqPostStitchKernel()->encodeToCommandBuffer(
+  stateManager.kernels()->iqPostStitchKernel()->encodeStabilizationCube(
       commandBuffer, outputPassDescriptor, stateManager.stabilizationPipelineState(),
       stateManager.metalState()->vertexBufferStandard(), inputCubeTexture, stabilizationBuffer);
 }
