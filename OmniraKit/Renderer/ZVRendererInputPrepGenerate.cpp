@@ -5,12 +5,15 @@
 #include "OmniraKit/Renderer/Steps/ZVRendererStepLaplacian.h"
 #include "OmniraKit/Renderer/Steps/ZVRendererStepNoMultibandMaskCombine.h"
 #include "OmniraKit/Renderer/Steps/ZVRendererStepEACDualTrack.h"
+#include "OmniraKit/Renderer/Steps/ZVRendererStepSharpening.h"
 #include "OmniraKit/Renderer/Steps/ZVRendererStepSingle.h"
 #include "OmniraKit/Renderer/Steps/ZVRendererStepStabilization.h"
 #include "OmniraKit/Renderer/Steps/ZVRendererStepStitchEACOverlapDualTrack.h"
 #include "OmniraKit/Renderer/ZVSphericalMaskGenerator.h"
 #include "OmniraKit/Renderer/ZVTexturePyramid.h"
 #include "OmniraKit/Renderer/ZVFrameData.h"
+#include "OmniraKit/Renderer/ZVNewIQPostStitchParams.h"
+#include "OmniraKit/Renderer/ZVRendererIQState.h"
 #include "OmniraKit/Renderer/ZVRenderTexture.h"
 #include "OmniraKit/Renderer/ZVRendererStateManager.h"
 #include "OmniraKit/Renderer/ZVRendererFisheyeCalibration.h"
@@ -129,11 +132,13 @@ void ZVRendererInputPrepGenerate::processTexturesOnCommandBuffer(const platform:
   const std::shared_ptr<ZVSphericalWorkingTextureState> textureState = manager->textureState();
   const platform::Size textureSize = textureState ? textureState->textureSize() : platform::Size{};
   const bool stabilize = manager->optionsState() && manager->optionsState()->useStabilization();
+  const bool sharpen = manager->optionsState() && manager->optionsState()->useSharpening();
   // The image entering the later stages, and what becomes the prepared texture without them.
   platform::gpu::TexturePtr image;
   ZVTexturePtr result;
   if (manager->inputBundle()->mediaNeedsToBeStitched()) {
-    if (!stitchFisheyeOnCommandBuffer(commandBuffer, *manager, frameData, stabilize, &image, &result, error)) return;
+    if (!stitchFisheyeOnCommandBuffer(commandBuffer, *manager, frameData, stabilize || sharpen, &image, &result, error))
+      return;
   } else {
     if (!singleStep_) singleStep_ = std::make_shared<ZVRendererStepSingle>(stateManager_);
     if (manager->inputProjectionEqualTo(kFlatProjection)) {
@@ -164,6 +169,14 @@ void ZVRendererInputPrepGenerate::processTexturesOnCommandBuffer(const platform:
       return;
     }
     result = stabilizationOutput_;
+    image = gpu(stabilizationOutput_);
+  }
+  if (sharpen) {
+    if (!sharpenOnCommandBuffer(commandBuffer, *manager, image)) {
+      fail(error, 19, "No sharpening textures.");
+      return;
+    }
+    result = sharpeningOutput_;
   }
   preparedTexture_ = result;
   savePreparedTextureOnCommandBuffer(commandBuffer);
@@ -224,6 +237,37 @@ bool ZVRendererInputPrepGenerate::stabilizeOnCommandBuffer(const platform::gpu::
     ZVRendererStepStabilization::cubeMapStabilizationOnCommandBuffer(commandBuffer, image, uniforms.stabilizationBuffer(),
                                                                      stabilizationOutputPassDesc_, manager);
   }
+  return true;
+}
+
+bool ZVRendererInputPrepGenerate::sharpenOnCommandBuffer(const platform::gpu::CommandBufferPtr& commandBuffer,
+                                                         ZVRendererStateManager& manager,
+                                                         const platform::gpu::TexturePtr& image) {
+  const auto textureState = manager.textureState();
+  const uint64_t face = textureState ? uint64_t(textureState->textureSize().width) : 0;
+  const auto& textures = manager.textureManager();
+  const auto make = [&](ZVTexturePtr& texture, platform::gpu::RenderPassDescriptorPtr& pass, ZVTextureUsage usage) {
+    if (texture) return;
+    texture = textures->getCubeMapTextureWithUsage(usage, face);
+    pass = ZVRendererMetalState::renderPassDescriptorForDestinationCubeMap(gpu(texture));
+  };
+  make(iqPostStitchLumaTexture_, iqPostStitchLumaTexturePassDesc_, ZVTextureUsageDerivativeOutput);
+  make(iqPostStitchEdgeTexture_, iqPostStitchEdgeTexturePassDesc_, ZVTextureUsageDerivativeOutput);
+  make(iqPostStitchDilatedEdgeTexture_, iqPostStitchDilatedEdgeTexturePassDesc_, ZVTextureUsageDerivativeOutput);
+  make(sharpeningOutput_, sharpeningOutputPassDesc_, ZVTextureUsageStitched);
+  for (const auto* pass : {&iqPostStitchLumaTexturePassDesc_, &iqPostStitchEdgeTexturePassDesc_,
+                           &iqPostStitchDilatedEdgeTexturePassDesc_, &sharpeningOutputPassDesc_})
+    if (!*pass) return false;
+  if (!workingPostStitchParams_) workingPostStitchParams_ = std::make_shared<ZVNewIQPostStitchParams>();
+  // The lenses' image parameters come with the image-quality path; other sources sharpen with
+  // the default ones.
+  if (const auto iq = manager.IQState())
+    iq->updateNewSharpenParamsWithFrontParams(vrqpreInputParams{}, vrqpreInputParams{}, workingPostStitchParams_);
+  ZVRendererStepSharpening::cubeMapSharpeningOnCommandBuffer(
+      commandBuffer, image, workingPostStitchParams_->rgb2LumaParamsBuffer(), gpu(iqPostStitchLumaTexture_),
+      iqPostStitchLumaTexturePassDesc_, gpu(iqPostStitchEdgeTexture_), iqPostStitchEdgeTexturePassDesc_,
+      gpu(iqPostStitchDilatedEdgeTexture_), iqPostStitchDilatedEdgeTexturePassDesc_,
+      workingPostStitchParams_->testNewSharpeningParamsBuffer(), sharpeningOutputPassDesc_, manager);
   return true;
 }
 
@@ -444,6 +488,14 @@ void ZVRendererInputPrepGenerate::free() {
   normalTextureOutputPassDesc_ = nullptr;
   giveBack(stabilizationOutput_);
   stabilizationOutputPassDesc_ = nullptr;
+  giveBack(sharpeningOutput_);
+  sharpeningOutputPassDesc_ = nullptr;
+  giveBack(iqPostStitchLumaTexture_);
+  iqPostStitchLumaTexturePassDesc_ = nullptr;
+  giveBack(iqPostStitchEdgeTexture_);
+  iqPostStitchEdgeTexturePassDesc_ = nullptr;
+  giveBack(iqPostStitchDilatedEdgeTexture_);
+  iqPostStitchDilatedEdgeTexturePassDesc_ = nullptr;
   if (stitchEACOverlapDualTrackStep_) stitchEACOverlapDualTrackStep_->free();
   if (stitchEACDualTrackStep_) stitchEACDualTrackStep_->free();
   if (singleStep_) singleStep_->free();

@@ -4,7 +4,8 @@
 // the prepared texture over to the state manager as its in-process render texture, which becomes
 // ready to present when the GPU reaches the pass's signal. Built here: flat pictures, one
 // equirectangular picture (Y/CbCr or RGB), two-track EAC, dual fisheyes of a version 2
-// calibration and two overlapped EAC tracks; then the stabilization stage when switched on. Textures live for one pass and go back
+// calibration and two overlapped EAC tracks; then the stabilization and sharpening stages when
+// switched on. Textures live for one pass and go back
 // to the texture manager in free(). Used by one pipeline, on its pass thread; the ready signal
 // arrives on the preparation's own serial queue.
 #include <memory>
@@ -26,6 +27,7 @@ class ZVRendererStepFisheyeToCube;
 class ZVRendererStepEACDualTrack;
 class ZVRendererStepStitchEACOverlapDualTrack;
 class ZVSphericalWorkingTextureState;
+class ZVNewIQPostStitchParams;
 class ZVTexturePyramid;
 class ZVRenderTexture;
 class ZVFrameData;
@@ -42,7 +44,8 @@ class ZVRendererInputPrepGenerate : public std::enable_shared_from_this<ZVRender
   // buffers from array.", 3 "Didn't receive pixel buffer from array.", 2 "Invalid pixel buffer
   // array count for stitching.", 15 for flat RGB input of another size than the working size,
   // 16 for a source whose start stage is not built here (a calibration other than version 2), 18
-  // "No stabilization texture." when the stabilization stage has no output texture; or
+  // "No stabilization texture." when the stabilization stage has no output texture, 19 "No
+  // sharpening textures." when the sharpening stage has none; or
   // the steps' own errors. Stitched media (dual fisheyes of a version 2 calibration, overlapped
   // EAC tracks) go into the front and back cubes, the mask is drawn while it is not yet
   // generated, then the multiband or mask-only blend, all on the one command buffer.
@@ -59,6 +62,7 @@ class ZVRendererInputPrepGenerate : public std::enable_shared_from_this<ZVRender
   const std::shared_ptr<ZVRenderTexture>& inProcessRenderTexture() const { return inProcessRenderTexture_; }
   const std::shared_ptr<ZVRendererStepSingle>& singleStep() const { return singleStep_; }
   const ZVTexturePtr& stabilizationOutput() const { return stabilizationOutput_; }
+  const ZVTexturePtr& sharpeningOutput() const { return sharpeningOutput_; }
   // The stabilization matrix, ERS block and ERS quaternion buffers, made on the first pass and
   // kept as long as the preparation.
   const ZVRendererStabilizationUniforms* stabilizationUniforms() const { return stabilizationUniforms_.get(); }
@@ -91,6 +95,10 @@ class ZVRendererInputPrepGenerate : public std::enable_shared_from_this<ZVRender
   bool stabilizeOnCommandBuffer(const platform::gpu::CommandBufferPtr& commandBuffer, ZVRendererStateManager& manager,
                                 const ZVFrameData& frameData, const platform::gpu::TexturePtr& image);
   ZVRendererStabilizationUniforms& stabilizationUniforms(ZVRendererStateManager& manager);
+  // The four sharpening passes of `image` into the sharpening output; false when a texture could
+  // not be had.
+  bool sharpenOnCommandBuffer(const platform::gpu::CommandBufferPtr& commandBuffer, ZVRendererStateManager& manager,
+                              const platform::gpu::TexturePtr& image);
   void savePreparedTextureOnCommandBuffer(const platform::gpu::CommandBufferPtr& commandBuffer);
   void giveBack(ZVTexturePtr& texture);
 
@@ -107,6 +115,10 @@ class ZVRendererInputPrepGenerate : public std::enable_shared_from_this<ZVRender
   std::shared_ptr<ZVRendererStepStitchEACOverlapDualTrack> stitchEACOverlapDualTrackStep_;
   ZVTexturePtr stabilizationOutput_;
   platform::gpu::RenderPassDescriptorPtr stabilizationOutputPassDesc_;
+  ZVTexturePtr sharpeningOutput_, iqPostStitchLumaTexture_, iqPostStitchEdgeTexture_, iqPostStitchDilatedEdgeTexture_;
+  platform::gpu::RenderPassDescriptorPtr sharpeningOutputPassDesc_, iqPostStitchLumaTexturePassDesc_,
+      iqPostStitchEdgeTexturePassDesc_, iqPostStitchDilatedEdgeTexturePassDesc_;
+  std::shared_ptr<ZVNewIQPostStitchParams> workingPostStitchParams_;
   std::unique_ptr<ZVRendererStabilizationUniforms> stabilizationUniforms_;
   // The lens cubes: pyramids (multiband) or single cubes (mask-only), with their descriptors.
   std::shared_ptr<ZVTexturePyramid> frontTexturePyramid_, backTexturePyramid_, finalLaplacianPyramid_;

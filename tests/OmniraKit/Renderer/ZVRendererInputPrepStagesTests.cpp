@@ -47,8 +47,10 @@ struct Source : ZVPixelBufferProvider {
 
 struct Prep {
   Prep(int64_t projection, bool stitched, bool stabilization, bool multiband = false,
-       std::shared_ptr<ZVERSStabilizationParser> ers = nullptr, platform::Value overlapScales = {})
-      : bundle(std::make_shared<ZVRendererInputBundle>(std::static_pointer_cast<ZVPixelBufferProvider>(source),
+       std::shared_ptr<ZVERSStabilizationParser> ers = nullptr, platform::Value overlapScales = {},
+       bool sharpening = false, bool recording = false)
+      : bed(recording),
+        bundle(std::make_shared<ZVRendererInputBundle>(std::static_pointer_cast<ZVPixelBufferProvider>(source),
                                                        stitched ? backToBackLenses(2, 64) : nullptr, overlapScales,
                                                        std::move(ers), projection, stitched,
                                                        std::weak_ptr<platform::media::PixelBuffer>())),
@@ -59,7 +61,8 @@ struct Prep {
     manager->updateWithStitchLevel(1, platform::Size{kFace, kFace / 2}, platform::Size{kFace, kFace / 2}, 0, false,
                                    platform::Value::dictionary(
                                        {{std::string(kZVRendererMultibandKey), platform::Value(multiband)},
-                                        {std::string(kZVRendererStabilizationKey), platform::Value(stabilization)}}));
+                                        {std::string(kZVRendererStabilizationKey), platform::Value(stabilization)},
+                                        {std::string(kZVRendererIQSharpeningKey), platform::Value(sharpening)}}));
   }
   // The handed-over cube after the GPU ran the pass.
   platform::gpu::TexturePtr run() {
@@ -77,7 +80,7 @@ struct Prep {
   }
   static const uint8_t* ahead(const platform::gpu::TexturePtr& cube) { return cube->row(kFace / 2, 4) + 4 * (kFace / 2); }
 
-  RendererTestBed bed{false};
+  RendererTestBed bed;
   std::shared_ptr<Source> source = std::make_shared<Source>();
   std::shared_ptr<ZVRendererInputBundle> bundle;
   std::shared_ptr<ZVRendererStateManager> manager;
@@ -184,6 +187,29 @@ TEST(ZVRendererInputPrepStabilization, AStitchedMultibandFrameGoesOnIntoTheStabi
   const uint8_t* behind = cube->row(kFace / 2, 5) + 4 * (kFace / 2);
   EXPECT_NEAR(behind[2], 100, 2);
   p.prep->free();
+  EXPECT_FALSE(p.prep->stabilizationOutput());
+}
+
+TEST(ZVRendererInputPrepStabilization, SharpeningFollowsStabilizationAndItsOutputIsHandedOver) {
+  Prep p(1, false, true, false, nullptr, {}, true, true);
+  ASSERT_TRUE(p.manager->optionsState()->useSharpening());
+  p.source->buffers = {quarters()};
+  auto cb = p.bed.commandBuffer();
+  platform::ErrorPtr error;
+  p.prep->prepareInputOnCommandBuffer(cb, &error);
+  ASSERT_FALSE(error) << platform::describeError(error);
+  const auto passes = p.bed.passes();
+  std::vector<std::string> labels;
+  for (const auto& pass : passes) labels.push_back(pass.kind == "render" ? pass.label : pass.kind);
+  EXPECT_EQ(labels, (std::vector<std::string>{"ZVConvertPixelFormatRGBEncoderWithStabilization",
+                                              "Stabilization Cube Encoder", "RGB2LumaEncoder", "SharpenEdgeEncoder",
+                                              "SharpenDilateEncoder", "SharpenWithBlurEncoder", "signalEvent"}));
+  ASSERT_EQ(passes.size(), 7u);
+  ASSERT_TRUE(p.prep->sharpeningOutput());
+  const auto handed = p.manager->inProcessRenderTexture();
+  ASSERT_TRUE(handed);
+  p.prep->free();
+  EXPECT_FALSE(p.prep->sharpeningOutput());
   EXPECT_FALSE(p.prep->stabilizationOutput());
 }
 
