@@ -98,6 +98,15 @@ inline platform::simd_float3 eacCellDirection(uint32_t cell, float a, float b) {
   }
 }
 
+// The direction of a 3 × 2 EAC picture at picture coordinates (u, v), each over [0, 1] left to
+// right and top to bottom: the cells split it at thirds and halves; outside values are held to it.
+inline platform::simd_float3 eacPictureDirection(float u, float v) {
+  const float x = u > 0 ? std::fmin(u, 1.0f) * 3 : 0, y = v > 0 ? std::fmin(v, 1.0f) * 2 : 0;
+  const uint32_t column = x >= 2 ? 2 : static_cast<uint32_t>(x), row = y >= 1 ? 1 : 0;
+  return eacCellDirection(3 * row + column, 2 * (x - static_cast<float>(column)) - 1,
+                          2 * (y - static_cast<float>(row)) - 1);
+}
+
 // The EAC cell and cell coordinates (a, b) a direction (any length but zero) points at: the
 // inverse of eacCellDirection.
 inline void eacCellOf(platform::simd_float3 d, uint32_t& cell, float& a, float& b) {

@@ -82,10 +82,17 @@ std::optional<EACOverlapScales> scalesOf(const ArgumentTable& a) {
   return scales;
 }
 
-// Every face of the cube target: the direction of each texel, its EAC cell, then the lens's
-// track texel there.
+// Whether the front lens's picture fills the half cell of cell coordinate a: the middle cells are
+// one lens's alone, a side cell is split at the seam down its middle.
+bool halfCellFront(uint32_t cell, float a) {
+  return cell % 3 == 1 ? cell == 1 : (a < 0) == zv_shaders::eacFrontOnLeft(cell);
+}
+
+// Every face of the cube target: the direction of each texel, its EAC cell, then the track texel
+// there of the given lens, or without one (a picture without overlap) of the lens whose half cell
+// it is.
 void drawCube(const ArgumentTable& a, const FragmentRows& rows, const std::string& name, const Tracks& tracks,
-              const EACOverlapScales& scales, bool front) {
+              const EACOverlapScales& scales, std::optional<bool> front) {
   for (size_t k = 0; k < rows.targets.size() && k < 6; ++k) {
     const auto& target = rows.targets[k];
     if (!zv_shaders::isRGBA8(target.texture)) return a.fail(name + ": needs 8-bit RGBA faces");
@@ -100,8 +107,8 @@ void drawCube(const ArgumentTable& a, const FragmentRows& rows, const std::strin
         float ca, cb;
         zv_shaders::eacCellOf(zv_shaders::cubeFaceDirection(target.slice, zv_shaders::faceCoordinate(x, size), t), cell,
                               ca, cb);
-        tracks.read(cell < 3, zv_shaders::eacTrackColumn(scales, cell, ca, front), (cb + 1) * 0.5f, bgra,
-                    out + 4 * size_t{x});
+        tracks.read(cell < 3, zv_shaders::eacTrackColumn(scales, cell, ca, front ? *front : halfCellFront(cell, ca)),
+                    (cb + 1) * 0.5f, bgra, out + 4 * size_t{x});
       }
     }
   }
@@ -113,7 +120,7 @@ void fragmentDualTrack(const ArgumentTable& a, const FragmentRows& rows) {
   const auto tracks = tracksOf(a, YCbCr);
   if (!tracks) return a.fail(name + (YCbCr ? ": needs R8Unorm luma and RG8Unorm chroma planes of both tracks"
                                            : ": needs two 8-bit RGBA tracks"));
-  drawCube(a, rows, name, *tracks, EACOverlapScales{}, true);
+  drawCube(a, rows, name, *tracks, EACOverlapScales{}, std::nullopt);
 }
 
 template <bool YCbCr>
@@ -125,7 +132,7 @@ void fragmentOverlap(const ArgumentTable& a, const FragmentRows& rows) {
   const auto scales = scalesOf(a);
   if (!scales) return a.fail(name + ": needs three sound overlap scales");
   const uint8_t* flag = a.as<uint8_t>(1);
-  drawCube(a, rows, name, *tracks, *scales, !flag || *flag);
+  drawCube(a, rows, name, *tracks, *scales, bool(!flag || *flag));
 }
 
 // Cell coordinate of texel centre i in a cell of n texels starting at `start`.
@@ -160,10 +167,8 @@ void combineOverlap(const ArgumentTable& a, const ComputeRows& rows) {
   if (!scales) return a.fail(name + ": needs three sound overlap scales");
   const bool bgra = destination->pixelFormat() == PixelFormat::BGRA8Unorm;
   eacPicture(rows, *destination, [&](uint32_t cell, float ca, float cb, uint8_t* out) {
-    // Each half cell from the lens on its side of the seam.
-    const bool left = ca < 0;
-    const bool front = cell % 3 == 1 ? true : left == zv_shaders::eacFrontOnLeft(cell);
-    tracks->read(cell < 3, zv_shaders::eacTrackColumn(*scales, cell, ca, front), (cb + 1) * 0.5f, bgra, out);
+    tracks->read(cell < 3, zv_shaders::eacTrackColumn(*scales, cell, ca, halfCellFront(cell, ca)), (cb + 1) * 0.5f, bgra,
+                 out);
   });
 }
 

@@ -1,7 +1,8 @@
 // The EAC cell layout and the EAC shader functions on the CPU device: cells and directions are
 // inverses and the bottom row runs on without a break; two tracks fill each cube face from its
 // cell; with overlap each side's pass reads only its own lens's columns; the overlapped tracks
-// combine into the plain 3 × 2 picture; an equirectangular picture goes into EAC and back.
+// combine into the plain 3 × 2 picture; an equirectangular picture goes into EAC and back; a cube
+// exported as EAC by the final render comes back through the two-track start.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -14,6 +15,7 @@
 #include "OmniraKit/Renderer/SphereFixtures.h"
 #include "OmniraKit/Renderer/Shaders/CubeMapGeometry.h"
 #include "OmniraKit/Renderer/Steps/ZVRendererStepEACDualTrack.h"
+#include "OmniraKit/Renderer/Steps/ZVRendererStepRender.h"
 #include "platform/gpu/ComputeCommandEncoder.h"
 
 namespace {
@@ -226,6 +228,26 @@ TEST(EACShaders, UnsoundOverlapScalesFailTheWork) {
   EXPECT_TRUE(cb->error());
 }
 
+// The 3 × 2 picture split into its two tracks (in its own channel order) and drawn into an RGBA
+// cube by the two-track start.
+TexturePtr cubeFromTwoTracks(const RendererTestBed& bed, const TexturePtr& eac) {
+  auto top = bed.texture("top", eac->pixelFormat(), 3 * kFace, kFace);
+  auto bottom = bed.texture("bottom", eac->pixelFormat(), 3 * kFace, kFace);
+  for (uint32_t y = 0; y < kFace; ++y) {
+    std::memcpy(top->row(y), eac->row(y), 4 * 3 * kFace);
+    std::memcpy(bottom->row(y), eac->row(y + kFace), 4 * 3 * kFace);
+  }
+  auto cube = bed.cube("cube", PixelFormat::RGBA8Unorm, kFace);
+  ZVRendererStepEACDualTrack step(bed.stateManager);
+  auto cb = bed.commandBuffer();
+  platform::ErrorPtr error;
+  step.startWithTextureRGBTop(top, bottom, ZVRendererMetalState::renderPassDescriptorForDestinationCubeMap(cube), cb,
+                              &error);
+  EXPECT_FALSE(error) << platform::describeError(error);
+  run(cb);
+  return cube;
+}
+
 TEST(EACShaders, AnEquirectangularPictureGoesIntoEACAndBackIntoTheCube) {
   RendererTestBed bed(false);
   // Red tells the quarter of longitude (0 at 0°, 1 at 90°, 2 at ±180°, 3 at −90°) in the middle
@@ -252,21 +274,52 @@ TEST(EACShaders, AnEquirectangularPictureGoesIntoEACAndBackIntoTheCube) {
     EXPECT_EQ(p[2], 3) << "blue, read in the picture's own channel order";
   }
   // Split into the two tracks and draw the cube: each face centre as the picture has it.
-  auto top = bed.texture("top", PixelFormat::RGBA8Unorm, 3 * kFace, kFace);
-  auto bottom = bed.texture("bottom", PixelFormat::RGBA8Unorm, 3 * kFace, kFace);
-  for (uint32_t y = 0; y < kFace; ++y) {
-    std::memcpy(top->row(y), eac->row(y), 4 * 3 * kFace);
-    std::memcpy(bottom->row(y), eac->row(y + kFace), 4 * 3 * kFace);
-  }
-  auto cube = bed.cube("cube", PixelFormat::RGBA8Unorm, kFace);
-  ZVRendererStepEACDualTrack step(bed.stateManager);
-  cb = bed.commandBuffer();
-  step.startWithTextureRGBTop(top, bottom, ZVRendererMetalState::renderPassDescriptorForDestinationCubeMap(cube), cb,
-                              nullptr);
-  run(cb);
+  const TexturePtr cube = cubeFromTwoTracks(bed, eac);
   const int faceExpected[6] = {70, 170, 240, 250, 20, 120};
   for (uint32_t face = 0; face < 6; ++face)
     EXPECT_EQ(cube->row(kFace / 2, face)[4 * (kFace / 2)], faceExpected[face]) << "face " << face;
+}
+
+// Face texel colour: red tells the face, green runs with the column and blue with the row, so a
+// face turned or mirrored on the way shows in green and blue.
+constexpr int kStep = 6;
+uint8_t faceRed(uint32_t face) { return uint8_t(40 * face + 20); }
+
+TEST(EACShaders, ACubeExportedAsEACComesBackThroughTheTwoTrackStart) {
+  RendererTestBed bed(false);
+  const ZVRendererSettings settings({3 * kFace, 2 * kFace}, {3 * kFace, 2 * kFace}, ZVRendererOutputProjectionEAC, false,
+                                    0, {});
+  bed.stateManager->updateRendererSettings(&settings);
+  auto cube = bed.cube("cube", PixelFormat::RGBA8Unorm, kFace);
+  for (uint32_t face = 0; face < 6; ++face)
+    for (uint32_t y = 0; y < kFace; ++y)
+      for (uint32_t x = 0; x < kFace; ++x) {
+        uint8_t* p = cube->row(y, face) + 4 * x;
+        p[0] = faceRed(face), p[1] = uint8_t(60 + kStep * x), p[2] = uint8_t(60 + kStep * y), p[3] = 255;
+      }
+  // The export draws into the BGRA picture of the output states.
+  auto eac = bed.texture("eac", PixelFormat::BGRA8Unorm, 3 * kFace, 2 * kFace);
+  auto step = std::make_shared<ZVRendererStepRender>(bed.stateManager);
+  step->updatePunchState(nullptr);
+  auto cb = bed.commandBuffer();
+  ASSERT_FALSE(step->renderTextureToDestinationTexture(cube, cb, eac));
+  run(cb);
+  // Cell centres hold their face's centre: −X, +Z, +X above, −Y, −Z, +Y below.
+  const uint32_t faceOfCell[6] = {1, 4, 0, 3, 5, 2};
+  for (uint32_t cell = 0; cell < 6; ++cell)
+    EXPECT_EQ(eac->row((cell / 3) * kFace + kFace / 2)[4 * ((cell % 3) * kFace + kFace / 2) + 2],
+              faceRed(faceOfCell[cell]))
+        << "cell " << cell;
+  const TexturePtr back = cubeFromTwoTracks(bed, eac);
+  // Two nearest reads through the equi-angular cells move a texel by at most one place.
+  for (uint32_t face = 0; face < 6; ++face)
+    for (uint32_t y = 0; y < kFace; ++y)
+      for (uint32_t x = 0; x < kFace; ++x) {
+        const uint8_t* p = back->row(y, face) + 4 * x;
+        ASSERT_EQ(p[0], faceRed(face)) << "face " << face << " texel " << x << "," << y;
+        ASSERT_LE(std::abs(p[1] - int(60 + kStep * x)), kStep) << "face " << face << " texel " << x << "," << y;
+        ASSERT_LE(std::abs(p[2] - int(60 + kStep * y)), kStep) << "face " << face << " texel " << x << "," << y;
+      }
 }
 
 TEST(EACShaders, AnEmptyDestinationEncodesNothing) {
