@@ -4,10 +4,16 @@
 #include "OmniraKit/Renderer/Steps/ZVRendererStepGaussian.h"
 #include "OmniraKit/Renderer/Steps/ZVRendererStepLaplacian.h"
 #include "OmniraKit/Renderer/Steps/ZVRendererStepNoMultibandMaskCombine.h"
+#include "OmniraKit/Renderer/Steps/ZVRendererStepEACDualTrack.h"
+#include "OmniraKit/Renderer/Steps/ZVRendererStepSharpening.h"
 #include "OmniraKit/Renderer/Steps/ZVRendererStepSingle.h"
+#include "OmniraKit/Renderer/Steps/ZVRendererStepStabilization.h"
+#include "OmniraKit/Renderer/Steps/ZVRendererStepStitchEACOverlapDualTrack.h"
 #include "OmniraKit/Renderer/ZVSphericalMaskGenerator.h"
 #include "OmniraKit/Renderer/ZVTexturePyramid.h"
 #include "OmniraKit/Renderer/ZVFrameData.h"
+#include "OmniraKit/Renderer/ZVNewIQPostStitchParams.h"
+#include "OmniraKit/Renderer/ZVRendererIQState.h"
 #include "OmniraKit/Renderer/ZVRenderTexture.h"
 #include "OmniraKit/Renderer/ZVRendererStateManager.h"
 #include "OmniraKit/Renderer/ZVRendererFisheyeCalibration.h"
@@ -25,6 +31,12 @@ platform::gpu::TexturePtr gpu(const ZVTexturePtr& texture) { return texture ? te
 constexpr int64_t kFlatProjection = 9;
 constexpr int64_t kEACProjection = 6;
 constexpr int64_t kEACOverlapProjection = 7;
+
+platform::simd_float4x4 identityMatrix() {
+  platform::simd_float4x4 m{};
+  for (int i = 0; i < 4; ++i) m.columns[i][i] = 1;
+  return m;
+}
 
 std::vector<platform::gpu::RenderPassDescriptorPtr> cubeDescriptors(const ZVTexturePyramid& pyramid) {
   std::vector<platform::gpu::RenderPassDescriptorPtr> out;
@@ -54,6 +66,7 @@ ZVRendererInputPrepGenerate::~ZVRendererInputPrepGenerate() = default;
 
 void ZVRendererInputPrepGenerate::setStateManager(std::weak_ptr<ZVRendererStateManager> manager) {
   stateManager_ = manager;
+  if (stitchEACDualTrackStep_) stitchEACDualTrackStep_->setStateManager(manager);
   if (singleStep_) singleStep_->setStateManager(std::move(manager));
 }
 
@@ -111,38 +124,157 @@ ZVTexturePtr ZVRendererInputPrepGenerate::prepareInputOnCommandBuffer(const plat
 }
 
 void ZVRendererInputPrepGenerate::processTexturesOnCommandBuffer(const platform::gpu::CommandBufferPtr& commandBuffer,
-                                                                 const ZVFrameData&, platform::ErrorPtr* error) {
+                                                                 const ZVFrameData& frameData, platform::ErrorPtr* error) {
   const std::shared_ptr<ZVRendererStateManager> manager = stateManager_.lock();
   manager->processTexturesStarted();
+  ZVRendererStabilizationUniforms& uniforms = stabilizationUniforms(*manager);
+  uniforms.beginFrame();
   const std::shared_ptr<ZVSphericalWorkingTextureState> textureState = manager->textureState();
   const platform::Size textureSize = textureState ? textureState->textureSize() : platform::Size{};
+  const bool stabilize = manager->optionsState() && manager->optionsState()->useStabilization();
+  const bool sharpen = manager->optionsState() && manager->optionsState()->useSharpening();
+  // The image entering the later stages, and what becomes the prepared texture without them.
+  platform::gpu::TexturePtr image;
+  ZVTexturePtr result;
   if (manager->inputBundle()->mediaNeedsToBeStitched()) {
-    if (!stitchFisheyeOnCommandBuffer(commandBuffer, *manager, error)) return;
-    savePreparedTextureOnCommandBuffer(commandBuffer);
-    return;
+    if (!stitchFisheyeOnCommandBuffer(commandBuffer, *manager, frameData, stabilize || sharpen, &image, &result, error))
+      return;
+  } else {
+    if (!singleStep_) singleStep_ = std::make_shared<ZVRendererStepSingle>(stateManager_);
+    if (manager->inputProjectionEqualTo(kFlatProjection)) {
+      preparedTexture_ = normalSingleBufferStart(commandBuffer, textureSize, error);
+      // A flat picture of another size than the working size has nothing drawn for it: the pass
+      // fails rather than hand over whatever the pooled texture held.
+      if (*error) return;
+      savePreparedTextureOnCommandBuffer(commandBuffer);
+      return;
+    }
+    const uint64_t face = uint64_t(textureSize.width);
+    if (!stitchedCubeOutput_) {
+      stitchedCubeOutput_ = manager->textureManager()->getCubeMapTextureWithUsage(ZVTextureUsageStitched, face);
+      stitchedCubeOutputPassDesc_ = ZVRendererMetalState::renderPassDescriptorForDestinationCubeMap(gpu(stitchedCubeOutput_));
+    }
+    // An error of these starts is reported; the pipeline then abandons the pass.
+    if (manager->inputProjectionEqualTo(kEACProjection))
+      dualTrackEACStartOnCommandBuffer(commandBuffer, error);
+    else
+      sphericalSingleBufferStartOnCommandBuffer(commandBuffer, frameData, stabilize, error);
+    image = gpu(stitchedCubeOutput_);
+    result = stitchedCubeOutput_;
   }
-  if (!singleStep_) singleStep_ = std::make_shared<ZVRendererStepSingle>(stateManager_);
-  if (manager->inputProjectionEqualTo(kFlatProjection)) {
-    preparedTexture_ = normalSingleBufferStart(commandBuffer, textureSize, error);
-    // A flat picture of another size than the working size has nothing drawn for it: the pass
-    // fails rather than hand over whatever the pooled texture held.
-    if (*error) return;
-    savePreparedTextureOnCommandBuffer(commandBuffer);
-    return;
+  if (stabilize) {
+    if (!stabilizeOnCommandBuffer(commandBuffer, *manager, frameData, image)) {
+      // Without its output the pass would hand nothing over and still look finished.
+      fail(error, 18, "No stabilization texture.");
+      return;
+    }
+    result = stabilizationOutput_;
+    image = gpu(stabilizationOutput_);
   }
-  if (manager->inputProjectionEqualTo(kEACProjection) || !firstTextureSecondPlane_) {
-    fail(error, 16, "No start stage for this source.");
-    return;
+  if (sharpen) {
+    if (!sharpenOnCommandBuffer(commandBuffer, *manager, image)) {
+      fail(error, 19, "No sharpening textures.");
+      return;
+    }
+    result = sharpeningOutput_;
   }
-  const uint64_t face = uint64_t(textureSize.width);
-  if (!stitchedCubeOutput_) {
-    stitchedCubeOutput_ = manager->textureManager()->getCubeMapTextureWithUsage(ZVTextureUsageStitched, face);
-    stitchedCubeOutputPassDesc_ = ZVRendererMetalState::renderPassDescriptorForDestinationCubeMap(gpu(stitchedCubeOutput_));
-  }
-  singleStep_->startSphericalWithTextureY(gpu(firstTextureFirstPlane_), gpu(firstTextureSecondPlane_),
-                                          stitchedCubeOutputPassDesc_, commandBuffer, error);
-  preparedTexture_ = stitchedCubeOutput_;
+  preparedTexture_ = result;
   savePreparedTextureOnCommandBuffer(commandBuffer);
+}
+
+void ZVRendererInputPrepGenerate::dualTrackEACStartOnCommandBuffer(const platform::gpu::CommandBufferPtr& commandBuffer,
+                                                                   platform::ErrorPtr* error) {
+  if (!stitchEACDualTrackStep_) stitchEACDualTrackStep_ = std::make_shared<ZVRendererStepEACDualTrack>(stateManager_);
+  if (firstTextureSecondPlane_)
+    stitchEACDualTrackStep_->startWithTextureYTop(gpu(firstTextureFirstPlane_), gpu(firstTextureSecondPlane_),
+                                                  gpu(secondTextureFirstPlane_), gpu(secondTextureSecondPlane_),
+                                                  stitchedCubeOutputPassDesc_, commandBuffer, error);
+  else
+    stitchEACDualTrackStep_->startWithTextureRGBTop(gpu(firstTextureFirstPlane_), gpu(secondTextureFirstPlane_),
+                                                    stitchedCubeOutputPassDesc_, commandBuffer, error);
+}
+
+void ZVRendererInputPrepGenerate::sphericalSingleBufferStartOnCommandBuffer(
+    const platform::gpu::CommandBufferPtr& commandBuffer, const ZVFrameData& frameData, bool stabilizationFollows,
+    platform::ErrorPtr* error) {
+  if (firstTextureSecondPlane_) {
+    singleStep_->startSphericalWithTextureY(gpu(firstTextureFirstPlane_), gpu(firstTextureSecondPlane_),
+                                            stitchedCubeOutputPassDesc_, commandBuffer, error);
+    return;
+  }
+  // The start draws with a matrix of its own: the identity when the cube stabilization follows
+  // (which turns the picture once), else the frame's matrix.
+  const std::shared_ptr<ZVRendererStateManager> manager = stateManager_.lock();
+  ZVRendererStabilizationUniforms& uniforms = stabilizationUniforms(*manager);
+  uniforms.setStartStabilizationMatrix(stabilizationFollows ? identityMatrix() : frameData.frameStabilizationMatrix());
+  singleStep_->startSphericalWithTextureRGB(gpu(firstTextureFirstPlane_), uniforms.startStabilizationBuffer(),
+                                            stitchedCubeOutputPassDesc_, commandBuffer, error);
+}
+
+bool ZVRendererInputPrepGenerate::stabilizeOnCommandBuffer(const platform::gpu::CommandBufferPtr& commandBuffer,
+                                                           ZVRendererStateManager& manager, const ZVFrameData& frameData,
+                                                           const platform::gpu::TexturePtr& image) {
+  ZVRendererStabilizationUniforms& uniforms = stabilizationUniforms(manager);
+  uniforms.fillCumulativeQuatsForIndex(frameData.frameERSStabilizationArrayIndex(),
+                                       manager.inputBundle()->ersStabilizationParser().get());
+  // With ERS data the quaternions turn the picture; the matrix is then the identity.
+  uniforms.setStabilizationMatrix(frameData.frameERSStabilizationArrayIndex() ? identityMatrix()
+                                                                               : frameData.frameStabilizationMatrix());
+  if (!stabilizationOutput_) {
+    const auto textureState = manager.textureState();
+    stabilizationOutput_ = manager.textureManager()->getCubeMapTextureWithUsage(
+        ZVTextureUsageStitched, textureState ? uint64_t(textureState->textureSize().width) : 0);
+    stabilizationOutputPassDesc_ = ZVRendererMetalState::renderPassDescriptorForDestinationCubeMap(gpu(stabilizationOutput_));
+  }
+  if (!gpu(stabilizationOutput_) || !stabilizationOutputPassDesc_) return false;
+  if (uniforms.cumulativeQuatsBuffer()) {
+    // Paths whose start wrote no ERS block still hand the pass a block of this frame.
+    uniforms.ensureERSUniformsForFrame(*manager.optionsState());
+    ZVRendererStepStabilization::cubeMapStabilizationOnCommandBuffer(
+        commandBuffer, image, uniforms.stabilizationBuffer(), uniforms.workingERSUniformsBuffer(),
+        uniforms.cumulativeQuatsBuffer(), stabilizationOutputPassDesc_, manager);
+  } else {
+    ZVRendererStepStabilization::cubeMapStabilizationOnCommandBuffer(commandBuffer, image, uniforms.stabilizationBuffer(),
+                                                                     stabilizationOutputPassDesc_, manager);
+  }
+  return true;
+}
+
+bool ZVRendererInputPrepGenerate::sharpenOnCommandBuffer(const platform::gpu::CommandBufferPtr& commandBuffer,
+                                                         ZVRendererStateManager& manager,
+                                                         const platform::gpu::TexturePtr& image) {
+  const auto textureState = manager.textureState();
+  const uint64_t face = textureState ? uint64_t(textureState->textureSize().width) : 0;
+  const auto& textures = manager.textureManager();
+  const auto make = [&](ZVTexturePtr& texture, platform::gpu::RenderPassDescriptorPtr& pass, ZVTextureUsage usage) {
+    if (texture) return;
+    texture = textures->getCubeMapTextureWithUsage(usage, face);
+    pass = ZVRendererMetalState::renderPassDescriptorForDestinationCubeMap(gpu(texture));
+  };
+  make(iqPostStitchLumaTexture_, iqPostStitchLumaTexturePassDesc_, ZVTextureUsageDerivativeOutput);
+  make(iqPostStitchEdgeTexture_, iqPostStitchEdgeTexturePassDesc_, ZVTextureUsageDerivativeOutput);
+  make(iqPostStitchDilatedEdgeTexture_, iqPostStitchDilatedEdgeTexturePassDesc_, ZVTextureUsageDerivativeOutput);
+  make(sharpeningOutput_, sharpeningOutputPassDesc_, ZVTextureUsageStitched);
+  for (const auto* pass : {&iqPostStitchLumaTexturePassDesc_, &iqPostStitchEdgeTexturePassDesc_,
+                           &iqPostStitchDilatedEdgeTexturePassDesc_, &sharpeningOutputPassDesc_})
+    if (!*pass) return false;
+  if (!workingPostStitchParams_) workingPostStitchParams_ = std::make_shared<ZVNewIQPostStitchParams>();
+  // The lenses' image parameters come with the image-quality path; other sources sharpen with
+  // the default ones.
+  if (const auto iq = manager.IQState())
+    iq->updateNewSharpenParamsWithFrontParams(vrqpreInputParams{}, vrqpreInputParams{}, workingPostStitchParams_);
+  ZVRendererStepSharpening::cubeMapSharpeningOnCommandBuffer(
+      commandBuffer, image, workingPostStitchParams_->rgb2LumaParamsBuffer(), gpu(iqPostStitchLumaTexture_),
+      iqPostStitchLumaTexturePassDesc_, gpu(iqPostStitchEdgeTexture_), iqPostStitchEdgeTexturePassDesc_,
+      gpu(iqPostStitchDilatedEdgeTexture_), iqPostStitchDilatedEdgeTexturePassDesc_,
+      workingPostStitchParams_->testNewSharpeningParamsBuffer(), sharpeningOutputPassDesc_, manager);
+  return true;
+}
+
+ZVRendererStabilizationUniforms& ZVRendererInputPrepGenerate::stabilizationUniforms(ZVRendererStateManager& manager) {
+  if (!stabilizationUniforms_)
+    stabilizationUniforms_ = std::make_unique<ZVRendererStabilizationUniforms>(manager.metalState()->device());
+  return *stabilizationUniforms_;
 }
 
 ZVTexturePtr ZVRendererInputPrepGenerate::normalSingleBufferStart(const platform::gpu::CommandBufferPtr& commandBuffer,
@@ -167,12 +299,14 @@ ZVTexturePtr ZVRendererInputPrepGenerate::normalSingleBufferStart(const platform
 
 bool ZVRendererInputPrepGenerate::stitchFisheyeOnCommandBuffer(const platform::gpu::CommandBufferPtr& commandBuffer,
                                                                ZVRendererStateManager& manager,
+                                                               const ZVFrameData& frameData, bool stepAfter,
+                                                               platform::gpu::TexturePtr* image, ZVTexturePtr* result,
                                                                platform::ErrorPtr* error) {
-  const auto calibration = manager.fisheyeCalibration();
+  const bool overlap = manager.inputProjectionEqualTo(kEACOverlapProjection);
+  const auto calibration = overlap ? nullptr : manager.fisheyeCalibration();
   const auto textureState = manager.textureState();
-  if (manager.inputProjectionEqualTo(kEACOverlapProjection) || !calibration || calibration->version() != 2 ||
-      !textureState) {
-    // EAC with overlap and the image-quality lens path have their start stages elsewhere.
+  if (!textureState || (!overlap && (!calibration || calibration->version() != 2))) {
+    // The image-quality lens path has its start stage elsewhere.
     fail(error, 16, "No start stage for this source.");
     return false;
   }
@@ -203,24 +337,11 @@ bool ZVRendererInputPrepGenerate::stitchFisheyeOnCommandBuffer(const platform::g
     backTexturePassDescriptors_ = {ZVRendererMetalState::renderPassDescriptorForDestinationCubeMap(gpu(backTexture_))};
   }
 
-  if (!fisheyeToCubeStep_) fisheyeToCubeStep_ = std::make_shared<ZVRendererStepFisheyeToCube>(stateManager_);
-  const auto& frontPass = frontTexturePassDescriptors_.front();
-  const auto& backPass = backTexturePassDescriptors_.front();
   platform::ErrorPtr stepError;
-  const bool twoBuffers = secondTextureFirstPlane_ != nullptr;
-  if (firstTextureSecondPlane_ && twoBuffers)
-    fisheyeToCubeStep_->startWithTextureYFront(gpu(firstTextureFirstPlane_), gpu(firstTextureSecondPlane_),
-                                               gpu(secondTextureFirstPlane_), gpu(secondTextureSecondPlane_), frontPass,
-                                               backPass, commandBuffer, &stepError);
-  else if (firstTextureSecondPlane_)
-    fisheyeToCubeStep_->startWithTextureYSideBySide(gpu(firstTextureFirstPlane_), gpu(firstTextureSecondPlane_),
-                                                    frontPass, backPass, commandBuffer, &stepError);
-  else if (twoBuffers)
-    fisheyeToCubeStep_->startWithTextureRGBFront(gpu(firstTextureFirstPlane_), gpu(secondTextureFirstPlane_), frontPass,
-                                                 backPass, commandBuffer, &stepError);
+  if (overlap)
+    dualTrackEACOverlapStartOnCommandBuffer(commandBuffer, manager, frameData, *textureState, &stepError);
   else
-    fisheyeToCubeStep_->startWithTextureRGBSideBySide(gpu(firstTextureFirstPlane_), frontPass, backPass, commandBuffer,
-                                                      &stepError);
+    stitchFramesStartOmbrelOnCommandBuffer(commandBuffer, &stepError);
   if (stepError) {
     if (error) *error = stepError;
     return false;
@@ -243,17 +364,28 @@ bool ZVRendererInputPrepGenerate::stitchFisheyeOnCommandBuffer(const platform::g
   const auto& maskLevels = mask->maskPyramid()->textureArray();
 
   if (multiband) {
+    // With a later stage the result pyramid starts at full size and its level 0 goes on;
+    // otherwise a separate full-size top texture takes the result and the pyramid starts a level down.
     if (!finalLaplacianPyramid_)
-      finalLaplacianPyramid_ = textures->getCubeMapTexturePyramidWithUsage(
-          ZVTexturePyramidUsageLaplacianPyramid, uint64_t(double(face) / downscale), downscale, levels - 1,
-          platform::Value());
-    if (!finalLaplacianTopTexture_) finalLaplacianTopTexture_ = textures->getCubeMapTextureWithUsage(ZVTextureUsageStitched, face);
-    if (!gpu(finalLaplacianTopTexture_) || (levels > 1 && !finalLaplacianPyramid_)) {
+      finalLaplacianPyramid_ =
+          stepAfter ? textures->getCubeMapTexturePyramidWithUsage(ZVTexturePyramidUsageLaplacianPyramid, face, downscale,
+                                                                  levels, platform::Value())
+                    : textures->getCubeMapTexturePyramidWithUsage(ZVTexturePyramidUsageLaplacianPyramid,
+                                                                  uint64_t(double(face) / downscale), downscale,
+                                                                  levels - 1, platform::Value());
+    if (!stepAfter && !finalLaplacianTopTexture_)
+      finalLaplacianTopTexture_ = textures->getCubeMapTextureWithUsage(ZVTextureUsageStitched, face);
+    const bool haveTargets =
+        stepAfter ? finalLaplacianPyramid_ && !finalLaplacianPyramid_->textureArray().empty()
+                  : gpu(finalLaplacianTopTexture_) && (levels <= 1 || finalLaplacianPyramid_);
+    if (!haveTargets) {
       fail(error, 17, "No lens textures for stitching.");
       return false;
     }
-    finalLaplacianPyramidPassDescriptors_ = {
-        ZVRendererMetalState::renderPassDescriptorForDestinationCubeMap(gpu(finalLaplacianTopTexture_))};
+    finalLaplacianPyramidPassDescriptors_.clear();
+    if (!stepAfter)
+      finalLaplacianPyramidPassDescriptors_.push_back(
+          ZVRendererMetalState::renderPassDescriptorForDestinationCubeMap(gpu(finalLaplacianTopTexture_)));
     if (finalLaplacianPyramid_)
       for (const auto& d : cubeDescriptors(*finalLaplacianPyramid_)) finalLaplacianPyramidPassDescriptors_.push_back(d);
     ZVRendererStepGaussian gaussian;
@@ -264,8 +396,13 @@ bool ZVRendererInputPrepGenerate::stitchFisheyeOnCommandBuffer(const platform::g
     ZVRendererStepLaplacian laplacian;
     laplacian.cubeMapLaplacianPyramidOnCommandBuffer(commandBuffer, levels, frontTexturePyramid_, backTexturePyramid_,
                                                      mask->maskPyramid(), finalLaplacianPyramid_,
-                                                     finalLaplacianPyramidPassDescriptors_, manager, true);
-    preparedTexture_ = finalLaplacianTopTexture_;
+                                                     finalLaplacianPyramidPassDescriptors_, manager, !stepAfter);
+    if (stepAfter) {
+      *image = finalLaplacianPyramid_->textureArray().front();
+    } else {
+      *image = gpu(finalLaplacianTopTexture_);
+      *result = finalLaplacianTopTexture_;
+    }
   } else {
     if (!stitchedCubeOutput_) {
       stitchedCubeOutput_ = textures->getCubeMapTextureWithUsage(ZVTextureUsageStitched, face);
@@ -273,9 +410,51 @@ bool ZVRendererInputPrepGenerate::stitchFisheyeOnCommandBuffer(const platform::g
     }
     ZVRendererStepNoMultibandMaskCombine::cubeMapNoMultibandMaskCombineOnCommandBuffer(
         commandBuffer, gpu(frontTexture_), gpu(backTexture_), maskLevels.front(), stitchedCubeOutputPassDesc_, manager);
-    preparedTexture_ = stitchedCubeOutput_;
+    *image = gpu(stitchedCubeOutput_);
+    *result = stitchedCubeOutput_;
   }
   return true;
+}
+
+void ZVRendererInputPrepGenerate::stitchFramesStartOmbrelOnCommandBuffer(const platform::gpu::CommandBufferPtr& commandBuffer,
+                                                                         platform::ErrorPtr* error) {
+  if (!fisheyeToCubeStep_) fisheyeToCubeStep_ = std::make_shared<ZVRendererStepFisheyeToCube>(stateManager_);
+  const auto& frontPass = frontTexturePassDescriptors_.front();
+  const auto& backPass = backTexturePassDescriptors_.front();
+  const bool twoBuffers = secondTextureFirstPlane_ != nullptr;
+  if (firstTextureSecondPlane_ && twoBuffers)
+    fisheyeToCubeStep_->startWithTextureYFront(gpu(firstTextureFirstPlane_), gpu(firstTextureSecondPlane_),
+                                               gpu(secondTextureFirstPlane_), gpu(secondTextureSecondPlane_), frontPass,
+                                               backPass, commandBuffer, error);
+  else if (firstTextureSecondPlane_)
+    fisheyeToCubeStep_->startWithTextureYSideBySide(gpu(firstTextureFirstPlane_), gpu(firstTextureSecondPlane_),
+                                                    frontPass, backPass, commandBuffer, error);
+  else if (twoBuffers)
+    fisheyeToCubeStep_->startWithTextureRGBFront(gpu(firstTextureFirstPlane_), gpu(secondTextureFirstPlane_), frontPass,
+                                                 backPass, commandBuffer, error);
+  else
+    fisheyeToCubeStep_->startWithTextureRGBSideBySide(gpu(firstTextureFirstPlane_), frontPass, backPass, commandBuffer,
+                                                      error);
+}
+
+void ZVRendererInputPrepGenerate::dualTrackEACOverlapStartOnCommandBuffer(
+    const platform::gpu::CommandBufferPtr& commandBuffer, ZVRendererStateManager& manager, const ZVFrameData& frameData,
+    const ZVSphericalWorkingTextureState& textureState, platform::ErrorPtr* error) {
+  if (!stitchEACOverlapDualTrackStep_)
+    stitchEACOverlapDualTrackStep_ = std::make_shared<ZVRendererStepStitchEACOverlapDualTrack>(manager.shared_from_this());
+  auto& step = *stitchEACOverlapDualTrackStep_;
+  step.setIORIMatrix(frameData.frameIORIMatrix());
+  step.setNadirSerializer(manager.nadirSerializer());
+  step.setNadirFileFrameIndex(frameData.nadirFileFrameIndex());
+  const auto& frontPass = frontTexturePassDescriptors_.front();
+  const auto& backPass = backTexturePassDescriptors_.front();
+  if (firstTextureSecondPlane_)
+    step.startWithTextureYTop(firstTextureFirstPlane_, firstTextureSecondPlane_, secondTextureFirstPlane_,
+                              secondTextureSecondPlane_, frontPass, backPass, textureState, *manager.optionsState(),
+                              commandBuffer, error);
+  else
+    step.startWithTextureRGBTop(firstTextureFirstPlane_, secondTextureFirstPlane_, frontPass, backPass, textureState,
+                                *manager.optionsState(), commandBuffer, error);
 }
 
 void ZVRendererInputPrepGenerate::savePreparedTextureOnCommandBuffer(const platform::gpu::CommandBufferPtr& commandBuffer) {
@@ -313,6 +492,18 @@ void ZVRendererInputPrepGenerate::free() {
   stitchedCubeOutputPassDesc_ = nullptr;
   giveBack(normalTextureOutput_);
   normalTextureOutputPassDesc_ = nullptr;
+  giveBack(stabilizationOutput_);
+  stabilizationOutputPassDesc_ = nullptr;
+  giveBack(sharpeningOutput_);
+  sharpeningOutputPassDesc_ = nullptr;
+  giveBack(iqPostStitchLumaTexture_);
+  iqPostStitchLumaTexturePassDesc_ = nullptr;
+  giveBack(iqPostStitchEdgeTexture_);
+  iqPostStitchEdgeTexturePassDesc_ = nullptr;
+  giveBack(iqPostStitchDilatedEdgeTexture_);
+  iqPostStitchDilatedEdgeTexturePassDesc_ = nullptr;
+  if (stitchEACOverlapDualTrackStep_) stitchEACOverlapDualTrackStep_->free();
+  if (stitchEACDualTrackStep_) stitchEACDualTrackStep_->free();
   if (singleStep_) singleStep_->free();
   if (fisheyeToCubeStep_) fisheyeToCubeStep_->free();
   giveBack(frontTexture_);

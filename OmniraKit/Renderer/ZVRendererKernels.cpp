@@ -2,8 +2,11 @@
 
 #include "OmniraKit/Renderer/Kernels/ZVAdditionKernel.h"
 #include "OmniraKit/Renderer/Kernels/ZVConvertPixelFormat.h"
+#include "OmniraKit/Renderer/Kernels/ZVCreateMaskKernel.h"
+#include "OmniraKit/Renderer/Kernels/ZVFishEyeToEquirectangularKernel.h"
 #include "OmniraKit/Renderer/Kernels/ZVGaussianBlurKernel.h"
 #include "OmniraKit/Renderer/Kernels/ZVIQLut3DKernel.h"
+#include "OmniraKit/Renderer/Kernels/ZVIQPostStitchKernel.h"
 #include "OmniraKit/Renderer/Kernels/ZVIQSharpenKernel.h"
 #include "OmniraKit/Renderer/ZVRenderKernelUtilities.h"
 
@@ -33,5 +36,8 @@ ZV_KERNEL_SLOT(ZVAdditionKernel, additionKernalCompress, setAdditionKernalCompre
 ZV_KERNEL_SLOT(ZVConvertPixelFormat, convertPixelFormatKernel, setConvertPixelFormatKernel)
 ZV_KERNEL_SLOT(ZVIQLut3DKernel, iqLut3DKernel, setIqLut3DKernel)
 ZV_KERNEL_SLOT(ZVIQSharpenKernel, iqSharpenKernel, setIqSharpenKernel)
+ZV_KERNEL_SLOT(ZVIQPostStitchKernel, iqPostStitchKernel, setIqPostStitchKernel)
+ZV_KERNEL_SLOT(ZVFishEyeToEquirectangularKernel, fishEyeToEquirectangularKernel, setFishEyeToEquirectangularKernel)
+ZV_KERNEL_SLOT(ZVCreateMaskKernel, createMaskKernel, setCreateMaskKernel)
 
 #undef ZV_KERNEL_SLOT

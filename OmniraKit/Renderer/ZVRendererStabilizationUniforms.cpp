@@ -13,6 +13,14 @@ void ZVRendererStabilizationUniforms::setStabilizationMatrix(const platform::sim
   if (stabilizationBuffer_) std::memcpy(stabilizationBuffer_->contents(), &matrix, sizeof(matrix));
 }
 
+void ZVRendererStabilizationUniforms::setStartStabilizationMatrix(const platform::simd_float4x4& matrix) {
+  if (!startStabilizationBuffer_ && device_) {
+    startStabilizationBuffer_ = device_->newBuffer(sizeof(matrix), 0);
+    if (startStabilizationBuffer_) startStabilizationBuffer_->setLabel("StartStabilizationUniformBuffer");
+  }
+  if (startStabilizationBuffer_) std::memcpy(startStabilizationBuffer_->contents(), &matrix, sizeof(matrix));
+}
+
 void ZVRendererStabilizationUniforms::fillCumulativeQuatsForIndex(std::optional<int64_t> index,
                                                                   const ZVERSStabilizationParser* parser) {
   cumulativeQuatsBuffer_.reset();
@@ -46,6 +54,7 @@ void ZVRendererStabilizationUniforms::updateERSUniformsWithImageParams(const ZVS
 void ZVRendererStabilizationUniforms::updateWorkingERSUniformWithERSUniform(const ZVERSUniform& uniform) {
   if (!workingERSUniformsBuffer_ && device_) workingERSUniformsBuffer_ = device_->newBuffer(sizeof(ZVERSUniform), 0);
   if (workingERSUniformsBuffer_) std::memcpy(workingERSUniformsBuffer_->contents(), &uniform, sizeof(uniform));
+  ersWrittenForFrame_ = true;
 }
 
 float ZVRendererStabilizationUniforms::computeErsExposureShiftForExposureTime(uint32_t exposureTime, float fps) {

@@ -39,6 +39,11 @@ class ZVRendererStabilizationUniforms {
   const platform::gpu::BufferPtr& stabilizationBuffer() const { return stabilizationBuffer_; }
   const platform::gpu::BufferPtr& workingERSUniformsBuffer() const { return workingERSUniformsBuffer_; }
   const platform::gpu::BufferPtr& cumulativeQuatsBuffer() const { return cumulativeQuatsBuffer_; }
+  // The matrix the equirectangular RGB start draws with, in a buffer of its own: the passes of one
+  // command buffer read their buffers when the GPU runs them, so a start sharing the cube
+  // stabilization's buffer would be turned by the matrix written last, and then turned again.
+  const platform::gpu::BufferPtr& startStabilizationBuffer() const { return startStabilizationBuffer_; }
+  void setStartStabilizationMatrix(const platform::simd_float4x4& matrix);
 
   // Makes the 64-byte buffer ("StabilizationUniformBuffer") the first time and copies the matrix in.
   void setStabilizationMatrix(const platform::simd_float4x4& matrix);
@@ -50,6 +55,13 @@ class ZVRendererStabilizationUniforms {
                                         const ZVRendererOptionsState& optionsState);
   void updateERSUniformsWithImageParams(const ZVSphericalImageParams* imageParams, bool useStabilization);
   void updateWorkingERSUniformWithERSUniform(const ZVERSUniform& uniform);
+  // A new frame: its ERS block is not yet written.
+  void beginFrame() { ersWrittenForFrame_ = false; }
+  bool ersWrittenForFrame() const { return ersWrittenForFrame_; }
+  // The block of a frame that no start wrote one for (paths without image parameters).
+  void ensureERSUniformsForFrame(const ZVRendererOptionsState& optionsState) {
+    if (!ersWrittenForFrame_) updateERSUniformsWithImageParams(nullptr, optionsState);
+  }
 
   // Half the exposure (milliseconds in unsigned 16.16) as a fraction of the frame period.
   static float computeErsExposureShiftForExposureTime(uint32_t exposureTime, float fps);
@@ -62,4 +74,6 @@ class ZVRendererStabilizationUniforms {
   platform::gpu::BufferPtr stabilizationBuffer_;
   platform::gpu::BufferPtr workingERSUniformsBuffer_;
   platform::gpu::BufferPtr cumulativeQuatsBuffer_;
+  platform::gpu::BufferPtr startStabilizationBuffer_;
+  bool ersWrittenForFrame_ = false;
 };

@@ -115,8 +115,8 @@ std::shared_ptr<ZVRendererStateManager> ZVRendererStateManager::create(
   manager->textureManager_ = std::move(textureManager);
   manager->inputBundle_ = inputBundle ? std::move(inputBundle) : std::make_shared<ZVRendererInputBundle>();
   manager->destination_ = destination ? std::move(destination) : std::make_shared<ZVRendererDestination>();
-  manager->optionsState_ =
-      std::make_shared<ZVRendererOptionsState>(platform::Value(), 0, manager->destination_->type(), false);
+  manager->optionsState_ = std::make_shared<ZVRendererOptionsState>(
+      platform::Value(), 0, manager->destination_->type(), manager->inputBundle_->sourceProjection() == 1);
   manager->renderPool_.queue = platform::DispatchQueue::createSerial("com.zelvo.omnirakit.render.buffer.queue");
   manager->stitchPool_.queue = platform::DispatchQueue::createSerial("com.zelvo.omnirakit.stitch.buffer.queue");
   manager->renderPool_.maximum = manager->maxRenderBuffersInFlight_;

@@ -19,9 +19,7 @@ std::shared_ptr<ZVSphericalMaskGenerator> ZVSphericalMaskGenerator::initWithText
   g->metalState_ = std::move(metalState);
   g->textureState_ = std::move(textureState);
   g->useMultiband_ = useMultiband;
-  // The registry has no mask kernel; the generator is its only user.
-  g->createMaskKernel_ = std::make_shared<ZVCreateMaskKernel>(g->kernels_->device(), g->kernels_->library(),
-                                                              g->kernels_->dispatchThreadsSupport());
+  g->createMaskKernel_ = g->kernels_->createMaskKernel();
   return g;
 }
 

@@ -11,18 +11,12 @@
 #include <cstdio>
 #include <memory>
 #include <numbers>
+#include <string>
 #include <vector>
-
-extern "C" {
-#include <libavfilter/avfilter.h>
-#include <libavfilter/buffersink.h>
-#include <libavfilter/buffersrc.h>
-#include <libavutil/frame.h>
-#include <libavutil/opt.h>
-}
 
 #include "OmniraKit/Renderer/Filters/ZVFisheyeStitchMap.h"
 #include "bench/BenchmarkTiming.h"
+#include "bench/OmniraKit/OneThreadFilterGraph.h"
 
 namespace {
 
@@ -31,57 +25,17 @@ constexpr int kWidth = 3840, kHeight = 1920, kLens = kHeight;
 // Two 180° circles side by side with some texture, as 8-bit values per channel.
 uint8_t Texture(int x, int y, int c) { return static_cast<uint8_t>((x * 7 + y * 13 + c * 61 + (x ^ y)) & 0xFF); }
 
-// v360 from dfisheye to equirect through a graph of one thread; the first frame builds its tables.
-class V360 {
- public:
-  V360() {
-    graph_ = avfilter_graph_alloc();
-    graph_->nb_threads = 1;
-    char args[128];
-    std::snprintf(args, sizeof args, "video_size=%dx%d:pix_fmt=%d:time_base=1/30:pixel_aspect=1/1", kWidth, kHeight,
-                  AV_PIX_FMT_GBRP);
-    ok_ = avfilter_graph_create_filter(&source_, avfilter_get_by_name("buffer"), "in", args, nullptr, graph_) >= 0 &&
-          avfilter_graph_create_filter(&sink_, avfilter_get_by_name("buffersink"), "out", nullptr, nullptr, graph_) >= 0;
-    AVFilterContext* v360 = nullptr;
-    std::snprintf(args, sizeof args, "input=dfisheye:output=e:interp=linear:w=%d:h=%d", kWidth, kHeight);
-    ok_ = ok_ && avfilter_graph_create_filter(&v360, avfilter_get_by_name("v360"), "v360", args, nullptr, graph_) >= 0 &&
-          avfilter_link(source_, 0, v360, 0) >= 0 && avfilter_link(v360, 0, sink_, 0) >= 0 &&
-          avfilter_graph_config(graph_, nullptr) >= 0;
-    frame_ = av_frame_alloc();
-    frame_->format = AV_PIX_FMT_GBRP;
-    frame_->width = kWidth;
-    frame_->height = kHeight;
-    ok_ = ok_ && av_frame_get_buffer(frame_, 64) >= 0;
-    if (!ok_) return;
-    // gbrp planes: G, B, R.
+// v360 through a graph of one thread on planar gbrp (G, B, R planes); the first frame builds its tables.
+struct V360 : OneThreadFilterGraph {
+  V360()
+      : OneThreadFilterGraph(kWidth, kHeight, AV_PIX_FMT_GBRP,
+                             "v360=input=dfisheye:output=e:interp=linear:w=" + std::to_string(kWidth) + ":h=" + std::to_string(kHeight)) {
+    if (!ok()) return;
     const int channelOfPlane[3] = {1, 2, 0};
     for (int p = 0; p < 3; ++p)
       for (int y = 0; y < kHeight; ++y)
-        for (int x = 0; x < kWidth; ++x) frame_->data[p][y * frame_->linesize[p] + x] = Texture(x, y, channelOfPlane[p]);
-    out_ = av_frame_alloc();
+        for (int x = 0; x < kWidth; ++x) frame()->data[p][y * frame()->linesize[p] + x] = Texture(x, y, channelOfPlane[p]);
   }
-  ~V360() {
-    av_frame_free(&frame_);
-    av_frame_free(&out_);
-    avfilter_graph_free(&graph_);
-  }
-  bool ok() const { return ok_; }
-  bool run() {
-    frame_->pts = pts_++;
-    if (av_buffersrc_add_frame_flags(source_, frame_, AV_BUFFERSRC_FLAG_KEEP_REF) < 0) return false;
-    const bool got = av_buffersink_get_frame(sink_, out_) >= 0;
-    av_frame_unref(out_);
-    return got;
-  }
-
- private:
-  AVFilterGraph* graph_ = nullptr;
-  AVFilterContext* source_ = nullptr;
-  AVFilterContext* sink_ = nullptr;
-  AVFrame* frame_ = nullptr;
-  AVFrame* out_ = nullptr;
-  int64_t pts_ = 0;
-  bool ok_ = false;
 };
 
 void BM_StitchAgainstV360(benchmark::State& state) {

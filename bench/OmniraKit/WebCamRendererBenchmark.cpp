@@ -26,6 +26,7 @@ extern "C" {
 #include "OmniraKit/Renderer/WebCamRenderer.h"
 #include "OmniraKit/Renderer/ZVRendererPipeline.h"
 #include "bench/BenchmarkTiming.h"
+#include "bench/OmniraKit/OneThreadFilterGraph.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/dispatch/ManualClock.h"
 #include "platform/gpu/MPSImageSobel.h"
@@ -54,58 +55,13 @@ double cpuSeconds() {
   return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
-class FFmpegSobel {
- public:
-  explicit FFmpegSobel(const std::vector<uint8_t>& source) {
-    graph_ = avfilter_graph_alloc();
-    graph_->nb_threads = 1;
-    char args[128];
-    std::snprintf(args, sizeof args, "video_size=%dx%d:pix_fmt=%d:time_base=1/30:pixel_aspect=1/1", kWidth, kHeight,
-                  AV_PIX_FMT_UYVY422);
-    AVFilterInOut* outputs = avfilter_inout_alloc();
-    AVFilterInOut* inputs = avfilter_inout_alloc();
-    ok_ = avfilter_graph_create_filter(&source_, avfilter_get_by_name("buffer"), "in", args, nullptr, graph_) >= 0 &&
-          avfilter_graph_create_filter(&sink_, avfilter_get_by_name("buffersink"), "out", nullptr, nullptr, graph_) >= 0;
-    outputs->name = av_strdup("in");
-    outputs->filter_ctx = source_;
-    inputs->name = av_strdup("out");
-    inputs->filter_ctx = sink_;
-    ok_ = ok_ && avfilter_graph_parse_ptr(graph_, "format=gbrp,sobel,format=bgra", &inputs, &outputs, nullptr) >= 0 &&
-          avfilter_graph_config(graph_, nullptr) >= 0;
-    avfilter_inout_free(&inputs);
-    avfilter_inout_free(&outputs);
-    frame_ = av_frame_alloc();
-    frame_->format = AV_PIX_FMT_UYVY422;
-    frame_->width = kWidth;
-    frame_->height = kHeight;
-    ok_ = ok_ && av_frame_get_buffer(frame_, 64) >= 0;
-    if (!ok_) return;
+struct FFmpegSobel : OneThreadFilterGraph {
+  explicit FFmpegSobel(const std::vector<uint8_t>& source)
+      : OneThreadFilterGraph(kWidth, kHeight, AV_PIX_FMT_UYVY422, "format=gbrp,sobel,format=bgra") {
+    if (!ok()) return;
     for (int y = 0; y < kHeight; ++y)
-      std::memcpy(frame_->data[0] + y * frame_->linesize[0], source.data() + y * kSourceStride, kSourceStride);
-    out_ = av_frame_alloc();
+      std::memcpy(frame()->data[0] + y * frame()->linesize[0], source.data() + y * kSourceStride, kSourceStride);
   }
-  ~FFmpegSobel() {
-    av_frame_free(&frame_);
-    av_frame_free(&out_);
-    avfilter_graph_free(&graph_);
-  }
-  bool ok() const { return ok_; }
-  bool run() {
-    frame_->pts = pts_++;
-    if (av_buffersrc_add_frame_flags(source_, frame_, AV_BUFFERSRC_FLAG_KEEP_REF) < 0) return false;
-    const bool got = av_buffersink_get_frame(sink_, out_) >= 0;
-    av_frame_unref(out_);
-    return got;
-  }
-
- private:
-  AVFilterGraph* graph_ = nullptr;
-  AVFilterContext* source_ = nullptr;
-  AVFilterContext* sink_ = nullptr;
-  AVFrame* frame_ = nullptr;
-  AVFrame* out_ = nullptr;
-  int64_t pts_ = 0;
-  bool ok_ = false;
 };
 
 void BM_WebCamFrameAgainstFFmpegSobel(benchmark::State& state) {

@@ -10,10 +10,14 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "OmniraKit/AssetProviders/Calibration/LensCalibrationV1.h"
 #include "OmniraKit/AssetProviders/Calibration/LensCalibrationV2.h"
@@ -134,18 +138,187 @@ std::array<double, 3> unit(platform::simd_float3 v) {
   return {v.x / n, v.y / n, v.z / n};
 }
 
+// Where each texel of a lens's cube reads its image: the bilinear taps of every face texel, worked
+// out once per lens, source size and face size (as a remap table is), row by row the first time a
+// pass draws that row, then shared by every later frame. Two lenses' cubes are kept.
+struct CubeTap {
+  uint16_t x0 = 0, y0 = 0;  // the first texel
+  uint8_t fx = 0, fy = 0;   // weights of the second, in 1/256
+  uint8_t dx = 0, dy = 0;   // the second texel's step, 0 or 1; 2 in dx: no image point
+};
+static_assert(sizeof(CubeTap) == 8);
+
+// The first texel and the weight of the next one along an axis; a weight that rounds to a whole
+// texel moves to that texel.
+void axisTap(const Tap& t, uint16_t& first, uint8_t& weight, uint8_t& step) {
+  auto w = std::lround(t.f * 256);
+  int64_t i0 = t.i0;
+  step = static_cast<uint8_t>(t.i1 - t.i0);
+  if (w >= 256) i0 += step, w = 0, step = 0;
+  first = static_cast<uint16_t>(i0);
+  weight = static_cast<uint8_t>(w);
+}
+
+CubeTap cubeTap(double x, double y, int64_t regionX, int64_t regionWidth, int64_t regionHeight) {
+  CubeTap c;
+  axisTap(tap(x, regionX, regionWidth), c.x0, c.fx, c.dx);
+  axisTap(tap(y, 0, regionHeight), c.y0, c.fy, c.dy);
+  return c;
+}
+
+CubeTap noImagePoint() {
+  CubeTap c;
+  c.dx = 2;
+  return c;
+}
+
+class CubeTaps {
+ public:
+  struct Key {
+    std::vector<uint8_t> record;
+    uint32_t width, height, face;
+    bool sideBySide, front, yCbCr;
+    bool operator==(const Key&) const = default;
+  };
+
+  CubeTaps(Key key, const ZVFisheyeLensProjection& lens)
+      : key_(std::move(key)),
+        lens_(lens),
+        taps_(6 * size_t{key_.face} * key_.face),
+        chroma_(key_.yCbCr ? taps_.size() : 0),
+        rows_(new std::atomic<uint8_t>[6 * size_t{key_.face}]) {
+    for (size_t i = 0; i < 6 * size_t{key_.face}; ++i) rows_[i].store(0, std::memory_order_relaxed);
+  }
+  const Key& key() const { return key_; }
+
+  // The taps of row y of `face`, or none while another thread is still working them out.
+  const CubeTap* row(uint32_t face, uint32_t y, const CubeTap** chroma) {
+    const size_t index = size_t{face} * key_.face + y;
+    std::atomic<uint8_t>& state = rows_[index];
+    uint8_t expected = 0;
+    if (state.load(std::memory_order_acquire) != 2) {
+      if (!state.compare_exchange_strong(expected, 1, std::memory_order_acq_rel)) return nullptr;
+      build(face, y);
+      state.store(2, std::memory_order_release);
+    }
+    *chroma = key_.yCbCr ? &chroma_[index * key_.face] : nullptr;
+    return &taps_[index * key_.face];
+  }
+
+  static std::shared_ptr<CubeTaps> of(Key key, const ZVFisheyeLensProjection& lens) {
+    static std::mutex mutex;
+    static std::vector<std::shared_ptr<CubeTaps>> kept;
+    std::lock_guard lock(mutex);
+    for (auto it = kept.begin(); it != kept.end(); ++it)
+      if ((*it)->key() == key) {
+        auto found = *it;
+        kept.erase(it);
+        kept.push_back(found);
+        return found;
+      }
+    // The two lenses of one source at one face size (8 bytes a texel, twice for Y/CbCr).
+    constexpr size_t kKept = 2;
+    if (kept.size() >= kKept) kept.erase(kept.begin());
+    kept.push_back(std::make_shared<CubeTaps>(std::move(key), lens));
+    return kept.back();
+  }
+
+ private:
+  void build(uint32_t face, uint32_t y) {
+    const uint32_t n = key_.face;
+    const ZVFisheyeLensModel& m = lens_.lens();
+    const float t = zv_shaders::faceCoordinate(y, n);
+    CubeTap* out = &taps_[(size_t{face} * n + y) * n];
+    CubeTap* chroma = key_.yCbCr ? &chroma_[(size_t{face} * n + y) * n] : nullptr;
+    for (uint32_t x = 0; x < n; ++x) {
+      const platform::simd_float3 v = zv_shaders::cubeFaceDirection(face, zv_shaders::faceCoordinate(x, n), t);
+      const double l = std::sqrt(double{v.x} * v.x + double{v.y} * v.y + double{v.z} * v.z);
+      double sx = 0, sy = 0;
+      if (!lens_.project({v.x / l, v.y / l, v.z / l}, sx, sy)) {
+        out[x] = noImagePoint();
+        continue;
+      }
+      out[x] = cubeTap(sx, sy, m.regionX, m.regionWidth, m.regionHeight);
+      if (chroma)
+        chroma[x] = cubeTap(sx / 2, sy / 2, m.regionX / 2, std::max<int64_t>(m.regionWidth / 2, 1),
+                            std::max<int64_t>(m.regionHeight / 2, 1));
+    }
+  }
+
+  Key key_;
+  ZVFisheyeLensProjection lens_;
+  std::vector<CubeTap> taps_, chroma_;
+  std::unique_ptr<std::atomic<uint8_t>[]> rows_;
+};
+
+// Channel c of the bilinear sample at a tap, from texels of `bytes` bytes.
+inline uint32_t tapped(const Texture& t, const CubeTap& k, size_t bytes, size_t c) {
+  const uint8_t* r0 = t.row(k.y0);
+  const uint8_t* r1 = t.row(k.y0 + k.dy);
+  const size_t a = size_t{k.x0} * bytes + c, b = (size_t{k.x0} + k.dx) * bytes + c;
+  const uint32_t top = r0[a] * (256u - k.fx) + r0[b] * k.fx;
+  const uint32_t bottom = r1[a] * (256u - k.fx) + r1[b] * k.fx;
+  return (top * (256u - k.fy) + bottom * k.fy + 32768u) >> 16;
+}
+
+// One row of a face from its taps.
+void tappedRow(const Source& source, const CubeTap* taps, const CubeTap* chromaTaps, uint32_t width, bool bgra,
+               uint8_t* out) {
+  if (source.rgb) {
+    const bool swap = (source.rgb->pixelFormat() == PixelFormat::BGRA8Unorm) != bgra;
+    for (uint32_t x = 0; x < width; ++x, out += 4) {
+      const CubeTap& k = taps[x];
+      if (k.dx > 1) {
+        std::memset(out, 0, 4);
+        continue;
+      }
+      const uint32_t c0 = tapped(*source.rgb, k, 4, 0), c1 = tapped(*source.rgb, k, 4, 1),
+                     c2 = tapped(*source.rgb, k, 4, 2);
+      out[0] = static_cast<uint8_t>(swap ? c2 : c0);
+      out[1] = static_cast<uint8_t>(c1);
+      out[2] = static_cast<uint8_t>(swap ? c0 : c2);
+      out[3] = 255;
+    }
+    return;
+  }
+  for (uint32_t x = 0; x < width; ++x, out += 4) {
+    const CubeTap& k = taps[x];
+    if (k.dx > 1) {
+      std::memset(out, 0, 4);
+      continue;
+    }
+    zv_shaders::ycbcrToRGBA(static_cast<uint8_t>(tapped(*source.luma, k, 1, 0)),
+                            static_cast<uint8_t>(tapped(*source.chroma, chromaTaps[x], 2, 0)),
+                            static_cast<uint8_t>(tapped(*source.chroma, chromaTaps[x], 2, 1)), bgra, out);
+  }
+}
+
 // Six cube faces of the render targets.
 void toCube(const ArgumentTable& a, const FragmentRows& rows, const Source& source, bool sideBySide,
             const char* name) {
   if (!source.valid()) return a.fail(std::string(name) + ": needs an 8-bit RGB image or Y/CbCr 4:2:0 planes");
   const auto lens = lensOf(a, source.width(), source.height(), sideBySide);
   if (!lens) return a.fail(std::string(name) + ": needs a 68- or 104-byte lens calibration record");
+  const std::span<const uint8_t> record = a.bytes(0);
+  const uint8_t* flag = a.as<uint8_t>(1);
+  std::shared_ptr<CubeTaps> taps;
   for (const platform::gpu::RenderTarget& target : rows.targets) {
     if (!zv_shaders::isColour8(target.texture)) return a.fail(std::string(name) + ": needs an 8-bit colour target");
     const bool bgra = target.texture->pixelFormat() == PixelFormat::BGRA8Unorm;
     const uint32_t w = target.texture->width(), h = target.texture->height();
+    // Square faces up to the taps' reach read their taps; any other target works each texel out.
+    const bool square = w == h && target.slice < 6 && source.width() <= 65535 && source.height() <= 65535;
+    if (square && (!taps || taps->key().face != w))
+      taps = CubeTaps::of({std::vector<uint8_t>(record.begin(), record.end()), source.width(), source.height(), w,
+                           sideBySide, sideBySide && flag && *flag, source.rgb == nullptr},
+                          *lens);
     for (uint32_t y = rows.firstRow; y < std::min(rows.endRow, h); ++y) {
       uint8_t* o = target.row(y);
+      const CubeTap* chroma = nullptr;
+      if (const CubeTap* row = square ? taps->row(target.slice, y, &chroma) : nullptr) {
+        tappedRow(source, row, chroma, w, bgra, o);
+        continue;
+      }
       const float t = zv_shaders::faceCoordinate(y, h);
       for (uint32_t x = 0; x < w; ++x)
         source.texel(*lens, unit(zv_shaders::cubeFaceDirection(target.slice, zv_shaders::faceCoordinate(x, w), t)),

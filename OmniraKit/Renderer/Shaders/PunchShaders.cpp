@@ -5,7 +5,8 @@
 // the punch block at buffer 2): the punch view looks along +Z through a pinhole whose half-size
 // is tan(fov / 2) times the range values, turned by the camera rotation; the equirectangular
 // export takes every direction of the sphere (the layout of CubeMapGeometry.h), turned the same
-// way. The motion-blur forms (the motion-blur block at buffer 2) draw the mean of every sample's
+// way, and so does the EAC export, in the 3 × 2 cells the two-track EAC start reads back (same
+// header). The motion-blur forms (the motion-blur block at buffer 2) draw the mean of every sample's
 // view, each with its own field of view and rotation. Faces are sampled at the nearest texel.
 // 8-bit RGBA or BGRA in and out, channels put in the target's order, opaque.
 
@@ -139,6 +140,8 @@ platform::simd_float3 sphereDirection(const PunchBlock&, float u, float v) {
   return {std::cos(latitude) * std::sin(longitude), std::sin(latitude), std::cos(latitude) * std::cos(longitude)};
 }
 
+platform::simd_float3 eacDirection(const PunchBlock&, float u, float v) { return zv_shaders::eacPictureDirection(u, v); }
+
 // The motion-blur block as the punch render writes it: up to 33 samples of field of view and
 // camera rotation; every sample is turned by its own rotation.
 struct MotionBlurBlock {
@@ -195,6 +198,10 @@ const platform::gpu::ShaderLibraryRegistry::Registration kPunchFunctions(
                            [](const ArgumentTable& a, const FragmentRows& r) {
                              drawFromCube(a, r, "postExportFromCube", sphereDirection);
                            }),
+        Function::fragment("postExportEACFromCube",
+                           [](const ArgumentTable& a, const FragmentRows& r) {
+                             drawFromCube(a, r, "postExportEACFromCube", eacDirection);
+                           }),
         Function::fragment("postRenderFromCubeMotionBlur",
                            [](const ArgumentTable& a, const FragmentRows& r) {
                              drawFromCubeMotionBlur(a, r, "postRenderFromCubeMotionBlur", punchDirection);
@@ -202,6 +209,10 @@ const platform::gpu::ShaderLibraryRegistry::Registration kPunchFunctions(
         Function::fragment("postExportFromCubeMotionBlur",
                            [](const ArgumentTable& a, const FragmentRows& r) {
                              drawFromCubeMotionBlur(a, r, "postExportFromCubeMotionBlur", sphereDirection);
+                           }),
+        Function::fragment("postExportEACFromCubeMotionBlur",
+                           [](const ArgumentTable& a, const FragmentRows& r) {
+                             drawFromCubeMotionBlur(a, r, "postExportEACFromCubeMotionBlur", eacDirection);
                            }),
     });
 

@@ -11,7 +11,10 @@
 namespace zv_shaders {
 
 inline uint32_t underCentre(uint32_t i, uint32_t n, uint32_t size) {
-  return n == size ? i : static_cast<uint32_t>(((2 * uint64_t{i} + 1) * size) / (2 * uint64_t{n}));
+  if (n == size) return i;
+  // A level of half the size (the pyramids' case): ((2i + 1)·size) / (4·size) is i / 2.
+  if (n == 2 * size) return i >> 1;
+  return static_cast<uint32_t>(((2 * uint64_t{i} + 1) * size) / (2 * uint64_t{n}));
 }
 
 // One row of `texture` as seen from destination row y of a width × height destination.

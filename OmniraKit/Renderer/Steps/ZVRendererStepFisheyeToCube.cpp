@@ -75,12 +75,7 @@ void ZVRendererStepFisheyeToCube::fishEyeToCubeWithYCbCrInput(bool ycbcr, bool s
                                                               const PassPtr& backPass,
                                                               const CommandBufferPtr& commandBuffer,
                                                               ZVRendererStateManager& manager) {
-  // The registry holds no fisheye kernel; the step is its only user on this path.
-  if (!kernel_) {
-    const auto& kernels = manager.kernels();
-    kernel_ = std::make_shared<ZVFishEyeToEquirectangularKernel>(kernels->device(), kernels->library(),
-                                                                 kernels->dispatchThreadsSupport());
-  }
+  kernel_ = manager.kernels()->fishEyeToEquirectangularKernel();
   const auto calibration = manager.fisheyeCalibration();
   const auto& quad = manager.metalState()->vertexBufferStandard();
   const auto& frontBuffer = calibration->frontCalibrationDataBuffer();

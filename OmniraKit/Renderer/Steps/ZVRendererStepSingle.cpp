@@ -1,6 +1,7 @@
 #include "OmniraKit/Renderer/Steps/ZVRendererStepSingle.h"
 
 #include "OmniraKit/Renderer/Steps/ZVRendererStepColorConversion.h"
+#include "OmniraKit/Renderer/Steps/ZVRendererStepStabilization.h"
 #include "OmniraKit/Renderer/ZVRendererStateManager.h"
 #include "OmniraKit/Renderer/ZVRendererUtilities.h"
 
@@ -31,6 +32,18 @@ void ZVRendererStepSingle::startSphericalWithTextureY(const platform::gpu::Textu
     ZVRendererStepColorConversion::erpYCbCrToRGBOnCommandBuffer(commandBuffer, textureY_, textureCbCr_,
                                                                 outputPassDescriptor, manager);
   });
+}
+
+void ZVRendererStepSingle::startSphericalWithTextureRGB(const platform::gpu::TexturePtr& textureRGB,
+                                                        const platform::gpu::BufferPtr& stabilizationBuffer,
+                                                        const platform::gpu::RenderPassDescriptorPtr& outputPassDescriptor,
+                                                        const platform::gpu::CommandBufferPtr& commandBuffer,
+                                                        platform::ErrorPtr* error) {
+  setPlanes(nullptr, nullptr, textureRGB);
+  const auto manager = stateManager_.lock();
+  if (!textureRGB_ || !manager) return fail(error, 2, "No RGB texture.");
+  ZVRendererStepStabilization::erpStabilizationOnCommandBuffer(commandBuffer, textureRGB_, stabilizationBuffer,
+                                                               outputPassDescriptor, *manager);
 }
 
 void ZVRendererStepSingle::startNormalWithTextureY(const platform::gpu::TexturePtr& textureY,

@@ -1,11 +1,12 @@
 #pragma once
 // The start of one-buffer media that need no stitching: an equirectangular picture drawn into the
-// stitched cube (spherical), or a flat picture converted into the 2-D normal output (normal).
+// stitched cube (spherical; an RGB one through the stabilization matrix), or a flat picture converted into the 2-D normal output (normal).
 // RGB flat input needs no pass (the input preparation hands it on as it is). Used by one input
 // preparation, on its pass thread.
 #include <memory>
 #include <string_view>
 #include "platform/foundation/Error.h"
+#include "platform/gpu/Buffer.h"
 #include "platform/gpu/CommandBuffer.h"
 #include "platform/gpu/RenderPassDescriptor.h"
 #include "platform/gpu/Texture.h"
@@ -23,6 +24,11 @@ class ZVRendererStepSingle {
   void startSphericalWithTextureY(const platform::gpu::TexturePtr& textureY, const platform::gpu::TexturePtr& textureCbCr,
                                   const platform::gpu::RenderPassDescriptorPtr& outputPassDescriptor,
                                   const platform::gpu::CommandBufferPtr& commandBuffer, platform::ErrorPtr* error);
+  // The equirectangular RGB picture into the cube through the 64-byte matrix buffer.
+  void startSphericalWithTextureRGB(const platform::gpu::TexturePtr& textureRGB,
+                                    const platform::gpu::BufferPtr& stabilizationBuffer,
+                                    const platform::gpu::RenderPassDescriptorPtr& outputPassDescriptor,
+                                    const platform::gpu::CommandBufferPtr& commandBuffer, platform::ErrorPtr* error);
   void startNormalWithTextureY(const platform::gpu::TexturePtr& textureY, const platform::gpu::TexturePtr& textureCbCr,
                                const platform::gpu::RenderPassDescriptorPtr& outputPassDescriptor,
                                const platform::gpu::CommandBufferPtr& commandBuffer, platform::ErrorPtr* error);

@@ -2,7 +2,10 @@
 
 #include "OmniraKit/AssetProviders/Calibration/ZVSphericalGeometryCalibrationProvider.h"
 #include "OmniraKit/Renderer/RendererTestBed.h"
+#include "OmniraKit/Renderer/Kernels/ZVCreateMaskKernel.h"
+#include "OmniraKit/Renderer/Kernels/ZVFishEyeToEquirectangularKernel.h"
 #include "OmniraKit/Renderer/ZVRendererFisheyeCalibration.h"
+#include "OmniraKit/Renderer/ZVRendererKernels.h"
 #include "OmniraKit/Renderer/ZVRendererOptionKeys.h"
 #include "OmniraKit/Renderer/ZVSphericalMaskGenerator.h"
 
@@ -33,6 +36,23 @@ TEST(ZVRendererStateManagerStitch, AMaskGeneratorIsKeptUntilTheBlendModeOrTheSiz
 
   manager.updateWithStitchLevel(1, platform::Size{512, 256}, platform::Size{256, 128}, 0, false, multiband(true));
   EXPECT_NE(manager.maskGenerator(), full);
+}
+
+TEST(ZVRendererStateManagerStitch, EveryMaskGeneratorAndTheFisheyeStepShareTheKernelSetsKernels) {
+  RendererTestBed bed(true);
+  auto& manager = *bed.stateManager;
+  const auto& kernels = manager.kernels();
+  ASSERT_TRUE(kernels->createMaskKernel());
+  EXPECT_EQ(kernels->createMaskKernel(), kernels->createMaskKernel());
+  EXPECT_EQ(kernels->fishEyeToEquirectangularKernel(), kernels->fishEyeToEquirectangularKernel());
+  manager.updateWithStitchLevel(1, platform::Size{256, 128}, platform::Size{256, 128}, 0, false, multiband(false));
+  const auto first = manager.maskGenerator();
+  manager.optionsState()->setOptions(multiband(true));
+  const auto second = manager.maskGenerator();
+  ASSERT_TRUE(first && second);
+  ASSERT_NE(first, second);
+  EXPECT_EQ(first->createMaskKernel(), kernels->createMaskKernel());
+  EXPECT_EQ(second->createMaskKernel(), kernels->createMaskKernel());
 }
 
 TEST(ZVRendererStateManagerStitch, FisheyeCalibrationComesFromTheInputsProviderOnFirstUse) {

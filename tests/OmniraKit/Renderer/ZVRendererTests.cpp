@@ -287,7 +287,8 @@ TEST(ZVRenderer, AnEquirectangularPictureComesBackThroughTheCube) {
 // Two samples, the second turned half way round: the halves trade places, so the mean of the
 // two views is the mean of the two halves everywhere.
 TEST(ZVRenderer, AMotionBlurredExportIsTheMeanOfItsSamples) {
-  for (const uint64_t projection : {uint64_t{ZVRendererOutputProjectionEquirectangular}, uint64_t{0}}) {
+  for (const uint64_t projection :
+       {uint64_t{ZVRendererOutputProjectionEquirectangular}, uint64_t{0}, uint64_t{ZVRendererOutputProjectionEAC}}) {
     Bed bed(nullptr, projection, 4);
     bed.source->frame = halvesPicture();
     bed.source->hasNew = true;
@@ -385,15 +386,17 @@ TEST(ZVRendererStateManager, OutputStatesFollowTheOutputProjectionAndOnlyTheyAre
   };
   for (const Case c : {Case{0, "postRenderFromCube", "postRenderFromCubeMotionBlur", "postRenderFromNormal"},
                        Case{1, "postExportFromCube", "postExportFromCubeMotionBlur", "postExportFromNormal"},
-                       Case{2, "postExportEACFromCube", "postExportEACFromCubeMotionBlur", "postExportFromNormal"}}) {
+                       Case{2, "postExportEACFromCube", "postExportEACFromCubeMotionBlur", "postExportFromNormal"},
+                       Case{3, "none", "none", "none"}}) {
     Bed bed(nullptr, c.projection);
     const auto fragment = [](const platform::gpu::RenderPipelineStatePtr& s) {
       return s && s->fragmentFunction() ? s->fragmentFunction()->name() : std::string("none");
     };
-    // Only the functions this build has give a state; the others give none on every request.
+    EXPECT_EQ(fragment(bed.manager->sphericalRenderPipelineState()), c.spherical) << c.projection;
+    EXPECT_EQ(fragment(bed.manager->sphericalMotionBlurRenderPipelineState()), c.motionBlur) << c.projection;
     const auto normal = bed.manager->normalRenderPipelineState();
-    ASSERT_TRUE(normal) << c.projection;
-    EXPECT_EQ(fragment(normal), c.normal);
+    EXPECT_EQ(fragment(normal), c.normal) << c.projection;
+    if (!normal) continue;
     EXPECT_EQ(bed.manager->normalRenderPipelineState(), normal) << "kept";
     const auto blur = bed.manager->gaussian3x3CubePipelineState();
     bed.manager->setFirstProcess(false);
@@ -401,9 +404,22 @@ TEST(ZVRendererStateManager, OutputStatesFollowTheOutputProjectionAndOnlyTheyAre
     EXPECT_TRUE(bed.manager->isFirstProcess());
     EXPECT_NE(bed.manager->normalRenderPipelineState(), normal) << "rebuilt";
     EXPECT_EQ(bed.manager->gaussian3x3CubePipelineState(), blur);
-    (void)c.spherical;
-    (void)c.motionBlur;
   }
+}
+
+// An output projection without output functions has no state to draw with: the pass fails its
+// command buffer and the buffer goes back with that failure.
+TEST(ZVRenderer, AnOutputProjectionWithoutFunctionsFailsThePass) {
+  Bed bed(nullptr, 3, 4);
+  bed.source->frame = halvesPicture();
+  bed.source->hasNew = true;
+  EXPECT_FALSE(bed.renderer->renderWithPunchState(nullptr)) << "the failure comes from the GPU work";
+  ASSERT_TRUE(bed.waitSettled());
+  ASSERT_EQ(bed.source->returnedCount(), 1u);
+  const platform::ErrorPtr& error = bed.source->returned[0].second;
+  ASSERT_TRUE(error) << "the buffer goes back with the failed pass";
+  EXPECT_NE(platform::describeError(error).find("without a render pipeline"), std::string::npos)
+      << platform::describeError(error);
 }
 
 // Offsets of the two uniform blocks the punch shaders read.

@@ -132,6 +132,30 @@ TEST_F(FisheyeProjectionTest, ACalibratedLensMapsKnownDirectionsWhereTheEquidist
   }
 }
 
+TEST_F(FisheyeProjectionTest, ALensDrawnAgainReadsItsNewImageAtTheSamePlaces) {
+  // The second frame reuses the taps the first worked out; only the pictures differ.
+  const auto pipeline = cubePipeline("fragmentShaderFisheyeRGBFunctionV2CubeMap");
+  const auto calibration = v2Record(bed_.device, 0);
+  TexturePtr cubes[2];
+  for (int frame = 0; frame < 2; ++frame) {
+    const auto image = ramp(kLens, kLens, frame ? 30 : 10, frame ? 30 : 10);
+    cubes[frame] = bed_.cube("front", PixelFormat::RGBA8Unorm, kFace);
+    run([&](const auto& cb) {
+      kernel_.encodeToCommandBuffer(cb, ZVRendererMetalState::renderPassDescriptorForDestinationCubeMap(cubes[frame]),
+                                    pipeline, bed_.metalState->vertexBufferStandard(), image, calibration);
+    });
+  }
+  for (uint32_t face = 0; face < 6; ++face)
+    for (uint32_t y = 0; y < kFace; ++y)
+      for (uint32_t x = 0; x < kFace; ++x) {
+        const uint8_t *first = at(cubes[0], face, x, y), *second = at(cubes[1], face, x, y);
+        ASSERT_EQ(first[0], second[0]);
+        ASSERT_EQ(first[1], second[1]);
+        ASSERT_EQ(first[3], second[3]);
+        if (first[3]) ASSERT_EQ(second[2], 30) << "face " << face << " texel " << x << "," << y;
+      }
+}
+
 TEST_F(FisheyeProjectionTest, SideBySideFramesTakeEachLensFromItsHalf) {
   const auto frame = ramp(2 * kLens, kLens, 10, 20);
   const auto calibration = v2Record(bed_.device, 0), backCalibration = v2Record(bed_.device, 180);
