@@ -5,7 +5,7 @@
 // ready to present when the GPU reaches the pass's signal. Built here: the sources that need no
 // stitching (a flat picture, one equirectangular picture). Textures live for one pass and go back
 // to the texture manager in free(). Used by one pipeline, on its pass thread; the ready signal
-// arrives on the preparation's own serial queue.
+// arrives on the preparation's own serial queue, and the pass goes on only once it is marked.
 #include <memory>
 #include <string_view>
 #include <vector>
