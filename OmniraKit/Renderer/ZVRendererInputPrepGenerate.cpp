@@ -468,12 +468,18 @@ void ZVRendererInputPrepGenerate::savePreparedTextureOnCommandBuffer(const platf
   sharedEventListener_ = platform::gpu::SharedEventListener::create(preparedTextureDispatchQueue_);
   std::weak_ptr<ZVRendererInputPrepGenerate> weakSelf = weak_from_this();
   std::weak_ptr<ZVRenderTexture> renderTexture = inProcessRenderTexture_;
-  coordinationEvent_->notifyListener(sharedEventListener_, 1, [weakSelf, renderTexture](platform::gpu::SharedEvent&, uint64_t) {
-    const auto self = weakSelf.lock();
-    if (!self) return;
-    if (const auto manager = self->stateManager_.lock()) manager->markRenderTextureAsReady(renderTexture.lock());
-  });
+  // The command buffer waits for the mark: its frame is handed over and its pipeline goes back
+  // only once the texture is the one to present, so the next render-only pass never draws the
+  // previous picture (or none) after this one was delivered.
+  coordinationEvent_->notifyListener(sharedEventListener_, 1,
+                                     [weakSelf, renderTexture](platform::gpu::SharedEvent& event, uint64_t) {
+                                       if (const auto self = weakSelf.lock())
+                                         if (const auto manager = self->stateManager_.lock())
+                                           manager->markRenderTextureAsReady(renderTexture.lock());
+                                       event.setSignaledValue(2);
+                                     });
   commandBuffer->encodeSignalEvent(coordinationEvent_, 1);
+  commandBuffer->encodeWaitForEvent(coordinationEvent_, 2);
 }
 
 void ZVRendererInputPrepGenerate::giveBack(ZVTexturePtr& texture) {

@@ -7,7 +7,7 @@
 // calibration and two overlapped EAC tracks; then the stabilization and sharpening stages when
 // switched on. Textures live for one pass and go back
 // to the texture manager in free(). Used by one pipeline, on its pass thread; the ready signal
-// arrives on the preparation's own serial queue.
+// arrives on the preparation's own serial queue, and the pass goes on only once it is marked.
 #include <memory>
 #include <string_view>
 #include <vector>

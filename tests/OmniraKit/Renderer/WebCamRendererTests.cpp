@@ -72,8 +72,13 @@ struct Receiver : ZVWebCamRendererDelegate {
       const uint8_t* row = buffer->baseAddress() + size_t(y) * buffer->bytesPerRow();
       bytes.insert(bytes.end(), row, row + 4 * size_t(buffer->width()));
     }
+    // The texture a render-only tick would draw from, as the frame arrives: this frame's own.
+    const auto state = manager.lock();
+    const bool ready = state && state->readyToPresentRenderTexture() &&
+                       state->readyToPresentRenderTexture() == state->inProcessRenderTexture();
     std::lock_guard lock(mutex);
     frames.push_back(std::move(bytes));
+    readyOnDelivery.push_back(ready);
   }
   size_t count() {
     std::lock_guard lock(mutex);
@@ -83,8 +88,14 @@ struct Receiver : ZVWebCamRendererDelegate {
     std::lock_guard lock(mutex);
     return frames.at(i);
   }
+  bool readyWhenDelivered(size_t i) {
+    std::lock_guard lock(mutex);
+    return readyOnDelivery.at(i);
+  }
+  std::weak_ptr<ZVRendererStateManager> manager;
   std::mutex mutex;
   std::vector<std::vector<uint8_t>> frames;
+  std::vector<bool> readyOnDelivery;
 };
 
 class WebCamRendererTest : public ::testing::Test {
@@ -154,6 +165,27 @@ TEST_F(WebCamRendererTest, FramesTakingTurnsEachGiveTheirOwnEdgeImage) {
     tick();
     ASSERT_TRUE(platform::DispatchQueue::runMainUntil([&] { return receiver->count() == n && settled(); }));
     EXPECT_EQ(receiver->frameAt(n - 1), blank ? black : golden) << n;
+  }
+}
+
+// The delegate hears a frame only once its picture is the one to present: a tick that follows at
+// once renders that frame again, never the one before it.
+TEST_F(WebCamRendererTest, ATickRightAfterADeliveryRendersTheDeliveredFrameAgain) {
+  receiver->manager = renderer->renderer()->stateManager();
+  const std::vector<uint8_t> golden = goldenSobel();
+  std::vector<uint8_t> black(golden.size(), 0);
+  for (size_t i = 3; i < black.size(); i += 4) black[i] = 255;
+  for (size_t n = 1; n <= 8; n += 2) {
+    const bool blank = n % 4 == 1;
+    provider->updateSampleBuffers({frame(kWidth, kHeight, blank)});
+    tick();
+    ASSERT_TRUE(platform::DispatchQueue::runMainUntil([&] { return receiver->count() == n; }));
+    tick();
+    ASSERT_TRUE(platform::DispatchQueue::runMainUntil([&] { return receiver->count() == n + 1 && settled(); }));
+    const std::vector<uint8_t>& expected = blank ? black : golden;
+    EXPECT_TRUE(receiver->readyWhenDelivered(n - 1)) << n;
+    EXPECT_EQ(receiver->frameAt(n - 1), expected) << n;
+    EXPECT_EQ(receiver->frameAt(n), expected) << n;
   }
 }
 
