@@ -13,6 +13,8 @@ class ZVAdditionKernel;
 class ZVConvertPixelFormat;
 class ZVGaussianBlurKernel;
 class ZVIQLut3DKernel;
+class ZVIQPostStitchKernel;
+class ZVIQPreStitchKernel;
 class ZVIQSharpenKernel;
 
 class ZVRendererKernels {
@@ -35,6 +37,10 @@ class ZVRendererKernels {
   void setIqLut3DKernel(std::shared_ptr<ZVIQLut3DKernel> kernel);
   std::shared_ptr<ZVIQSharpenKernel> iqSharpenKernel();
   void setIqSharpenKernel(std::shared_ptr<ZVIQSharpenKernel> kernel);
+  std::shared_ptr<ZVIQPreStitchKernel> iqPreStitchKernel();
+  void setIqPreStitchKernel(std::shared_ptr<ZVIQPreStitchKernel> kernel);
+  std::shared_ptr<ZVIQPostStitchKernel> iqPostStitchKernel();
+  void setIqPostStitchKernel(std::shared_ptr<ZVIQPostStitchKernel> kernel);
 
  private:
   ZVRendererKernels(platform::gpu::DevicePtr device, platform::gpu::LibraryPtr library, bool dispatchThreadsSupport)
@@ -51,4 +57,6 @@ class ZVRendererKernels {
   std::shared_ptr<ZVConvertPixelFormat> convertPixelFormatKernel_;
   std::shared_ptr<ZVIQLut3DKernel> iqLut3DKernel_;
   std::shared_ptr<ZVIQSharpenKernel> iqSharpenKernel_;
+  std::shared_ptr<ZVIQPreStitchKernel> iqPreStitchKernel_;
+  std::shared_ptr<ZVIQPostStitchKernel> iqPostStitchKernel_;
 };

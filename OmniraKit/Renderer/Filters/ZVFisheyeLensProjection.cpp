@@ -28,11 +28,8 @@ ZVFisheyeLensProjection::ZVFisheyeLensProjection(const ZVFisheyeLensModel& lens)
     for (int c = 0; c < 3; ++c) toLens_[r][c] = pose[c][r];
 }
 
-bool ZVFisheyeLensProjection::project(const std::array<double, 3>& d, double& sx, double& sy) const {
-  const Matrix3& m = toLens_;
-  const double lx = m[0][0] * d[0] + m[0][1] * d[1] + m[0][2] * d[2];
-  const double ly = m[1][0] * d[0] + m[1][1] * d[1] + m[1][2] * d[2];
-  const double lz = m[2][0] * d[0] + m[2][1] * d[1] + m[2][2] * d[2];
+bool ZVFisheyeLensProjection::projectInLensFrame(const std::array<double, 3>& l, double& sx, double& sy) const {
+  const double lx = l[0], ly = l[1], lz = l[2];
   const double rho = std::hypot(lx, ly);
   // Straight behind the lens has no bearing, so no point of the image.
   if (rho == 0 && lz < 0) return false;

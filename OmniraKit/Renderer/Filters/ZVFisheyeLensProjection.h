@@ -20,7 +20,17 @@ class ZVFisheyeLensProjection {
   }
   // The source pixel position (pixel centres at .5) of a direction, or false when it leaves the
   // lens's region.
-  bool project(const std::array<double, 3>& d, double& sx, double& sy) const;
+  bool project(const std::array<double, 3>& d, double& sx, double& sy) const {
+    return projectInLensFrame(toLensFrame(d), sx, sy);
+  }
+  // The direction in the lens's own frame: the axis is +z, image x along +x, image y along −y.
+  std::array<double, 3> toLensFrame(const std::array<double, 3>& d) const {
+    const auto& m = toLens_;
+    return {m[0][0] * d[0] + m[0][1] * d[1] + m[0][2] * d[2], m[1][0] * d[0] + m[1][1] * d[1] + m[1][2] * d[2],
+            m[2][0] * d[0] + m[2][1] * d[1] + m[2][2] * d[2]};
+  }
+  // project() for a direction already in the lens's frame.
+  bool projectInLensFrame(const std::array<double, 3>& lensDirection, double& sx, double& sy) const;
 
  private:
   ZVFisheyeLensModel lens_;
