@@ -285,4 +285,77 @@ TEST(ZVIQPreStitchKernel, TheStatisticsImageTakesEachDirectionFromTheNearerLens)
   EXPECT_TRUE(failing->error());
 }
 
+// A LUT in the library's planar element order (red·N² + green·N + blue): `map` of each grid colour.
+TexturePtr lutTexture(const RendererTestBed& bed, const std::function<void(const float*, float*)>& map) {
+  constexpr uint32_t N = 5;
+  std::vector<uint16_t> planar(3 * N * N * N);
+  for (uint32_t r = 0; r < N; ++r)
+    for (uint32_t g = 0; g < N; ++g)
+      for (uint32_t b = 0; b < N; ++b) {
+        const float in[3] = {r / float(N - 1), g / float(N - 1), b / float(N - 1)};
+        float out[3];
+        map(in, out);
+        for (int c = 0; c < 3; ++c)
+          planar[c * N * N * N + r * N * N + g * N + b] = static_cast<uint16_t>(std::lround(out[c] * 65535));
+      }
+  auto t = ZVTexture::initWithUsage(ZVTextureUsage3DLut, N, N, N, bed.device)->texture();
+  const auto packed = ZVRendererIQTextures::planarToPackedRGBALut(planar.data(), N);
+  t->replaceRegion(platform::gpu::Region::make3D(0, 0, 0, N, N, N), 0, 0, packed.data(), 8 * N, 8 * N * N);
+  return t;
+}
+
+TexturePtr identityCurve(const RendererTestBed& bed) {
+  auto t = ZVTexture::initWithUsage(ZVTextureUsageToneCurve, 2, 1, 1, bed.device)->texture();
+  const float ends[2] = {0, 1};
+  t->replaceRegion(platform::gpu::Region::make1D(0, 2), 0, ends, sizeof ends);
+  return t;
+}
+
+// The colour chain of a cube pass: white balance, the LUT pair and the curve, read in the
+// library's element order with the first weight on the right LUT.
+TEST(ZVIQPreStitchKernel, TheCubePassAppliesWhiteBalanceAndTheRightLutOfThePair) {
+  RendererTestBed bed(false);
+  ZVIQPreStitchKernel k(bed.device, bed.metalState->defaultLibrary(), true);
+  auto lens = bed.texture("lens", PixelFormat::RGBA16Unorm, 32, 32);
+  for (uint32_t y = 0; y < 32; ++y)
+    for (uint32_t x = 0; x < 32; ++x) {
+      auto* p = reinterpret_cast<uint16_t*>(lens->row(y)) + 4 * x;
+      p[0] = 32768, p[1] = 0, p[2] = 0, p[3] = 65535;  // half red
+    }
+  const LensCalibrationV1 front = equidistantV1Lens(0);
+  auto calibration = bed.device->newBuffer(&front, sizeof front);
+  ZVAWBAndColorCorrection awb{};
+  awb.rgbScales[0] = 2, awb.rgbScales[1] = 1, awb.rgbScales[2] = 1;  // red doubled: full red
+  awb.colorMatrix[0] = awb.colorMatrix[5] = awb.colorMatrix[10] = 1;
+  auto awbBuffer = bed.device->newBuffer(&awb, sizeof awb);
+  const auto identity = lutTexture(bed, [](const float* in, float* out) { std::copy(in, in + 3, out); });
+  const auto grey = lutTexture(bed, [](const float*, float* out) { out[0] = out[1] = out[2] = 0.2f; });
+  const float rightOnly[2] = {1, 0};
+  auto weights = bed.device->newBuffer(rightOnly, sizeof rightOnly);
+  auto cube = bed.cube("cube", PixelFormat::RGBA8Unorm, 4);
+  auto pass = ZVRendererMetalState::renderPassDescriptorForDestinationCubeMap(cube);
+  auto cb = bed.commandBuffer();
+  k.encodeCube(cb, pass, bed.stateManager->IQ8FisheyeToCubePipelineState(), bed.metalState->vertexBufferStandard(),
+               lens, grey, identity, identityCurve(bed), identityCurve(bed), awbBuffer, weights, calibration);
+  cb->commit();
+  cb->waitUntilCompleted();
+  ASSERT_FALSE(cb->error()) << platform::describeError(cb->error());
+  // Face 4 looks down the front lens's axis: red stays red through the identity (right) LUT.
+  const uint8_t* centre = cube->row(1, 4) + 4 * 1;
+  EXPECT_EQ(centre[0], 255);
+  EXPECT_EQ(centre[1], 0);
+  EXPECT_EQ(centre[2], 0);
+  EXPECT_EQ(centre[3], 255);
+  // Face 5 looks straight backwards, past the 200° lens: transparent.
+  EXPECT_EQ(cube->row(1, 5)[4 * 1 + 3], 0);
+
+  // Without the white-balance record the pass fails its command buffer.
+  auto failing = bed.commandBuffer();
+  k.encodeCube(failing, pass, bed.stateManager->IQ8FisheyeToCubePipelineState(), bed.metalState->vertexBufferStandard(),
+               lens, grey, identity, identityCurve(bed), identityCurve(bed), nullptr, weights, calibration);
+  failing->commit();
+  failing->waitUntilCompleted();
+  EXPECT_TRUE(failing->error());
+}
+
 }  // namespace
