@@ -5,6 +5,9 @@
 #include "OmniraKit/Renderer/Steps/ZVRendererStepLaplacian.h"
 #include "OmniraKit/Renderer/Steps/ZVRendererStepNoMultibandMaskCombine.h"
 #include "OmniraKit/Renderer/Steps/ZVRendererStepSingle.h"
+#include "OmniraKit/Renderer/Steps/ZVRendererStepTwinaraFisheyeToCube.h"
+#include "OmniraKit/Renderer/ZVNewIQPostStitchParams.h"
+#include "OmniraKit/Renderer/ZVSphericalImageParams.h"
 #include "OmniraKit/Renderer/ZVSphericalMaskGenerator.h"
 #include "OmniraKit/Renderer/ZVTexturePyramid.h"
 #include "OmniraKit/Renderer/ZVFrameData.h"
@@ -111,13 +114,13 @@ ZVTexturePtr ZVRendererInputPrepGenerate::prepareInputOnCommandBuffer(const plat
 }
 
 void ZVRendererInputPrepGenerate::processTexturesOnCommandBuffer(const platform::gpu::CommandBufferPtr& commandBuffer,
-                                                                 const ZVFrameData&, platform::ErrorPtr* error) {
+                                                                 const ZVFrameData& frameData, platform::ErrorPtr* error) {
   const std::shared_ptr<ZVRendererStateManager> manager = stateManager_.lock();
   manager->processTexturesStarted();
   const std::shared_ptr<ZVSphericalWorkingTextureState> textureState = manager->textureState();
   const platform::Size textureSize = textureState ? textureState->textureSize() : platform::Size{};
   if (manager->inputBundle()->mediaNeedsToBeStitched()) {
-    if (!stitchFisheyeOnCommandBuffer(commandBuffer, *manager, error)) return;
+    if (!stitchFisheyeOnCommandBuffer(commandBuffer, *manager, frameData, error)) return;
     savePreparedTextureOnCommandBuffer(commandBuffer);
     return;
   }
@@ -167,15 +170,18 @@ ZVTexturePtr ZVRendererInputPrepGenerate::normalSingleBufferStart(const platform
 
 bool ZVRendererInputPrepGenerate::stitchFisheyeOnCommandBuffer(const platform::gpu::CommandBufferPtr& commandBuffer,
                                                                ZVRendererStateManager& manager,
+                                                               const ZVFrameData& frameData,
                                                                platform::ErrorPtr* error) {
   const auto calibration = manager.fisheyeCalibration();
   const auto textureState = manager.textureState();
-  if (manager.inputProjectionEqualTo(kEACOverlapProjection) || !calibration || calibration->version() != 2 ||
-      !textureState) {
-    // EAC with overlap and the image-quality lens path have their start stages elsewhere.
+  // EAC with overlap has its start stage elsewhere; a calibration of neither version has no lens
+  // buffers to stitch with.
+  if (manager.inputProjectionEqualTo(kEACOverlapProjection) || !calibration ||
+      (calibration->version() != 1 && calibration->version() != 2) || !textureState) {
     fail(error, 16, "No start stage for this source.");
     return false;
   }
+  const bool imageQualityLenses = calibration->version() == 1;
   const bool multiband = manager.optionsState()->useMultiband();
   const uint64_t face = uint64_t(textureState->textureSize().width);
   const double downscale = textureState->mipMapScaleValue();
@@ -203,12 +209,15 @@ bool ZVRendererInputPrepGenerate::stitchFisheyeOnCommandBuffer(const platform::g
     backTexturePassDescriptors_ = {ZVRendererMetalState::renderPassDescriptorForDestinationCubeMap(gpu(backTexture_))};
   }
 
-  if (!fisheyeToCubeStep_) fisheyeToCubeStep_ = std::make_shared<ZVRendererStepFisheyeToCube>(stateManager_);
   const auto& frontPass = frontTexturePassDescriptors_.front();
   const auto& backPass = backTexturePassDescriptors_.front();
   platform::ErrorPtr stepError;
   const bool twoBuffers = secondTextureFirstPlane_ != nullptr;
-  if (firstTextureSecondPlane_ && twoBuffers)
+  if (!fisheyeToCubeStep_ && !imageQualityLenses)
+    fisheyeToCubeStep_ = std::make_shared<ZVRendererStepFisheyeToCube>(stateManager_);
+  if (imageQualityLenses)
+    stitchFramesStartIQ8OnCommandBuffer(commandBuffer, manager, frameData, frontPass, backPass, &stepError);
+  else if (firstTextureSecondPlane_ && twoBuffers)
     fisheyeToCubeStep_->startWithTextureYFront(gpu(firstTextureFirstPlane_), gpu(firstTextureSecondPlane_),
                                                gpu(secondTextureFirstPlane_), gpu(secondTextureSecondPlane_), frontPass,
                                                backPass, commandBuffer, &stepError);
@@ -272,6 +281,34 @@ bool ZVRendererInputPrepGenerate::stitchFisheyeOnCommandBuffer(const platform::g
   return true;
 }
 
+void ZVRendererInputPrepGenerate::stitchFramesStartIQ8OnCommandBuffer(
+    const platform::gpu::CommandBufferPtr& commandBuffer, ZVRendererStateManager& manager, const ZVFrameData& frameData,
+    const platform::gpu::RenderPassDescriptorPtr& frontPass, const platform::gpu::RenderPassDescriptorPtr& backPass,
+    platform::ErrorPtr* error) {
+  if (!twinaraFisheyeToCubeStep_)
+    twinaraFisheyeToCubeStep_ = ZVRendererStepTwinaraFisheyeToCube::initWithStateManager(stateManager_);
+  if (!sphericalImageParams_)
+    sphericalImageParams_ =
+        ZVSphericalImageParams::initWithMetalState(manager.metalState(), manager.inputBundle()->geoCalProvider());
+  sphericalImageParams_->updateImageParams(frameData.frameMetadata());
+  twinaraFisheyeToCubeStep_->setWarpSerializer(manager.warpSerializer());
+  const std::optional<int64_t> index = frameData.warpFileFrameIndex();
+  twinaraFisheyeToCubeStep_->setWarpFileFrameIndex(
+      index && *index >= 0 && *index <= INT32_MAX ? std::optional<int>(static_cast<int>(*index)) : std::nullopt);
+  if (!workingPostStitchParams_) workingPostStitchParams_ = std::make_shared<ZVNewIQPostStitchParams>();
+  twinaraFisheyeToCubeStep_->setWorkingPostStitchParams(workingPostStitchParams_);
+  if (firstTextureSecondPlane_)
+    twinaraFisheyeToCubeStep_->startWithTextureYFront(
+        firstTextureFirstPlane_, firstTextureSecondPlane_, secondTextureFirstPlane_, secondTextureSecondPlane_,
+        sphericalImageParams_, frontPass, backPass, manager.textureState(), manager.optionsState(), manager.IQState(),
+        commandBuffer, error);
+  else
+    twinaraFisheyeToCubeStep_->startWithTextureRGBFront(firstTextureFirstPlane_, secondTextureFirstPlane_,
+                                                        sphericalImageParams_, frontPass, backPass,
+                                                        manager.textureState(), manager.optionsState(),
+                                                        manager.IQState(), commandBuffer, error);
+}
+
 void ZVRendererInputPrepGenerate::savePreparedTextureOnCommandBuffer(const platform::gpu::CommandBufferPtr& commandBuffer) {
   if (!preparedTexture_) return;
   const std::shared_ptr<ZVRendererStateManager> manager = stateManager_.lock();
@@ -308,7 +345,19 @@ void ZVRendererInputPrepGenerate::free() {
   giveBack(normalTextureOutput_);
   normalTextureOutputPassDesc_ = nullptr;
   if (singleStep_) singleStep_->free();
+  if (workingPostStitchParams_) {
+    for (const auto& [get, set] :
+         {std::pair{&ZVNewIQPostStitchParams::awbThumb, &ZVNewIQPostStitchParams::setAwbThumb},
+          std::pair{&ZVNewIQPostStitchParams::ccLumaThumb, &ZVNewIQPostStitchParams::setCcLumaThumb},
+          std::pair{&ZVNewIQPostStitchParams::ccDownsampled, &ZVNewIQPostStitchParams::setCcDownsampled},
+          std::pair{&ZVNewIQPostStitchParams::gtmBpCompensated, &ZVNewIQPostStitchParams::setGtmBpCompensated}}) {
+      ZVTexturePtr texture = ((*workingPostStitchParams_).*get)();
+      giveBack(texture);
+      ((*workingPostStitchParams_).*set)(nullptr);
+    }
+  }
   if (fisheyeToCubeStep_) fisheyeToCubeStep_->free();
+  if (twinaraFisheyeToCubeStep_) twinaraFisheyeToCubeStep_->free();
   giveBack(frontTexture_);
   giveBack(backTexture_);
   giveBack(finalLaplacianTopTexture_);

@@ -21,6 +21,9 @@
 class ZVRendererStateManager;
 class ZVRendererStepSingle;
 class ZVRendererStepFisheyeToCube;
+class ZVRendererStepTwinaraFisheyeToCube;
+class ZVNewIQPostStitchParams;
+class ZVSphericalImageParams;
 class ZVTexturePyramid;
 class ZVRenderTexture;
 class ZVFrameData;
@@ -36,10 +39,11 @@ class ZVRendererInputPrepGenerate : public std::enable_shared_from_this<ZVRender
   // pixel buffers", 14 "Invalid pixel buffer array count for media.", 1 "Didn't receive two pixel
   // buffers from array.", 3 "Didn't receive pixel buffer from array.", 2 "Invalid pixel buffer
   // array count for stitching.", 15 for flat RGB input of another size than the working size,
-  // 16 for a source whose start stage is not built here (EAC with overlap, a calibration other
-  // than version 2); or the steps' own errors. Dual-fisheye media of a version 2 calibration are
-  // stitched: both lenses into their cubes, the mask while it is not yet generated, then the
-  // multiband or mask-only blend, all on the one command buffer.
+  // 16 for a source whose start stage is not built here (EAC with overlap) or a calibration of
+  // neither version 1 nor 2; or the steps' own errors. Dual-fisheye media are stitched: both
+  // lenses into their cubes (through the image-quality chain for a version 1 calibration), the
+  // mask while it is not yet generated, then the multiband or mask-only blend, all on the one
+  // command buffer.
   ZVTexturePtr prepareInputOnCommandBuffer(const platform::gpu::CommandBufferPtr& commandBuffer,
                                            platform::ErrorPtr* error);
   void free();
@@ -62,7 +66,13 @@ class ZVRendererInputPrepGenerate : public std::enable_shared_from_this<ZVRender
                                        platform::ErrorPtr* error);
   // The dual-fisheye stitch; false with the error written when a step failed.
   bool stitchFisheyeOnCommandBuffer(const platform::gpu::CommandBufferPtr& commandBuffer, ZVRendererStateManager& manager,
-                                    platform::ErrorPtr* error);
+                                    const ZVFrameData& frameData, platform::ErrorPtr* error);
+  // Both lens cubes through the image-quality chain (a version 1 calibration).
+  void stitchFramesStartIQ8OnCommandBuffer(const platform::gpu::CommandBufferPtr& commandBuffer,
+                                           ZVRendererStateManager& manager, const ZVFrameData& frameData,
+                                           const platform::gpu::RenderPassDescriptorPtr& frontPass,
+                                           const platform::gpu::RenderPassDescriptorPtr& backPass,
+                                           platform::ErrorPtr* error);
   void savePreparedTextureOnCommandBuffer(const platform::gpu::CommandBufferPtr& commandBuffer);
   void giveBack(ZVTexturePtr& texture);
 
@@ -75,6 +85,9 @@ class ZVRendererInputPrepGenerate : public std::enable_shared_from_this<ZVRender
   platform::gpu::RenderPassDescriptorPtr stitchedCubeOutputPassDesc_;
   std::shared_ptr<ZVRendererStepSingle> singleStep_;
   std::shared_ptr<ZVRendererStepFisheyeToCube> fisheyeToCubeStep_;
+  std::shared_ptr<ZVRendererStepTwinaraFisheyeToCube> twinaraFisheyeToCubeStep_;
+  std::shared_ptr<ZVSphericalImageParams> sphericalImageParams_;
+  std::shared_ptr<ZVNewIQPostStitchParams> workingPostStitchParams_;
   // The lens cubes: pyramids (multiband) or single cubes (mask-only), with their descriptors.
   std::shared_ptr<ZVTexturePyramid> frontTexturePyramid_, backTexturePyramid_, finalLaplacianPyramid_;
   ZVTexturePtr frontTexture_, backTexture_, finalLaplacianTopTexture_;

@@ -49,7 +49,7 @@ struct TwoLenses : ZVPixelBufferProvider {
 struct Prep {
   Prep(int32_t version, bool multiband)
       : bundle(std::make_shared<ZVRendererInputBundle>(std::static_pointer_cast<ZVPixelBufferProvider>(source),
-                                                       backToBackLenses(version, kLens), platform::Value(), nullptr, 3, true,
+                                                       version == 1 ? backToBackV1Lenses() : backToBackLenses(version, kLens), platform::Value(), nullptr, 3, true,
                                                        std::weak_ptr<platform::media::PixelBuffer>())),
         manager(ZVRendererStateManager::create(bed.metalState, bed.textureManager, bundle,
                                                std::make_shared<ZVRendererDestination>(
@@ -95,6 +95,28 @@ TEST(ZVRendererInputPrepStitch, DualFisheyeFramesAreStitchedWithEitherBlend) {
     EXPECT_NEAR(seam[0] / 200.0 + seam[2] / 100.0, 1.0, 0.05);
     p.prep->free();
   }
+}
+
+// A version 1 calibration takes the image-quality chain to the lens cubes, then the same blend.
+TEST(ZVRendererInputPrepStitch, AVersionOneCalibrationStitchesThroughTheImageQualityChain) {
+  Prep p(1, false);
+  auto cb = p.bed.commandBuffer();
+  platform::ErrorPtr error;
+  p.prep->prepareInputOnCommandBuffer(cb, &error);
+  ASSERT_FALSE(error) << platform::describeError(error);
+  const auto handed = p.manager->inProcessRenderTexture();
+  ASSERT_TRUE(handed);
+  const platform::gpu::TexturePtr cube = handed->zvTexture()->texture();
+  cb->commit();
+  cb->waitUntilCompleted();
+  ASSERT_FALSE(cb->error()) << platform::describeError(cb->error());
+  const uint8_t* ahead = cube->row(kFace / 2, 4) + 4 * (kFace / 2);
+  const uint8_t* behind = cube->row(kFace / 2, 5) + 4 * (kFace / 2);
+  EXPECT_GT(ahead[0], 100);
+  EXPECT_LT(ahead[2], ahead[0] / 4);
+  EXPECT_GT(behind[2], 40);
+  EXPECT_LT(behind[0], behind[2] / 4);
+  p.prep->free();
 }
 
 TEST(ZVRendererInputPrepStitch, ACalibrationOfAnUnknownVersionStitchesNothing) {
