@@ -1,6 +1,7 @@
 #include "OmniraKit/Renderer/Filters/ZVFisheyeLensProjection.h"
 
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 namespace {
@@ -34,11 +35,7 @@ bool ZVFisheyeLensProjection::projectInLensFrame(const std::array<double, 3>& l,
   // Straight behind the lens has no bearing, so no point of the image.
   if (rho == 0 && lz < 0) return false;
   const double theta = std::atan2(rho, lz);
-  double r = 0, power = theta;
-  for (double c : lens_.radius) {
-    r += c * power;
-    power *= theta;
-  }
+  const double r = radiusAt(theta);
   const double bx = rho > 0 ? lx / rho : 0, by = rho > 0 ? -ly / rho : 0;
   const double u = lens_.originU + lens_.kx * r * bx;
   const double v = lens_.originV + lens_.ky * r * by;
@@ -46,4 +43,20 @@ bool ZVFisheyeLensProjection::projectInLensFrame(const std::array<double, 3>& l,
   sx = static_cast<double>(lens_.regionX) + u * static_cast<double>(lens_.regionWidth);
   sy = v * static_cast<double>(lens_.regionHeight);
   return true;
+}
+
+std::optional<ZVFisheyeLensProjection> ZVFisheyeLensProjection::ofRecord(std::span<const uint8_t> record,
+                                                                         uint32_t width, uint32_t height) {
+  if (width < 2 || height < 2) return std::nullopt;
+  if (record.size() == sizeof(LensCalibrationV2)) {
+    LensCalibrationV2 v2;
+    std::memcpy(&v2, record.data(), sizeof v2);
+    return ZVFisheyeLensProjection(ZVFisheyeLensModel::fromV2(v2, 0, 0, width, height));
+  }
+  if (record.size() == sizeof(LensCalibrationV1)) {
+    LensCalibrationV1 v1;
+    std::memcpy(&v1, record.data(), sizeof v1);
+    return ZVFisheyeLensProjection(ZVFisheyeLensModel::fromV1(v1, 0, width, height));
+  }
+  return std::nullopt;
 }

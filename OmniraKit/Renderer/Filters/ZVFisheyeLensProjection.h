@@ -6,12 +6,30 @@
 // per lens. Immutable; any thread.
 
 #include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
 
 #include "OmniraKit/Renderer/Filters/ZVFisheyeStitchMap.h"
 
 class ZVFisheyeLensProjection {
  public:
   explicit ZVFisheyeLensProjection(const ZVFisheyeLensModel& lens);
+  // The lens of a calibration buffer's record over a whole image of width × height: 68 bytes a
+  // version 2 record, 104 bytes a version 1 record; none for another length or an image smaller
+  // than 2 × 2.
+  static std::optional<ZVFisheyeLensProjection> ofRecord(std::span<const uint8_t> record, uint32_t width,
+                                                         uint32_t height);
+
+  // r(θ), in the units kx and ky turn into the normalised image.
+  double radiusAt(double theta) const {
+    double r = 0, power = theta;
+    for (double c : lens_.radius) {
+      r += c * power;
+      power *= theta;
+    }
+    return r;
+  }
 
   const ZVFisheyeLensModel& lens() const { return lens_; }
   // The cosine of the angle between the direction (unit length) and the lens axis.

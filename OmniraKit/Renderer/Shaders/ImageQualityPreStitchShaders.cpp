@@ -35,8 +35,6 @@
 #include <optional>
 #include <string>
 
-#include "OmniraKit/AssetProviders/Calibration/LensCalibrationV1.h"
-#include "OmniraKit/AssetProviders/Calibration/LensCalibrationV2.h"
 #include "OmniraKit/Renderer/Filters/ZVFisheyeLensProjection.h"
 #include "OmniraKit/Renderer/Shaders/CubeMapGeometry.h"
 #include "OmniraKit/Renderer/Shaders/Lut3DSampling.h"
@@ -151,20 +149,8 @@ void rgbExposureComp(const ArgumentTable& a, const ComputeRows& rows) {
 
 // ---- lenses ----
 
-// The lens of a calibration record over an image of width × height.
 std::optional<ZVFisheyeLensProjection> lensOf(std::span<const uint8_t> record, uint32_t width, uint32_t height) {
-  if (width < 2 || height < 2) return std::nullopt;
-  if (record.size() == sizeof(LensCalibrationV2)) {
-    LensCalibrationV2 v2;
-    std::memcpy(&v2, record.data(), sizeof v2);
-    return ZVFisheyeLensProjection(ZVFisheyeLensModel::fromV2(v2, 0, 0, width, height));
-  }
-  if (record.size() == sizeof(LensCalibrationV1)) {
-    LensCalibrationV1 v1;
-    std::memcpy(&v1, record.data(), sizeof v1);
-    return ZVFisheyeLensProjection(ZVFisheyeLensModel::fromV1(v1, 0, width, height));
-  }
-  return std::nullopt;
+  return ZVFisheyeLensProjection::ofRecord(record, width, height);
 }
 
 // A bilinear sample of an RGBA16Unorm image at pixel position (x, y), as floats in [0, 1].
