@@ -115,8 +115,6 @@ std::shared_ptr<ZVRendererStateManager> ZVRendererStateManager::create(
   if (metalState) manager->kernels_ = ZVRendererKernels::initWithMetalDevice(metalState->device(), metalState->defaultLibrary());
   manager->metalState_ = std::move(metalState);
   manager->textureManager_ = std::move(textureManager);
-  if (manager->textureManager_)
-    manager->IQLutTextures_ = ZVRendererIQTextures::initWithTextureManager(*manager->textureManager_);
   manager->inputBundle_ = inputBundle ? std::move(inputBundle) : std::make_shared<ZVRendererInputBundle>();
   manager->destination_ = destination ? std::move(destination) : std::make_shared<ZVRendererDestination>();
   manager->optionsState_ =
@@ -146,6 +144,7 @@ std::shared_ptr<ZVRendererStateManager> ZVRendererStateManager::initWithMetalDev
   const bool sharpeningAllowed = inputBundle.sourceProjection() == 1;
   manager->optionsState_ = std::make_shared<ZVRendererOptionsState>(
       settings.options(), settings.stitchLevel(), manager->destination_->type(), sharpeningAllowed);
+  manager->IQLutTextures_ = ZVRendererIQTextures::initWithTextureManager(*manager->textureManager_);
   manager->IQState_ = manager->makeIQState();
   return manager;
 }

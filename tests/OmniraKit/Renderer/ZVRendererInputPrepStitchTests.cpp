@@ -55,6 +55,7 @@ struct Prep {
                                                std::make_shared<ZVRendererDestination>(
                                                    ZVRendererDestinationTypePixelBuffer))),
         prep(ZVRendererInputPrepGenerate::initWithStateManager(manager)) {
+    manager->setIQLutTextures(ZVRendererIQTextures::initWithTextureManager(*bed.textureManager));
     manager->updateWithStitchLevel(
         1, platform::Size{kFace, kFace / 2}, platform::Size{kFace, kFace / 2}, 0, false,
         platform::Value::dictionary({{std::string(kZVRendererMultibandKey), platform::Value(multiband)}}));
