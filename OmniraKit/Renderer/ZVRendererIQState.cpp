@@ -21,6 +21,17 @@ std::shared_ptr<ZVRendererIQState> ZVRendererIQState::initWithMetalState(
   return state;
 }
 
+std::shared_ptr<ZVRendererIQState> ZVRendererIQState::initWithMetalState(
+    std::shared_ptr<ZVRendererMetalState> metalState, std::shared_ptr<ZVRendererIQTextures> iqLutTextures,
+    std::shared_ptr<ZVTextureManager> textureManager, platform::Size eacTextureSize, ZVIQSliderValues sliderValues) {
+  std::shared_ptr<ZVRendererIQState> state =
+      initWithMetalState(metalState, std::move(iqLutTextures), eacTextureSize, sliderValues);
+  state->gtmState_ = ZVRendererGTMState::initWithMetalState(metalState, sliderValues.gtmIntensitySliderValue);
+  state->sharpenState_ =
+      ZVRendererSharpenState::initWithMetalState(metalState, std::move(textureManager), sliderValues.sharpenSliderValue);
+  return state;
+}
+
 int32_t ZVRendererIQState::roundUpNumber(int32_t n, int32_t m) {
   const int64_t step = std::llabs(int64_t{m});
   if (step == 0) return n;

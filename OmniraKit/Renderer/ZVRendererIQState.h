@@ -50,6 +50,13 @@ class ZVRendererIQState {
                                                                std::shared_ptr<ZVRendererIQTextures> iqLutTextures,
                                                                platform::Size eacTextureSize,
                                                                ZVIQSliderValues sliderValues);
+  // The same, with the tone-mapping state (third slider) and the sharpening state over the
+  // texture manager (fourth slider) as well: what a renderer runs its image-quality chain with.
+  static std::shared_ptr<ZVRendererIQState> initWithMetalState(std::shared_ptr<ZVRendererMetalState> metalState,
+                                                               std::shared_ptr<ZVRendererIQTextures> iqLutTextures,
+                                                               std::shared_ptr<ZVTextureManager> textureManager,
+                                                               platform::Size eacTextureSize,
+                                                               ZVIQSliderValues sliderValues);
   ZVRendererIQState(const ZVRendererIQState&) = delete;
   ZVRendererIQState& operator=(const ZVRendererIQState&) = delete;
 

@@ -9,6 +9,9 @@
 #include "OmniraKit/Renderer/Steps/ZVRendererStepSingle.h"
 #include "OmniraKit/Renderer/Steps/ZVRendererStepStabilization.h"
 #include "OmniraKit/Renderer/Steps/ZVRendererStepStitchEACOverlapDualTrack.h"
+#include "OmniraKit/Renderer/Steps/ZVRendererStepTwinaraFisheyeToCube.h"
+#include "OmniraKit/Renderer/ZVNewIQPostStitchParams.h"
+#include "OmniraKit/Renderer/ZVSphericalImageParams.h"
 #include "OmniraKit/Renderer/ZVSphericalMaskGenerator.h"
 #include "OmniraKit/Renderer/ZVTexturePyramid.h"
 #include "OmniraKit/Renderer/ZVFrameData.h"
@@ -262,7 +265,9 @@ bool ZVRendererInputPrepGenerate::sharpenOnCommandBuffer(const platform::gpu::Co
   // The lenses' image parameters come with the image-quality path; other sources sharpen with
   // the default ones.
   if (const auto iq = manager.IQState())
-    iq->updateNewSharpenParamsWithFrontParams(vrqpreInputParams{}, vrqpreInputParams{}, workingPostStitchParams_);
+    iq->updateNewSharpenParamsWithFrontParams(
+        sphericalImageParams_ ? sphericalImageParams_->inputParamsFront() : vrqpreInputParams{},
+        sphericalImageParams_ ? sphericalImageParams_->inputParamsBack() : vrqpreInputParams{}, workingPostStitchParams_);
   ZVRendererStepSharpening::cubeMapSharpeningOnCommandBuffer(
       commandBuffer, image, workingPostStitchParams_->rgb2LumaParamsBuffer(), gpu(iqPostStitchLumaTexture_),
       iqPostStitchLumaTexturePassDesc_, gpu(iqPostStitchEdgeTexture_), iqPostStitchEdgeTexturePassDesc_,
@@ -305,8 +310,8 @@ bool ZVRendererInputPrepGenerate::stitchFisheyeOnCommandBuffer(const platform::g
   const bool overlap = manager.inputProjectionEqualTo(kEACOverlapProjection);
   const auto calibration = overlap ? nullptr : manager.fisheyeCalibration();
   const auto textureState = manager.textureState();
-  if (!textureState || (!overlap && (!calibration || calibration->version() != 2))) {
-    // The image-quality lens path has its start stage elsewhere.
+  // A calibration of neither version has no lens buffers to stitch with.
+  if (!textureState || (!overlap && (!calibration || (calibration->version() != 1 && calibration->version() != 2)))) {
     fail(error, 16, "No start stage for this source.");
     return false;
   }
@@ -340,6 +345,8 @@ bool ZVRendererInputPrepGenerate::stitchFisheyeOnCommandBuffer(const platform::g
   platform::ErrorPtr stepError;
   if (overlap)
     dualTrackEACOverlapStartOnCommandBuffer(commandBuffer, manager, frameData, *textureState, &stepError);
+  else if (calibration->version() == 1)
+    stitchFramesStartIQ8OnCommandBuffer(commandBuffer, manager, frameData, &stepError);
   else
     stitchFramesStartOmbrelOnCommandBuffer(commandBuffer, &stepError);
   if (stepError) {
@@ -457,6 +464,37 @@ void ZVRendererInputPrepGenerate::dualTrackEACOverlapStartOnCommandBuffer(
                                 *manager.optionsState(), commandBuffer, error);
 }
 
+void ZVRendererInputPrepGenerate::stitchFramesStartIQ8OnCommandBuffer(
+    const platform::gpu::CommandBufferPtr& commandBuffer, ZVRendererStateManager& manager, const ZVFrameData& frameData,
+    platform::ErrorPtr* error) {
+  if (!twinaraFisheyeToCubeStep_)
+    twinaraFisheyeToCubeStep_ = ZVRendererStepTwinaraFisheyeToCube::initWithStateManager(stateManager_);
+  if (!sphericalImageParams_)
+    sphericalImageParams_ =
+        ZVSphericalImageParams::initWithMetalState(manager.metalState(), manager.inputBundle()->geoCalProvider());
+  sphericalImageParams_->updateImageParams(frameData.frameMetadata());
+  // The rolling-shutter block gets this frame's lens exposures.
+  stabilizationUniforms(manager).updateERSUniformsWithImageParams(sphericalImageParams_.get(), *manager.optionsState());
+  twinaraFisheyeToCubeStep_->setWarpSerializer(manager.warpSerializer());
+  const std::optional<int64_t> index = frameData.warpFileFrameIndex();
+  twinaraFisheyeToCubeStep_->setWarpFileFrameIndex(
+      index && *index >= 0 && *index <= INT32_MAX ? std::optional<int>(static_cast<int>(*index)) : std::nullopt);
+  if (!workingPostStitchParams_) workingPostStitchParams_ = std::make_shared<ZVNewIQPostStitchParams>();
+  twinaraFisheyeToCubeStep_->setWorkingPostStitchParams(workingPostStitchParams_);
+  const auto& frontPass = frontTexturePassDescriptors_.front();
+  const auto& backPass = backTexturePassDescriptors_.front();
+  if (firstTextureSecondPlane_)
+    twinaraFisheyeToCubeStep_->startWithTextureYFront(
+        firstTextureFirstPlane_, firstTextureSecondPlane_, secondTextureFirstPlane_, secondTextureSecondPlane_,
+        sphericalImageParams_, frontPass, backPass, manager.textureState(), manager.optionsState(), manager.IQState(),
+        commandBuffer, error);
+  else
+    twinaraFisheyeToCubeStep_->startWithTextureRGBFront(firstTextureFirstPlane_, secondTextureFirstPlane_,
+                                                        sphericalImageParams_, frontPass, backPass,
+                                                        manager.textureState(), manager.optionsState(),
+                                                        manager.IQState(), commandBuffer, error);
+}
+
 void ZVRendererInputPrepGenerate::savePreparedTextureOnCommandBuffer(const platform::gpu::CommandBufferPtr& commandBuffer) {
   if (!preparedTexture_) return;
   const std::shared_ptr<ZVRendererStateManager> manager = stateManager_.lock();
@@ -511,7 +549,19 @@ void ZVRendererInputPrepGenerate::free() {
   if (stitchEACOverlapDualTrackStep_) stitchEACOverlapDualTrackStep_->free();
   if (stitchEACDualTrackStep_) stitchEACDualTrackStep_->free();
   if (singleStep_) singleStep_->free();
+  if (workingPostStitchParams_) {
+    for (const auto& [get, set] :
+         {std::pair{&ZVNewIQPostStitchParams::awbThumb, &ZVNewIQPostStitchParams::setAwbThumb},
+          std::pair{&ZVNewIQPostStitchParams::ccLumaThumb, &ZVNewIQPostStitchParams::setCcLumaThumb},
+          std::pair{&ZVNewIQPostStitchParams::ccDownsampled, &ZVNewIQPostStitchParams::setCcDownsampled},
+          std::pair{&ZVNewIQPostStitchParams::gtmBpCompensated, &ZVNewIQPostStitchParams::setGtmBpCompensated}}) {
+      ZVTexturePtr texture = ((*workingPostStitchParams_).*get)();
+      giveBack(texture);
+      ((*workingPostStitchParams_).*set)(nullptr);
+    }
+  }
   if (fisheyeToCubeStep_) fisheyeToCubeStep_->free();
+  if (twinaraFisheyeToCubeStep_) twinaraFisheyeToCubeStep_->free();
   giveBack(frontTexture_);
   giveBack(backTexture_);
   giveBack(finalLaplacianTopTexture_);

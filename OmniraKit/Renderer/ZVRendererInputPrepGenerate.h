@@ -4,10 +4,11 @@
 // the prepared texture over to the state manager as its in-process render texture, which becomes
 // ready to present when the GPU reaches the pass's signal. Built here: flat pictures, one
 // equirectangular picture (Y/CbCr or RGB), two-track EAC, dual fisheyes of a version 2
-// calibration and two overlapped EAC tracks; then the stabilization and sharpening stages when
-// switched on. Textures live for one pass and go back
-// to the texture manager in free(). Used by one pipeline, on its pass thread; the ready signal
-// arrives on the preparation's own serial queue, and the pass goes on only once it is marked.
+// calibration, dual fisheyes of a version 1 calibration through the image-quality chain and two
+// overlapped EAC tracks; then the stabilization and sharpening stages when switched on. Textures
+// live for one pass and go back to the texture manager in free(). Used by one pipeline, on its
+// pass thread; the ready signal arrives on the preparation's own serial queue, and the pass goes on
+// only once it is marked.
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -26,8 +27,10 @@ class ZVRendererStepSingle;
 class ZVRendererStepFisheyeToCube;
 class ZVRendererStepEACDualTrack;
 class ZVRendererStepStitchEACOverlapDualTrack;
+class ZVRendererStepTwinaraFisheyeToCube;
 class ZVSphericalWorkingTextureState;
 class ZVNewIQPostStitchParams;
+class ZVSphericalImageParams;
 class ZVTexturePyramid;
 class ZVRenderTexture;
 class ZVFrameData;
@@ -43,10 +46,10 @@ class ZVRendererInputPrepGenerate : public std::enable_shared_from_this<ZVRender
   // pixel buffers", 14 "Invalid pixel buffer array count for media.", 1 "Didn't receive two pixel
   // buffers from array.", 3 "Didn't receive pixel buffer from array.", 2 "Invalid pixel buffer
   // array count for stitching.", 15 for flat RGB input of another size than the working size,
-  // 16 for a source whose start stage is not built here (a calibration other than version 2), 18
-  // "No stabilization texture." when the stabilization stage has no output texture, 19 "No
-  // sharpening textures." when the sharpening stage has none; or
-  // the steps' own errors. Stitched media (dual fisheyes of a version 2 calibration, overlapped
+  // 16 for a source whose start stage is not built here (a calibration of neither version 1 nor
+  // 2), 18 "No stabilization texture." when the stabilization stage has no output texture, 19 "No
+  // sharpening textures." when the sharpening stage has none; or the steps' own errors. Stitched
+  // media (dual fisheyes, through the image-quality chain for a version 1 calibration; overlapped
   // EAC tracks) go into the front and back cubes, the mask is drawn while it is not yet
   // generated, then the multiband or mask-only blend, all on the one command buffer.
   ZVTexturePtr prepareInputOnCommandBuffer(const platform::gpu::CommandBufferPtr& commandBuffer,
@@ -63,6 +66,7 @@ class ZVRendererInputPrepGenerate : public std::enable_shared_from_this<ZVRender
   const std::shared_ptr<ZVRendererStepSingle>& singleStep() const { return singleStep_; }
   const ZVTexturePtr& stabilizationOutput() const { return stabilizationOutput_; }
   const ZVTexturePtr& sharpeningOutput() const { return sharpeningOutput_; }
+  const std::shared_ptr<ZVSphericalImageParams>& sphericalImageParams() const { return sphericalImageParams_; }
   // The stabilization matrix, ERS block and ERS quaternion buffers, made on the first pass and
   // kept as long as the preparation.
   const ZVRendererStabilizationUniforms* stabilizationUniforms() const { return stabilizationUniforms_.get(); }
@@ -86,6 +90,10 @@ class ZVRendererInputPrepGenerate : public std::enable_shared_from_this<ZVRender
                                                platform::ErrorPtr* error);
   void stitchFramesStartOmbrelOnCommandBuffer(const platform::gpu::CommandBufferPtr& commandBuffer,
                                               platform::ErrorPtr* error);
+  // Both lens cubes through the image-quality chain (a version 1 calibration).
+  void stitchFramesStartIQ8OnCommandBuffer(const platform::gpu::CommandBufferPtr& commandBuffer,
+                                           ZVRendererStateManager& manager, const ZVFrameData& frameData,
+                                           platform::ErrorPtr* error);
   void dualTrackEACStartOnCommandBuffer(const platform::gpu::CommandBufferPtr& commandBuffer, platform::ErrorPtr* error);
   void sphericalSingleBufferStartOnCommandBuffer(const platform::gpu::CommandBufferPtr& commandBuffer,
                                                  const ZVFrameData& frameData, bool stabilizationFollows,
@@ -111,6 +119,7 @@ class ZVRendererInputPrepGenerate : public std::enable_shared_from_this<ZVRender
   platform::gpu::RenderPassDescriptorPtr stitchedCubeOutputPassDesc_;
   std::shared_ptr<ZVRendererStepSingle> singleStep_;
   std::shared_ptr<ZVRendererStepFisheyeToCube> fisheyeToCubeStep_;
+  std::shared_ptr<ZVRendererStepTwinaraFisheyeToCube> twinaraFisheyeToCubeStep_;
   std::shared_ptr<ZVRendererStepEACDualTrack> stitchEACDualTrackStep_;
   std::shared_ptr<ZVRendererStepStitchEACOverlapDualTrack> stitchEACOverlapDualTrackStep_;
   ZVTexturePtr stabilizationOutput_;
@@ -118,6 +127,7 @@ class ZVRendererInputPrepGenerate : public std::enable_shared_from_this<ZVRender
   ZVTexturePtr sharpeningOutput_, iqPostStitchLumaTexture_, iqPostStitchEdgeTexture_, iqPostStitchDilatedEdgeTexture_;
   platform::gpu::RenderPassDescriptorPtr sharpeningOutputPassDesc_, iqPostStitchLumaTexturePassDesc_,
       iqPostStitchEdgeTexturePassDesc_, iqPostStitchDilatedEdgeTexturePassDesc_;
+  std::shared_ptr<ZVSphericalImageParams> sphericalImageParams_;
   std::shared_ptr<ZVNewIQPostStitchParams> workingPostStitchParams_;
   std::unique_ptr<ZVRendererStabilizationUniforms> stabilizationUniforms_;
   // The lens cubes: pyramids (multiband) or single cubes (mask-only), with their descriptors.

@@ -7,6 +7,7 @@
 #include "OmniraKit/Renderer/Kernels/ZVGaussianBlurKernel.h"
 #include "OmniraKit/Renderer/Kernels/ZVIQLut3DKernel.h"
 #include "OmniraKit/Renderer/Kernels/ZVIQPostStitchKernel.h"
+#include "OmniraKit/Renderer/Kernels/ZVIQPreStitchKernel.h"
 #include "OmniraKit/Renderer/Kernels/ZVIQSharpenKernel.h"
 #include "OmniraKit/Renderer/ZVRenderKernelUtilities.h"
 
@@ -36,6 +37,7 @@ ZV_KERNEL_SLOT(ZVAdditionKernel, additionKernalCompress, setAdditionKernalCompre
 ZV_KERNEL_SLOT(ZVConvertPixelFormat, convertPixelFormatKernel, setConvertPixelFormatKernel)
 ZV_KERNEL_SLOT(ZVIQLut3DKernel, iqLut3DKernel, setIqLut3DKernel)
 ZV_KERNEL_SLOT(ZVIQSharpenKernel, iqSharpenKernel, setIqSharpenKernel)
+ZV_KERNEL_SLOT(ZVIQPreStitchKernel, iqPreStitchKernel, setIqPreStitchKernel)
 ZV_KERNEL_SLOT(ZVIQPostStitchKernel, iqPostStitchKernel, setIqPostStitchKernel)
 ZV_KERNEL_SLOT(ZVFishEyeToEquirectangularKernel, fishEyeToEquirectangularKernel, setFishEyeToEquirectangularKernel)
 ZV_KERNEL_SLOT(ZVCreateMaskKernel, createMaskKernel, setCreateMaskKernel)

@@ -16,6 +16,7 @@ class ZVFishEyeToEquirectangularKernel;
 class ZVGaussianBlurKernel;
 class ZVIQLut3DKernel;
 class ZVIQPostStitchKernel;
+class ZVIQPreStitchKernel;
 class ZVIQSharpenKernel;
 
 class ZVRendererKernels {
@@ -38,12 +39,14 @@ class ZVRendererKernels {
   void setIqLut3DKernel(std::shared_ptr<ZVIQLut3DKernel> kernel);
   std::shared_ptr<ZVIQSharpenKernel> iqSharpenKernel();
   void setIqSharpenKernel(std::shared_ptr<ZVIQSharpenKernel> kernel);
+  std::shared_ptr<ZVIQPreStitchKernel> iqPreStitchKernel();
+  void setIqPreStitchKernel(std::shared_ptr<ZVIQPreStitchKernel> kernel);
   std::shared_ptr<ZVIQPostStitchKernel> iqPostStitchKernel();
+  void setIqPostStitchKernel(std::shared_ptr<ZVIQPostStitchKernel> kernel);
   std::shared_ptr<ZVFishEyeToEquirectangularKernel> fishEyeToEquirectangularKernel();
   void setFishEyeToEquirectangularKernel(std::shared_ptr<ZVFishEyeToEquirectangularKernel> kernel);
   std::shared_ptr<ZVCreateMaskKernel> createMaskKernel();
   void setCreateMaskKernel(std::shared_ptr<ZVCreateMaskKernel> kernel);
-  void setIqPostStitchKernel(std::shared_ptr<ZVIQPostStitchKernel> kernel);
 
  private:
   ZVRendererKernels(platform::gpu::DevicePtr device, platform::gpu::LibraryPtr library, bool dispatchThreadsSupport)
@@ -60,6 +63,7 @@ class ZVRendererKernels {
   std::shared_ptr<ZVConvertPixelFormat> convertPixelFormatKernel_;
   std::shared_ptr<ZVIQLut3DKernel> iqLut3DKernel_;
   std::shared_ptr<ZVIQSharpenKernel> iqSharpenKernel_;
+  std::shared_ptr<ZVIQPreStitchKernel> iqPreStitchKernel_;
   std::shared_ptr<ZVIQPostStitchKernel> iqPostStitchKernel_;
   std::shared_ptr<ZVFishEyeToEquirectangularKernel> fishEyeToEquirectangularKernel_;
   std::shared_ptr<ZVCreateMaskKernel> createMaskKernel_;

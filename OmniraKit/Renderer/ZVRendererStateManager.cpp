@@ -142,7 +142,7 @@ std::shared_ptr<ZVRendererStateManager> ZVRendererStateManager::initWithMetalDev
   const bool sharpeningAllowed = inputBundle.sourceProjection() == 1;
   manager->optionsState_ = std::make_shared<ZVRendererOptionsState>(
       settings.options(), settings.stitchLevel(), manager->destination_->type(), sharpeningAllowed);
-  manager->IQLutTextures_ = std::make_shared<ZVRendererIQTextures>();
+  manager->IQLutTextures_ = ZVRendererIQTextures::initWithTextureManager(*manager->textureManager_);
   manager->IQState_ = manager->makeIQState();
   return manager;
 }
@@ -167,8 +167,8 @@ ZVIQSliderValues ZVRendererStateManager::sliderValuesFromOptions(const platform:
 
 std::shared_ptr<ZVRendererIQState> ZVRendererStateManager::makeIQState() const {
   if (!metalState_ || !metalState_->device() || !textureState_) return nullptr;
-  return ZVRendererIQState::initWithMetalState(metalState_, IQLutTextures_, textureState_->eacEquivalentSize(),
-                                               sliders_);
+  return ZVRendererIQState::initWithMetalState(metalState_, IQLutTextures_, textureManager_,
+                                               textureState_->eacEquivalentSize(), sliders_);
 }
 
 // Pools.

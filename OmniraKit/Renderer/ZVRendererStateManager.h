@@ -165,6 +165,8 @@ class ZVRendererStateManager : public std::enable_shared_from_this<ZVRendererSta
   const std::shared_ptr<ZVRendererDestination>& destination() const { return destination_; }
   const std::shared_ptr<ZVRendererOptionsState>& optionsState() const { return optionsState_; }
   const std::shared_ptr<ZVRendererIQTextures>& IQLutTextures() const { return IQLutTextures_; }
+  // The tables the next image-quality state is made with (a renderer makes its own when set up).
+  void setIQLutTextures(std::shared_ptr<ZVRendererIQTextures> textures) { IQLutTextures_ = std::move(textures); }
   std::shared_ptr<ZVRendererIQState> IQState() const;
   std::shared_ptr<ZVSphericalWorkingTextureState> textureState() const;
   ZVRendererSettings settings() const;

@@ -1,6 +1,7 @@
 #include "OmniraKit/Renderer/Filters/ZVFisheyeLensProjection.h"
 
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 namespace {
@@ -28,20 +29,13 @@ ZVFisheyeLensProjection::ZVFisheyeLensProjection(const ZVFisheyeLensModel& lens)
     for (int c = 0; c < 3; ++c) toLens_[r][c] = pose[c][r];
 }
 
-bool ZVFisheyeLensProjection::project(const std::array<double, 3>& d, double& sx, double& sy) const {
-  const Matrix3& m = toLens_;
-  const double lx = m[0][0] * d[0] + m[0][1] * d[1] + m[0][2] * d[2];
-  const double ly = m[1][0] * d[0] + m[1][1] * d[1] + m[1][2] * d[2];
-  const double lz = m[2][0] * d[0] + m[2][1] * d[1] + m[2][2] * d[2];
+bool ZVFisheyeLensProjection::projectInLensFrame(const std::array<double, 3>& l, double& sx, double& sy) const {
+  const double lx = l[0], ly = l[1], lz = l[2];
   const double rho = std::hypot(lx, ly);
   // Straight behind the lens has no bearing, so no point of the image.
   if (rho == 0 && lz < 0) return false;
   const double theta = std::atan2(rho, lz);
-  double r = 0, power = theta;
-  for (double c : lens_.radius) {
-    r += c * power;
-    power *= theta;
-  }
+  const double r = radiusAt(theta);
   const double bx = rho > 0 ? lx / rho : 0, by = rho > 0 ? -ly / rho : 0;
   const double u = lens_.originU + lens_.kx * r * bx;
   const double v = lens_.originV + lens_.ky * r * by;
@@ -49,4 +43,20 @@ bool ZVFisheyeLensProjection::project(const std::array<double, 3>& d, double& sx
   sx = static_cast<double>(lens_.regionX) + u * static_cast<double>(lens_.regionWidth);
   sy = v * static_cast<double>(lens_.regionHeight);
   return true;
+}
+
+std::optional<ZVFisheyeLensProjection> ZVFisheyeLensProjection::ofRecord(std::span<const uint8_t> record,
+                                                                         uint32_t width, uint32_t height) {
+  if (width < 2 || height < 2) return std::nullopt;
+  if (record.size() == sizeof(LensCalibrationV2)) {
+    LensCalibrationV2 v2;
+    std::memcpy(&v2, record.data(), sizeof v2);
+    return ZVFisheyeLensProjection(ZVFisheyeLensModel::fromV2(v2, 0, 0, width, height));
+  }
+  if (record.size() == sizeof(LensCalibrationV1)) {
+    LensCalibrationV1 v1;
+    std::memcpy(&v1, record.data(), sizeof v1);
+    return ZVFisheyeLensProjection(ZVFisheyeLensModel::fromV1(v1, 0, width, height));
+  }
+  return std::nullopt;
 }

@@ -1,8 +1,8 @@
 // Colour mapping over 8-bit RGBA or BGRA images: through one 3-D LUT ("applyColorMapping"), or
-// through two LUTs mixed by the weights w0, w1 of a float buffer ("applyColorMappingWithLutInterp"),
-// each followed by a tone curve; a tone curve alone ("applyToneCurveKernel"); and the generic
+// through two LUTs mixed by the weights of a float buffer, the first for the right LUT
+// ("applyColorMappingWithLutInterp"), each followed by a tone curve; a tone curve alone ("applyToneCurveKernel"); and the generic
 // effect ("genericEffect"), which hands its input through unchanged. A LUT is a cube of N³ 16-bit
-// RGBA texels addressed (red, green, blue) = (x, y, slice), read with trilinear interpolation; a
+// RGBA texels in the library's element order (see Lut3DSampling.h), read trilinearly; a
 // tone curve is a 1-D float texture over [0, 1], read linearly and applied to each colour channel.
 // Inputs are sampled at the nearest texel of the destination's grid. Whole rows; a grid that
 // overshoots its destination writes nothing outside it.
@@ -11,6 +11,7 @@
 #include <cmath>
 #include <string>
 
+#include "OmniraKit/Renderer/Shaders/Lut3DSampling.h"
 #include "OmniraKit/Renderer/Shaders/ShaderFormats.h"
 #include "OmniraKit/Renderer/Shaders/TexelSampling.h"
 #include "OmniraKit/Renderer/ZVShaderLibrary.h"
@@ -25,34 +26,11 @@ using platform::gpu::PixelFormat;
 using platform::gpu::Texture;
 
 using zv_shaders::isColour8;
+using zv_shaders::isLut3D;
+using zv_shaders::lookUp3D;
 using zv_shaders::ToneCurve;
 
 bool isBGRA(const Texture& t) { return t.pixelFormat() == PixelFormat::BGRA8Unorm; }
-
-bool isLut(const Texture* t) {
-  return t && t->textureType() == platform::gpu::TextureType::Type3D && t->pixelFormat() == PixelFormat::RGBA16Unorm &&
-         t->width() >= 2 && t->height() == t->width() && t->depth() == t->width();
-}
-
-// A LUT's colour at (r, g, b) in [0, 1], trilinear.
-void lookUp(const Texture& lut, const float rgb[3], float out[3]) {
-  const uint32_t n = lut.width();
-  uint32_t i0[3], i1[3];
-  float f[3];
-  for (int c = 0; c < 3; ++c) {
-    const float p = std::clamp(rgb[c], 0.0f, 1.0f) * static_cast<float>(n - 1);
-    i0[c] = std::min(static_cast<uint32_t>(p), n - 2);
-    i1[c] = i0[c] + 1;
-    f[c] = p - static_cast<float>(i0[c]);
-  }
-  out[0] = out[1] = out[2] = 0;
-  for (int corner = 0; corner < 8; ++corner) {
-    const uint32_t r = corner & 1 ? i1[0] : i0[0], g = corner & 2 ? i1[1] : i0[1], b = corner & 4 ? i1[2] : i0[2];
-    const float w = (corner & 1 ? f[0] : 1 - f[0]) * (corner & 2 ? f[1] : 1 - f[1]) * (corner & 4 ? f[2] : 1 - f[2]);
-    const auto* texel = reinterpret_cast<const uint16_t*>(lut.row(g, b)) + 4 * size_t{r};
-    for (int c = 0; c < 3; ++c) out[c] += w * (texel[c] / 65535.0f);
-  }
-}
 
 uint8_t toByte(float v) { return static_cast<uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
 
@@ -83,10 +61,10 @@ void mapColours(const ArgumentTable& a, const ComputeRows& rows, const Texture* 
 
 void applyColorMapping(const ArgumentTable& a, const ComputeRows& rows) {
   const Texture* lut = a.texture(1);
-  if (!isLut(lut)) return a.fail("applyColorMapping: needs a 3-D RGBA16Unorm LUT");
+  if (!isLut3D(lut)) return a.fail("applyColorMapping: needs a 3-D RGBA16Unorm LUT");
   const ToneCurve curve = ToneCurve::of(a.texture(2));
   mapColours(a, rows, a.texture(0), a.texture(3), "applyColorMapping", [&](const float* in, float* out) {
-    lookUp(*lut, in, out);
+    lookUp3D(*lut, in, out);
     for (int c = 0; c < 3; ++c) out[c] = curve.apply(out[c]);
   });
 }
@@ -94,15 +72,12 @@ void applyColorMapping(const ArgumentTable& a, const ComputeRows& rows) {
 void applyColorMappingWithLutInterp(const ArgumentTable& a, const ComputeRows& rows) {
   const Texture *left = a.texture(1), *right = a.texture(2);
   const auto* weights = a.as<float[2]>(0);
-  if (!isLut(left) || !isLut(right) || !weights)
+  if (!isLut3D(left) || !isLut3D(right) || !weights)
     return a.fail("applyColorMappingWithLutInterp: needs two 3-D RGBA16Unorm LUTs and two float weights");
-  const float w0 = (*weights)[0], w1 = (*weights)[1];
   const ToneCurve curve = ToneCurve::of(a.texture(3));
   mapColours(a, rows, a.texture(0), a.texture(4), "applyColorMappingWithLutInterp", [&](const float* in, float* out) {
-    float l[3], r[3];
-    lookUp(*left, in, l);
-    lookUp(*right, in, r);
-    for (int c = 0; c < 3; ++c) out[c] = curve.apply(w0 * l[c] + w1 * r[c]);
+    zv_shaders::lookUpBlended(*left, *right, *weights, in, out);
+    for (int c = 0; c < 3; ++c) out[c] = curve.apply(out[c]);
   });
 }
 

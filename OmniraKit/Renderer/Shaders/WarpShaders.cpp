@@ -2,11 +2,11 @@
 //
 // The band: each lens's overlap band round its 90° circle, column x at the azimuth 2π·x/width in
 // the lens's own image plane, row y at the angle off the axis 90° + (y + 0.5 − height/2) · 2π /
-// width (square texels in angle). The lens projects an angle θ off the axis to the radius
-// kp1·θ + kp2·θ³ + kp3·θ⁵ + kp4·θ⁷ + kp5·θ⁹ pixels of its calibration image about its centre; a
-// record without a lens (kp1 or the image size not above 0) is taken as an equidistant lens
-// filling the picture's inscribed circle over its maxHalfFOV (95° when none). Sampled at the
-// nearest texel into RGBA16Unorm.
+// width (square texels in angle). The lens projects an angle θ off the axis as the stitch does
+// (ZVFisheyeLensProjection: a version 2 or version 1 record by its length); a record without a
+// lens (kp1 or the image size not above 0) is taken as an equidistant lens filling the picture's
+// inscribed circle over its maxHalfFOV (95° when none). Sampled at the nearest texel into
+// RGBA16Unorm.
 //
 // The derivative: the luma gradient (∂/∂x, ∂/∂y) of a band level by central differences, x
 // wrapping round the ring and y clamped at the band's edges, into RG16Float.
@@ -35,7 +35,9 @@
 #include <span>
 #include <string>
 
+#include "OmniraKit/AssetProviders/Calibration/LensCalibrationV1.h"
 #include "OmniraKit/AssetProviders/Calibration/LensCalibrationV2.h"
+#include "OmniraKit/Renderer/Filters/ZVFisheyeLensProjection.h"
 #include "OmniraKit/Renderer/Shaders/CubeMapGeometry.h"
 #include "OmniraKit/Renderer/Shaders/ShaderArguments.h"
 #include "OmniraKit/Renderer/Shaders/YCbCrToRGB.h"
@@ -56,42 +58,29 @@ constexpr double kTwoPi = 6.283185307179586;
 
 using zv_shaders::clipRows;
 
-// Where a lens puts the direction (azimuth, angle off the axis), in normalised picture coordinates.
+// Where a lens puts the direction (azimuth, angle off the axis), in normalised picture
+// coordinates: the stitch's own lens model of the calibration record, so that the seam is found
+// on the very pixels the stitch draws; a record without lens data is an equidistant lens filling
+// the picture's inscribed circle over its maxHalfFOV (95° when none).
 struct LensModel {
-  double kp[5] = {0, 0, 0, 0, 0};
-  double centerX = 0.5, centerY = 0.5, scaleX = 1, scaleY = 1;  // pixels to [0, 1]
-  bool polynomial = false;
-  double equidistantRadius = 0.5;  // of the picture per radian, when not polynomial
+  ZVFisheyeLensModel model;
 
   static LensModel of(std::span<const uint8_t> record, uint32_t width, uint32_t height) {
-    LensModel m;
     LensCalibrationV2 c;
-    if (record.size() >= sizeof c) std::memcpy(&c, record.data(), sizeof c);
-    if (c.lensKp1 > 0 && c.calibImgWidth > 0 && c.calibImgHeight > 0) {
-      m.polynomial = true;
-      const float k[5] = {c.lensKp1, c.lensKp2, c.lensKp3, c.lensKp4, c.lensKp5};
-      for (int i = 0; i < 5; ++i) m.kp[i] = std::isfinite(k[i]) ? k[i] : 0;
-      m.centerX = c.centerX;
-      m.centerY = c.centerY;
-      m.scaleX = 1.0 / c.calibImgWidth;
-      m.scaleY = 1.0 / c.calibImgHeight;
-      return m;
-    }
+    if (record.size() == sizeof c) std::memcpy(&c, record.data(), sizeof c);
+    const bool v1 = record.size() == sizeof(LensCalibrationV1);
+    if (v1 || (c.lensKp1 > 0 && c.calibImgWidth > 0 && c.calibImgHeight > 0))
+      if (const auto lens = ZVFisheyeLensProjection::ofRecord(record, width, height)) return {lens->lens()};
+    LensModel m;
     const double halfFOV = c.maxHalfFOV > 0 && c.maxHalfFOV < 180 ? c.maxHalfFOV : 95.0;
     const double inscribed = 0.5 * std::min(width, height);
-    m.equidistantRadius = inscribed / (halfFOV * kTwoPi / 360.0);
-    m.centerX = 0.5 * width;
-    m.centerY = 0.5 * height;
-    m.scaleX = 1.0 / width;
-    m.scaleY = 1.0 / height;
+    m.model.radius = {inscribed / (halfFOV * kTwoPi / 360.0), 0, 0, 0, 0};
+    m.model.kx = 1.0 / std::max(width, 1u);
+    m.model.ky = 1.0 / std::max(height, 1u);
     return m;
   }
 
-  double radius(double theta) const {
-    if (!polynomial) return equidistantRadius * theta;
-    const double t2 = theta * theta;
-    return theta * (kp[0] + t2 * (kp[1] + t2 * (kp[2] + t2 * (kp[3] + t2 * kp[4]))));
-  }
+  double radius(double theta) const { return ZVFisheyeLensProjection(model).radiusAt(theta); }
 };
 
 // One band row's picture coordinates, column by column: the row's radius is shared, the
@@ -110,8 +99,8 @@ void bandRows(const ComputeRows& rows, Texture& band, const LensModel& lens, Sam
     double c = std::cos(0.5 * step), s = std::sin(0.5 * step);
     const double cs = std::cos(step), sn = std::sin(step);
     for (uint32_t x = 0; x < width; ++x) {
-      const float u = static_cast<float>((lens.centerX + r * c) * lens.scaleX);
-      const float v = static_cast<float>((lens.centerY - r * s) * lens.scaleY);
+      const float u = static_cast<float>(lens.model.originU + lens.model.kx * r * c);
+      const float v = static_cast<float>(lens.model.originV - lens.model.ky * r * s);
       sample(u, v, out + 4 * size_t{x});
       const double next = c * cs - s * sn;
       s = s * cs + c * sn;

@@ -6,6 +6,7 @@
 #include "OmniraKit/Renderer/Kernels/ZVCostMapKernel.h"
 #include "OmniraKit/Renderer/Kernels/ZVGaussianBlurKernel.h"
 #include "OmniraKit/Renderer/Kernels/ZVImageDerivativeKernel.h"
+#include "OmniraKit/Renderer/ZVRendererFisheyeCalibration.h"
 #include "OmniraKit/Renderer/ZVRendererStateManager.h"
 #include "OmniraKit/Seams/ZVSeamSearch.h"
 #include "platform/gpu/BlitCommandEncoder.h"
@@ -71,6 +72,7 @@ ZVTexturePtr ZVRendererStepWarp::startWithTextureRGBFront(const ZVTexturePtr& te
 ZVTexturePtr ZVRendererStepWarp::computeOrGenerate(const platform::gpu::CommandBufferPtr& commandBuffer,
                                                    const std::array<LensInput, 2>& lenses) {
   auto stateManager = stateManager_.lock();
+  if (stateManager) readRendererCalibration(*stateManager);
   // Without a calibration the lenses' offset is unknown: there is no parallax to correct by.
   if (!stateManager || !commandBuffer || calibration_.version == 0 || !stateManager->textureManager()) return nullptr;
   const auto& textures = stateManager->textureManager();
@@ -163,6 +165,14 @@ void ZVRendererStepWarp::processDepthImageBuffer(const platform::gpu::BufferPtr&
   processShortestPath(seam);
 }
 
+void ZVRendererStepWarp::readRendererCalibration(ZVRendererStateManager& stateManager) {
+  if (calibration_.version == 0)
+    if (const auto lenses = stateManager.fisheyeCalibration(); lenses && lenses->hasLensBuffers())
+      calibration_ = {lenses->frontCalibrationDataBuffer(), lenses->backCalibrationDataBuffer(),
+                      {lenses->m_Xshift(), lenses->m_Yshift(), lenses->m_Zshift()}, lenses->version()};
+  if (!colorConversion_) colorConversion_ = stateManager.yuvToRgbColorConversionBuffer();
+}
+
 bool ZVRendererStepWarp::createUniformsBuffer() {
   if (uniforms_) return true;
   auto stateManager = stateManager_.lock();
@@ -193,6 +203,7 @@ void ZVRendererStepWarp::generateDisplacementMapOutputTextureOnCommandBuffer(
 ZVTexturePtr ZVRendererStepWarp::startWithSerializer(const std::shared_ptr<ZVWarpSerializer>& serializer,
                                                      int frameIndex,
                                                      const platform::gpu::CommandBufferPtr& commandBuffer) {
+  if (auto stateManager = stateManager_.lock()) readRendererCalibration(*stateManager);
   // A file with no frame leaves the rows as they are: start from the neutral seam.
   std::vector<int32_t> rows(ZVWarpSerializer::kPathLength, ZVWarpDisplacement::kNeutralSeamRow);
   if (serializer) serializer->fillIntArray(rows, frameIndex);

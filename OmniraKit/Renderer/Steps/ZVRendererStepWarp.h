@@ -71,6 +71,8 @@ class ZVRendererStepWarp : public std::enable_shared_from_this<ZVRendererStepWar
   // Fills the uniforms buffer (made when absent) from a seam of 1024 rows.
   void processShortestPath(const std::vector<int32_t>& seam);
 
+  // The renderer's lens calibration and colour matrix are read from the state manager on the
+  // first frame; a calibration or matrix set here is used instead.
   void setLensCalibration(LensCalibration calibration) { calibration_ = std::move(calibration); }
   const LensCalibration& lensCalibration() const { return calibration_; }
   // The 4 × 4 Y/CbCr-to-RGB matrix the band pass of plane input reads.
@@ -97,6 +99,8 @@ class ZVRendererStepWarp : public std::enable_shared_from_this<ZVRendererStepWar
                                  const std::array<LensInput, 2>& lenses);
   void generateDisplacementMapOutputTextureOnCommandBuffer(const platform::gpu::CommandBufferPtr& commandBuffer);
   bool createUniformsBuffer();
+  // The state manager's calibration and Y/CbCr matrix where none was set.
+  void readRendererCalibration(ZVRendererStateManager& stateManager);
 
   std::weak_ptr<ZVRendererStateManager> stateManager_;
   LensCalibration calibration_;

@@ -21,3 +21,24 @@ inline std::shared_ptr<ZVSphericalGeometryCalibrationProvider> backToBackLenses(
   p->setBackV2Calibration(lens);
   return p;
 }
+
+// The same pair as version 1 records: focal length and normalisation 1, so r(θ) = θ, scaled to
+// half of the image across 100°.
+inline LensCalibrationV1 equidistantV1Lens(double poseYDegrees) {
+  LensCalibrationV1 lens;
+  lens.imageWidthpix = 1;
+  lens.imageHeightpix = 1;
+  lens.unNormalizationLength = 1;
+  lens.focalLength = 1;
+  lens.scaleX = lens.scaleY = static_cast<float>(0.5 / (std::numbers::pi * 100 / 180));
+  lens.poseangleYdeg = static_cast<float>(poseYDegrees);
+  return lens;
+}
+
+inline std::shared_ptr<ZVSphericalGeometryCalibrationProvider> backToBackV1Lenses() {
+  auto p = std::make_shared<ZVSphericalGeometryCalibrationProvider>();
+  p->setVersion(1);
+  p->setFrontCalibration(equidistantV1Lens(0));
+  p->setBackCalibration(equidistantV1Lens(180));
+  return p;
+}

@@ -2,17 +2,23 @@
 // buffer, over the CPU device with two synthetic back-to-back lens images.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
 
 #include "OmniraKit/Renderer/BackToBackLenses.h"
 #include "OmniraKit/Renderer/RendererTestBed.h"
 #include "OmniraKit/Renderer/Steps/ZVRendererStepFisheyeToCube.h"
 #include "OmniraKit/Renderer/ZVFrameData.h"
+#include "OmniraKit/Renderer/ZVNewIQPostStitchParams.h"
 #include "OmniraKit/Renderer/ZVPixelBufferProvider.h"
 #include "OmniraKit/Renderer/ZVRenderTexture.h"
 #include "OmniraKit/Renderer/ZVRendererInputPrepGenerate.h"
 #include "OmniraKit/Renderer/ZVRendererNadirFileDestination.h"
 #include "OmniraKit/Renderer/ZVRendererOptionKeys.h"
 #include "OmniraKit/Renderer/ZVRendererWarpFileDestination.h"
+#include "OmniraKit/Renderer/ZVSphericalImageParams.h"
 #include "OmniraKit/Renderer/ZVSphericalMaskGenerator.h"
 #include "platform/media/PixelBuffer.h"
 
@@ -42,27 +48,46 @@ struct TwoLenses : ZVPixelBufferProvider {
   std::shared_ptr<ZVFrameData> getCurrentFrameData() override {
     platform::simd_float4x4 identity{};
     for (int i = 0; i < 4; ++i) identity.columns[i][i] = 1;
-    return std::make_shared<ZVFrameData>(std::vector<PixelBufferPtr>{solid(200, 0), solid(0, 100)}, 2, identity,
-                                         std::nullopt, std::nullopt, std::nullopt, identity, nullptr);
+    auto frame = std::make_shared<ZVFrameData>(std::vector<PixelBufferPtr>{solid(200, 0), solid(0, 100)}, 2, identity,
+                                               ersIndex, std::nullopt, std::nullopt, identity, nullptr);
+    if (metadata) frame->setFrameMetadata(metadata);
+    return frame;
   }
+  std::optional<int64_t> ersIndex;
+  std::shared_ptr<ZVSphericalFrameMetadata> metadata;
 };
+
+// An ERS file of one frame whose quaternions all turn nothing.
+std::shared_ptr<ZVERSStabilizationParser> stillERS() {
+  std::vector<float> values(ZVERSStabilizationParser::kValuesPerFrame, 0.0f);
+  for (size_t i = 0; i < 255; ++i) values[4 * i + 3] = 1;
+  return ZVERSStabilizationParser::initWithData(
+      platform::ByteView(reinterpret_cast<const uint8_t*>(values.data()), values.size() * sizeof(float)));
+}
 
 
 struct Prep {
-  Prep(int32_t version, bool multiband,
+  Prep(int32_t version, bool multiband, bool stabilization = false, bool sharpening = false, bool recording = false,
+       std::shared_ptr<ZVERSStabilizationParser> ers = nullptr,
        std::shared_ptr<ZVRendererDestination> destination =
            std::make_shared<ZVRendererDestination>(ZVRendererDestinationTypePixelBuffer))
-      : bundle(std::make_shared<ZVRendererInputBundle>(std::static_pointer_cast<ZVPixelBufferProvider>(source),
-                                                       backToBackLenses(version, kLens), platform::Value(), nullptr, 3, true,
-                                                       std::weak_ptr<platform::media::PixelBuffer>())),
+      : bed(recording),
+        bundle(std::make_shared<ZVRendererInputBundle>(
+            std::static_pointer_cast<ZVPixelBufferProvider>(source),
+            version == 1 ? backToBackV1Lenses() : backToBackLenses(version, kLens), platform::Value(), std::move(ers),
+            // Sharpening is allowed only for sources of projection 1.
+            sharpening ? 1 : 3, true, std::weak_ptr<platform::media::PixelBuffer>())),
         manager(ZVRendererStateManager::create(bed.metalState, bed.textureManager, bundle, std::move(destination))),
         prep(ZVRendererInputPrepGenerate::initWithStateManager(manager)) {
+    manager->setIQLutTextures(ZVRendererIQTextures::initWithTextureManager(*bed.textureManager));
     manager->updateWithStitchLevel(
         1, platform::Size{kFace, kFace / 2}, platform::Size{kFace, kFace / 2}, 0, false,
-        platform::Value::dictionary({{std::string(kZVRendererMultibandKey), platform::Value(multiband)}}));
+        platform::Value::dictionary({{std::string(kZVRendererMultibandKey), platform::Value(multiband)},
+                                     {std::string(kZVRendererStabilizationKey), platform::Value(stabilization)},
+                                     {std::string(kZVRendererIQSharpeningKey), platform::Value(sharpening)}}));
   }
 
-  RendererTestBed bed{false};
+  RendererTestBed bed;
   std::shared_ptr<TwoLenses> source = std::make_shared<TwoLenses>();
   std::shared_ptr<ZVRendererInputBundle> bundle;
   std::shared_ptr<ZVRendererStateManager> manager;
@@ -99,6 +124,82 @@ TEST(ZVRendererInputPrepStitch, DualFisheyeFramesAreStitchedWithEitherBlend) {
   }
 }
 
+// A version 1 calibration takes the image-quality chain to the lens cubes, then the same blend;
+// with stabilization and sharpening after it, the sharpened cube still shows both lenses.
+TEST(ZVRendererInputPrepStitch, AVersionOneCalibrationStitchesThroughTheImageQualityChain) {
+  for (const bool laterStages : {false, true}) {
+    SCOPED_TRACE(laterStages);
+    Prep p(1, false, laterStages, laterStages);
+    auto cb = p.bed.commandBuffer();
+    platform::ErrorPtr error;
+    p.prep->prepareInputOnCommandBuffer(cb, &error);
+    ASSERT_FALSE(error) << platform::describeError(error);
+    EXPECT_EQ(p.prep->sharpeningOutput() != nullptr, laterStages);
+    const auto handed = p.manager->inProcessRenderTexture();
+    ASSERT_TRUE(handed);
+    const platform::gpu::TexturePtr cube = handed->zvTexture()->texture();
+    cb->commit();
+    cb->waitUntilCompleted();
+    ASSERT_FALSE(cb->error()) << platform::describeError(cb->error());
+    ASSERT_EQ(cube->width(), kFace);
+    const uint8_t* ahead = cube->row(kFace / 2, 4) + 4 * (kFace / 2);
+    const uint8_t* behind = cube->row(kFace / 2, 5) + 4 * (kFace / 2);
+    EXPECT_GT(ahead[0], 100);
+    EXPECT_LT(ahead[2], ahead[0] / 4);
+    EXPECT_GT(behind[2], 40);
+    EXPECT_LT(behind[0], behind[2] / 4);
+    p.prep->free();
+  }
+}
+
+// After the image-quality chain the stabilization and sharpening stages run on the blend: the ERS
+// block carries the frame's lens exposures, and the sharpened cube is what is handed over.
+TEST(ZVRendererInputPrepStitch, TheImageQualityChainIsFollowedByStabilizationAndSharpening) {
+  const auto parser = stillERS();
+  ASSERT_TRUE(parser);
+  Prep p(1, true, true, true, true, parser);
+  ASSERT_TRUE(p.manager->optionsState()->useStabilization());
+  ASSERT_TRUE(p.manager->optionsState()->useSharpening());
+  p.source->ersIndex = 0;
+  // The two lenses exposed for 1/50 s and 1/100 s.
+  p.source->metadata = std::make_shared<ZVSphericalFrameMetadata>(ZVSphericalFrameMetadata{0.02, 16, 0.01, 12, 0.5});
+  auto cb = p.bed.commandBuffer();
+  platform::ErrorPtr error;
+  p.prep->prepareInputOnCommandBuffer(cb, &error);
+  ASSERT_FALSE(error) << platform::describeError(error);
+  std::vector<std::string> labels;
+  for (const auto& pass : p.bed.passes()) labels.push_back(pass.kind == "render" ? pass.label : pass.kind);
+  ASSERT_GT(labels.size(), 6u);
+  EXPECT_EQ(std::count(labels.begin(), labels.end(), "fishEyeToCubeIQ8GTMCommandEncoder"), 2) << "both lenses";
+  labels.erase(labels.begin(), labels.end() - 6);
+  EXPECT_EQ(labels, (std::vector<std::string>{"Stabilization ERS Cube Encoder", "RGB2LumaEncoder", "SharpenEdgeEncoder",
+                                              "SharpenDilateEncoder", "SharpenWithBlurEncoder", "signalEvent"}));
+  const auto handed = p.manager->inProcessRenderTexture();
+  ASSERT_TRUE(handed);
+  ASSERT_TRUE(p.prep->sharpeningOutput());
+
+  const auto& lenses = p.prep->sphericalImageParams();
+  ASSERT_TRUE(lenses);
+  const uint32_t frontExposure = lenses->inputParamsFront().exposureTime;
+  const uint32_t backExposure = lenses->inputParamsBack().exposureTime;
+  ASSERT_EQ(frontExposure, ZVSphericalImageParams::fixedPointFromValue(20));
+  ASSERT_EQ(backExposure, ZVSphericalImageParams::fixedPointFromValue(10));
+  ZVERSUniform block{};
+  std::memcpy(&block, p.prep->stabilizationUniforms()->workingERSUniformsBuffer()->contents(), sizeof block);
+  const auto shift = [](uint32_t exposure) {
+    return ZVRendererStabilizationUniforms::computeErsExposureShiftForExposureTime(
+        exposure, ZVRendererStabilizationUniforms::kERSFrameRate);
+  };
+  EXPECT_GT(shift(backExposure), 0.1f);
+  EXPECT_FLOAT_EQ(block.frontExposureShift, shift(frontExposure));
+  EXPECT_FLOAT_EQ(block.backExposureShift, shift(backExposure));
+  EXPECT_EQ(block.ersEnabled, 1);
+
+  p.prep->free();
+  EXPECT_FALSE(p.prep->sharpeningOutput());
+  EXPECT_FALSE(p.prep->stabilizationOutput());
+}
+
 TEST(ZVRendererInputPrepStitch, ACalibrationOfAnUnknownVersionStitchesNothing) {
   Prep p(3, false);
   auto cb = p.bed.commandBuffer();
@@ -118,7 +219,7 @@ TEST(ZVRendererInputPrepStitch, ADataFilePassStopsAfterTheStitchStep) {
   for (const auto& destination : destinations) {
     for (const bool multiband : {false, true}) {
       SCOPED_TRACE(destination->type() * 10 + multiband);
-      Prep p(2, multiband, destination);
+      Prep p(2, multiband, false, false, false, nullptr, destination);
       auto cb = p.bed.commandBuffer();
       platform::ErrorPtr error;
       EXPECT_FALSE(p.prep->prepareInputOnCommandBuffer(cb, &error));

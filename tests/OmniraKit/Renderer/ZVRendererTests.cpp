@@ -377,6 +377,34 @@ TEST(ZVRendererStateManager, SlidersAreHeldToOneByte) {
   }
 }
 
+// A renderer's image-quality chain has its lookup tables filled and all three analysis states.
+TEST(ZVRendererStateManager, TheImageQualityStateComesWithItsTablesToneMappingAndSharpening) {
+  Bed bed;
+  const auto& luts = bed.manager->IQLutTextures();
+  ASSERT_TRUE(luts);
+  for (const ZVTexturePtr& t : {luts->lutATexture(), luts->lutD50Texture(), luts->lutD78Texture(),
+                                luts->toneCurveFlatInverseLutTexture(), luts->toneCurveRGBDirectLutTexture(),
+                                luts->toneCurveStaticToneMappingLutTexture()})
+    EXPECT_TRUE(t && t->texture());
+  EXPECT_EQ(luts->lutATemperature(), 2800);
+  EXPECT_EQ(luts->lutD78Temperature(), 7800);
+  const auto iq = bed.manager->IQState();
+  ASSERT_TRUE(iq);
+  EXPECT_EQ(iq->IQLutTextures(), luts);
+  EXPECT_TRUE(iq->gtmState());
+  EXPECT_TRUE(iq->sharpenState());
+  // A slider change makes a new state with the same tables and its own analysis states.
+  platform::Dictionary options;
+  options[kZVGTMSliderValueKey] = platform::Value(uint64_t{200});
+  bed.manager->updateOptions(platform::Value(options));
+  const auto next = bed.manager->IQState();
+  ASSERT_TRUE(next);
+  EXPECT_NE(next, iq);
+  EXPECT_EQ(next->IQLutTextures(), luts);
+  EXPECT_TRUE(next->gtmState());
+  EXPECT_TRUE(next->sharpenState());
+}
+
 TEST(ZVRendererStateManager, OutputStatesFollowTheOutputProjectionAndOnlyTheyAreRebuilt) {
   struct Case {
     uint64_t projection;

@@ -408,9 +408,10 @@ TexturePtr lutOf(const platform::gpu::DevicePtr& device, bool identity, uint16_t
   for (uint32_t z = 0; z < 2; ++z)
     for (uint32_t y = 0; y < 2; ++y)
       for (uint32_t x = 0; x < 2; ++x) {
-        const uint16_t texel[4] = {identity ? static_cast<uint16_t>(x * 65535) : r,
+        // The library's element order: red along the slices, blue along x.
+        const uint16_t texel[4] = {identity ? static_cast<uint16_t>(z * 65535) : r,
                                    identity ? static_cast<uint16_t>(y * 65535) : g,
-                                   identity ? static_cast<uint16_t>(z * 65535) : b, 65535};
+                                   identity ? static_cast<uint16_t>(x * 65535) : b, 65535};
         std::memcpy(reinterpret_cast<uint16_t*>(t->row(y, z)) + 4 * x, texel, 8);
       }
   return t;
@@ -435,7 +436,8 @@ TEST_F(CPUKernelsTest, ColourMappingThroughOneOrTwoLutsAndACurve) {
     k_.effect.encodeToCommandBuffer(cb, in, copy, {});
   });
   expectEveryTexel(same, {30, 120, 210, 77});
-  expectEveryTexel(mixed, {191, 0, 64, 77});  // BGRA: blue 0.75, red 0.25
+  // The first weight is the right (second) LUT's: BGRA blue 0.25, red 0.75.
+  expectEveryTexel(mixed, {64, 0, 191, 77});
   expectEveryTexel(inverted, {225, 135, 45, 77});
   expectEveryTexel(copy, {30, 120, 210, 77});
 }

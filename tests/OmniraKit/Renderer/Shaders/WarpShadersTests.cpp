@@ -5,6 +5,7 @@
 #include <numeric>
 #include <vector>
 
+#include "OmniraKit/Renderer/BackToBackLenses.h"
 #include "OmniraKit/Renderer/Kernels/ZVBandReprojectionKernel.h"
 #include "OmniraKit/Renderer/Kernels/ZVCostMapKernel.h"
 #include "OmniraKit/Renderer/Kernels/ZVDisplacementMapKernel.h"
@@ -123,6 +124,31 @@ TEST(WarpShaders, TheBandHoldsTheLensRingByAzimuthAndAngleOffTheAxis) {
   }
   for (uint32_t x : {200u, 700u, 1200u, 1800u})
     EXPECT_EQ(channel(rgbBand, x, 73, 0), 60 * (x / 512)) << "the quarter of column " << x;
+}
+
+// A version 1 record is read as the stitch reads it (not as a version 2 record of its first 68
+// bytes): the band of a 200° equidistant lens holds its ring at the angles the stitch projects.
+TEST(WarpShaders, TheBandReadsAVersionOneLensAsTheStitchDoes) {
+  RendererTestBed bed(false);
+  auto rgb = bed.texture("lens", PixelFormat::RGBA8Unorm, kLens, kLens);
+  for (uint32_t y = 0; y < kLens; ++y)
+    for (uint32_t x = 0; x < kLens; ++x) {
+      const double theta = std::hypot(x + 0.5 - 0.5 * kLens, y + 0.5 - 0.5 * kLens) / (0.5 * kLens) * 100.0;
+      uint8_t* p = rgb->row(y) + 4 * x;
+      p[0] = p[1] = p[2] = static_cast<uint8_t>(std::min(255.0, theta));  // whole degrees
+      p[3] = 255;
+    }
+  const LensCalibrationV1 lens = equidistantV1Lens(0);
+  auto calibration = bed.device->newBuffer(&lens, sizeof lens);
+  auto band = bed.texture("band", PixelFormat::RGBA16Unorm, 2048, 146);
+  auto cb = bed.commandBuffer();
+  kernelOf<ZVBandReprojectionKernel>(bed).encodeToCommandBuffer(cb, rgb, band, calibration);
+  run(cb);
+  for (uint32_t y : {0u, 40u, 73u, 120u}) {
+    const double theta = 90 + (y + 0.5 - 73) * 360.0 / 2048;
+    for (uint32_t x : {100u, 900u, 1700u})
+      EXPECT_NEAR(reinterpret_cast<const uint16_t*>(band->row(y))[4 * x + 1] / 257.0, theta, 1.5) << x << ", " << y;
+  }
 }
 
 TEST(WarpShaders, TheDisplacementTextureSpreadsEachColumnOverItsWindowAndFadesIt) {

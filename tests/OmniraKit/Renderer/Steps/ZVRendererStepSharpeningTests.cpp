@@ -65,3 +65,50 @@ TEST(ZVRendererStepSharpening, FourPassesInOrderEachReadingThePreviousOnesResult
 }
 
 }  // namespace
+
+namespace {
+
+// The real passes on the CPU device: a step edge gains contrast on both sides, flat parts keep
+// their values, and no intensity changes nothing.
+TEST(ZVRendererStepSharpening, TheRealPassesSteepenAnEdgeAndLeaveFlatPartsAlone) {
+  RendererTestBed bed(false);
+  constexpr uint32_t n = 16;
+  auto cube = [&](const char* label, PixelFormat format) { return bed.cube(label, format, n); };
+  auto pass = [](const platform::gpu::TexturePtr& t) {
+    return ZVRendererMetalState::renderPassDescriptorForDestinationCubeMap(t);
+  };
+  const auto input = cube("input", PixelFormat::RGBA8Unorm);
+  for (uint32_t face = 0; face < 6; ++face)
+    for (uint32_t y = 0; y < n; ++y)
+      for (uint32_t x = 0; x < n; ++x) {
+        uint8_t* p = input->row(y, face) + 4 * x;
+        p[0] = p[1] = p[2] = x < n / 2 ? 50 : 200;
+        p[3] = 255;
+      }
+  const float luma[4] = {0.30078125f, 0.55078125f, 0.1484375f, 0};
+  for (const float intensity : {1.0f, 0.0f}) {
+    const float sharpen[5] = {0.4026f, 0.2442f, 0.0545f, intensity, 0};
+    const auto l = cube("luma", PixelFormat::RG16Float), e = cube("edge", PixelFormat::RG16Float),
+               d = cube("dilated", PixelFormat::RG16Float), out = cube("output", PixelFormat::RGBA8Unorm);
+    auto cb = bed.commandBuffer();
+    ZVRendererStepSharpening::cubeMapSharpeningOnCommandBuffer(
+        cb, input, bed.device->newBuffer(luma, sizeof luma), l, pass(l), e, pass(e), d, pass(d),
+        bed.device->newBuffer(sharpen, sizeof sharpen), pass(out), *bed.stateManager);
+    cb->commit();
+    cb->waitUntilCompleted();
+    ASSERT_FALSE(cb->error()) << platform::describeError(cb->error());
+    const auto at = [&](uint32_t x) { return out->row(n / 2, 4)[4 * x]; };
+    if (intensity > 0) {
+      EXPECT_LT(at(n / 2 - 1), 50);
+      EXPECT_GT(at(n / 2), 200);
+    } else {
+      EXPECT_EQ(at(n / 2 - 1), 50);
+      EXPECT_EQ(at(n / 2), 200);
+    }
+    EXPECT_EQ(at(1), 50) << "flat";
+    EXPECT_EQ(at(n - 2), 200) << "flat";
+    EXPECT_EQ(out->row(n / 2, 4)[4 * 3 + 3], 255);
+  }
+}
+
+}  // namespace
