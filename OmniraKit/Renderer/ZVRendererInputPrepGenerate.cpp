@@ -142,6 +142,8 @@ void ZVRendererInputPrepGenerate::processTexturesOnCommandBuffer(const platform:
   if (manager->inputBundle()->mediaNeedsToBeStitched()) {
     if (!stitchFisheyeOnCommandBuffer(commandBuffer, *manager, frameData, stabilize || sharpen, &image, &result, error))
       return;
+    // A data-file pass ends with the stitch step: no later stage, nothing handed over.
+    if (manager->destination() && manager->destination()->fileGenerator()) return;
   } else {
     if (!singleStep_) singleStep_ = std::make_shared<ZVRendererStepSingle>(stateManager_);
     if (manager->inputProjectionEqualTo(kFlatProjection)) {
