@@ -314,7 +314,8 @@ TEST_F(ZVSphericalFrameExtractorTest, FailuresAnswerWithTheirError) {
   auto broken = scripted(2, 1);
   broken->setupError = platform::Error::make("SetUp", 9);
   const auto pair = lensPair();
-  const auto uncalibrated = lensPair(Time::zero(), 1);
+  // A calibration of a version no stitch knows.
+  const auto uncalibrated = lensPair(Time::zero(), 3);
   std::vector<Case> cases{
       {"set-up", broken, Time::zero(), [&](const platform::ErrorPtr& e) { return e == broken->setupError; }},
       {"two tracks without an asset", scripted(2, 7), Time::zero(),

@@ -599,8 +599,10 @@ platform::Value plainBlend(bool multiband = false) {
   return options;
 }
 
+// The scales of a track recorded without overlap: side regions of a third, no overlap band.
 platform::Value threeScales() {
-  return platform::Value(platform::Value::Array{platform::Value(1.0), platform::Value(1.0), platform::Value(1.0)});
+  return platform::Value(
+      platform::Value::Array{platform::Value(1.0 / 3.0), platform::Value(0.0), platform::Value(1.0 / 3.0)});
 }
 
 TEST(ZVSphericalNewRenderBuffer, AnOverlapPairIsBlendedIntoTheCubeToPresent) {

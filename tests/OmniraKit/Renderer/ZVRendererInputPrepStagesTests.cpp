@@ -203,8 +203,9 @@ TEST(ZVRendererInputPrepStabilization, SharpeningFollowsStabilizationAndItsOutpu
   for (const auto& pass : passes) labels.push_back(pass.kind == "render" ? pass.label : pass.kind);
   EXPECT_EQ(labels, (std::vector<std::string>{"ZVConvertPixelFormatRGBEncoderWithStabilization",
                                               "Stabilization Cube Encoder", "RGB2LumaEncoder", "SharpenEdgeEncoder",
-                                              "SharpenDilateEncoder", "SharpenWithBlurEncoder", "signalEvent"}));
-  ASSERT_EQ(passes.size(), 7u);
+                                              "SharpenDilateEncoder", "SharpenWithBlurEncoder", "signalEvent",
+                                              "waitForEvent"}));
+  ASSERT_EQ(passes.size(), 8u);
   ASSERT_TRUE(p.prep->sharpeningOutput());
   const auto handed = p.manager->inProcessRenderTexture();
   ASSERT_TRUE(handed);

@@ -171,9 +171,10 @@ TEST(ZVRendererInputPrepStitch, TheImageQualityChainIsFollowedByStabilizationAnd
   for (const auto& pass : p.bed.passes()) labels.push_back(pass.kind == "render" ? pass.label : pass.kind);
   ASSERT_GT(labels.size(), 6u);
   EXPECT_EQ(std::count(labels.begin(), labels.end(), "fishEyeToCubeIQ8GTMCommandEncoder"), 2) << "both lenses";
-  labels.erase(labels.begin(), labels.end() - 6);
+  labels.erase(labels.begin(), labels.end() - 7);
   EXPECT_EQ(labels, (std::vector<std::string>{"Stabilization ERS Cube Encoder", "RGB2LumaEncoder", "SharpenEdgeEncoder",
-                                              "SharpenDilateEncoder", "SharpenWithBlurEncoder", "signalEvent"}));
+                                              "SharpenDilateEncoder", "SharpenWithBlurEncoder", "signalEvent",
+                                              "waitForEvent"}));
   const auto handed = p.manager->inProcessRenderTexture();
   ASSERT_TRUE(handed);
   ASSERT_TRUE(p.prep->sharpeningOutput());
