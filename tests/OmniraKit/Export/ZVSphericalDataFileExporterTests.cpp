@@ -96,13 +96,13 @@ class ZVSphericalDataFileExporterTest : public ::testing::Test {
   void TearDown() override { std::filesystem::remove_all(dir); }
   platform::URL output(const std::string& name = "out.bin") { return platform::URL::fileURL(dir / name); }
 
-  // A front/back pair of 10-frame 64 × 64 movies with a version-2 calibration.
-  std::shared_ptr<Provider> lensPair() {
+  // A front/back pair of 10-frame 64 × 64 movies with a calibration of `version`.
+  std::shared_ptr<Provider> lensPair(int64_t version = 2) {
     const auto front = dir / "front.mov", back = dir / "back.mov";
     const filetest::MovieShape shape{64, 64, 1, false, 0.4, 25};
     if (filetest::MakeMovie(front, shape).empty() || filetest::MakeMovie(back, shape).empty()) return nullptr;
     return Provider::initWithFrontURL(platform::URL::fileURL(front), platform::URL::fileURL(back), std::nullopt,
-                                      filetest::Calibration(2));
+                                      filetest::Calibration(version));
   }
 
   std::filesystem::path dir;
@@ -360,6 +360,33 @@ TEST_F(ZVSphericalDataFileExporterTest, AWarpRunReadsEveryPairAndWritesTheFile) 
   std::vector<int32_t> back(ZVWarpSerializer::kPathLength);
   ASSERT_TRUE(written->fillIntArray(back, 0));
   EXPECT_EQ(back, row);
+}
+
+// With a version 1 calibration the image-quality stitch drives the seam search: every pair read
+// adds the renderer's own seam row, and the file holds exactly those rows.
+TEST_F(ZVSphericalDataFileExporterTest, AWarpRunOfAVersionOneCalibrationWritesTheRenderersRowOfEveryPair) {
+  const auto provider = lensPair(1);
+  if (!provider) GTEST_SKIP() << "ffmpeg made no movies";
+  const auto url = output("seams.warp");
+  Reports reports;
+  const auto exporter = Exporter::initWithSphericalAssetProvider(provider, 0, url, {});
+  ASSERT_TRUE(exporter);
+  exporter->startWithProgressHandler(reports.handler());
+  ASSERT_TRUE(reports.waitForEnd());
+  const auto ends = reports.ends();
+  ASSERT_EQ(ends.size(), 1u);
+  ASSERT_FALSE(ends[0].error) << platform::describeError(ends[0].error);
+  const auto computed = exporter->fileDestination()->warpSerializer();
+  ASSERT_GE(computed->frameCount(), 1u);
+  EXPECT_EQ(computed->frameCount(), size_t(exporter->numFramesProcessed()));
+  const auto written = ZVWarpSerializer::initWithFilePath(url.path());
+  ASSERT_TRUE(written);
+  EXPECT_EQ(written->data(), computed->data());
+  std::vector<int32_t> row(ZVWarpSerializer::kPathLength);
+  for (size_t frame = 0; frame < written->frameCount(); ++frame) {
+    ASSERT_TRUE(written->fillIntArray(row, frame));
+    for (const int32_t value : row) ASSERT_TRUE(value >= 0 && value < 148) << "frame " << frame;
+  }
 }
 
 // A nadir file keeps the rows and the source height a pass gave its serializer.
