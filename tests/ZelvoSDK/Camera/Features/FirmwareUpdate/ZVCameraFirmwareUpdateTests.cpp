@@ -384,7 +384,8 @@ TEST_F(ZVCameraFirmwareUpdateTest, AnUpdateOrCancelWhoseCameraIsGoneCompletesWit
       // Earlier steps complete on the main queue.
       ASSERT_TRUE(waitMain([&] { return simulator.stalledCount() == 1; }));
       camera.reset();
-      ASSERT_FALSE(weak.lock()) << "nothing under way holds the camera";
+      // A block already queued may hold it a moment longer; nothing under way may keep it.
+      ASSERT_TRUE(waitMain([&] { return !weak.lock(); })) << "nothing under way holds the camera";
       simulator.releaseStalled();
       ASSERT_TRUE(waitMain([&] { return !completions->empty(); }));
       simulator.respond(*row.stalledPath, accepted);
