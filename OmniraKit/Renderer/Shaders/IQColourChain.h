@@ -6,6 +6,8 @@
 // white-balance record only the display curve is applied. Any thread.
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 
 #include "OmniraKit/Renderer/Shaders/Lut3DSampling.h"
 #include "OmniraKit/Renderer/Shaders/ShaderFormats.h"
@@ -46,6 +48,17 @@ struct IQColourChain {
     float mapped[3];
     lookUpBlended(*left, *right, weights, m, mapped);
     for (int i = 0; i < 3; ++i) out[i] = rgbCurve.apply(mapped[i]);
+  }
+
+  // The display colour of c as an opaque 8-bit texel, RGBA or BGRA.
+  void apply8(const float c[3], bool bgra, uint8_t* out) const {
+    float display[3];
+    apply(c, display);
+    const auto to8 = [](float v) { return static_cast<uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); };
+    out[0] = to8(display[bgra ? 2 : 0]);
+    out[1] = to8(display[1]);
+    out[2] = to8(display[bgra ? 0 : 2]);
+    out[3] = 255;
   }
 };
 

@@ -88,8 +88,6 @@ bool readChain(const ArgumentTable& a, const Layout& l, zv_shaders::IQColourChai
   return true;
 }
 
-uint8_t to8(float v) { return static_cast<uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
-
 void postStitch(const ArgumentTable& a, const ComputeRows& rows, const Layout& l, const char* name) {
   const Texture* input = a.texture(l.input);
   Texture* destination = a.texture(l.destination);
@@ -112,14 +110,9 @@ void postStitch(const ArgumentTable& a, const ComputeRows& rows, const Layout& l
       const float lon = (x + 0.5f) / w * 2 * zv_shaders::kPi - zv_shaders::kPi;
       const simd_float3 d = {std::cos(lat) * std::sin(lon), std::sin(lat), std::cos(lat) * std::cos(lon)};
       const simd_float3 turned = zv_shaders::turned(*rotation, d);
-      float c[3], display[3];
+      float c[3];
       inputColour(*input, shutter ? shutter->correct(turned) : turned, c);
-      chain.apply(c, display);
-      uint8_t* o = out + 4 * size_t{x};
-      o[0] = to8(display[bgra ? 2 : 0]);
-      o[1] = to8(display[1]);
-      o[2] = to8(display[bgra ? 0 : 2]);
-      o[3] = 255;
+      chain.apply8(c, bgra, out + 4 * size_t{x});
     }
   }
 }

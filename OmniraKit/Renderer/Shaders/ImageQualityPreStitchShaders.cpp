@@ -173,7 +173,6 @@ std::array<double, 3> unit(platform::simd_float3 v) {
 }
 
 uint16_t to16(float v) { return static_cast<uint16_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 65535.0f)); }
-uint8_t to8(float v) { return static_cast<uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
 
 void eacStatsImageGenerate(const ArgumentTable& a, const ComputeRows& rows) {
   const Texture *front = a.texture(0), *back = a.texture(1);
@@ -294,13 +293,7 @@ struct Chain : zv_shaders::IQColourChain {
     }
     float c[3];
     sample16(*input, sx, sy, c);
-    float display[3];
-    apply(c, display);
-    const uint8_t r = to8(display[0]), g = to8(display[1]), b = to8(display[2]);
-    out[0] = bgra ? b : r;
-    out[1] = g;
-    out[2] = bgra ? r : b;
-    out[3] = 255;
+    apply8(c, bgra, out);
     return true;
   }
 };
