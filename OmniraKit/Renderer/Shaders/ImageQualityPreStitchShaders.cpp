@@ -37,12 +37,11 @@
 
 #include "OmniraKit/Renderer/Filters/ZVFisheyeLensProjection.h"
 #include "OmniraKit/Renderer/Shaders/CubeMapGeometry.h"
-#include "OmniraKit/Renderer/Shaders/Lut3DSampling.h"
+#include "OmniraKit/Renderer/Shaders/IQColourChain.h"
 #include "OmniraKit/Renderer/Shaders/ShaderArguments.h"
 #include "OmniraKit/Renderer/Shaders/ShaderFormats.h"
 #include "OmniraKit/Renderer/Shaders/TexelSampling.h"
 #include "OmniraKit/Renderer/Shaders/YCbCrToRGB.h"
-#include "OmniraKit/Renderer/ZVRendererAWBState.h"
 #include "OmniraKit/Renderer/ZVShaderLibrary.h"
 #include "OmniraKit/Renderer/ZVSphericalImageParams.h"
 #include "platform/gpu/ShaderLibraryRegistry.h"
@@ -174,7 +173,6 @@ std::array<double, 3> unit(platform::simd_float3 v) {
 }
 
 uint16_t to16(float v) { return static_cast<uint16_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 65535.0f)); }
-uint8_t to8(float v) { return static_cast<uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
 
 void eacStatsImageGenerate(const ArgumentTable& a, const ComputeRows& rows) {
   const Texture *front = a.texture(0), *back = a.texture(1);
@@ -215,17 +213,9 @@ struct Layout {
   int awb, luma, blackpoint, weights, calibration, front;
 };
 
-struct Chain {
+struct Chain : zv_shaders::IQColourChain {
   const Texture* input = nullptr;
   const Texture* warp = nullptr;
-  const Texture* left = nullptr;
-  const Texture* right = nullptr;
-  ToneCurve rgbCurve, gtmLut, staticCurve;
-  const ZVAWBAndColorCorrection* awb = nullptr;
-  const float* luma = nullptr;
-  const float* blackpoint = nullptr;
-  const float* weights = nullptr;
-  bool gtm = false;
   bool front = true;
   std::optional<ZVFisheyeLensProjection> lens;
 
@@ -303,28 +293,7 @@ struct Chain {
     }
     float c[3];
     sample16(*input, sx, sy, c);
-    float m[3];
-    const float s[3] = {c[0] * awb->rgbScales[0], c[1] * awb->rgbScales[1], c[2] * awb->rgbScales[2]};
-    for (int i = 0; i < 3; ++i)
-      m[i] = std::clamp(awb->colorMatrix[i] * s[0] + awb->colorMatrix[4 + i] * s[1] + awb->colorMatrix[8 + i] * s[2],
-                        0.0f, 1.0f);
-    if (gtm) {
-      for (int i = 0; i < 3; ++i) {
-        const float bp = std::clamp(blackpoint[i], 0.0f, 0.999f);
-        m[i] = std::max(m[i] - bp, 0.0f) / (1.0f - bp);
-      }
-      const float y = std::clamp(luma[0] * m[0] + luma[1] * m[1] + luma[2] * m[2], 0.0f, 1.0f);
-      const float gain = gtmLut.apply(y) * (staticCurve ? staticCurve.apply(y) : 1.0f);
-      for (float& v : m) v = std::clamp(v * gain, 0.0f, 1.0f);
-    }
-    float mapped[3];
-    zv_shaders::lookUpBlended(*left, *right, weights, m, mapped);
-    const uint8_t r = to8(rgbCurve.apply(mapped[0])), g = to8(rgbCurve.apply(mapped[1])),
-                  b = to8(rgbCurve.apply(mapped[2]));
-    out[0] = bgra ? b : r;
-    out[1] = g;
-    out[2] = bgra ? r : b;
-    out[3] = 255;
+    apply8(c, bgra, out);
     return true;
   }
 };

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 
+#include "OmniraKit/Renderer/IQTestTextures.h"
 #include "OmniraKit/Renderer/RendererTestBed.h"
 #include "OmniraKit/Renderer/ShaderDoubles.h"
+#include "OmniraKit/Renderer/ZVRendererAWBState.h"
 
 namespace {
 
@@ -109,6 +112,130 @@ TEST(ZVIQPostStitchKernel, CubeStabilizationPassesBindTheInputCubeAndTheirBuffer
   EXPECT_EQ(passes[1].label, "Stabilization Cube Encoder");
   EXPECT_EQ(passes[1].buffers, (Bindings{{0, "stab"}}));
   EXPECT_EQ(passes[1].work.back(), "draw triangleStrip 0 4");
+}
+
+// The colour chain after stitching on a uniform linear input, so every texel has one known colour:
+// white balance (red doubled), the black point, the tone-mapping gain, the even blend of a grey and
+// an identity LUT and a bent display curve, each form with the steps it names.
+TEST(ZVIQPostStitchKernel, EachColourPassAppliesItsPartOfTheColourChainAndFailsWithoutItsArguments) {
+  RendererTestBed bed(false);
+  ZVIQPostStitchKernel k(bed.device, bed.metalState->defaultLibrary(), true);
+  auto input = bed.texture("in", PixelFormat::RGBA16Unorm, 8, 4);
+  for (uint32_t y = 0; y < 4; ++y)
+    for (uint32_t x = 0; x < 8; ++x) {
+      auto* p = reinterpret_cast<uint16_t*>(input->row(y)) + 4 * x;
+      p[0] = 16384, p[1] = 32768, p[2] = 8192, p[3] = 65535;  // (0.25, 0.5, 0.125)
+    }
+  ZVAWBAndColorCorrection awb{};
+  awb.rgbScales[0] = 2, awb.rgbScales[1] = 1, awb.rgbScales[2] = 1;
+  awb.colorMatrix[0] = awb.colorMatrix[5] = awb.colorMatrix[10] = 1;
+  auto awbBuffer = bed.device->newBuffer(&awb, sizeof awb);
+  const float luma[4] = {0.3f, 0.6f, 0.1f, 0}, blackpoint[4] = {0.1f, 0, 0, 0}, weights[2] = {0.5f, 0.5f};
+  auto lumaBuffer = bed.device->newBuffer(luma, sizeof luma);
+  auto blackpointBuffer = bed.device->newBuffer(blackpoint, sizeof blackpoint);
+  auto weightsBuffer = bed.device->newBuffer(weights, sizeof weights);
+  const auto identity = lutTexture(bed, [](const float* in, float* out) { std::copy(in, in + 3, out); });
+  const auto grey = lutTexture(bed, [](const float*, float* out) { out[0] = out[1] = out[2] = 0.2f; });
+  const auto halfGain = curveTexture(bed, {0.5f, 0.5f});
+  const auto flatStatic = curveTexture(bed, {1, 1});
+  const auto display = curveTexture(bed, {0, 0.75f, 1});  // 1.5·v up to one half
+  const float matrix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  auto stabilization = bed.device->newBuffer(matrix, sizeof matrix);
+  const ZVIQPostStitchKernel::ERSBuffers ers{stabilization, bed.device->newBuffer(16), bed.device->newBuffer(68),
+                                             bed.device->newBuffer(68), bed.device->newBuffer(1020 * sizeof(float))};
+  const ZVIQPostStitchKernel::ERSBuffers ersWithoutRotation{nullptr, ers.ersUniforms, ers.masterCalibration,
+                                                            ers.slaveCalibration, ers.ersQuaternions};
+  using Encode = std::function<void(const platform::gpu::CommandBufferPtr&, const TexturePtr& displayCurve,
+                                    const TexturePtr& destination, bool withRotation)>;
+  struct Row {
+    const char* form;
+    Encode encode;
+    uint8_t expected[3];
+  };
+  // After white balance (0.5, 0.5, 0.125); with tone mapping (0.4444, 0.5, 0.125) · 0.5; LUT blend
+  // 0.5·v + 0.1; then the display curve.
+  const Row rows[] = {
+      {"applyPostStitchERS",
+       [&](const auto& cb, const auto& curve, const auto& d, bool rotation) {
+         k.encodeERS(cb, input, halfGain, grey, identity, curve, flatStatic, d, awbBuffer, lumaBuffer, blackpointBuffer,
+                     weightsBuffer, rotation ? ers : ersWithoutRotation);
+       },
+       {81, 86, 50}},
+      {"applyPostStitch",
+       [&](const auto& cb, const auto& curve, const auto& d, bool rotation) {
+         k.encode(cb, input, halfGain, grey, identity, curve, flatStatic, d, awbBuffer, lumaBuffer, blackpointBuffer,
+                  weightsBuffer, rotation ? stabilization : nullptr);
+       },
+       {81, 86, 50}},
+      {"applyPostStitchERSAWB",
+       [&](const auto& cb, const auto& curve, const auto& d, bool rotation) {
+         k.encodeERSAWB(cb, input, grey, identity, curve, d, awbBuffer, weightsBuffer,
+                        rotation ? ers : ersWithoutRotation);
+       },
+       {134, 134, 62}},
+      {"applyPostStitchAWB",
+       [&](const auto& cb, const auto& curve, const auto& d, bool rotation) {
+         k.encodeAWB(cb, input, grey, identity, curve, d, awbBuffer, weightsBuffer, rotation ? stabilization : nullptr);
+       },
+       {134, 134, 62}},
+      {"applyPostStitchERSDefault",
+       [&](const auto& cb, const auto& curve, const auto& d, bool rotation) {
+         k.encodeERSDefault(cb, input, curve, d, rotation ? ers : ersWithoutRotation);
+       },
+       {96, 191, 48}},
+      {"applyPostStitchDefault",
+       [&](const auto& cb, const auto& curve, const auto& d, bool rotation) {
+         k.encodeDefault(cb, input, curve, d, rotation ? stabilization : nullptr);
+       },
+       {96, 191, 48}},
+  };
+  for (const Row& row : rows) {
+    auto destination = bed.texture("out", PixelFormat::RGBA8Unorm, 8, 4);
+    auto cb = bed.commandBuffer();
+    row.encode(cb, display, destination, true);
+    cb->commit();
+    cb->waitUntilCompleted();
+    ASSERT_FALSE(cb->error()) << row.form << ": " << platform::describeError(cb->error());
+    for (uint32_t y = 0; y < 4; ++y)
+      for (uint32_t x = 0; x < 8; ++x) {
+        const uint8_t* p = destination->row(y) + 4 * x;
+        for (int c = 0; c < 3; ++c) ASSERT_NEAR(p[c], row.expected[c], 1) << row.form << " channel " << c;
+        ASSERT_EQ(p[3], 255) << row.form;
+      }
+    for (bool withCurve : {false, true}) {
+      auto failing = bed.commandBuffer();
+      row.encode(failing, withCurve ? display : nullptr, destination, !withCurve);
+      failing->commit();
+      failing->waitUntilCompleted();
+      EXPECT_TRUE(failing->error()) << row.form << (withCurve ? ": without the rotation" : ": without the curve");
+    }
+  }
+}
+
+// The stabilization rotation decides where the stitched image is read: a half turn about the
+// vertical axis swaps the front and back halves of the picture.
+TEST(ZVIQPostStitchKernel, TheColourPassReadsTheInputThroughTheStabilizationRotation) {
+  RendererTestBed bed(false);
+  ZVIQPostStitchKernel k(bed.device, bed.metalState->defaultLibrary(), true);
+  auto input = bed.texture("in", PixelFormat::RGBA8Unorm, 8, 4);
+  for (uint32_t y = 0; y < 4; ++y)
+    for (uint32_t x = 0; x < 8; ++x) {
+      uint8_t* p = input->row(y) + 4 * x;
+      const bool front = x >= 2 && x < 6;  // longitudes within 90° of straight ahead
+      p[0] = front ? 255 : 0, p[1] = 0, p[2] = front ? 0 : 255, p[3] = 255;
+    }
+  const float halfTurn[16] = {-1, 0, 0, 0, 0, 1, 0, 0, 0, 0, -1, 0, 0, 0, 0, 1};
+  auto destination = bed.texture("out", PixelFormat::RGBA8Unorm, 8, 4);
+  auto cb = bed.commandBuffer();
+  k.encodeDefault(cb, input, identityCurve(bed), destination, bed.device->newBuffer(halfTurn, sizeof halfTurn));
+  cb->commit();
+  cb->waitUntilCompleted();
+  ASSERT_FALSE(cb->error()) << platform::describeError(cb->error());
+  for (uint32_t x = 0; x < 8; ++x) {
+    const bool front = x >= 2 && x < 6;
+    EXPECT_EQ(destination->row(1)[4 * x], front ? 0 : 255) << x;
+    EXPECT_EQ(destination->row(1)[4 * x + 2], front ? 255 : 0) << x;
+  }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <random>
 
 #include "OmniraKit/Renderer/BackToBackLenses.h"
+#include "OmniraKit/Renderer/IQTestTextures.h"
 #include "OmniraKit/Renderer/RendererTestBed.h"
 #include "OmniraKit/Renderer/ZVRendererAWBState.h"
 #include "OmniraKit/Renderer/ZVRendererIQTextures.h"
@@ -283,32 +284,6 @@ TEST(ZVIQPreStitchKernel, TheStatisticsImageTakesEachDirectionFromTheNearerLens)
   failing->commit();
   failing->waitUntilCompleted();
   EXPECT_TRUE(failing->error());
-}
-
-// A LUT in the library's planar element order (red·N² + green·N + blue): `map` of each grid colour.
-TexturePtr lutTexture(const RendererTestBed& bed, const std::function<void(const float*, float*)>& map) {
-  constexpr uint32_t N = 5;
-  std::vector<uint16_t> planar(3 * N * N * N);
-  for (uint32_t r = 0; r < N; ++r)
-    for (uint32_t g = 0; g < N; ++g)
-      for (uint32_t b = 0; b < N; ++b) {
-        const float in[3] = {r / float(N - 1), g / float(N - 1), b / float(N - 1)};
-        float out[3];
-        map(in, out);
-        for (int c = 0; c < 3; ++c)
-          planar[c * N * N * N + r * N * N + g * N + b] = static_cast<uint16_t>(std::lround(out[c] * 65535));
-      }
-  auto t = ZVTexture::initWithUsage(ZVTextureUsage3DLut, N, N, N, bed.device)->texture();
-  const auto packed = ZVRendererIQTextures::planarToPackedRGBALut(planar.data(), N);
-  t->replaceRegion(platform::gpu::Region::make3D(0, 0, 0, N, N, N), 0, 0, packed.data(), 8 * N, 8 * N * N);
-  return t;
-}
-
-TexturePtr identityCurve(const RendererTestBed& bed) {
-  auto t = ZVTexture::initWithUsage(ZVTextureUsageToneCurve, 2, 1, 1, bed.device)->texture();
-  const float ends[2] = {0, 1};
-  t->replaceRegion(platform::gpu::Region::make1D(0, 2), 0, ends, sizeof ends);
-  return t;
 }
 
 // The colour chain of a cube pass: white balance, the LUT pair and the curve, read in the
