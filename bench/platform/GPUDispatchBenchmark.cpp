@@ -7,7 +7,9 @@
 //   1.5 on one thread); on 8 threads, "speedup" over one thread (resample: at least 5) and, for
 //   the copy, "speedup_ratio", its speed-up over that of a memcpy split over 8 plain threads (at
 //   least 0.8).
-// Figures on a shared, loaded machine are noisy; each time is the fastest of a few runs.
+// The resample is first checked byte for byte against the bilinear formula written out plainly;
+// a mismatch fails the benchmark. Figures on a shared, loaded machine are noisy; each time is
+// the fastest of a few runs.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
