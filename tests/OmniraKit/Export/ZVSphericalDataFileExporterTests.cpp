@@ -59,8 +59,8 @@ struct Reports {
       if (!r.finished) out.push_back(r);
     return out;
   }
-  bool waitForEnd() {
-    return platform::DispatchQueue::runMainUntil([&] { return !ends().empty(); });
+  bool waitForEnd(std::chrono::milliseconds net = std::chrono::milliseconds(5000)) {
+    return platform::DispatchQueue::runMainUntil([&] { return !ends().empty(); }, net);
   }
   std::mutex mutex;
   std::vector<Report> all;
@@ -372,7 +372,9 @@ TEST_F(ZVSphericalDataFileExporterTest, AWarpRunOfAVersionOneCalibrationWritesTh
   const auto exporter = Exporter::initWithSphericalAssetProvider(provider, 0, url, {});
   ASSERT_TRUE(exporter);
   exporter->startWithProgressHandler(reports.handler());
-  ASSERT_TRUE(reports.waitForEnd());
+  // The image-quality chain on every pair takes seconds under the sanitizers: a wide net only a
+  // hung run reaches.
+  ASSERT_TRUE(reports.waitForEnd(std::chrono::seconds(120)));
   const auto ends = reports.ends();
   ASSERT_EQ(ends.size(), 1u);
   ASSERT_FALSE(ends[0].error) << platform::describeError(ends[0].error);
