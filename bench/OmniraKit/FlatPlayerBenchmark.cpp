@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/BenchmarkTiming.h"
+#include "bench/FFmpegDecodeLoop.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -52,38 +53,7 @@ struct Folder : benchtiming::ScratchFolder {
 
 // Reference: demux and decode every frame, nothing more.
 size_t referenceDecode(const fs::path& movie) {
-  AVFormatContext* format = nullptr;
-  if (avformat_open_input(&format, movie.c_str(), av_find_input_format("mov"), nullptr) < 0) return 0;
-  avformat_find_stream_info(format, nullptr);
-  const int index = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
-  const AVCodec* codec = avcodec_find_decoder(format->streams[index]->codecpar->codec_id);
-  AVCodecContext* decoder = avcodec_alloc_context3(codec);
-  avcodec_parameters_to_context(decoder, format->streams[index]->codecpar);
-  avcodec_open2(decoder, codec, nullptr);
-  AVPacket* packet = av_packet_alloc();
-  AVFrame* frame = av_frame_alloc();
-  size_t frames = 0;
-  const auto receive = [&] {
-    while (avcodec_receive_frame(decoder, frame) == 0) {
-      benchmark::DoNotOptimize(frame->data[0]);
-      ++frames;
-      av_frame_unref(frame);
-    }
-  };
-  while (av_read_frame(format, packet) >= 0) {
-    if (packet->stream_index == index) {
-      avcodec_send_packet(decoder, packet);
-      receive();
-    }
-    av_packet_unref(packet);
-  }
-  avcodec_send_packet(decoder, nullptr);
-  receive();
-  av_frame_free(&frame);
-  av_packet_free(&packet);
-  avcodec_free_context(&decoder);
-  avformat_close_input(&format);
-  return frames;
+  return benchffmpeg::decodeEveryFrame(movie, 0, [](AVFrame& frame) { benchmark::DoNotOptimize(frame.data[0]); });
 }
 
 // The player's loop: one tick per frame of the movie. Answers the distinct frame times the

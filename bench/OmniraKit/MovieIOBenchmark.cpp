@@ -9,6 +9,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/BenchmarkTiming.h"
+#include "bench/FFmpegDecodeLoop.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -56,52 +57,23 @@ size_t referenceRead(const fs::path& movie) {
     luma[v] = static_cast<uint8_t>(std::clamp(static_cast<int>(std::lround((v - 16) * 255.0 / 219.0)), 0, 255));
     chroma[v] = static_cast<uint8_t>(std::clamp(static_cast<int>(std::lround((v - 128) * 255.0 / 224.0 + 128)), 0, 255));
   }
-  AVFormatContext* format = nullptr;
-  if (avformat_open_input(&format, movie.c_str(), av_find_input_format("mov"), nullptr) < 0) return 0;
-  avformat_find_stream_info(format, nullptr);
-  const int index = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
-  const AVCodec* codec = avcodec_find_decoder(format->streams[index]->codecpar->codec_id);
-  AVCodecContext* decoder = avcodec_alloc_context3(codec);
-  avcodec_parameters_to_context(decoder, format->streams[index]->codecpar);
-  decoder->thread_count = 1;
-  avcodec_open2(decoder, codec, nullptr);
-  AVPacket* packet = av_packet_alloc();
-  AVFrame* frame = av_frame_alloc();
   SwsContext* scaler = nullptr;
   std::vector<uint8_t> nv12;
-  size_t frames = 0;
-  const auto receive = [&] {
-    while (avcodec_receive_frame(decoder, frame) == 0) {
-      const int w = frame->width, h = frame->height;
-      if (!scaler) {
-        scaler = sws_getContext(w, h, static_cast<AVPixelFormat>(frame->format), w, h, AV_PIX_FMT_NV12, SWS_BILINEAR, nullptr,
-                                nullptr, nullptr);
-        nv12.resize(static_cast<size_t>(w) * h * 3 / 2);
-      }
-      uint8_t* planes[4] = {nv12.data(), nv12.data() + static_cast<size_t>(w) * h, nullptr, nullptr};
-      const int strides[4] = {w, w, 0, 0};
-      sws_scale(scaler, frame->data, frame->linesize, 0, h, planes, strides);
-      widen(planes[0], h, w, w, luma);
-      widen(planes[1], h / 2, w, w, chroma);
-      benchmark::DoNotOptimize(nv12.data());
-      ++frames;
-      av_frame_unref(frame);
+  const size_t frames = benchffmpeg::decodeEveryFrame(movie, 1, [&](AVFrame& frame) {
+    const int w = frame.width, h = frame.height;
+    if (!scaler) {
+      scaler = sws_getContext(w, h, static_cast<AVPixelFormat>(frame.format), w, h, AV_PIX_FMT_NV12, SWS_BILINEAR, nullptr,
+                              nullptr, nullptr);
+      nv12.resize(static_cast<size_t>(w) * h * 3 / 2);
     }
-  };
-  while (av_read_frame(format, packet) >= 0) {
-    if (packet->stream_index == index) {
-      avcodec_send_packet(decoder, packet);
-      receive();
-    }
-    av_packet_unref(packet);
-  }
-  avcodec_send_packet(decoder, nullptr);
-  receive();
+    uint8_t* planes[4] = {nv12.data(), nv12.data() + static_cast<size_t>(w) * h, nullptr, nullptr};
+    const int strides[4] = {w, w, 0, 0};
+    sws_scale(scaler, frame.data, frame.linesize, 0, h, planes, strides);
+    widen(planes[0], h, w, w, luma);
+    widen(planes[1], h / 2, w, w, chroma);
+    benchmark::DoNotOptimize(nv12.data());
+  });
   sws_freeContext(scaler);
-  av_frame_free(&frame);
-  av_packet_free(&packet);
-  avcodec_free_context(&decoder);
-  avformat_close_input(&format);
   return frames;
 }
 
