@@ -190,9 +190,9 @@ class ZVSphericalNewRenderBuffer : public std::enable_shared_from_this<ZVSpheric
   void singleBufferWithYCbCrInput(bool yCbCr);
   void dualTrackEACStart();
   void dualTrackEACWithYCbCrInput(bool yCbCr);
-  // EAC tracks with overlap: each lens projected into level 0 of its pyramid, then blended.
-  // Nadir correction and the multiband blend are not here yet: a frame that asks for them ends with
-  // code 15.
+  // EAC tracks with overlap: each lens projected into level 0 of its pyramid (through the nadir
+  // cubes and their correction when the nadir is corrected), then blended. The multiband blend is
+  // not here yet: a frame that asks for it ends with code 15.
   void dualTrackEACOverlapStart();
   void dualTrackEACOverlapWithYCbCrInput(bool yCbCr);
   // The single-level blend of the two lens cubes through the mask, and its continuation.

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -65,6 +66,16 @@ inline platform::Value seamOptions(bool nadir) {
     (*options.dictionaryPtr())[key] = platform::Value(false);
   (*options.dictionaryPtr())[kZVRendererNadirFixKey] = platform::Value(nadir);
   return options;
+}
+
+// A copy of the bundle's library in which the compute kernel `kernel` fails its pass (and the
+// other compute kernels are missing, so they draw nothing).
+inline platform::gpu::LibraryPtr failingKernelLibrary(const std::string& name, const std::string& kernel) {
+  auto library = legacytest::libraryCopy(name, {});
+  platform::gpu::ShaderLibraryRegistry::shared().registerFunction(
+      name, platform::gpu::Function::kernel(kernel, [](const platform::gpu::ArgumentTable& a,
+                                                       const platform::gpu::ComputeRows&) { a.fail("kernel failed"); }));
+  return library;
 }
 
 struct Bed {

@@ -140,13 +140,7 @@ TEST(ZVSphericalNewRenderBufferNadir, ASeamStripOutsideTheTrackIsAnErrorAndNothi
 }
 
 TEST(ZVSphericalNewRenderBufferNadir, AFailedStripPassIsAnErrorTheWriterHearsOf) {
-  const auto library = legacytest::libraryCopy("LegacyBufferFailingStrip", {});
-  platform::gpu::ShaderLibraryRegistry::shared().registerFunction(
-      "LegacyBufferFailingStrip",
-      platform::gpu::Function::kernel("generateNadirTextureDualTrackRGB",
-                                      [](const platform::gpu::ArgumentTable& a, const platform::gpu::ComputeRows&) {
-                                        a.fail("the strip kernel failed");
-                                      }));
+  const auto library = seamtest::failingKernelLibrary("LegacyBufferFailingStrip", "generateNadirTextureDualTrackRGB");
   Bed bed(7, 4, {}, true, nullptr, library);
   auto file = ZVNadirSerializer::initWithStartingOffest({});
   bed.buffer->setNadirSerializer(file);

@@ -53,6 +53,21 @@ std::vector<float> texels(const platform::gpu::TexturePtr& t) {
   return out;
 }
 
+// Two lens pictures of rings, so the bands have gradients to compare.
+void ringLenses(Bed& bed) {
+  for (const bool front : {true, false}) {
+    auto lens = bed.snapshot->textureManager()->getTextureWithUsage(ZVTextureUsageRGBImage, 128, 128);
+    for (uint32_t y = 0; y < 128; ++y)
+      for (uint32_t x = 0; x < 128; ++x) {
+        const double r = std::hypot(x - 63.5, y - 63.5);
+        const auto v = static_cast<uint8_t>(128 + 100 * std::sin(r * (front ? 0.4 : 0.45)));
+        uint8_t* texel = lens->texture()->row(y) + 4 * x;
+        texel[0] = texel[1] = texel[2] = v, texel[3] = 255;
+      }
+    front ? bed.buffer->setTextureRGBFront(lens) : bed.buffer->setTextureRGBBack(lens);
+  }
+}
+
 TEST(ZVSphericalNewRenderBufferWarp, StoredSeamsBecomeTheDisplacementOfTheirRowsHeldInsideTheCostMap) {
   struct Case {
     const char* name;
@@ -101,18 +116,7 @@ TEST(ZVSphericalNewRenderBufferWarp, DataFilePassStoresTheClosedSeamOfTheLensesA
   bed.buffer->setupForStitch();
   auto file = ZVWarpSerializer::initWithStartingOffest({});
   bed.buffer->setWarpSerializer(file);
-  // Two lens pictures of rings, so the bands have gradients to compare.
-  for (const bool front : {true, false}) {
-    auto lens = bed.snapshot->textureManager()->getTextureWithUsage(ZVTextureUsageRGBImage, 128, 128);
-    for (uint32_t y = 0; y < 128; ++y)
-      for (uint32_t x = 0; x < 128; ++x) {
-        const double r = std::hypot(x - 63.5, y - 63.5);
-        const auto v = static_cast<uint8_t>(128 + 100 * std::sin(r * (front ? 0.4 : 0.45)));
-        uint8_t* texel = lens->texture()->row(y) + 4 * x;
-        texel[0] = texel[1] = texel[2] = v, texel[3] = 255;
-      }
-    front ? bed.buffer->setTextureRGBFront(lens) : bed.buffer->setTextureRGBBack(lens);
-  }
+  ringLenses(bed);
   bed.buffer->warpStartWithYCbCrInput(false);
   bed.drain();
   EXPECT_EQ(bed.recorder->events(), (std::vector<std::string>{"delegate none", "writer no buffer none"}));
@@ -126,6 +130,40 @@ TEST(ZVSphericalNewRenderBufferWarp, DataFilePassStoresTheClosedSeamOfTheLensesA
     ASSERT_LE(rows[i], 147) << i;
     EXPECT_LE(std::abs(rows[i] - rows[(i + 1) % rows.size()]), 5) << i << ": a closed seam of steps up to 5";
   }
+}
+
+TEST(ZVSphericalNewRenderBufferWarp, AReadingFileWithoutAFrameIndexLeavesTheSeamToBeComputed) {
+  Bed bed(1, 2, {}, false, offsetLenses());
+  bed.buffer->setupForStitch();
+  bed.buffer->setWarpSerializer(warpFile(60));
+  ringLenses(bed);
+  bed.buffer->warpStartWithYCbCrInput(false);
+  bed.drain();
+  ASSERT_TRUE(bed.buffer->workingWarpDisplacementUniformsBuffer());
+  EXPECT_NE(std::memcmp(&uniformsOf(*bed.buffer), expected(60, *bed.snapshot).get(), sizeof(Uniforms)), 0)
+      << "the stored seam was not read";
+  EXPECT_EQ(bed.recorder->events().size(), 1u);
+
+  // With the index the stored seam is taken and the lenses are not looked at.
+  Bed indexed(1, 2, {}, false, offsetLenses());
+  indexed.buffer->setupForStitch();
+  indexed.buffer->setWarpSerializer(warpFile(60));
+  indexed.buffer->setWarpFileFrameIndex(0);
+  indexed.buffer->warpStartWithYCbCrInput(false);
+  indexed.drain();
+  EXPECT_EQ(std::memcmp(&uniformsOf(*indexed.buffer), expected(60, *indexed.snapshot).get(), sizeof(Uniforms)), 0);
+}
+
+TEST(ZVSphericalNewRenderBufferWarp, ACostMapTheGPUFailedIsAnErrorAndNoSeamIsStored) {
+  const auto library = seamtest::failingKernelLibrary("LegacyBufferFailingCostMap", "costMapGenerate");
+  Bed bed(1, 3, {}, true, offsetLenses(), library);
+  bed.buffer->setupForStitch();
+  auto file = ZVWarpSerializer::initWithStartingOffest({});
+  bed.buffer->setWarpSerializer(file);
+  ringLenses(bed);
+  bed.buffer->warpStartWithYCbCrInput(false);
+  EXPECT_EQ(bed.recorder->events(), (std::vector<std::string>{"delegate 16", "writer no buffer 16"}));
+  EXPECT_EQ(file->frameCount(), 0u);
 }
 
 TEST(ZVSphericalNewRenderBufferWarp, AMissingWarpTextureIsAnErrorTheDataFileWriterHearsOf) {
