@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
 #include "OmniraKit/AssetProviders/SideFiles/ZVNadirSerializer.h"
 #include "OmniraKit/Legacy/SeamCorrectionTestBed.h"
+#include "OmniraKit/Legacy/ZVSphericalNewRenderer.h"
 #include "OmniraKit/Seams/ShearedStripPattern.h"
 
 namespace {
@@ -39,6 +41,20 @@ std::vector<uint16_t> fixTexels(const ZVSphericalNewRenderBuffer& buffer) {
   return out;
 }
 
+// Every byte of the six faces of a cube texture.
+std::vector<uint8_t> faces(const platform::gpu::TexturePtr& cube) {
+  std::vector<uint8_t> out;
+  for (uint32_t face = 0; face < 6; ++face)
+    for (uint32_t y = 0; y < cube->height(); ++y)
+      out.insert(out.end(), cube->row(y, face), cube->row(y, face) + 4 * cube->width());
+  return out;
+}
+
+// Whether the correction wrote level 0 of the front lens pyramid as the nadir cube, unchanged.
+bool frontLensUncorrected(const ZVSphericalNewRenderBuffer& buffer) {
+  return faces(buffer.frontTexturePyramid()->textureArray()[0]) == faces(buffer.nadirFrontCubeMapTexture()->texture());
+}
+
 void stitch(Bed& bed, const std::shared_ptr<ZVFrameData>& frame) {
   bed.buffer->setEACOverlapScales(overlapScales());
   ASSERT_FALSE(bed.buffer->processPixelBuffersFromFrameData(frame, true));
@@ -71,7 +87,8 @@ TEST(ZVSphericalNewRenderBufferNadir, MeasuredShearIsTakenRawThenBlendedAndCorre
   EXPECT_EQ(fix->length(), 256u);
   EXPECT_EQ(fixTexels(*bed.buffer)[20], 32767);
   EXPECT_EQ(fixTexels(*bed.buffer)[0], 0);
-  EXPECT_TRUE(bed.buffer->nadirFrontCubeMapTexture()) << "the projection went through the nadir cubes";
+  ASSERT_TRUE(bed.buffer->nadirFrontCubeMapTexture()) << "the projection went through the nadir cubes";
+  EXPECT_FALSE(frontLensUncorrected(*bed.buffer)) << "the measured shear moved the lens cube";
   EXPECT_TRUE(bed.buffer->renderTexture()) << "the blend of the corrected cubes is handed over";
 
   // The state manager keeps the buffer for the next frame, which blends 15 % in.
@@ -123,8 +140,10 @@ TEST(ZVSphericalNewRenderBufferNadir, ShortOrFeaturelessStripsGiveNoShiftAndTheF
     stitch(bed, shearedTracks(kRGB, 3, c.height, c.flat));
     EXPECT_EQ(bed.recorder->events(), (std::vector<std::string>{"fix buffer", "delegate none"})) << c.name;
     const auto texels = fixTexels(*bed.buffer);
-    if (c.height < 13 || c.flat)
+    if (c.height < 13 || c.flat) {
       EXPECT_EQ(texels, std::vector<uint16_t>(40, 0)) << c.name;
+      EXPECT_TRUE(frontLensUncorrected(*bed.buffer)) << c.name << ": no shear, the lens cube as projected";
+    }
     for (uint16_t t : texels) EXPECT_LE(t, 65535 * 3 / 80 + 1) << c.name << ": no offset beyond the shear";
   }
 }
@@ -200,6 +219,39 @@ TEST(ZVSphericalNewRenderBufferNadir, FileOffsetsAreCheckedClampedAndZeroFilled)
     const auto texels = fixTexels(*bed.buffer);
     for (const auto& [i, value] : c.texels) EXPECT_EQ(texels[static_cast<size_t>(i)], value) << c.name << " " << i;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The data-file exporter's road: the renderer at stitch level 4 hands the frame to a buffer that
+// stores its offsets in the renderer's writing serializer and tells the writer of no buffer.
+TEST(ZVSphericalNewRenderBufferNadir, TheRendererAtLevelFourFillsItsWritingSerializer) {
+  auto recorder = std::make_shared<seamtest::Recorder>();
+  auto source = std::make_shared<legacytest::ScriptedSource>();
+  source->projection = 7;
+  source->overlapScales = overlapScales();
+  auto state = legacytest::metalState();
+  auto manager = legacytest::manager(state, source, 4, {}, 0, recorder);
+  legacytest::drainStitchQueue(*state);
+  auto renderer = ZVSphericalNewRenderer::initWithStateManager(manager);
+  for (int frame = 0; frame < 2; ++frame) {
+    source->frame = shearedTracks(kRGB, 17);
+    source->newPixels = true;
+    (void)renderer->renderWithFOV(1, platform::simd_float4x4{{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}},
+                                  3);
+  }
+  const auto events = recorder->events();
+  EXPECT_EQ(std::count(events.begin(), events.end(), "writer no buffer none"), 2);
+  const auto file = renderer->getWritingNadirSerializer();
+  ASSERT_TRUE(file);
+  ASSERT_EQ(file->frameCount(), 2u);
+  auto stored = ZVNadirSerializer::initWithData(file->data());
+  ASSERT_TRUE(stored);
+  std::vector<float> samples(40);
+  ASSERT_TRUE(stored->fillFloatArray(samples, 1));
+  EXPECT_EQ(samples[20], 17.0f);
 }
 
 }  // namespace
