@@ -73,6 +73,8 @@ void ZVSphericalNewRenderBuffer::nadirStartWithYCbCrInput(bool yCbCr) {
 
 void ZVSphericalNewRenderBuffer::dualTrackEACOverlapSheerCalculationWithYCbCrInput(bool yCbCr) {
   const std::shared_ptr<ZVRendererStateOld> state = renderState();
+  if (!state || !state->metalState())
+    return (void)finish(nadirError(kZVSphericalNewRenderBufferNoPipelineState, "No pipeline state to stitch with."));
   const platform::gpu::TexturePtr bottom = texture(yCbCr ? textureYBottom_ : textureRGBBottom_);
   const std::shared_ptr<ZVNadirKernel> kernel = state->kernels() ? state->kernels()->nadirKernel() : nullptr;
   if (!bottom || !kernel || !commandQueue_ || !state->metalState() || !state->textureManager())
@@ -149,6 +151,8 @@ bool ZVSphericalNewRenderBuffer::uploadNadirFix(size_t bytesPerRow) {
 
 void ZVSphericalNewRenderBuffer::oldProcessNadirOffsets(std::span<const int32_t> offsets, bool yCbCr) {
   const std::shared_ptr<ZVRendererStateOld> state = renderState();
+  if (!state || !state->metalState())
+    return (void)finish(nadirError(kZVSphericalNewRenderBufferNoPipelineState, "No pipeline state to stitch with."));
   // A buffer too short for the 40 values cannot carry the smoothing: start a new one.
   const bool existed = nadirFixBuffer_ && nadirFixBuffer_->length() >= kFixBytes;
   if (!existed) nadirFixBuffer_ = state->metalState()->device()->newBuffer(kFixBufferLength, 0);
@@ -196,6 +200,8 @@ void ZVSphericalNewRenderBuffer::nadirStartWithSerializer(const std::shared_ptr<
 
 void ZVSphericalNewRenderBuffer::processNadirOffsets(std::span<const float> offsets, uint32_t searchRange, bool yCbCr) {
   const std::shared_ptr<ZVRendererStateOld> state = renderState();
+  if (!state || !state->metalState())
+    return (void)finish(nadirError(kZVSphericalNewRenderBufferNoPipelineState, "No pipeline state to stitch with."));
   const size_t wanted = std::max(rowPitch(2 * offsets.size()), kFixBufferLength);
   if (!nadirFixBuffer_ || nadirFixBuffer_->length() < kFixBytes)
     nadirFixBuffer_ = state->metalState()->device()->newBuffer(wanted, 0);
@@ -213,6 +219,8 @@ void ZVSphericalNewRenderBuffer::processNadirOffsets(std::span<const float> offs
 
 void ZVSphericalNewRenderBuffer::nadirCubeMapCorrection() {
   const std::shared_ptr<ZVRendererStateOld> state = renderState();
+  if (!state || !state->metalState())
+    return (void)finish(nadirError(kZVSphericalNewRenderBufferNoPipelineState, "No pipeline state to stitch with."));
   const std::shared_ptr<ZVNadirKernel> kernel = state->kernels() ? state->kernels()->nadirKernel() : nullptr;
   const platform::gpu::RenderPipelineStatePtr& pipeline = state->nadirCubeMapCorrectionPipelineState();
   const platform::gpu::CommandBufferPtr front = commandQueue_ ? commandQueue_->commandBuffer() : nullptr;

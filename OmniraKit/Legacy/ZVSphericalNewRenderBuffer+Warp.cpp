@@ -114,6 +114,7 @@ void ZVSphericalNewRenderBuffer::warpPipelineStartWithLenses(const ZVTexturePtr&
                                                             const ZVTexturePtr& backFirst,
                                                             const ZVTexturePtr& backSecond) {
   const std::shared_ptr<ZVRendererStateOld> state = renderState();
+  if (!state || !state->metalState()) return failWarp(noPipeline());
   const auto kernel = state->kernels() ? state->kernels()->bandReprojectionKernel() : nullptr;
   const PassPair pair =
       passPair(commandQueue_, "BandReprojectionFrontCommandBuffer", "BandReprojectionBackCommandBuffer");
@@ -152,6 +153,7 @@ void ZVSphericalNewRenderBuffer::warpPipelineStartWithLenses(const ZVTexturePtr&
 
 void ZVSphericalNewRenderBuffer::warpPipelineBandGaussian() {
   const std::shared_ptr<ZVRendererStateOld> state = renderState();
+  if (!state || !state->metalState()) return failWarp(noPipeline());
   const auto blur = state->kernels() ? state->kernels()->gaussianBlurKernel() : nullptr;
   const PassPair pair =
       passPair(commandQueue_, "frontWarpGaussianPyramidCommandBuffer", "backWarpGaussianPyramidCommandBuffer");
@@ -176,6 +178,7 @@ void ZVSphericalNewRenderBuffer::warpPipelineBandGaussian() {
 
 void ZVSphericalNewRenderBuffer::warpPipelineImageDerivative() {
   const std::shared_ptr<ZVRendererStateOld> state = renderState();
+  if (!state || !state->metalState()) return failWarp(noPipeline());
   const auto derivative = state->kernels() ? state->kernels()->imageDerivativeKernel() : nullptr;
   const PassPair pair =
       passPair(commandQueue_, "frontWarpImageDerivativeCommandBuffer", "backWarpImageDerivativeCommandBuffer");
@@ -195,6 +198,7 @@ void ZVSphericalNewRenderBuffer::warpPipelineImageDerivative() {
 
 void ZVSphericalNewRenderBuffer::warpComputeCostMap() {
   const std::shared_ptr<ZVRendererStateOld> state = renderState();
+  if (!state || !state->metalState()) return failWarp(noPipeline());
   const auto cost = state->kernels() ? state->kernels()->costMapKernel() : nullptr;
   const platform::gpu::TexturePtr map = texture(costMapOutputTexture_);
   const platform::gpu::CommandBufferPtr commandBuffer = commandQueue_ ? commandQueue_->commandBuffer() : nullptr;
@@ -237,6 +241,7 @@ void ZVSphericalNewRenderBuffer::warpComputeCostMap() {
 
 void ZVSphericalNewRenderBuffer::processShortestPath(const std::vector<int32_t>& path) {
   const std::shared_ptr<ZVRendererStateOld> state = renderState();
+  if (!state || !state->metalState()) return failWarp(noPipeline());
   const auto kernel = state->kernels() ? state->kernels()->costMapKernel() : nullptr;
   const platform::gpu::CommandBufferPtr commandBuffer = commandQueue_ ? commandQueue_->commandBuffer() : nullptr;
   if (!workingWarpDisplacementUniformsBuffer_ && state->metalState())
@@ -263,6 +268,7 @@ void ZVSphericalNewRenderBuffer::processShortestPath(const std::vector<int32_t>&
 
 bool ZVSphericalNewRenderBuffer::computeDisplacementMapFromShortestPath(std::span<const float> disparities) {
   const std::shared_ptr<ZVRendererStateOld> state = renderState();
+  if (!state || !state->metalState()) return failWarp(noPipeline()), false;
   const int width = texture(costMapOutputTexture_) ? static_cast<int>(texture(costMapOutputTexture_)->width())
                                                    : ZVWarpDisplacement::kCostMapWidth;
   if (disparities.size() != static_cast<size_t>(width)) return failWarp(noPipeline()), false;
@@ -273,6 +279,7 @@ bool ZVSphericalNewRenderBuffer::computeDisplacementMapFromShortestPath(std::spa
 bool ZVSphericalNewRenderBuffer::computeDisplacementMapIntegralImageCpu(std::span<const float> pairs, int width,
                                                                        int height) {
   const std::shared_ptr<ZVRendererStateOld> state = renderState();
+  if (!state || !state->metalState()) return failWarp(noPipeline()), false;
   const std::vector<float> field = ZVWarpDisplacement::integralImageDisplacementMap(pairs, width, height);
   platform::gpu::TexturePtr map;
   if (!field.empty() && state->metalState()) {
