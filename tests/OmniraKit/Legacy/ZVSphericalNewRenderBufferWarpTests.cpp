@@ -6,6 +6,7 @@
 
 #include "OmniraKit/AssetProviders/SideFiles/ZVWarpSerializer.h"
 #include "OmniraKit/Legacy/SeamCorrectionTestBed.h"
+#include "OmniraKit/Renderer/ZVRendererUtilities.h"
 #include "OmniraKit/Seams/ZVWarpDisplacement.h"
 
 namespace {
@@ -53,18 +54,25 @@ std::vector<float> texels(const platform::gpu::TexturePtr& t) {
   return out;
 }
 
-// Two lens pictures of rings, so the bands have gradients to compare.
-void ringLenses(Bed& bed) {
+// Two lens pictures of rings, so the bands have gradients to compare: RGB textures, or Y and
+// CbCr planes.
+void ringLenses(Bed& bed, bool planes = false) {
   for (const bool front : {true, false}) {
-    auto lens = bed.snapshot->textureManager()->getTextureWithUsage(ZVTextureUsageRGBImage, 128, 128);
-    for (uint32_t y = 0; y < 128; ++y)
-      for (uint32_t x = 0; x < 128; ++x) {
-        const double r = std::hypot(x - 63.5, y - 63.5);
-        const auto v = static_cast<uint8_t>(128 + 100 * std::sin(r * (front ? 0.4 : 0.45)));
-        uint8_t* texel = lens->texture()->row(y) + 4 * x;
-        texel[0] = texel[1] = texel[2] = v, texel[3] = 255;
-      }
-    front ? bed.buffer->setTextureRGBFront(lens) : bed.buffer->setTextureRGBBack(lens);
+    const auto ring = [front](int x, int y, int c) {
+      const double r = std::hypot(x - 63.5, y - 63.5);
+      return c == 3 ? uint8_t{255} : static_cast<uint8_t>(128 + 100 * std::sin(r * (front ? 0.4 : 0.45)));
+    };
+    const auto format = planes ? platform::media::kPixelFormatType420YpCbCr8BiPlanarFullRange
+                               : platform::media::kPixelFormatType32BGRA;
+    ZVTexturePtr first, second;
+    ASSERT_FALSE(ZVRendererUtilities::createTexturesFromPixelBuffer(seamtest::patternBuffer(format, 128, 128, ring),
+                                                                   bed.snapshot->textureManager(), &first, &second));
+    if (front)
+      planes ? (bed.buffer->setTextureYFront(first), bed.buffer->setTextureCbCrFront(second))
+             : bed.buffer->setTextureRGBFront(first);
+    else
+      planes ? (bed.buffer->setTextureYBack(first), bed.buffer->setTextureCbCrBack(second))
+             : bed.buffer->setTextureRGBBack(first);
   }
 }
 
@@ -112,23 +120,31 @@ TEST(ZVSphericalNewRenderBufferWarp, LensesWithoutAnOffsetGiveNoDisplacementAndN
 }
 
 TEST(ZVSphericalNewRenderBufferWarp, DataFilePassStoresTheClosedSeamOfTheLensesAndEndsTheFrame) {
-  Bed bed(1, 3, {}, true, offsetLenses());
-  bed.buffer->setupForStitch();
-  auto file = ZVWarpSerializer::initWithStartingOffest({});
-  bed.buffer->setWarpSerializer(file);
-  ringLenses(bed);
-  bed.buffer->warpStartWithYCbCrInput(false);
-  bed.drain();
-  EXPECT_EQ(bed.recorder->events(), (std::vector<std::string>{"delegate none", "writer no buffer none"}));
-  EXPECT_FALSE(bed.buffer->workingWarpDisplacementUniformsBuffer()) << "no displacement map is made";
-  ASSERT_EQ(file->frameCount(), 1u);
-  auto stored = ZVWarpSerializer::initWithData(file->data());
-  ASSERT_TRUE(stored);
-  std::vector<int32_t> rows(1024);
-  ASSERT_TRUE(stored->fillIntArray(rows, 0));
-  for (size_t i = 0; i < rows.size(); ++i) {
-    ASSERT_LE(rows[i], 147) << i;
-    EXPECT_LE(std::abs(rows[i] - rows[(i + 1) % rows.size()]), 5) << i << ": a closed seam of steps up to 5";
+  for (const bool planes : {false, true}) {
+    SCOPED_TRACE(planes ? "Y/CbCr" : "RGB");
+    Bed bed(1, 3, {}, true, offsetLenses());
+    bed.buffer->setupForStitch();
+    auto file = ZVWarpSerializer::initWithStartingOffest({});
+    bed.buffer->setWarpSerializer(file);
+    ringLenses(bed, planes);
+    bed.buffer->warpStartWithYCbCrInput(planes);
+    bed.drain();
+    EXPECT_EQ(bed.recorder->events(), (std::vector<std::string>{"delegate none", "writer no buffer none"}));
+    EXPECT_FALSE(bed.buffer->workingWarpDisplacementUniformsBuffer()) << "no displacement map is made";
+    const platform::gpu::TexturePtr band = bed.buffer->warpOverlapArrayBack()->textureArray()[0];
+    bool drawn = false;
+    for (uint32_t y = 0; y < band->height() && !drawn; ++y)
+      for (uint32_t x = 0; x < 8 * band->width() && !drawn; ++x) drawn = band->row(y)[x] != 0;
+    EXPECT_TRUE(drawn) << "the back lens's band was reprojected";
+    ASSERT_EQ(file->frameCount(), 1u);
+    auto stored = ZVWarpSerializer::initWithData(file->data());
+    ASSERT_TRUE(stored);
+    std::vector<int32_t> rows(1024);
+    ASSERT_TRUE(stored->fillIntArray(rows, 0));
+    for (size_t i = 0; i < rows.size(); ++i) {
+      ASSERT_LE(rows[i], 147) << i;
+      EXPECT_LE(std::abs(rows[i] - rows[(i + 1) % rows.size()]), 5) << i << ": a closed seam of steps up to 5";
+    }
   }
 }
 
