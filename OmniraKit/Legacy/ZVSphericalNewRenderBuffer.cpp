@@ -380,7 +380,7 @@ void ZVSphericalNewRenderBuffer::dualTrackEACOverlapStart() {
     yCbCr = false;
   else
     return (void)finish(bufferError(kZVSphericalNewRenderBufferMissingInputTextures, "No input textures to stitch."));
-  if (state->stitchSettings() && state->stitchSettings()->nadirEnabled()) return unavailablePipeline();
+  if (state->stitchSettings() && state->stitchSettings()->nadirEnabled()) return nadirStartWithYCbCrInput(yCbCr);
   dualTrackEACOverlapWithYCbCrInput(yCbCr);
 }
 
@@ -392,6 +392,9 @@ void ZVSphericalNewRenderBuffer::dualTrackEACOverlapWithYCbCrInput(bool yCbCr) {
       state->kernels() ? state->kernels()->convertPixelFormatKernel() : nullptr;
   createFrontTexturePyramid();
   createBackTexturePyramid();
+  // With the nadir pass the lenses go into the nadir cubes, which the correction writes on.
+  const bool nadir = nadirPassOn();
+  if (nadir) createNadirFrontTexture(), createNadirBackTexture();
   const platform::gpu::CommandBufferPtr front = commandQueue_ ? commandQueue_->commandBuffer() : nullptr;
   const platform::gpu::CommandBufferPtr back = commandQueue_ ? commandQueue_->commandBuffer() : nullptr;
   if (!eacOverlapScalesBuffer_) {
@@ -399,7 +402,8 @@ void ZVSphericalNewRenderBuffer::dualTrackEACOverlapWithYCbCrInput(bool yCbCr) {
     return;
   }
   if (!pipeline || !kernel || !front || !back || !state->metalState() ||
-      frontTexturePyramidPassDescriptors_.empty() || backTexturePyramidPassDescriptors_.empty()) {
+      frontTexturePyramidPassDescriptors_.empty() || backTexturePyramidPassDescriptors_.empty() ||
+      (nadir && (!nadirFrontCubeMapPassDesc_ || !nadirBackCubeMapPassDesc_))) {
     finish(bufferError(kZVSphericalNewRenderBufferNoPipelineState, "No pipeline state to stitch with."));
     return;
   }
@@ -409,7 +413,8 @@ void ZVSphericalNewRenderBuffer::dualTrackEACOverlapWithYCbCrInput(bool yCbCr) {
   for (const bool isFront : {true, false}) {
     const platform::gpu::CommandBufferPtr& commandBuffer = isFront ? front : back;
     const platform::gpu::RenderPassDescriptorPtr& target =
-        isFront ? frontTexturePyramidPassDescriptors_[0] : backTexturePyramidPassDescriptors_[0];
+        nadir ? (isFront ? nadirFrontCubeMapPassDesc_ : nadirBackCubeMapPassDesc_)
+              : (isFront ? frontTexturePyramidPassDescriptors_[0] : backTexturePyramidPassDescriptors_[0]);
     if (yCbCr)
       kernel->overlapEACEncodeToCommandBuffer(commandBuffer, target, pipeline, quad, gpu(textureYTop_),
                                               gpu(textureCbCrTop_), gpu(textureYBottom_), gpu(textureCbCrBottom_),
@@ -423,6 +428,7 @@ void ZVSphericalNewRenderBuffer::dualTrackEACOverlapWithYCbCrInput(bool yCbCr) {
   if (debugExport_) front->waitUntilCompleted(), back->waitUntilCompleted();
   // The blend does not wait for the lens passes: where the frame ends, their status is checked.
   earlierPasses_ = {front, back};
+  if (nadir) return nadirCubeMapCorrection();
   if (state->stitchSettings() && state->stitchSettings()->useMultiband()) return unavailablePipeline();
   noMultibandStitchIQ8();
 }
