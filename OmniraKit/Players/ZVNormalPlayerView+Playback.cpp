@@ -183,23 +183,12 @@ void ZVNormalPlayerView::trimTimeUpdated(Time time, bool forTrimPosition) {
   if (!forTrimPosition) updateEndTimeTriggerWithTime(time);
 }
 
-platform::media::TimebasePtr ZVNormalPlayerView::masterTimebase() const {
-  const auto item = masterPlayer_.load() ? masterPlayer_.load()->currentItem() : nullptr;
-  return item ? item->timebase() : nullptr;
-}
-
 void ZVNormalPlayerView::updateEndTimeTriggerWithTime(Time time) {
-  std::weak_ptr<ZVNormalPlayerView> weak = weakSelf();
-  endTrigger_.update(masterTimebase(), time, [weak](Time end) {
-    const auto self = weak.lock();
-    if (!self) return;
-    self->pause();
-    self->seekToTime(end);
-    self->delegatePlayerItemDidReachEnd();
-  });
+  endTrigger_.update(ZVPlayerEndTrigger::timebaseOf(masterPlayer_.load()), time,
+                     ZVPlayerEndTrigger::trimEndHandler(weakSelf()));
 }
 
-void ZVNormalPlayerView::clearEndTimeTrigger() { endTrigger_.clear(masterTimebase()); }
+void ZVNormalPlayerView::clearEndTimeTrigger() { endTrigger_.clear(ZVPlayerEndTrigger::timebaseOf(masterPlayer_.load())); }
 
 ZVNormalPlayerView::TimeObserver ZVNormalPlayerView::addPeriodicTimeObserverForInterval(
     Time interval, platform::DispatchQueuePtr queue, std::function<void(Time)> block) {

@@ -207,7 +207,6 @@ class ZVNormalPlayerView : public platform::View,
   ZVRendererSettings settingsFor(uint64_t outputProjection) const;
   bool isVideoProvider() const;
   bool isPhotoProvider() const;
-  platform::media::TimebasePtr masterTimebase() const;
   void observeItemStatus(platform::media::PlayerItemStatus status, const platform::media::PlayerItemPtr& item);
 
   platform::gpu::DevicePtr device_;

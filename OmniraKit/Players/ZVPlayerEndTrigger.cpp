@@ -1,6 +1,7 @@
 #include "OmniraKit/Players/ZVPlayerEndTrigger.h"
 
 #include "platform/dispatch/DispatchQueue.h"
+#include "platform/media/PlayerItem.h"
 
 using Time = ZVPlayerEndTrigger::Time;
 
@@ -32,4 +33,9 @@ void ZVPlayerEndTrigger::removeFrom(platform::media::Timebase& timebase) {
   if (!timer_) return;
   timebase.removeTimerDispatchSource(timer_);
   timer_->cancel();
+}
+
+platform::media::TimebasePtr ZVPlayerEndTrigger::timebaseOf(const platform::media::PlayerPtr& master) {
+  const auto item = master ? master->currentItem() : nullptr;
+  return item ? item->timebase() : nullptr;
 }

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "platform/dispatch/DispatchTimer.h"
+#include "platform/media/Player.h"
 #include "platform/media/Time.h"
 #include "platform/media/Timebase.h"
 
@@ -27,6 +28,20 @@ class ZVPlayerEndTrigger {
   void clear(const platform::media::TimebasePtr& timebase);
   // Stops the trigger for good without its timebase (the movie is going away).
   void cancel();
+
+  // The timebase a player view's trigger runs on: its master player's current item's.
+  static platform::media::TimebasePtr timebaseOf(const platform::media::PlayerPtr& master);
+  // A player view's trim end: pause, back to the end time, and report the end of the media.
+  template <class View>
+  static std::function<void(Time)> trimEndHandler(std::weak_ptr<View> weak) {
+    return [weak](Time end) {
+      const auto view = weak.lock();
+      if (!view) return;
+      view->pause();
+      view->seekToTime(end);
+      view->delegatePlayerItemDidReachEnd();
+    };
+  }
 
   const std::shared_ptr<platform::DispatchTimer>& timer() const { return timer_; }
   Time time() const { return time_; }

@@ -68,8 +68,20 @@ std::shared_ptr<ZVSphericalPlayerView> ZVSphericalPlayerView::initWithCoder() {
 }
 
 ZVSphericalPlayerView::~ZVSphericalPlayerView() {
-  // Nothing may call back into a view that is going.
+  // Nothing may call back into a view that is going: the link, the triggers, the timers and the
+  // observers go first (the full clean() needs the view's own shared pointer).
   ZVPlayerDisplayLink::release(macDisplayLink_);
+  endTrigger_.cancel();
+  if (pairReadiness_) pairReadiness_->cancel();
+  if (photoMotionPeriodicTimeObserver_) photoMotionPeriodicTimeObserver_->cancel();
+  if (endToken_) platform::NotificationCenter::defaultCenter().removeObserver(endToken_);
+  const PlayerPtr master = masterPlayer_.load();
+  if (master && rateToken_) master->removeRateObserver(rateToken_);
+  if (master && timeObserver_) master->removeTimeObserver(timeObserver_);
+  for (PlayerHolder& holder : players_) {
+    if (holder.observedItem && holder.itemStatusToken) holder.observedItem->removeStatusObserver(holder.itemStatusToken);
+    if (holder.player && holder.statusToken) holder.player->removeStatusObserver(holder.statusToken);
+  }
 }
 
 std::shared_ptr<ZVSphericalVideoAssetProvider> ZVSphericalPlayerView::videoProvider() const {
@@ -81,6 +93,7 @@ bool ZVSphericalPlayerView::hasDirectorTrack() const {
 }
 
 void ZVSphericalPlayerView::commonInit() {
+  makePlaybackPieces();
   currentStatus_ = NotReady;
   active_ = true;
   // A new queue only for a new view: the slot's readers may hold the old one.
@@ -147,7 +160,10 @@ void ZVSphericalPlayerView::assetSetupCompleted(const platform::ErrorPtr& error)
   if (playBackQualityLevel_ == kQualityNotChosen) playBackQualityLevel_ = defaultPlaybackQualityLevel();
   if (const auto video = videoProvider()) {
     frameRate_ = video->frameRate();
+    setupPlayers();
   } else {
+    // Photos and live previews keep their time on a clock of their own, stopped at first.
+    photoMotionTimebase_ = platform::media::Timebase::create();
     if (ZVSphericalUtilities::checkSupportLevelForDevice() == 1) playBackQualityLevel_ = 3;
     setupDisplayLink();
     updateStatus(Ready);
@@ -181,6 +197,10 @@ void ZVSphericalPlayerView::clean() {
   tarvikCamera_.reset();
   framoraMotionMap_.reset();
   readyToGrabPixelBuffers_ = false;
+  tearDownPlayers();
+  if (photoMotionPeriodicTimeObserver_) photoMotionPeriodicTimeObserver_->cancel();
+  photoMotionPeriodicTimeObserver_.reset();
+  if (timeObserver_) removeTimeObserver(timeObserver_);
 }
 
 void ZVSphericalPlayerView::reactivate() {
