@@ -326,12 +326,8 @@ void ZVNormalPlayerView::processImages() {
   const auto photo = std::dynamic_pointer_cast<ZVNormalPhotoAssetProvider>(assetProvider_);
   if (!photo) return;
   const platform::Dictionary frame = ZVSphericalUtilities::frameDataFromNormalPhotoAssetProvider(*photo);
-  const platform::Value* array = frame.find(kZVPixelBufferArrayKey);
-  if (!array || !array->arrayPtr()) return;
-  auto buffers = std::make_shared<PixelBuffers>();
-  for (const auto& item : *array->arrayPtr())
-    if (const auto buffer = item.objectAs<platform::media::PixelBuffer>())
-      buffers->push_back(std::const_pointer_cast<platform::media::PixelBuffer>(buffer));
+  auto buffers = ZVPlayerFramePull::pixelBuffersOf(frame.find(kZVPixelBufferArrayKey));
+  if (!buffers) return;
   setCurrentPixelBuffers(std::move(buffers), Time::zero());
 }
 

@@ -40,3 +40,12 @@ void ZVPlayerFramePull::reset() {
   outputsWorking_ = false;
   failedCounter_ = 0;
 }
+
+std::shared_ptr<ZVPlayerFramePull::PixelBuffers> ZVPlayerFramePull::pixelBuffersOf(const platform::Value* array) {
+  if (!array || !array->arrayPtr()) return nullptr;
+  auto buffers = std::make_shared<PixelBuffers>();
+  for (const auto& item : *array->arrayPtr())
+    if (const auto buffer = item.objectAs<platform::media::PixelBuffer>())
+      buffers->push_back(std::const_pointer_cast<platform::media::PixelBuffer>(buffer));
+  return buffers;
+}

@@ -15,6 +15,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/foundation/Value.h"
 #include "platform/media/DisplayLink.h"
 #include "platform/media/PixelBuffer.h"
 #include "platform/media/PlayerItemVideoOutput.h"
@@ -36,6 +37,10 @@ class ZVPlayerFramePull {
   // `timeRead` when given. `recreate` gets the index of each output to remake.
   std::optional<Frame> pull(const Outputs& outputs, const platform::media::DisplayTimeStamp& timeStamp,
                             Time* timeRead, const std::function<void(size_t index)>& recreate);
+
+  // The pixel buffers of a frame-data array value (a photo's or a live batch's); none when the
+  // value is no array.
+  static std::shared_ptr<PixelBuffers> pixelBuffersOf(const platform::Value* array);
 
   // A new set of outputs: nothing delivered yet, nothing counted.
   void reset();

@@ -231,9 +231,8 @@ void ZVSphericalPlayerView::tearDownPlayers() {
     holder.output.store(nullptr);
     holder.player.reset();
   }
-  pairReadiness_->cancel();
-  pairReadiness_->reset(0);
-  chaseSeek_->reset();
+  if (pairReadiness_) pairReadiness_->reset(0);
+  if (chaseSeek_) chaseSeek_->reset();
   isPlaying_ = false;
   touchingScrubber_ = false;
   seekingDuringTouchUpdate_ = false;

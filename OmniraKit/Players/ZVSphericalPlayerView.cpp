@@ -10,6 +10,7 @@
 #include "OmniraKit/AssetProviders/SideFiles/ZVNadirSerializer.h"
 #include "OmniraKit/AssetProviders/Utilities/ZVSphericalUtilities.h"
 #include "OmniraKit/Players/ZVPlayerDisplayLink.h"
+#include "OmniraKit/Players/ZVPlayerMatrices.h"
 #include "OmniraKit/Players/ZVPlayerRenderLayout.h"
 #include "OmniraKit/Renderer/ZVRendererInputBundle.h"
 #include "OmniraKit/Renderer/ZVRendererOptionKeys.h"
@@ -20,16 +21,6 @@ using platform::media::DisplayTimeStamp;
 using platform::media::SampleBufferPtr;
 using Time = ZVSphericalPlayerView::Time;
 using Matrix = ZVSphericalPlayerView::Matrix;
-
-namespace {
-
-Matrix identityMatrix() {
-  Matrix m{};
-  for (int i = 0; i < 4; ++i) m.columns[i][i] = 1;
-  return m;
-}
-
-}  // namespace
 
 // ---- Track layouts ----
 
@@ -68,20 +59,9 @@ std::shared_ptr<ZVSphericalPlayerView> ZVSphericalPlayerView::initWithCoder() {
 }
 
 ZVSphericalPlayerView::~ZVSphericalPlayerView() {
-  // Nothing may call back into a view that is going: the link, the triggers, the timers and the
-  // observers go first (the full clean() needs the view's own shared pointer).
-  ZVPlayerDisplayLink::release(macDisplayLink_);
-  endTrigger_.cancel();
-  if (pairReadiness_) pairReadiness_->cancel();
-  if (photoMotionPeriodicTimeObserver_) photoMotionPeriodicTimeObserver_->cancel();
-  if (endToken_) platform::NotificationCenter::defaultCenter().removeObserver(endToken_);
-  const PlayerPtr master = masterPlayer_.load();
-  if (master && rateToken_) master->removeRateObserver(rateToken_);
-  if (master && timeObserver_) master->removeTimeObserver(timeObserver_);
-  for (PlayerHolder& holder : players_) {
-    if (holder.observedItem && holder.itemStatusToken) holder.observedItem->removeStatusObserver(holder.itemStatusToken);
-    if (holder.player && holder.statusToken) holder.player->removeStatusObserver(holder.statusToken);
-  }
+  // Nothing may call back into a view that is going: clean() stops the link, the players, their
+  // observers and triggers first.
+  clean();
 }
 
 std::shared_ptr<ZVSphericalVideoAssetProvider> ZVSphericalPlayerView::videoProvider() const {
@@ -101,9 +81,16 @@ void ZVSphericalPlayerView::commonInit() {
     pixelBufferSerialQueue_ = platform::DispatchQueue::createSerial("com.pixelBuffer.serialQueue");
   setWantsLayer(true);
   layer()->setFrame(frame());
+  {
+    std::lock_guard lock(frameLoopMutex_);
+    framoraFov_ = 60;
+    initialRotation_ = ZVPlayerMatrices::identity();
+    framoraCameraRotation_ = ZVPlayerMatrices::identity();
+    currentStabilizationMatrix_ = ZVPlayerMatrices::identity();
+  }
   pixelBufferSerialQueue_->sync([&] {
-    frameStabilizationMatrix_ = identityMatrix();
-    frameIORIMatrix_ = identityMatrix();
+    frameStabilizationMatrix_ = ZVPlayerMatrices::identity();
+    frameIORIMatrix_ = ZVPlayerMatrices::identity();
     frameERSStabilizationArrayIndex_.reset();
   });
   // The render layer and the gestures are made once for the life of the view: a new provider
@@ -132,11 +119,23 @@ void ZVSphericalPlayerView::mainSetup() {
     if (framoraMotionMap_) {
       setFramoraAspectRatio(framoraMotionMap_->punchAspectRatio());
       framoraIsPortrait_ = framoraMotionMap_->isPortrait();
+      // A still shows the track's first view from the start.
+      if (singleFrame_) updateFramoraFOVAndRotationForTime(Time::zero(), Time::zero(), *framoraMotionMap_);
     }
     tarvikCamera_.reset();
   } else {
     tarvikCamera_ = TarvikEyesCamera::initWithReference(0, 0);
     tarvikCamera_->setVelocity(70.0f, 0.94999987f, 0.3f);
+    if (wasGivenInitialFrame_ && !littlePlanetStarted_) {
+      // A view that opens on a first frame flies in from a little planet.
+      littlePlanetStarted_ = true;
+      std::weak_ptr<ZVSphericalPlayerView> weak = weakSelf();
+      tarvikCamera_->enableLittlePlanetAnimationWithDuration(2.0, [weak] {
+        const auto self = weak.lock();
+        const auto delegate = self ? self->playerDelegate_.lock() : nullptr;
+        if (delegate) delegate->littlePlanetAnimationFinished();
+      });
+    }
     setFramoraAspectRatio(0);
   }
   deviceAspectRatio_ = ZVSphericalUtilities::punchAspectRatioForDevice();
@@ -201,6 +200,9 @@ void ZVSphericalPlayerView::clean() {
   if (photoMotionPeriodicTimeObserver_) photoMotionPeriodicTimeObserver_->cancel();
   photoMotionPeriodicTimeObserver_.reset();
   if (timeObserver_) removeTimeObserver(timeObserver_);
+  // Whatever still points back at the view goes too.
+  endTrigger_.cancel();
+  if (pairReadiness_) pairReadiness_->cancel();
 }
 
 void ZVSphericalPlayerView::reactivate() {
@@ -382,18 +384,6 @@ void ZVSphericalPlayerView::startMacDisplayLink() { ZVPlayerDisplayLink::start(m
 
 void ZVSphericalPlayerView::stopMacDisplayLink() { ZVPlayerDisplayLink::stop(macDisplayLink_); }
 
-void ZVSphericalPlayerView::displayLinkCallback(const DisplayTimeStamp&) {
-  if (!active_) return;
-  render();
-}
-
-void ZVSphericalPlayerView::render() {
-  const auto renderer = renderer_.load();
-  if (!renderer) return;
-  if (!rendererPunch_) rendererPunch_ = std::make_unique<ZVRendererPunch>();
-  renderer->renderWithPunchState(rendererPunch_.get());
-}
-
 // ---- The hand-over slot ----
 
 void ZVSphericalPlayerView::setCurrentPixelBuffers(std::shared_ptr<PixelBuffers> buffers,
@@ -563,17 +553,13 @@ std::optional<platform::Dictionary> ZVSphericalPlayerView::nextSampleBufferFrame
 void ZVSphericalPlayerView::sampleBuffersUpdated(const std::vector<SampleBufferPtr>& sampleBuffers) {
   const auto frame = nextSampleBufferFrameData(sampleBuffers);
   if (!frame) return;
-  const platform::Value* array = frame->find(kZVPixelBufferArrayKey);
-  if (!array || !array->arrayPtr()) return;
-  auto buffers = std::make_shared<PixelBuffers>();
-  for (const auto& item : *array->arrayPtr())
-    if (const auto buffer = item.objectAs<platform::media::PixelBuffer>())
-      buffers->push_back(std::const_pointer_cast<platform::media::PixelBuffer>(buffer));
+  auto buffers = ZVPlayerFramePull::pixelBuffersOf(frame->find(kZVPixelBufferArrayKey));
+  if (!buffers) return;
   std::shared_ptr<ZVSphericalFrameMetadata> metadata;
   if (const platform::Value* value = frame->find(kZVSphericalFrameMetadataKey))
     metadata = std::const_pointer_cast<ZVSphericalFrameMetadata>(value->objectAs<ZVSphericalFrameMetadata>());
-  setCurrentPixelBuffers(std::move(buffers), identityMatrix(), std::nullopt, std::nullopt, std::nullopt,
-                         identityMatrix(), Time::invalid(), std::move(metadata));
+  setCurrentPixelBuffers(std::move(buffers), ZVPlayerMatrices::identity(), std::nullopt, std::nullopt, std::nullopt,
+                         ZVPlayerMatrices::identity(), Time::invalid(), std::move(metadata));
 }
 
 bool ZVSphericalPlayerView::enableNadir(bool on) {

@@ -15,6 +15,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -289,6 +290,44 @@ class ZVSphericalPlayerView : public platform::View,
   const std::shared_ptr<platform::DispatchTimer>& trimEndTimer() const { return endTrigger_.timer(); }
   Time trimEndTimerTime() const { return endTrigger_.time(); }
 
+  // Frame loop
+  // Stabilization routing: 0 off, 2 the rolling-shutter file travels with the frame, any other
+  // value the older parser's matrix does.
+  Time processFrameAtTimeInterval(const platform::media::DisplayTimeStamp& timeStamp);
+  Time processFisheyeFrameAtTimeInterval(const platform::media::DisplayTimeStamp& timeStamp, Time* timeRead);
+  Time processDualTrackEACFrameAtTimeInterval(const platform::media::DisplayTimeStamp& timeStamp, Time* timeRead);
+  Time processSingleOutputFrameAtTimeInterval(const platform::media::DisplayTimeStamp& timeStamp, Time* timeRead);
+  void processImages();
+  void updateFramoraFOVAndRotationForTime(Time time, Time offsetTime, const MotionMap& motionMap);
+  Time getTimeForDisplayFromTimebase(const platform::media::TimebasePtr& timebase);
+  void keyframeRenderAtTime(Time time, bool reorientToKeyframeData);
+  void motionBlurKeyframeRenderAtTime(Time time, const RenderKeyframe& mainRenderKeyframe, bool reorientToKeyframeData);
+  void renderInternalWithFov(double fov, const Matrix& cameraRotationMatrix);
+  std::shared_ptr<MotionMap> keyframeMotionMap() { return nullptr; }
+  bool canGenerateKeyframeMotionMap() const { return keyframingPlayer() != nullptr; }
+  const ZVRendererPunch* rendererPunch() const { return rendererPunch_.get(); }
+  uint64_t currentStabilizationMode() const { return currentStabilizationMode_; }
+  void setCurrentStabilizationMode(uint64_t mode) { currentStabilizationMode_ = mode; }
+  uint64_t currentZVMFStabilizationState() const { return currentZVMFStabilizationState_; }
+  void setCurrentZVMFStabilizationState(uint64_t state) { currentZVMFStabilizationState_ = state; }
+  Matrix currentStabilizationMatrix() const;
+  std::optional<int64_t> currentERSStabilizationArrayIndex() const;
+  Time currentStabilizationTime() const;
+  float framoraFov() const;
+  Matrix framoraCameraRotation() const;
+  void setInitialRotation(const Matrix& rotation);
+  void setKeyframeModeEnabled(bool on) { keyframeModeEnabled_ = on; }
+  KeyframingAspectRatio keyframingAspectRatio() const;
+  void setKeyframingAspectRatioValue(KeyframingAspectRatio aspect);
+  uint64_t motionBlurQuality() const { return motionBlurQuality_; }
+  void setMotionBlurQuality(uint64_t quality) { motionBlurQuality_ = quality; }
+  bool keyframingFirstPunch() const { return keyframingFirstPunch_; }
+  void setKeyframingFirstPunch(bool on, bool resets) {
+    keyframingFirstPunch_ = on;
+    doesKeyframingFirstPunchReset_ = resets;
+  }
+  void setDrawnFirstFrame(bool drawn) { drawnFirstFrame_ = drawn; }
+
  private:
   ZVSphericalPlayerView() = default;
   std::shared_ptr<ZVSphericalPlayerView> self() {
@@ -373,4 +412,19 @@ class ZVSphericalPlayerView : public platform::View,
   Time timeObserverInterval_ = Time::invalid();
   platform::DispatchQueuePtr timeObserverDispatchQueue_;
   std::function<void(Time)> timeObserverBlock_;
+
+  // Frame loop
+  struct FrameStabilization;
+  Time pullPlayerFrame(std::initializer_list<PlayerSlot> slots, const platform::media::DisplayTimeStamp& timeStamp,
+                       Time* timeRead);
+  std::atomic<uint64_t> currentStabilizationMode_{0}, currentZVMFStabilizationState_{0}, motionBlurQuality_{0};
+  std::atomic<bool> keyframingFirstPunch_{false}, doesKeyframingFirstPunchReset_{false}, drawnFirstFrame_{false};
+  // The camera state below is written by the tick and read by the client: under frameLoopMutex_.
+  mutable std::mutex frameLoopMutex_;
+  Matrix currentStabilizationMatrix_ = Matrix{}, framoraCameraRotation_ = Matrix{}, initialRotation_ = Matrix{};
+  std::optional<int64_t> currentERSStabilizationArrayIndex_;
+  Time currentStabilizationTime_ = Time::invalid();
+  float framoraFov_ = 60;
+  KeyframingAspectRatio keyframingAspectRatio_;
+  bool littlePlanetStarted_ = false;
 };

@@ -4,12 +4,20 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
+#include <filesystem>
 #include <mutex>
 
 #include "OmniraKit/AssetProviders/DirectorTrack/MotionMap.h"
+#include "OmniraKit/AssetProviders/DirectorTrack/MotionSegment.h"
+#include "OmniraKit/AssetProviders/DirectorTrack/ZVSphericalTimestampedQuaternion.h"
+#include "OmniraKit/AssetProviders/SideFiles/ZVERSStabilizationParser.h"
+#include "OmniraKit/AssetProviders/SideFiles/ZVOldSphericalStabilizationParser.h"
+#include "OmniraKit/AssetProviders/Utilities/ZVSphericalUtilities.h"
 #include "OmniraKit/AssetProviders/Files/ZVSphericalVideoAssetProvider.h"
 #include "OmniraKit/AssetProviders/Files/ZVSphericalPhotoAssetProvider.h"
 #include "OmniraKit/Keyframing/KeyframingPlayer.h"
+#include "OmniraKit/Players/ZVPlayerMatrices.h"
 #include "OmniraKit/Players/ZVSphericalPlayerView.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/dispatch/ManualClock.h"
@@ -321,3 +329,169 @@ TEST_F(ZVSphericalPlayerViewPhotoClockTest, ThePhotoTimerServesTheObserverAndMov
 }
 
 }  // namespace
+
+// ---- The frame loop ----
+
+namespace frameloop {
+
+using View = ZVSphericalPlayerView;
+using platform::media::Time;
+
+View::Matrix quarterTurnAboutZ() {
+  View::Matrix m{};
+  m.columns[0] = {0, 1, 0, 0};
+  m.columns[1] = {-1, 0, 0, 0};
+  m.columns[2] = {0, 0, 1, 0};
+  m.columns[3] = {0, 0, 0, 1};
+  return m;
+}
+
+bool nearly(const View::Matrix& a, const View::Matrix& b) {
+  for (int c = 0; c < 4; ++c)
+    for (int r = 0; r < 4; ++r)
+      if (std::fabs(a.columns[c][r] - b.columns[c][r]) > 1e-5f) return false;
+  return true;
+}
+
+}  // namespace frameloop
+
+class ZVSphericalPlayerViewFrameLoopTest : public ZVSphericalPlayerViewPlaybackTest {
+ protected:
+  platform::media::DisplayTimeStamp now() const { return {clock->now(), std::chrono::milliseconds(16)}; }
+  // Moves the paused pair to `time` and waits until it is there.
+  void seekPair(Time time) {
+    view->seekToTime(time);
+    ASSERT_TRUE(seekSettled());
+  }
+};
+
+TEST_F(ZVSphericalPlayerViewFrameLoopTest, APairIsHandedOverWithTheFrontDisplayTimeOnlyWhenBothAreNew) {
+  makePair();
+  // Between two frames: the item time asked is not the frame's own time.
+  seekPair(Time::make(3, 100));
+  EXPECT_EQ(view->processFrameAtTimeInterval(now()), Time::make(3, 100));
+  EXPECT_TRUE(view->outputsWorking());
+  EXPECT_EQ(view->sampleTime(), Time::zero()) << "the front buffer's display time";
+  ASSERT_TRUE(view->getCurrentPixelBuffer());
+  EXPECT_EQ(view->getCurrentPixelBuffer()->size(), 2u);
+  EXPECT_FALSE(view->hasNewPixelBuffer());
+  // The same frame again is nothing new.
+  view->processFrameAtTimeInterval(now());
+  EXPECT_FALSE(view->hasNewPixelBuffer());
+}
+
+TEST_F(ZVSphericalPlayerViewFrameLoopTest, ALaggingBackHandsNothingOverAndOnlyItIsRemadeOnThe30thMiss) {
+  makePair();
+  const auto front = view->videoOutputFront();
+  const auto back = view->videoOutputBack();
+  view->playerBack()->currentItem()->removeOutput(back);  // the back will never deliver
+  for (int i = 1; i < ZVPlayerFramePull::kRecoveryTicks; ++i) view->processFrameAtTimeInterval(now());
+  EXPECT_FALSE(view->hasNewPixelBuffer());
+  EXPECT_EQ(view->failedCounter(), ZVPlayerFramePull::kRecoveryTicks - 1);
+  view->processFrameAtTimeInterval(now());
+  EXPECT_EQ(view->failedCounter(), 0);
+  EXPECT_EQ(view->videoOutputFront(), front);
+  ASSERT_NE(view->videoOutputBack(), back);
+  EXPECT_EQ(view->playerBack()->currentItem()->outputs(), std::vector<View::OutputPtr>{view->videoOutputBack()});
+  view->processFrameAtTimeInterval(now());
+  EXPECT_TRUE(view->hasNewPixelBuffer());
+}
+
+TEST_F(ZVSphericalPlayerViewFrameLoopTest, StabilizationDataIsRoutedByMode) {
+  auto provider = std::make_shared<MovieProvider>(2, 3, movies().front, movies().back);
+  view = View::initWithSphericalAssetProvider(provider, delegate);
+  ASSERT_EQ(view->status(), View::Ready);
+  std::vector<float> values(ZVERSStabilizationParser::kValuesPerFrame * 100, 0.0f);
+  const auto ers = ZVERSStabilizationParser::initWithData(
+      platform::ByteView(reinterpret_cast<const uint8_t*>(values.data()), values.size() * sizeof(float)));
+  const float h = std::sqrt(0.5f);
+  const auto older = ZVOldSphericalStabilizationParser::initWithStabilizationArray(
+      {ZVSphericalTimestampedQuaternion::initWithTimestamp(0, {0, 0, h, h})});
+  const View::Matrix turned = ZVSphericalUtilities::rotationMatrixFromQuaternion({0, 0, h, h});
+  ASSERT_FALSE(frameloop::nearly(turned, ZVPlayerMatrices::identity()));
+  struct Case {
+    uint64_t mode;
+    bool olderParser;
+    bool frameMatrixTurned, frameHasERS, storedMatrixTurned, storedERS;
+  };
+  const Case cases[] = {
+      {0, true, false, false, true, true},   {2, true, false, true, true, false},
+      {1, true, true, false, false, true},   {7, true, true, false, false, true},
+      {0, false, false, false, false, true}, {2, false, false, true, false, false},
+      {1, false, false, false, false, true},
+  };
+  int frame = 1;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "mode " << c.mode << (c.olderParser ? " with" : " without") << " older parser");
+    provider->setStabilizationParser(ers);
+    provider->setOldStabilizationParser(c.olderParser ? older : nullptr);
+    view->setCurrentStabilizationMode(c.mode);
+    // What is stored aside stays from the case before unless the routing writes it: start clean.
+    seekPair(Time::make(frame++, 25));
+    view->processFrameAtTimeInterval(now());
+    ASSERT_TRUE(view->hasNewPixelBuffer());
+    EXPECT_EQ(frameloop::nearly(view->getCurrentFrameStabilizationMatrix(), turned), c.frameMatrixTurned);
+    EXPECT_EQ(view->getCurrentFrameERSStabilizationArrayIndex().has_value(), c.frameHasERS);
+    if (c.storedMatrixTurned) EXPECT_TRUE(frameloop::nearly(view->currentStabilizationMatrix(), turned));
+    if (c.storedERS) EXPECT_EQ(view->currentERSStabilizationArrayIndex(), frame - 1);
+    view->getCurrentFrameData();
+  }
+}
+
+TEST_F(ZVSphericalPlayerViewFrameLoopTest, APhotoClockStopsAtTheEndOfItsTrackAndTellsOnce) {
+  const auto path = std::filesystem::path(testing::TempDir()) / "photo-director-track.dat";
+  MotionMap::Segments segments;
+  for (int i = 0; i <= 2; ++i) {
+    std::vector<double> motion{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 60.0 + 10 * i};
+    segments.push_back(MotionSegment::initWithMotionArray(motion, Time::make(i, 1)));
+  }
+  const auto map = MotionMap::initWithMotionSegmentsStabilizationArray(segments, std::nullopt, 3, false, "track");
+  ASSERT_TRUE(map->saveToFile(path));
+  view = View::initWithSphericalAssetProvider(
+      ZVSphericalPhotoAssetProvider::initWithCGImage(platform::image::BitmapImage::make(64, 32, 4), path), delegate);
+  ASSERT_EQ(view->status(), View::Ready);
+  ASSERT_TRUE(view->framoraMotionMap());
+  const Time end = view->framoraMotionMap()->timeRange().duration;
+  ASSERT_GT(end, Time::zero());
+  EXPECT_FLOAT_EQ(view->framoraFov(), 60) << "the still opens on the track's first view";
+  view->play();
+  advance(end.seconds() - 0.25);
+  view->displayLinkCallback(now());
+  EXPECT_EQ(delegate->ends.load(), 0);
+  advance(0.5);
+  view->displayLinkCallback(now());
+  EXPECT_FLOAT_EQ(view->rate(), 0);
+  EXPECT_EQ(delegate->ratesSeen(), (std::vector<float>{1, 0}));
+  EXPECT_EQ(delegate->ends.load(), 1);
+  view->displayLinkCallback(now());
+  EXPECT_EQ(delegate->ends.load(), 1);
+  EXPECT_EQ(view->currentTime(), end) << "the photo clock reads no further than the track";
+  std::filesystem::remove(path);
+}
+
+TEST_F(ZVSphericalPlayerViewFrameLoopTest, MotionBlurredKeyframesOfAPortraitViewAreTurnedLikeTheSingleView) {
+  makePair();
+  const auto keyframing = KeyframingPlayer::initWithStartTime(Time::zero(), Time::make(3, 1), Time::make(1, 1), 0,
+                                                              KeyframingAspectRatio{3, true});
+  view->setKeyframingPlayer(keyframing);
+  view->setKeyframeModeEnabled(true);
+  view->setKeyframingAspectRatioValue(KeyframingAspectRatio{3, true});
+  view->setMotionBlurQuality(1);
+  const auto key = keyframing->keyframeAnimationPositionForTime(Time::make(1, 1));
+  ASSERT_TRUE(key);
+  const View::Matrix main = ZVPlayerMatrices::portraitTurn(ZVPlayerMatrices::fromGLK(key->cameraRotation()));
+  // The single view, reoriented to the keyframe.
+  view->keyframeRenderAtTime(Time::make(1, 1), true);
+  ASSERT_TRUE(view->rendererPunch());
+  EXPECT_TRUE(frameloop::nearly(view->rendererPunch()->punchData().cameraRotations[0], main));
+  // Every motion sample is turned once, the same way.
+  key->setMotionBlurShutterAngle(180);
+  view->motionBlurKeyframeRenderAtTime(Time::make(1, 1), *key, true);
+  const auto& data = view->rendererPunch()->punchData();
+  ASSERT_EQ(data.sampleCount, 21);
+  for (int i = 0; i < data.sampleCount; ++i) EXPECT_TRUE(frameloop::nearly(data.cameraRotations[i], main)) << i;
+  // A portrait view over a player not set upright turns the samples itself.
+  keyframing->setKeyframingAspectRatio(KeyframingAspectRatio{3, false});
+  view->motionBlurKeyframeRenderAtTime(Time::make(1, 1), *key, true);
+  for (int i = 0; i < data.sampleCount; ++i) EXPECT_TRUE(frameloop::nearly(data.cameraRotations[i], main)) << i;
+}
