@@ -43,8 +43,9 @@ struct Answers {
     std::lock_guard lock(mutex);
     return all.size();
   }
+  // A wide net only a hung run reaches: a blurred still renders many views on the CPU device.
   bool waitFor(size_t n) {
-    return platform::DispatchQueue::runMainUntil([&] { return count() >= n; });
+    return platform::DispatchQueue::runMainUntil([&] { return count() >= n; }, std::chrono::seconds(120));
   }
   Answer at(size_t i) {
     std::lock_guard lock(mutex);
