@@ -231,9 +231,13 @@ void ZVSphericalStitcherExporter::cancelCoordinator() {
 }
 
 void ZVSphericalStitcherExporter::cleanup() {
-  std::lock_guard lock(mutex_);
-  renderer_.reset();
-  writer_.reset();
+  {
+    std::lock_guard lock(mutex_);
+    renderer_.reset();
+    writer_.reset();
+  }
+  if (!usesRendererAdapter_) return;
+  if (const auto adapter = rendererAdapter_.lock()) adapter->releaseRenderer();
 }
 
 void ZVSphericalStitcherExporter::removeFilesOfThisExport() {

@@ -70,7 +70,10 @@ void ZVSphericalStitcherExporter::stitchFirstFrameForVideo(FirstFrameHandler han
   }
   // A preview renders into plain buffers, as a still does: no writer, so nothing at the output
   // path is touched.
-  createRenderer();
+  if (auto error = createRenderer()) {
+    failWithError(std::move(error));
+    return;
+  }
   singleFrame_ = true;
   setupStitchVideoProgress();
   if (assetProvider_ && assetProvider_->providerError()) {
@@ -79,7 +82,7 @@ void ZVSphericalStitcherExporter::stitchFirstFrameForVideo(FirstFrameHandler han
   }
   std::weak_ptr<ZVSphericalStitcherExporter> weak = weak_from_this();
   ZVSphericalUtilities::executeBlockOnBackgroundThread([weak] {
-    if (const auto self = weak.lock()) self->startStitch();
+    if (const auto self = weak.lock()) self->startWhenRendererReady();
   });
 }
 
@@ -102,7 +105,10 @@ void ZVSphericalStitcherExporter::startStitchInternal() {
       return;
     }
   }
-  createRenderer();
+  if (auto error = createRenderer()) {
+    failWithError(std::move(error));
+    return;
+  }
   {
     std::lock_guard lock(mutex_);
     numFramesWritten_ = 0;
@@ -110,7 +116,7 @@ void ZVSphericalStitcherExporter::startStitchInternal() {
   setupStitchVideoProgress();
   std::weak_ptr<ZVSphericalStitcherExporter> weak = weak_from_this();
   ZVSphericalUtilities::executeBlockOnBackgroundThread([weak] {
-    if (const auto self = weak.lock()) self->startStitch();
+    if (const auto self = weak.lock()) self->startWhenRendererReady();
   });
 }
 
@@ -134,6 +140,19 @@ void ZVSphericalStitcherExporter::setupStitchVideoProgress() {
   } else {
     progressBlock_ = std::move(pair);
   }
+}
+
+void ZVSphericalStitcherExporter::startWhenRendererReady() {
+  if (!usesRendererAdapter_) {
+    startStitch();
+    return;
+  }
+  const auto adapter = rendererAdapter_.lock();
+  if (!adapter) return;
+  std::weak_ptr<ZVSphericalStitcherExporter> weak = weak_from_this();
+  adapter->whenReady([weak] {
+    if (const auto self = weak.lock()) self->startStitch();
+  });
 }
 
 void ZVSphericalStitcherExporter::startStitch() {
@@ -358,6 +377,13 @@ void ZVSphericalStitcherExporter::render() {
 }
 
 void ZVSphericalStitcherExporter::renderPunch(const ZVRendererPunch& punch) {
+  if (usesRendererAdapter_) {
+    const auto adapter = rendererAdapter_.lock();
+    // A pass that cannot start hands no buffer back: the export would wait for ever.
+    auto error = adapter ? adapter->render(punch) : makeError(501, "Error occured during export.");
+    if (error) failWithError(std::move(error));
+    return;
+  }
   if (renderPass_) {
     renderPass_(punch);
     return;

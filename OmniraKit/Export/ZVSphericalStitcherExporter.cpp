@@ -262,8 +262,12 @@ void ZVSphericalStitcherExporter::setupVideoTiming() {
   if (coordinator_) coordinator_->setDelegate(std::static_pointer_cast<ZVVideoReaderCoordinatorDelegate>(shared_from_this()));
 }
 
-void ZVSphericalStitcherExporter::createRenderer() {
-  if (renderPass_) return;
+platform::ErrorPtr ZVSphericalStitcherExporter::createRenderer() {
+  if (usesRendererAdapter_) {
+    const auto adapter = rendererAdapter_.lock();
+    return adapter ? adapter->createRenderer() : makeError(789, "Couldn't start stitch.");
+  }
+  if (renderPass_) return nullptr;
   const bool stitchLevelWarp = outputPhoto_ || videoWarp_;
   ZVRendererSettings settings(workingTextureSize_, punchTextureSize_, outputProjection_, false,
                               stitchLevelWarp ? ZVRendererStitchLevelWarp : ZVRendererStitchLevelNoWarp, options_);
@@ -280,6 +284,7 @@ void ZVSphericalStitcherExporter::createRenderer() {
   auto renderer = ZVRenderer::initWithMetalDevice(device_, std::move(bundle), settings, destination_);
   std::lock_guard lock(mutex_);
   renderer_ = std::move(renderer);
+  return nullptr;
 }
 
 std::optional<std::filesystem::path> ZVSphericalStitcherExporter::temporaryMoviePath() const {

@@ -1,0 +1,588 @@
+// The older stitcher exporter over the shared export run: its set-up and frame counts, the end of
+// the source, the sound step and spherical metadata on real movies (ffprobe), failures and what
+// they leave behind, and the start that waits for the older renderer's readiness, raced.
+
+#include "OmniraKit/Legacy/ZVSphericalStitcherExporterOld.h"
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <cstring>
+#include <thread>
+#include <nlohmann/json.hpp>
+
+#include "OmniraKit/AssetProviders/DirectorTrack/MotionMap.h"
+#include "OmniraKit/AssetProviders/DirectorTrack/MotionSegment.h"
+#include "OmniraKit/AssetProviders/Files/ZVSphericalPhotoAssetProvider.h"
+#include "OmniraKit/AssetProviders/Files/ZVSphericalVideoAssetProvider.h"
+#include "OmniraKit/Export/OmniraKitBundle.h"
+#include "OmniraKit/Export/ZVExportStartGate.h"
+#include "OmniraKit/Export/ZVSphericalMetadataInjector.h"
+#include "OmniraKit/Keyframing/CocoaMoment.h"
+#include "platform/media/VideoFormatDescription.h"
+#include "support/MovieFixtures.h"
+#include "support/TestTools.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using platform::Size;
+using platform::media::Time;
+using platform::media::TimeRange;
+using Old = ZVSphericalStitcherExporterOld;
+using Image = ZVSphericalUtilities::Image;
+
+Time sec(double s) { return Time::makeWithSeconds(s, 600); }
+
+// ---- The start gate, raced.
+
+TEST(ZVExportStartGate, TheStepRunsOnceWhicheverEventComesFirstOrBothAtOnce) {
+  for (int i = 0; i < 2000; ++i) {
+    ZVExportStartGate gate;
+    std::atomic<int> runs{0};
+    std::atomic<bool> go{false};
+    std::thread opener([&] {
+      while (!go) std::this_thread::yield();
+      gate.open();
+      gate.open();
+    });
+    std::thread starter([&] {
+      while (!go) std::this_thread::yield();
+      gate.whenOpen([&] { ++runs; });
+      gate.whenOpen([&] { ++runs; });
+    });
+    go = true;
+    opener.join();
+    starter.join();
+    ASSERT_EQ(runs, 1) << "iteration " << i;
+  }
+  ZVExportStartGate waiting;
+  int runs = 0;
+  waiting.whenOpen([&] { ++runs; });
+  EXPECT_EQ(runs, 0);
+  waiting.open();
+  EXPECT_EQ(runs, 1);
+}
+
+// ---- Reports of a run.
+
+struct Report {
+  int32_t frame = 0;
+  double progress = 0;
+  std::optional<platform::URL> url;
+  Image thumbnail;
+  bool finished = false;
+  platform::ErrorPtr error;
+};
+
+struct Reports {
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::vector<Report> all;
+
+  Old::ProgressHandler handler() {
+    return [this](Old*, int32_t frame, double progress, std::optional<platform::URL> url, Image thumbnail, bool finished,
+                  platform::ErrorPtr error) {
+      std::lock_guard lock(mutex);
+      all.push_back(Report{frame, progress, std::move(url), std::move(thumbnail), finished, std::move(error)});
+      changed.notify_all();
+    };
+  }
+  std::optional<Report> end() {
+    std::unique_lock lock(mutex);
+    std::optional<Report> found;
+    changed.wait_for(lock, 60s, [&] {
+      for (const auto& r : all)
+        if (r.finished) found = r;
+      return found.has_value();
+    });
+    return found;
+  }
+  size_t ends() {
+    std::lock_guard lock(mutex);
+    return static_cast<size_t>(std::count_if(all.begin(), all.end(), [](const Report& r) { return r.finished; }));
+  }
+};
+
+// Stands in for the older renderer: takes the frame through the exporter's frame-source side,
+// fills a buffer lent by its writer side and hands it back; from `failAt` on, the pass fails
+// before the write step and hands nothing back, as a failed stitch does.
+struct StandInRenderer : std::enable_shared_from_this<StandInRenderer> {
+  std::atomic<int> passes{0};
+  int failAt = 0;
+  std::function<void(int)> duringPass;
+
+  void attach(const std::shared_ptr<Old>& exporter, bool ready = true) {
+    std::weak_ptr<Old> weak = exporter;
+    exporter->setRenderPass([keep = shared_from_this(), this, weak](const ZVRendererPunch&) -> platform::ErrorPtr {
+      const auto self = weak.lock();
+      if (!self) return nullptr;
+      const int pass = ++passes;
+      if (self->hasNewPixelBuffer()) self->getCurrentFrameData();
+      if (duringPass) duringPass(pass);
+      if (failAt != 0 && pass >= failAt) return platform::Error::make("ZVSphericalRenderer", 2);
+      auto buffer = self->createPixelBuffer();
+      if (buffer) std::memset(buffer->baseAddress(), 60 + pass % 100, buffer->dataSize());
+      self->doneWithPixelBuffer(buffer, nullptr);
+      return nullptr;
+    });
+    if (ready) exporter->readyForPixelBuffers();
+  }
+};
+
+// Scripted source frames: `frames` frames, one a request, then the end, which may count frames
+// that never came.
+struct ScriptedReader : std::enable_shared_from_this<ScriptedReader> {
+  int frames = 0;
+  int reportedLastFrame = 0;
+  Size size{64, 32};
+  std::atomic<int> firstRequests{0};
+  std::atomic<bool> readyAtFirstRequest{false};
+  platform::DispatchQueuePtr queue = platform::DispatchQueue::createSerial("scripted.reader");
+  int sent = 0;
+
+  platform::media::SampleBufferPtr sample(int index) const {
+    platform::media::PixelBufferAttributes attributes;
+    attributes.pixelFormatType = platform::media::kPixelFormatType32BGRA;
+    attributes.width = static_cast<int32_t>(size.width);
+    attributes.height = static_cast<int32_t>(size.height);
+    auto buffer = platform::media::PixelBuffer::create(attributes);
+    auto description = platform::media::VideoFormatDescription::createForImageBuffer(*buffer);
+    platform::media::SampleTimingInfo timing;
+    timing.presentationTimeStamp = Time::make(index * 1000, 30000);
+    timing.duration = Time::make(1000, 30000);
+    return platform::media::SampleBuffer::createReadyWithImageBuffer(buffer, description, timing);
+  }
+
+  void attach(const std::shared_ptr<Old>& exporter) {
+    size = exporter->run().writerPixelBufferSize();
+    std::weak_ptr<Old> weak = exporter;
+    exporter->setFrameRequest([keep = shared_from_this(), this, weak](bool first) {
+      if (first && ++firstRequests == 1) {
+        if (const auto self = weak.lock()) readyAtFirstRequest = self->rendererIsReady();
+      }
+      queue->async([keep, this, weak] {
+        const auto self = weak.lock();
+        if (!self) return;
+        auto& run = self->run();
+        if (sent < frames) {
+          const int index = sent++;
+          run.updateForCurrentFrame(sent);
+          run.singleProgressBlock()(sample(index), false);
+          return;
+        }
+        if (reportedLastFrame) run.updateForCurrentFrame(reportedLastFrame);
+        run.singleProgressBlock()(nullptr, true);
+      });
+    });
+  }
+};
+
+struct ThumbnailDelegate : ZVSphericalStitcherExporterOldDelegate {
+  std::atomic<int> calls{0};
+  void thumbnailAvailable(const Image&, const platform::URL&) override { ++calls; }
+};
+
+nlohmann::json probe(const std::filesystem::path& movie, const std::string& select) {
+  int status = 0;
+  const std::string out = testsupport::RunCommand(
+      "ffprobe -v error -select_streams " + select + " -show_packets -show_streams -of json '" + movie.string() + "'", &status);
+  if (status != 0) return {};
+  return nlohmann::json::parse(out, nullptr, false);
+}
+
+bool sphericalMapping(const nlohmann::json& probed) {
+  if (!probed.contains("streams") || probed["streams"].empty()) return false;
+  for (const auto& entry : probed["streams"][0].value("side_data_list", nlohmann::json::array())) {
+    if (entry.value("side_data_type", "") == "Spherical Mapping") return true;
+  }
+  return false;
+}
+
+class ZVSphericalStitcherExporterOldTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    if (!testsupport::HaveTool("ffmpeg") || !testsupport::HaveTool("ffprobe")) return;
+    static testsupport::TemporaryFolder movies;
+    // 2:1 pictures marked spherical, 2 s at 30 frames per second, with and without sound.
+    withSound_ = movies / "sphere.mp4";
+    withoutSound_ = movies / "silent.mp4";
+    const bool made =
+        testsupport::MakeMovieWithFFmpeg("-f lavfi -i testsrc=size=128x64:rate=30 -f lavfi -i sine=frequency=440:sample_rate=48000 "
+                                         "-t 2 -c:v libx264 -bf 0 -pix_fmt yuv420p -c:a aac -b:a 64k -shortest",
+                                         withSound_) &&
+        testsupport::MakeMovieWithFFmpeg("-f lavfi -i testsrc=size=128x64:rate=30 -t 2 -c:v libx264 -bf 0 -pix_fmt yuv420p",
+                                         withoutSound_);
+    const auto bundle = OmniraKitBundle::bundle();
+    const auto payload = bundle ? bundle->resourcePath("uuid", "data") : std::nullopt;
+    available_ = made && payload &&
+                 !ZVSphericalMetadataInjector::injectSphericalMetadata(payload->string(), withSound_.string()) &&
+                 !ZVSphericalMetadataInjector::injectSphericalMetadata(payload->string(), withoutSound_.string());
+  }
+  void SetUp() override {
+    if (!available_) GTEST_SKIP() << "ffmpeg, ffprobe and the spherical template are needed";
+  }
+
+  static std::shared_ptr<ZVSphericalVideoAssetProvider> video(const std::filesystem::path& file,
+                                                             std::optional<std::filesystem::path> track = std::nullopt) {
+    auto provider = track ? ZVSphericalVideoAssetProvider::initWithURL(platform::URL::fileURL(file), *track)
+                          : ZVSphericalVideoAssetProvider::initWithURL(platform::URL::fileURL(file));
+    provider->setupAssets(nullptr);
+    return provider;
+  }
+  static std::shared_ptr<ZVSphericalPhotoAssetProvider> photo(std::optional<std::filesystem::path> track = std::nullopt) {
+    auto image = platform::image::BitmapImage::make(128, 64, 4);
+    return track ? ZVSphericalPhotoAssetProvider::initWithCGImage(image, *track)
+                 : ZVSphericalPhotoAssetProvider::initWithCGImage(image, 4);
+  }
+  // `segments` views 0.5 s apart.
+  std::filesystem::path directorTrack(int segments, std::optional<uint64_t> keyframingAspect, const std::string& name) {
+    MotionMap::Segments list;
+    for (int i = 0; i < segments; ++i) {
+      std::vector<double> motion(MotionSegment::kMotionArrayCount, 0.0);
+      motion[0] = motion[5] = motion[10] = motion[15] = 1.0;
+      motion[MotionSegment::kFieldOfViewIndex] = 90;
+      list.push_back(MotionSegment::initWithMotionArray(motion, sec(0.5 * i)));
+    }
+    auto map = keyframingAspect
+                   ? MotionMap::initWithMotionSegmentsZvmfStabilizationStateKeyframingAspectRatio(list, 1, *keyframingAspect, "t")
+                   : MotionMap::initWithMotionSegmentsZvmfStabilizationState(list, 1, 3, false, "t");
+    const auto path = folder / name;
+    EXPECT_TRUE(map->saveToFile(path));
+    return path;
+  }
+  static platform::Bytes keyframingState(double start, double end, std::vector<std::pair<double, double>> moments = {},
+                                         KeyframingAspectRatio aspect = {}) {
+    auto player = KeyframingPlayer::initWithStartTime(sec(start), sec(end), sec(start), 0, aspect);
+    for (const auto& [at, length] : moments) player->addMomentForTimeRange(TimeRange::make(sec(at), sec(length)));
+    return player->getCurrentStateData().value_or(platform::Bytes{});
+  }
+  platform::URL out(const std::string& name) const { return platform::URL::fileURL(folder / name); }
+  // A small H.264 movie export.
+  static std::shared_ptr<Old> movie(std::shared_ptr<ZVSphericalAssetProviderProtocol> provider, const platform::URL& url,
+                                    platform::ByteView state = {}) {
+    const platform::Value size = platform::Value::dictionary({{"width", 128}, {"height", 64}});
+    return Old::initWithSphericalAssetProvider(std::move(provider), Old::wholeClip(), 0, url,
+                                               platform::Value::dictionary({{kZVSphericalStitcherExporterOldVideoExportSizeKey, size}}),
+                                               state);
+  }
+  // No private folder of a sound step is left in the test folder.
+  void expectNoTemporaryMovieLeft() {
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {
+      EXPECT_EQ(entry.path().filename().string().rfind("zvexport-", 0), std::string::npos) << entry.path();
+    }
+  }
+
+  static inline std::filesystem::path withSound_, withoutSound_;
+  static inline bool available_ = false;
+  testsupport::TemporaryFolder folder;
+};
+
+// A run with the stand-in renderer and, for a video, the scripted reader.
+struct ExportRun {
+  std::shared_ptr<Old> exporter;
+  std::shared_ptr<StandInRenderer> renderer = std::make_shared<StandInRenderer>();
+  std::shared_ptr<ScriptedReader> reader = std::make_shared<ScriptedReader>();
+  Reports reports;
+  ~ExportRun() {
+    if (exporter) exporter->cancel();
+  }
+};
+
+std::unique_ptr<ExportRun> prepare(std::shared_ptr<Old> exporter, int frames = -1, bool ready = true) {
+  auto run = std::make_unique<ExportRun>();
+  run->exporter = std::move(exporter);
+  run->renderer->attach(run->exporter, ready);
+  if (frames >= 0) {
+    run->reader->frames = frames;
+    run->reader->attach(run->exporter);
+  }
+  return run;
+}
+
+// ---- Set-up.
+
+TEST_F(ZVSphericalStitcherExporterOldTest, ABareExporterIsAnEquirectangularHEVCExportWithItsDefaults) {
+  const auto bare = Old::initWithSphericalAssetProvider(video(withSound_), out("bare.mov"));
+  const auto& run = bare->run();
+  EXPECT_EQ(run.writerOutputType(), 3u);
+  EXPECT_TRUE(run.useERSMode());
+  EXPECT_TRUE(run.motionBlurEnabled());
+  EXPECT_FALSE(run.thumbnailStitchMode());
+  EXPECT_FALSE(run.keyframingPlayer());
+  EXPECT_TRUE(bare->device());
+  EXPECT_EQ(run.outputProjection(), 1u);
+  EXPECT_EQ(run.writerAspectRatio(), 0u);
+  EXPECT_EQ(run.punchTextureSize(), Size{});
+  EXPECT_EQ(bare->stitchLevel(), 1u);
+  EXPECT_FALSE(bare->rendererIsReady());
+  // The frame-source answers the older renderer asks for.
+  EXPECT_FALSE(bare->mediaNeedsToBeStitched());
+  EXPECT_EQ(bare->sourceProjection(), run.assetProvider()->assetProjection());
+  EXPECT_EQ(Old::initWithSphericalAssetProvider(photo(), out("p.jpg"))->stitchLevel(), 2u);
+}
+
+TEST_F(ZVSphericalStitcherExporterOldTest, ADirectorTrackOfAspectNumberSixIsAPortraitFiveByFourExportTurnedUpright) {
+  const auto track = directorTrack(3, 6, "six.stimm");
+  const platform::Value size = platform::Value::dictionary({{"width", 1080}, {"height", 1920}});
+  const auto exporter = Old::initWithSphericalAssetProvider(
+      video(withSound_, track), out("six.mov"),
+      platform::Value::dictionary({{kZVSphericalStitcherExporterOldVideoExportSizeKey, size}}));
+  EXPECT_EQ(exporter->run().writerAspectRatio(), 5u);
+  EXPECT_TRUE(exporter->run().writerInPortrait());
+  EXPECT_EQ(exporter->run().outputProjection(), 0u);
+  EXPECT_EQ(exporter->run().writerOutputSize(), (Size{1920, 1080}));
+}
+
+KeyframingPlayer::Moments moments(std::vector<std::pair<double, double>> list) {
+  KeyframingPlayer::Moments result;
+  uint32_t key = 1;
+  for (const auto& [at, length] : list) result.push_back(CocoaMoment::initWithMomentKey(key++, 0, 0, sec(at), sec(at), sec(length)));
+  return result;
+}
+
+TEST(ZVSphericalStitcherExporterOldMoments, PlayingSectionsAndHeldTimeBetweenStartAndEnd) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<double, double>> moments;
+    double start, end;
+    bool repeatLast;
+    std::vector<std::pair<double, double>> sections;
+    double held;
+  };
+  const std::vector<Case> cases = {
+      {"moments at 2 s and 6 s", {{2, 1}, {6, 1}}, 0, 10, false, {{0, 2}, {3, 3}, {7, 3}}, 2},
+      {"all before the start", {{0, 1}, {1, 1}}, 3, 10, false, {}, 0},
+      {"all at or after the end", {{10, 1}, {12, 1}}, 0, 10, false, {}, 0},
+      {"one covering the whole export", {{1, 10}}, 2, 5, true, {}, 3},
+      {"the start inside a moment", {{4, 2}}, 5, 10, false, {{1, 4}}, 1},
+      {"the start inside, a later moment before the end", {{4, 2}, {8, 1}}, 5, 12, false, {{1, 2}, {4, 3}}, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto list = moments(c.moments);
+    const auto sections = Old::timeShiftRangesFromMoments(&list, sec(c.start), sec(c.end));
+    ASSERT_TRUE(sections);
+    ASSERT_EQ(sections->size(), c.sections.size());
+    for (size_t i = 0; i < c.sections.size(); ++i) {
+      EXPECT_DOUBLE_EQ((*sections)[i].start.seconds(), c.sections[i].first);
+      EXPECT_DOUBLE_EQ((*sections)[i].duration.seconds(), c.sections[i].second);
+    }
+    EXPECT_DOUBLE_EQ(Old::shiftedTimeInSecondsFromTimeShiftRanges(sections, sec(c.end - c.start), c.repeatLast), c.held);
+  }
+}
+
+TEST_F(ZVSphericalStitcherExporterOldTest, HeldFramesAndPhotoMadeFramesAreCountedToTheNearestFrame) {
+  // 4 s of output over the 2 s movie, 2 s of it held: 60 frames at 30 fps, one frame time apart.
+  const auto held = Old::initWithSphericalAssetProvider(video(withSound_), out("held.mov"), {},
+                                                        keyframingState(0, 4, {{1, 1}, {2.5, 1}}));
+  EXPECT_EQ(held->run().exportShiftedFrames(), 60);
+  EXPECT_EQ(held->run().videoPresentationStep(), Time::make(33333333, 1000000000));
+  // 10 s of director track over a photo: 600 frames at 60 fps.
+  const auto framora = Old::initWithSphericalAssetProvider(photo(directorTrack(21, std::nullopt, "ten.stimm")), out("f.mov"));
+  EXPECT_FALSE(framora->run().outputPhoto());
+  EXPECT_EQ(framora->run().totalFrames(), 600);
+  EXPECT_EQ(framora->run().videoPresentationStep(), Time::make(16666667, 1000000000));
+  EXPECT_EQ(Old::presentationStepForFrameRate(0), Time::invalid());
+}
+
+// ---- The end of the source.
+
+TEST_F(ZVSphericalStitcherExporterOldTest, TheEndOfTheSourceFinishesOrFailsByHowManyFramesAreShort) {
+  struct Case {
+    const char* name;
+    bool moments;
+    int delivered, reportedLast;
+    int64_t code;  // 0: finished
+    int32_t frames;
+  };
+  const std::vector<Case> cases = {
+      {"no moments, every frame", false, 12, 0, 0, 12},
+      {"no moments, short", false, 6, 9, 323, 6},
+      {"moments, five short", true, 54, 59, 0, 84},
+      {"moments, six short", true, 54, 60, 322, 84},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string name = std::string("end") + std::to_string(&c - cases.data()) + ".mov";
+    auto run = prepare(movie(video(withoutSound_), out(name), c.moments ? keyframingState(0, 2, {{0.5, 1}}) : platform::Bytes{}),
+                       c.delivered);
+    run->reader->reportedLastFrame = c.reportedLast;
+    const auto delegate = std::make_shared<ThumbnailDelegate>();
+    run->exporter->setExporterDelegate(delegate);
+    run->exporter->startStitchingWithProgressHandler(run->reports.handler());
+    const auto end = run->reports.end();
+    ASSERT_TRUE(end);
+    EXPECT_EQ(end->error ? end->error->code() : 0, c.code);
+    EXPECT_EQ(end->frame, c.frames);
+    EXPECT_EQ(run->reports.ends(), 1u);
+    EXPECT_EQ(std::filesystem::exists(folder / name), c.code == 0);
+    if (c.code == 0) {
+      EXPECT_EQ(end->progress, 1.0);
+      EXPECT_TRUE(end->thumbnail);
+      EXPECT_EQ(delegate->calls, 1);
+    }
+    std::lock_guard lock(run->reports.mutex);
+    for (const auto& r : run->reports.all) {
+      if (!r.finished && r.frame < c.frames) EXPECT_LE(r.progress, 0.99);
+    }
+  }
+}
+
+// ---- The finish: metadata and the sound step on real movies.
+
+TEST_F(ZVSphericalStitcherExporterOldTest, OnlyAnEquirectangularMovieGetsSphericalMetadata) {
+  for (const bool reframed : {false, true}) {
+    SCOPED_TRACE(reframed);
+    const std::string name = reframed ? "flat.mov" : "sphere.mov";
+    auto run = prepare(movie(video(withoutSound_), out(name), reframed ? keyframingState(0, 2) : platform::Bytes{}), 60);
+    run->exporter->startStitchingWithProgressHandler(run->reports.handler());
+    const auto end = run->reports.end();
+    ASSERT_TRUE(end);
+    ASSERT_FALSE(end->error) << end->error->localizedDescription();
+    EXPECT_EQ(end->url, out(name));
+    const auto probed = probe(folder / name, "v");
+    ASSERT_TRUE(probed.contains("packets"));
+    EXPECT_EQ(probed["packets"].size(), 60u);
+    EXPECT_EQ(sphericalMapping(probed), !reframed);
+  }
+}
+
+TEST_F(ZVSphericalStitcherExporterOldTest, TheSoundOfATimeRemappedMovieSkipsItsMomentAndNoTemporaryMovieStays) {
+  // 0–2 s with a moment at 0.5 s for 1 s: the sound of 0–0.5 s at 0, of 0.5–1 s at 1.5 s.
+  auto exporter = movie(video(withSound_), out("remap.mov"), keyframingState(0, 2, {{0.5, 1}}));
+  exporter->setTemporaryDirectory(folder.path());
+  auto run = prepare(exporter, 54);
+  run->exporter->startStitchingWithProgressHandler(run->reports.handler());
+  const auto end = run->reports.end();
+  ASSERT_TRUE(end);
+  ASSERT_FALSE(end->error) << end->error->localizedDescription();
+  const auto probed = probe(folder / "remap.mov", "a");
+  ASSERT_TRUE(probed.contains("packets"));
+  ASSERT_FALSE(probed["packets"].empty());
+  double first = 1e9, lastBeforeGap = -1, firstAfterGap = 1e9;
+  for (const auto& packet : probed["packets"]) {
+    const double t = std::stod(packet["pts_time"].get<std::string>());
+    first = std::min(first, t);
+    if (t < 1.0) lastBeforeGap = std::max(lastBeforeGap, t);
+    else firstAfterGap = std::min(firstAfterGap, t);
+  }
+  EXPECT_NEAR(first, 0.0, 0.03);
+  EXPECT_LT(lastBeforeGap, 0.5);
+  EXPECT_NEAR(firstAfterGap, 1.5, 0.03);
+  EXPECT_FALSE(sphericalMapping(probe(folder / "remap.mov", "v")));
+  expectNoTemporaryMovieLeft();
+}
+
+TEST_F(ZVSphericalStitcherExporterOldTest, ASilentSourceWithMomentsKeepsItsHeldFramesAndIsWrittenStraightToTheOutput) {
+  auto exporter = movie(video(withoutSound_), out("quiet.mov"), keyframingState(0, 2, {{0.5, 1}}));
+  exporter->setTemporaryDirectory(folder.path());
+  EXPECT_EQ(exporter->run().exportShiftedFrames(), 30);
+  EXPECT_FALSE(exporter->run().timeShiftRanges());
+  auto run = prepare(exporter, 54);
+  run->exporter->startStitchingWithProgressHandler(run->reports.handler());
+  const auto end = run->reports.end();
+  ASSERT_TRUE(end);
+  ASSERT_FALSE(end->error) << end->error->localizedDescription();
+  EXPECT_EQ(end->frame, 84);
+  EXPECT_TRUE(probe(folder / "quiet.mov", "a")["streams"].empty());
+  expectNoTemporaryMovieLeft();
+}
+
+// ---- Failures.
+
+TEST_F(ZVSphericalStitcherExporterOldTest, AStitchThatFailsBeforeTheWriteStepEndsTheRunOnceWithItsError) {
+  auto run = prepare(movie(video(withoutSound_), out("failed.mov")), 30);
+  run->renderer->failAt = 5;
+  run->exporter->startStitchingWithProgressHandler(run->reports.handler());
+  const auto end = run->reports.end();
+  ASSERT_TRUE(end && end->error);
+  EXPECT_EQ(end->error->domain(), "ZVSphericalRenderer");
+  EXPECT_EQ(end->frame, 4);
+  EXPECT_FALSE(end->url);
+  EXPECT_EQ(run->reports.ends(), 1u);
+  EXPECT_FALSE(std::filesystem::exists(folder / "failed.mov"));
+}
+
+TEST_F(ZVSphericalStitcherExporterOldTest, ACancelReportsOnceWith499AndRemovesThePartialMovieAndItsTemporaryOne) {
+  auto exporter = movie(video(withSound_), out("cancel.mov"), keyframingState(0, 2, {{0.5, 1}}));
+  exporter->setTemporaryDirectory(folder.path());
+  auto run = prepare(exporter, 54);
+  std::weak_ptr<Old> weak = run->exporter;
+  run->renderer->duringPass = [weak](int pass) {
+    const auto self = weak.lock();
+    if (!self || pass != 6) return;
+    self->cancel();
+    self->cancel();
+  };
+  run->exporter->startStitchingWithProgressHandler(run->reports.handler());
+  const auto end = run->reports.end();
+  ASSERT_TRUE(end && end->error);
+  EXPECT_EQ(end->error->code(), kZVSphericalStitcherExporterOldCancelCode);
+  EXPECT_EQ(end->error->localizedDescription(), "User Canceled Export.");
+  EXPECT_EQ(end->frame, 5);
+  EXPECT_LE(end->progress, 0.99);
+  EXPECT_EQ(run->reports.ends(), 1u);
+  EXPECT_FALSE(std::filesystem::exists(folder / "cancel.mov"));
+  expectNoTemporaryMovieLeft();
+}
+
+TEST_F(ZVSphericalStitcherExporterOldTest, AFailedStillKeepsTheUsersFileAndAWrittenStillIsReported) {
+  const auto path = folder / "mine.jpg";
+  testsupport::WriteFileBytes(path, {1, 2, 3});
+  auto failing = prepare(Old::initWithSphericalAssetProvider(photo(), platform::URL::fileURL(path)));
+  failing->renderer->failAt = 1;
+  failing->exporter->startStitchingWithProgressHandler(failing->reports.handler());
+  auto end = failing->reports.end();
+  ASSERT_TRUE(end && end->error);
+  EXPECT_EQ(testsupport::ReadFileBytes(path), (std::vector<uint8_t>{1, 2, 3}));
+
+  auto still = prepare(Old::initWithSphericalAssetProvider(photo(), out("still.jpg")));
+  still->exporter->startStitchingWithProgressHandler(still->reports.handler());
+  end = still->reports.end();
+  ASSERT_TRUE(end);
+  ASSERT_FALSE(end->error) << end->error->localizedDescription();
+  EXPECT_EQ(end->progress, 1.0);
+  EXPECT_EQ(end->url, out("still.jpg"));
+  EXPECT_TRUE(end->thumbnail);
+  EXPECT_GT(std::filesystem::file_size(folder / "still.jpg"), 0u);
+  EXPECT_EQ(still->renderer->passes, 1);
+}
+
+TEST_F(ZVSphericalStitcherExporterOldTest, APhotoWhoseDirectorTrackLastsNoTimeIsRefusedAtStart) {
+  auto run = prepare(Old::initWithSphericalAssetProvider(photo(directorTrack(0, std::nullopt, "empty.stimm")), out("none.mov")));
+  EXPECT_FALSE(run->exporter->run().outputPhoto());
+  run->exporter->startStitchingWithProgressHandler(run->reports.handler());
+  const auto end = run->reports.end();
+  ASSERT_TRUE(end && end->error);
+  EXPECT_EQ(end->error->code(), 789);
+  EXPECT_EQ(run->renderer->passes, 0);
+  EXPECT_FALSE(std::filesystem::exists(folder / "none.mov"));
+}
+
+// ---- The start and the renderer's readiness.
+
+TEST_F(ZVSphericalStitcherExporterOldTest, TheRunStartsOnceWhetherTheRendererIsReadyBeforeDuringOrAfterTheStart) {
+  for (int i = 0; i < 40; ++i) {
+    SCOPED_TRACE(i);
+    auto run = prepare(movie(video(withoutSound_), out("race.mov")), 2, false);
+    std::atomic<bool> go{false};
+    std::thread renderer([&] {
+      while (!go) std::this_thread::yield();
+      run->exporter->readyForPixelBuffers();
+      run->exporter->readyForPixelBuffers();
+    });
+    go = true;
+    run->exporter->startStitchingWithProgressHandler(run->reports.handler());
+    renderer.join();
+    const auto end = run->reports.end();
+    ASSERT_TRUE(end);
+    ASSERT_FALSE(end->error) << end->error->localizedDescription();
+    EXPECT_EQ(end->frame, 2);
+    // The first frame was asked for once, and only once the renderer could take it.
+    EXPECT_EQ(run->reader->firstRequests, 1);
+    EXPECT_TRUE(run->reader->readyAtFirstRequest);
+  }
+}
+
+}  // namespace
