@@ -15,10 +15,12 @@
 #include "OmniraKit/AssetProviders/DirectorTrack/MotionSegment.h"
 #include "OmniraKit/AssetProviders/Files/ZVSphericalPhotoAssetProvider.h"
 #include "OmniraKit/AssetProviders/Files/ZVSphericalVideoAssetProvider.h"
-#include "OmniraKit/Export/OmniraKitBundle.h"
+#include "OmniraKit/Export/StitcherExportTestBed.h"
 #include "OmniraKit/Export/ZVExportStartGate.h"
 #include "OmniraKit/Export/ZVSphericalMetadataInjector.h"
 #include "OmniraKit/Keyframing/CocoaMoment.h"
+#include "OmniraKit/Legacy/LegacyTestBed.h"
+#include "OmniraKit/Legacy/ZVSphericalNewRenderer.h"
 #include "platform/media/VideoFormatDescription.h"
 #include "support/MovieFixtures.h"
 #include "support/TestTools.h"
@@ -141,18 +143,7 @@ struct ScriptedReader : std::enable_shared_from_this<ScriptedReader> {
   platform::DispatchQueuePtr queue = platform::DispatchQueue::createSerial("scripted.reader");
   int sent = 0;
 
-  platform::media::SampleBufferPtr sample(int index) const {
-    platform::media::PixelBufferAttributes attributes;
-    attributes.pixelFormatType = platform::media::kPixelFormatType32BGRA;
-    attributes.width = static_cast<int32_t>(size.width);
-    attributes.height = static_cast<int32_t>(size.height);
-    auto buffer = platform::media::PixelBuffer::create(attributes);
-    auto description = platform::media::VideoFormatDescription::createForImageBuffer(*buffer);
-    platform::media::SampleTimingInfo timing;
-    timing.presentationTimeStamp = Time::make(index * 1000, 30000);
-    timing.duration = Time::make(1000, 30000);
-    return platform::media::SampleBuffer::createReadyWithImageBuffer(buffer, description, timing);
-  }
+  platform::media::SampleBufferPtr sample(int index) const { return stitchertest::sampleBuffer(index, size, 30); }
 
   void attach(const std::shared_ptr<Old>& exporter) {
     size = exporter->run().writerPixelBufferSize();
@@ -183,13 +174,7 @@ struct ThumbnailDelegate : ZVSphericalStitcherExporterOldDelegate {
   void thumbnailAvailable(const Image&, const platform::URL&) override { ++calls; }
 };
 
-nlohmann::json probe(const std::filesystem::path& movie, const std::string& select) {
-  int status = 0;
-  const std::string out = testsupport::RunCommand(
-      "ffprobe -v error -select_streams " + select + " -show_packets -show_streams -of json '" + movie.string() + "'", &status);
-  if (status != 0) return {};
-  return nlohmann::json::parse(out, nullptr, false);
-}
+using stitchertest::probePackets;
 
 bool sphericalMapping(const nlohmann::json& probed) {
   if (!probed.contains("streams") || probed["streams"].empty()) return false;
@@ -199,73 +184,8 @@ bool sphericalMapping(const nlohmann::json& probed) {
   return false;
 }
 
-class ZVSphericalStitcherExporterOldTest : public ::testing::Test {
+class ZVSphericalStitcherExporterOldTest : public stitchertest::StitcherExportTest<Old> {
  protected:
-  static void SetUpTestSuite() {
-    if (!testsupport::HaveTool("ffmpeg") || !testsupport::HaveTool("ffprobe")) return;
-    static testsupport::TemporaryFolder movies;
-    // 2:1 pictures marked spherical, 2 s at 30 frames per second, with and without sound.
-    withSound_ = movies / "sphere.mp4";
-    withoutSound_ = movies / "silent.mp4";
-    const bool made =
-        testsupport::MakeMovieWithFFmpeg("-f lavfi -i testsrc=size=128x64:rate=30 -f lavfi -i sine=frequency=440:sample_rate=48000 "
-                                         "-t 2 -c:v libx264 -bf 0 -pix_fmt yuv420p -c:a aac -b:a 64k -shortest",
-                                         withSound_) &&
-        testsupport::MakeMovieWithFFmpeg("-f lavfi -i testsrc=size=128x64:rate=30 -t 2 -c:v libx264 -bf 0 -pix_fmt yuv420p",
-                                         withoutSound_);
-    const auto bundle = OmniraKitBundle::bundle();
-    const auto payload = bundle ? bundle->resourcePath("uuid", "data") : std::nullopt;
-    available_ = made && payload &&
-                 !ZVSphericalMetadataInjector::injectSphericalMetadata(payload->string(), withSound_.string()) &&
-                 !ZVSphericalMetadataInjector::injectSphericalMetadata(payload->string(), withoutSound_.string());
-  }
-  void SetUp() override {
-    if (!available_) GTEST_SKIP() << "ffmpeg, ffprobe and the spherical template are needed";
-  }
-
-  static std::shared_ptr<ZVSphericalVideoAssetProvider> video(const std::filesystem::path& file,
-                                                             std::optional<std::filesystem::path> track = std::nullopt) {
-    auto provider = track ? ZVSphericalVideoAssetProvider::initWithURL(platform::URL::fileURL(file), *track)
-                          : ZVSphericalVideoAssetProvider::initWithURL(platform::URL::fileURL(file));
-    provider->setupAssets(nullptr);
-    return provider;
-  }
-  static std::shared_ptr<ZVSphericalPhotoAssetProvider> photo(std::optional<std::filesystem::path> track = std::nullopt) {
-    auto image = platform::image::BitmapImage::make(128, 64, 4);
-    return track ? ZVSphericalPhotoAssetProvider::initWithCGImage(image, *track)
-                 : ZVSphericalPhotoAssetProvider::initWithCGImage(image, 4);
-  }
-  // `segments` views 0.5 s apart.
-  std::filesystem::path directorTrack(int segments, std::optional<uint64_t> keyframingAspect, const std::string& name) {
-    MotionMap::Segments list;
-    for (int i = 0; i < segments; ++i) {
-      std::vector<double> motion(MotionSegment::kMotionArrayCount, 0.0);
-      motion[0] = motion[5] = motion[10] = motion[15] = 1.0;
-      motion[MotionSegment::kFieldOfViewIndex] = 90;
-      list.push_back(MotionSegment::initWithMotionArray(motion, sec(0.5 * i)));
-    }
-    auto map = keyframingAspect
-                   ? MotionMap::initWithMotionSegmentsZvmfStabilizationStateKeyframingAspectRatio(list, 1, *keyframingAspect, "t")
-                   : MotionMap::initWithMotionSegmentsZvmfStabilizationState(list, 1, 3, false, "t");
-    const auto path = folder / name;
-    EXPECT_TRUE(map->saveToFile(path));
-    return path;
-  }
-  static platform::Bytes keyframingState(double start, double end, std::vector<std::pair<double, double>> moments = {},
-                                         KeyframingAspectRatio aspect = {}) {
-    auto player = KeyframingPlayer::initWithStartTime(sec(start), sec(end), sec(start), 0, aspect);
-    for (const auto& [at, length] : moments) player->addMomentForTimeRange(TimeRange::make(sec(at), sec(length)));
-    return player->getCurrentStateData().value_or(platform::Bytes{});
-  }
-  platform::URL out(const std::string& name) const { return platform::URL::fileURL(folder / name); }
-  // A small H.264 movie export.
-  static std::shared_ptr<Old> movie(std::shared_ptr<ZVSphericalAssetProviderProtocol> provider, const platform::URL& url,
-                                    platform::ByteView state = {}) {
-    const platform::Value size = platform::Value::dictionary({{"width", 128}, {"height", 64}});
-    return Old::initWithSphericalAssetProvider(std::move(provider), Old::wholeClip(), 0, url,
-                                               platform::Value::dictionary({{kZVSphericalStitcherExporterOldVideoExportSizeKey, size}}),
-                                               state);
-  }
   // No private folder of a sound step is left in the test folder.
   void expectNoTemporaryMovieLeft() {
     for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {
@@ -273,9 +193,6 @@ class ZVSphericalStitcherExporterOldTest : public ::testing::Test {
     }
   }
 
-  static inline std::filesystem::path withSound_, withoutSound_;
-  static inline bool available_ = false;
-  testsupport::TemporaryFolder folder;
 };
 
 // A run with the stand-in renderer and, for a video, the scripted reader.
@@ -334,48 +251,21 @@ TEST_F(ZVSphericalStitcherExporterOldTest, ADirectorTrackOfAspectNumberSixIsAPor
   EXPECT_EQ(exporter->run().writerOutputSize(), (Size{1920, 1080}));
 }
 
-KeyframingPlayer::Moments moments(std::vector<std::pair<double, double>> list) {
-  KeyframingPlayer::Moments result;
-  uint32_t key = 1;
-  for (const auto& [at, length] : list) result.push_back(CocoaMoment::initWithMomentKey(key++, 0, 0, sec(at), sec(at), sec(length)));
-  return result;
-}
-
 TEST(ZVSphericalStitcherExporterOldMoments, PlayingSectionsAndHeldTimeBetweenStartAndEnd) {
-  struct Case {
-    const char* name;
-    std::vector<std::pair<double, double>> moments;
-    double start, end;
-    bool repeatLast;
-    std::vector<std::pair<double, double>> sections;
-    double held;
-  };
-  const std::vector<Case> cases = {
+  stitchertest::expectSections<Old>({
       {"moments at 2 s and 6 s", {{2, 1}, {6, 1}}, 0, 10, false, {{0, 2}, {3, 3}, {7, 3}}, 2},
       {"all before the start", {{0, 1}, {1, 1}}, 3, 10, false, {}, 0},
       {"all at or after the end", {{10, 1}, {12, 1}}, 0, 10, false, {}, 0},
       {"one covering the whole export", {{1, 10}}, 2, 5, true, {}, 3},
       {"the start inside a moment", {{4, 2}}, 5, 10, false, {{1, 4}}, 1},
       {"the start inside, a later moment before the end", {{4, 2}, {8, 1}}, 5, 12, false, {{1, 2}, {4, 3}}, 2},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    const auto list = moments(c.moments);
-    const auto sections = Old::timeShiftRangesFromMoments(&list, sec(c.start), sec(c.end));
-    ASSERT_TRUE(sections);
-    ASSERT_EQ(sections->size(), c.sections.size());
-    for (size_t i = 0; i < c.sections.size(); ++i) {
-      EXPECT_DOUBLE_EQ((*sections)[i].start.seconds(), c.sections[i].first);
-      EXPECT_DOUBLE_EQ((*sections)[i].duration.seconds(), c.sections[i].second);
-    }
-    EXPECT_DOUBLE_EQ(Old::shiftedTimeInSecondsFromTimeShiftRanges(sections, sec(c.end - c.start), c.repeatLast), c.held);
-  }
+  });
 }
 
 TEST_F(ZVSphericalStitcherExporterOldTest, HeldFramesAndPhotoMadeFramesAreCountedToTheNearestFrame) {
   // 4 s of output over the 2 s movie, 2 s of it held: 60 frames at 30 fps, one frame time apart.
   const auto held = Old::initWithSphericalAssetProvider(video(withSound_), out("held.mov"), {},
-                                                        keyframingState(0, 4, {{1, 1}, {2.5, 1}}));
+                                                        keyframingState(0, 4, {}, {{1, 1}, {2.5, 1}}));
   EXPECT_EQ(held->run().exportShiftedFrames(), 60);
   EXPECT_EQ(held->run().videoPresentationStep(), Time::make(33333333, 1000000000));
   // 10 s of director track over a photo: 600 frames at 60 fps.
@@ -405,7 +295,7 @@ TEST_F(ZVSphericalStitcherExporterOldTest, TheEndOfTheSourceFinishesOrFailsByHow
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string name = std::string("end") + std::to_string(&c - cases.data()) + ".mov";
-    auto run = prepare(movie(video(withoutSound_), out(name), c.moments ? keyframingState(0, 2, {{0.5, 1}}) : platform::Bytes{}),
+    auto run = prepare(movie(video(withoutSound_), out(name), c.moments ? keyframingState(0, 2, {}, {{0.5, 1}}) : platform::Bytes{}),
                        c.delivered);
     run->reader->reportedLastFrame = c.reportedLast;
     const auto delegate = std::make_shared<ThumbnailDelegate>();
@@ -441,7 +331,7 @@ TEST_F(ZVSphericalStitcherExporterOldTest, OnlyAnEquirectangularMovieGetsSpheric
     ASSERT_TRUE(end);
     ASSERT_FALSE(end->error) << end->error->localizedDescription();
     EXPECT_EQ(end->url, out(name));
-    const auto probed = probe(folder / name, "v");
+    const auto probed = probePackets(folder / name, "v");
     ASSERT_TRUE(probed.contains("packets"));
     EXPECT_EQ(probed["packets"].size(), 60u);
     EXPECT_EQ(sphericalMapping(probed), !reframed);
@@ -450,32 +340,24 @@ TEST_F(ZVSphericalStitcherExporterOldTest, OnlyAnEquirectangularMovieGetsSpheric
 
 TEST_F(ZVSphericalStitcherExporterOldTest, TheSoundOfATimeRemappedMovieSkipsItsMomentAndNoTemporaryMovieStays) {
   // 0–2 s with a moment at 0.5 s for 1 s: the sound of 0–0.5 s at 0, of 0.5–1 s at 1.5 s.
-  auto exporter = movie(video(withSound_), out("remap.mov"), keyframingState(0, 2, {{0.5, 1}}));
+  auto exporter = movie(video(withSound_), out("remap.mov"), keyframingState(0, 2, {}, {{0.5, 1}}));
   exporter->setTemporaryDirectory(folder.path());
   auto run = prepare(exporter, 54);
   run->exporter->startStitchingWithProgressHandler(run->reports.handler());
   const auto end = run->reports.end();
   ASSERT_TRUE(end);
   ASSERT_FALSE(end->error) << end->error->localizedDescription();
-  const auto probed = probe(folder / "remap.mov", "a");
-  ASSERT_TRUE(probed.contains("packets"));
-  ASSERT_FALSE(probed["packets"].empty());
-  double first = 1e9, lastBeforeGap = -1, firstAfterGap = 1e9;
-  for (const auto& packet : probed["packets"]) {
-    const double t = std::stod(packet["pts_time"].get<std::string>());
-    first = std::min(first, t);
-    if (t < 1.0) lastBeforeGap = std::max(lastBeforeGap, t);
-    else firstAfterGap = std::min(firstAfterGap, t);
-  }
-  EXPECT_NEAR(first, 0.0, 0.03);
-  EXPECT_LT(lastBeforeGap, 0.5);
-  EXPECT_NEAR(firstAfterGap, 1.5, 0.03);
-  EXPECT_FALSE(sphericalMapping(probe(folder / "remap.mov", "v")));
+  const auto sound = stitchertest::soundAroundTheGap(folder / "remap.mov");
+  ASSERT_TRUE(sound);
+  EXPECT_NEAR(sound->first, 0.0, 0.03);
+  EXPECT_LT(sound->lastBeforeGap, 0.5);
+  EXPECT_NEAR(sound->firstAfterGap, 1.5, 0.03);
+  EXPECT_FALSE(sphericalMapping(probePackets(folder / "remap.mov", "v")));
   expectNoTemporaryMovieLeft();
 }
 
 TEST_F(ZVSphericalStitcherExporterOldTest, ASilentSourceWithMomentsKeepsItsHeldFramesAndIsWrittenStraightToTheOutput) {
-  auto exporter = movie(video(withoutSound_), out("quiet.mov"), keyframingState(0, 2, {{0.5, 1}}));
+  auto exporter = movie(video(withoutSound_), out("quiet.mov"), keyframingState(0, 2, {}, {{0.5, 1}}));
   exporter->setTemporaryDirectory(folder.path());
   EXPECT_EQ(exporter->run().exportShiftedFrames(), 30);
   EXPECT_FALSE(exporter->run().timeShiftRanges());
@@ -485,7 +367,7 @@ TEST_F(ZVSphericalStitcherExporterOldTest, ASilentSourceWithMomentsKeepsItsHeldF
   ASSERT_TRUE(end);
   ASSERT_FALSE(end->error) << end->error->localizedDescription();
   EXPECT_EQ(end->frame, 84);
-  EXPECT_TRUE(probe(folder / "quiet.mov", "a")["streams"].empty());
+  EXPECT_TRUE(probePackets(folder / "quiet.mov", "a")["streams"].empty());
   expectNoTemporaryMovieLeft();
 }
 
@@ -505,7 +387,7 @@ TEST_F(ZVSphericalStitcherExporterOldTest, AStitchThatFailsBeforeTheWriteStepEnd
 }
 
 TEST_F(ZVSphericalStitcherExporterOldTest, ACancelReportsOnceWith499AndRemovesThePartialMovieAndItsTemporaryOne) {
-  auto exporter = movie(video(withSound_), out("cancel.mov"), keyframingState(0, 2, {{0.5, 1}}));
+  auto exporter = movie(video(withSound_), out("cancel.mov"), keyframingState(0, 2, {}, {{0.5, 1}}));
   exporter->setTemporaryDirectory(folder.path());
   auto run = prepare(exporter, 54);
   std::weak_ptr<Old> weak = run->exporter;
@@ -583,6 +465,35 @@ TEST_F(ZVSphericalStitcherExporterOldTest, TheRunStartsOnceWhetherTheRendererIsR
     EXPECT_EQ(run->reader->firstRequests, 1);
     EXPECT_TRUE(run->reader->readyAtFirstRequest);
   }
+}
+
+// ---- The older renderer itself.
+
+TEST_F(ZVSphericalStitcherExporterOldTest, TheOlderRendererStitchesAMovieAndAStillThroughTheExporter) {
+  legacytest::ensureShaders();
+  auto exporter = movie(video(withoutSound_), out("real.mov"));
+  Reports reports;
+  exporter->startStitchingWithProgressHandler(reports.handler());
+  auto end = reports.end();
+  ASSERT_TRUE(end);
+  ASSERT_FALSE(end->error) << end->error->localizedDescription();
+  EXPECT_EQ(end->frame, 60);
+  const auto probed = probePackets(folder / "real.mov", "v");
+  ASSERT_TRUE(probed.contains("packets"));
+  EXPECT_EQ(probed["packets"].size(), 60u);
+  EXPECT_TRUE(sphericalMapping(probed));
+  // The run's end lets the renderer go.
+  EXPECT_FALSE(exporter->renderer());
+
+  auto still = Old::initWithSphericalAssetProvider(photo(), out("real.jpg"));
+  Reports stillReports;
+  still->startStitchingWithProgressHandler(stillReports.handler());
+  end = stillReports.end();
+  ASSERT_TRUE(end);
+  ASSERT_FALSE(end->error) << end->error->localizedDescription();
+  EXPECT_EQ(end->url, out("real.jpg"));
+  EXPECT_TRUE(end->thumbnail);
+  EXPECT_GT(std::filesystem::file_size(folder / "real.jpg"), 0u);
 }
 
 }  // namespace
