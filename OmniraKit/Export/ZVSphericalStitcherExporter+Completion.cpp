@@ -253,17 +253,7 @@ void ZVSphericalStitcherExporter::removeFilesOfThisExport() {
   std::filesystem::remove(outputURL_->path(), ignored);
 }
 
-void ZVSphericalStitcherExporter::removeTemporaryMovie() {
-  std::optional<std::filesystem::path> movie, folder;
-  {
-    std::lock_guard lock(mutex_);
-    movie = std::exchange(temporaryMovie_, std::nullopt);
-    folder = std::exchange(privateFolder_, std::nullopt);
-  }
-  std::error_code ignored;
-  if (movie) std::filesystem::remove(*movie, ignored);
-  if (folder) std::filesystem::remove(*folder, ignored);
-}
+void ZVSphericalStitcherExporter::removeTemporaryMovie() { temporaryMovie_.remove(); }
 
 // ---- Progress.
 

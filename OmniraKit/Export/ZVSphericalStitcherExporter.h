@@ -27,6 +27,7 @@
 #include "OmniraKit/AssetProviders/Utilities/ZVSphericalUtilities.h"
 #include "OmniraKit/AssetProviders/ZVSphericalAssetProviderProtocol.h"
 #include "OmniraKit/Export/ZVVideoReaderCoordinator.h"
+#include "OmniraKit/Export/ZVExportTemporaryMovie.h"
 #include "OmniraKit/Export/ZVStitcherExportRendererAdapter.h"
 #include "OmniraKit/Export/ZVVideoReaderCoordinatorDelegate.h"
 #include "OmniraKit/Export/ZVVideoWriter.h"
@@ -353,8 +354,7 @@ class ZVSphericalStitcherExporter : public ZVPixelBufferProvider,
   platform::simd_float4x4 framoraCameraRotation_{};
   std::shared_ptr<ZVRenderer> renderer_;
   std::shared_ptr<ZVVideoWriter> writer_;
-  std::optional<std::filesystem::path> privateFolder_;  // made for a time-remapped movie
-  std::optional<std::filesystem::path> temporaryMovie_;
+  ZVExportTemporaryMovie temporaryMovie_;  // made for a time-remapped movie
   bool outputFileCreated_ = false;  // this export put a file at the output URL
   Image exportThumbnail_;
   std::atomic<bool> validFileWritten_{false};

@@ -20,6 +20,7 @@
 #include <string_view>
 #include <vector>
 
+#include "OmniraKit/Export/ZVExportMomentSections.h"
 #include "OmniraKit/Export/ZVExportStartGate.h"
 #include "OmniraKit/Export/ZVSphericalStitcherExporter.h"
 #include "OmniraKit/Export/ZVStitcherExportRendererAdapter.h"
@@ -84,11 +85,11 @@ class ZVSphericalStitcherExporterOld : public ZVPixelBufferProviderOld,
   // Playing sections of the output between S and E, relative to S, and the held time they leave.
   static std::optional<std::vector<TimeRange>> timeShiftRangesFromMoments(const KeyframingPlayer::Moments* moments,
                                                                           const Time& startTime, const Time& endTime) {
-    return Run::timeShiftRangesFromMoments(moments, startTime, endTime);
+    return ZVExportMomentSections::timeShiftRangesFromMoments(moments, startTime, endTime);
   }
   static double shiftedTimeInSecondsFromTimeShiftRanges(const std::optional<std::vector<TimeRange>>& ranges,
                                                         const Time& totalDuration, bool repeatLastFrame) {
-    return Run::shiftedTimeInSecondsFromTimeShiftRanges(ranges, totalDuration, repeatLastFrame);
+    return ZVExportMomentSections::shiftedTimeInSecondsFromTimeShiftRanges(ranges, totalDuration, repeatLastFrame);
   }
   // The output step at a frame rate, to the nearest nanosecond (33333333 ns at 30 fps).
   static Time presentationStepForFrameRate(float frameRate);
