@@ -409,7 +409,7 @@ TEST_F(ZVSphericalStitcherExporterOldTest, ACancelReportsOnceWith499AndRemovesTh
   expectNoTemporaryMovieLeft();
 }
 
-TEST_F(ZVSphericalStitcherExporterOldTest, AFailedStillKeepsTheUsersFileAndAWrittenStillIsReported) {
+TEST_F(ZVSphericalStitcherExporterOldTest, AStillReportsItsWriteResultAndAFailedOneKeepsTheUsersFile) {
   const auto path = folder / "mine.jpg";
   testsupport::WriteFileBytes(path, {1, 2, 3});
   auto failing = prepare(Old::initWithSphericalAssetProvider(photo(), platform::URL::fileURL(path)));
@@ -429,6 +429,33 @@ TEST_F(ZVSphericalStitcherExporterOldTest, AFailedStillKeepsTheUsersFileAndAWrit
   EXPECT_TRUE(end->thumbnail);
   EXPECT_GT(std::filesystem::file_size(folder / "still.jpg"), 0u);
   EXPECT_EQ(still->renderer->passes, 1);
+
+  // A still that cannot be written ends with the image writer's error, not a success.
+  auto unwritable = prepare(Old::initWithSphericalAssetProvider(photo(), out("missing/still.jpg")));
+  unwritable->exporter->startStitchingWithProgressHandler(unwritable->reports.handler());
+  end = unwritable->reports.end();
+  ASSERT_TRUE(end && end->error);
+  EXPECT_FALSE(end->url);
+  EXPECT_FALSE(std::filesystem::exists(folder / "missing"));
+}
+
+TEST_F(ZVSphericalStitcherExporterOldTest, ATakenFrameKeepsItsBuffersWhenTheExporterMovesOn) {
+  auto run = prepare(movie(video(withoutSound_), out("held.mov")), 3);
+  std::weak_ptr<Old> weak = run->exporter;
+  std::vector<size_t> kept;
+  run->renderer->duringPass = [weak, &kept](int) {
+    const auto self = weak.lock();
+    if (!self) return;
+    // What the renderer took stays whole while the frame slot is emptied under it.
+    const auto frame = self->run().getCurrentFrameData();
+    self->clearCurrentPixelBuffer();
+    kept.push_back(frame ? frame->pixelBuffers().size() : 0);
+  };
+  run->exporter->startStitchingWithProgressHandler(run->reports.handler());
+  const auto end = run->reports.end();
+  ASSERT_TRUE(end);
+  EXPECT_FALSE(end->error);
+  EXPECT_EQ(kept, (std::vector<size_t>{1, 1, 1}));
 }
 
 TEST_F(ZVSphericalStitcherExporterOldTest, APhotoWhoseDirectorTrackLastsNoTimeIsRefusedAtStart) {
