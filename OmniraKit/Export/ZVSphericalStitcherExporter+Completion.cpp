@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "OmniraKit/Export/OmniraKitBundle.h"
+#include "OmniraKit/Export/ZVExportProgress.h"
 #include "OmniraKit/Export/ZVSphericalMetadataInjector.h"
 #include "OmniraKit/Export/ZVSphericalStitcherExporter.h"
 #include "platform/image/FloatImage.h"
@@ -260,19 +261,11 @@ void ZVSphericalStitcherExporter::removeTemporaryMovie() { temporaryMovie_.remov
 double ZVSphericalStitcherExporter::currentPercent() const {
   if (outputPhoto_) return 0;
   std::lock_guard lock(mutex_);
-  if (finishedAppending_) return 1;
-  if (!startingPresentationTime_.isValid() || !latestPresentationTime_.isValid()) return 0;
-  const double percent = (latestPresentationTime_ - startingPresentationTime_).seconds() / exportDuration_.seconds();
-  if (!(percent > 0)) return 0;
-  return percent > 0.99 ? 0.99 : percent;
+  return ZVExportProgress::percent(startingPresentationTime_, latestPresentationTime_, exportDuration_, finishedAppending_);
 }
 
 int32_t ZVSphericalStitcherExporter::oldProgressTotalFromPercent(double percent, int32_t current) const {
-  if (percent > 0 && current > 0) {
-    const double total = current / percent;
-    return total < 2147483647.0 ? static_cast<int32_t>(total) : INT32_MAX;
-  }
-  return tempGuessTotalFrames_;
+  return ZVExportProgress::totalFrames(percent, current, tempGuessTotalFrames_);
 }
 
 bool ZVSphericalStitcherExporter::useProgressCallUpdate() const {

@@ -11,6 +11,7 @@
 #include "OmniraKit/AssetProviders/SideFiles/ZVNadirSerializer.h"
 #include "OmniraKit/AssetProviders/SideFiles/ZVOldSphericalStabilizationParser.h"
 #include "OmniraKit/AssetProviders/SideFiles/ZVWarpSerializer.h"
+#include "OmniraKit/Export/ZVExportEndOfSource.h"
 #include "OmniraKit/Export/ZVSphericalStitcherExporter.h"
 
 using platform::media::Time;
@@ -680,20 +681,20 @@ void ZVSphericalStitcherExporter::checkIfFinished() {
     total = totalFrames_;
     written = numFramesWritten_;
   }
-  if (total != 0 && written >= total) {
-    finishVideoExport();
-    return;
+  using Outcome = ZVExportEndOfSource::Outcome;
+  switch (ZVExportEndOfSource::decide(total, written, exportShiftedFrames_, [this] { return repeatFrameCheck(); })) {
+    case Outcome::Finish:
+      finishVideoExport();
+      return;
+    case Outcome::WaitForHeldFrame:
+      return;
+    case Outcome::FailShortWithoutMoments:
+      failWithError(makeError(ZVExportEndOfSource::kShortWithoutMomentsCode, "Error occured during export."));
+      return;
+    case Outcome::FailShortOfMoments:
+      failWithError(makeError(ZVExportEndOfSource::kShortOfMomentsCode, "Error occured during export."));
+      return;
   }
-  if (exportShiftedFrames_ <= 0) {
-    failWithError(makeError(323, "Error occured during export."));
-    return;
-  }
-  if (repeatFrameCheck()) return;
-  if (total != 0 && written >= total - 5) {
-    finishVideoExport();
-    return;
-  }
-  failWithError(makeError(322, "Error occured during export."));
 }
 
 bool ZVSphericalStitcherExporter::allFramesWritten() const {

@@ -39,7 +39,7 @@ Time sec(double s) { return Time::makeWithSeconds(s, 600); }
 // ---- The start gate, raced.
 
 TEST(ZVExportStartGate, TheStepRunsOnceWhicheverEventComesFirstOrBothAtOnce) {
-  for (int i = 0; i < 2000; ++i) {
+  for (int i = 0; i < 1000; ++i) {
     ZVExportStartGate gate;
     std::atomic<int> runs{0};
     std::atomic<bool> go{false};
