@@ -356,6 +356,21 @@ TEST_F(ZVSphericalStitcherExporterOldTest, TheSoundOfATimeRemappedMovieSkipsItsM
   expectNoTemporaryMovieLeft();
 }
 
+TEST_F(ZVSphericalStitcherExporterOldTest, ASoundStepThatCannotWriteTheOutputFailsTheRunAndRemovesItsTemporaryMovie) {
+  // The picture goes into the private folder; the final file's folder does not exist.
+  auto exporter = movie(video(withSound_), out("missing/remap.mov"), keyframingState(0, 2, {}, {{0.5, 1}}));
+  exporter->setTemporaryDirectory(folder.path());
+  auto run = prepare(exporter, 54);
+  run->exporter->startStitchingWithProgressHandler(run->reports.handler());
+  const auto end = run->reports.end();
+  ASSERT_TRUE(end && end->error);
+  EXPECT_FALSE(end->url);
+  EXPECT_EQ(run->reports.ends(), 1u);
+  EXPECT_FALSE(std::filesystem::exists(folder / "missing"));
+  EXPECT_FALSE(run->exporter->run().temporaryMoviePath());
+  expectNoTemporaryMovieLeft();
+}
+
 TEST_F(ZVSphericalStitcherExporterOldTest, ASilentSourceWithMomentsKeepsItsHeldFramesAndIsWrittenStraightToTheOutput) {
   auto exporter = movie(video(withoutSound_), out("quiet.mov"), keyframingState(0, 2, {}, {{0.5, 1}}));
   exporter->setTemporaryDirectory(folder.path());
