@@ -15,6 +15,7 @@
 #include "OmniraKit/AssetProviders/DirectorTrack/MotionSegment.h"
 #include "OmniraKit/AssetProviders/Files/ZVSphericalPhotoAssetProvider.h"
 #include "OmniraKit/AssetProviders/Files/ZVSphericalVideoAssetProvider.h"
+#include "OmniraKit/AssetProviders/SideFiles/ZVOldSphericalStabilizationParser.h"
 #include "OmniraKit/Export/StitcherExportTestBed.h"
 #include "OmniraKit/Export/ZVExportStartGate.h"
 #include "OmniraKit/Export/ZVSphericalMetadataInjector.h"
@@ -454,23 +455,31 @@ TEST_F(ZVSphericalStitcherExporterOldTest, AStillReportsItsWriteResultAndAFailed
   EXPECT_FALSE(std::filesystem::exists(folder / "missing"));
 }
 
-TEST_F(ZVSphericalStitcherExporterOldTest, ATakenFrameKeepsItsBuffersWhenTheExporterMovesOn) {
-  auto run = prepare(movie(video(withoutSound_), out("held.mov")), 3);
+TEST_F(ZVSphericalStitcherExporterOldTest, ATakenFrameHoldsItsOwnBuffersAndAnEmptyStabilizationFileLeavesTheIdentity) {
+  auto source = video(withoutSound_);
+  source->setOldStabilizationParser(std::make_shared<ZVOldSphericalStabilizationParser>());
+  auto run = prepare(movie(source, out("held.mov")), 3);
   std::weak_ptr<Old> weak = run->exporter;
   std::vector<size_t> kept;
-  run->renderer->duringPass = [weak, &kept](int) {
+  std::vector<bool> identity;
+  run->renderer->duringPass = [weak, &kept, &identity](int) {
     const auto self = weak.lock();
     if (!self) return;
     // What the renderer took stays whole while the frame slot is emptied under it.
     const auto frame = self->run().getCurrentFrameData();
     self->clearCurrentPixelBuffer();
     kept.push_back(frame ? frame->pixelBuffers().size() : 0);
+    bool same = frame != nullptr;
+    for (int c = 0; frame && c < 4; ++c)
+      for (int r = 0; r < 4; ++r) same = same && frame->frameStabilizationMatrix().columns[c][r] == (c == r ? 1.0f : 0.0f);
+    identity.push_back(same);
   };
   run->exporter->startStitchingWithProgressHandler(run->reports.handler());
   const auto end = run->reports.end();
   ASSERT_TRUE(end);
   EXPECT_FALSE(end->error);
   EXPECT_EQ(kept, (std::vector<size_t>{1, 1, 1}));
+  EXPECT_EQ(identity, (std::vector<bool>{true, true, true}));
 }
 
 TEST_F(ZVSphericalStitcherExporterOldTest, APhotoWhoseDirectorTrackLastsNoTimeIsRefusedAtStart) {
