@@ -13,6 +13,16 @@ platform::ErrorPtr exporterError(int64_t code, std::string_view description) {
   return ZVRendererUtilities::errorWithDescription(kZVSphericalStitcherExporterErrorDomain, code, description);
 }
 
+// A client handler as the run's: the client hears of this exporter, not of the run (of none once
+// the exporter is gone).
+template <class RunHandler, class Handler>
+RunHandler relay(std::weak_ptr<ZVSphericalStitcherExporterOld> weak, Handler handler) {
+  if (!handler) return nullptr;
+  return [weak = std::move(weak), handler = std::move(handler)](ZVSphericalStitcherExporter*, auto... values) {
+    handler(weak.lock().get(), std::move(values)...);
+  };
+}
+
 }  // namespace
 
 // Hands the run's thumbnail notice to the client's delegate, which the run does not know.
@@ -71,38 +81,15 @@ platform::media::Time ZVSphericalStitcherExporterOld::presentationStepForFrameRa
 // ---- Client operations.
 
 void ZVSphericalStitcherExporterOld::startStitchingWithProgressHandler(ProgressHandler handler) {
-  Run::ProgressHandler relay;
-  if (handler) {
-    std::weak_ptr<ZVSphericalStitcherExporterOld> weak = weak_from_this();
-    relay = [weak, handler = std::move(handler)](Run*, int32_t frame, double progress, std::optional<platform::URL> url,
-                                                 Image thumbnail, bool finished, platform::ErrorPtr error) {
-      handler(weak.lock().get(), frame, progress, std::move(url), std::move(thumbnail), finished, std::move(error));
-    };
-  }
-  run_->startStitchingWithProgressHandler(std::move(relay));
+  run_->startStitchingWithProgressHandler(relay<Run::ProgressHandler>(weak_from_this(), std::move(handler)));
 }
 
 void ZVSphericalStitcherExporterOld::startStitchingWithCompletionHandler(CountingProgressHandler handler) {
-  Run::CountingProgressHandler relay;
-  if (handler) {
-    std::weak_ptr<ZVSphericalStitcherExporterOld> weak = weak_from_this();
-    relay = [weak, handler = std::move(handler)](Run*, int32_t frame, int32_t total, std::optional<platform::URL> url,
-                                                 Image thumbnail, bool finished, platform::ErrorPtr error) {
-      handler(weak.lock().get(), frame, total, std::move(url), std::move(thumbnail), finished, std::move(error));
-    };
-  }
-  run_->startStitchingWithCompletionHandler(std::move(relay));
+  run_->startStitchingWithCompletionHandler(relay<Run::CountingProgressHandler>(weak_from_this(), std::move(handler)));
 }
 
 void ZVSphericalStitcherExporterOld::stitchFirstFrameForVideo(FirstFrameHandler handler) {
-  Run::FirstFrameHandler relay;
-  if (handler) {
-    std::weak_ptr<ZVSphericalStitcherExporterOld> weak = weak_from_this();
-    relay = [weak, handler = std::move(handler)](Run*, Image thumbnail, Image frame, platform::ErrorPtr error) {
-      handler(weak.lock().get(), std::move(thumbnail), std::move(frame), std::move(error));
-    };
-  }
-  run_->stitchFirstFrameForVideo(std::move(relay));
+  run_->stitchFirstFrameForVideo(relay<Run::FirstFrameHandler>(weak_from_this(), std::move(handler)));
 }
 
 std::shared_ptr<ZVSphericalStitcherExporterOldDelegate> ZVSphericalStitcherExporterOld::exporterDelegate() const {

@@ -320,6 +320,24 @@ TEST_F(ZVSphericalStitcherExporterOldTest, TheEndOfTheSourceFinishesOrFailsByHow
   }
 }
 
+TEST_F(ZVSphericalStitcherExporterOldTest, TheCountingHandlerHearsOfThisExporterWithTheFrameTotal) {
+  auto run = prepare(movie(video(withoutSound_), out("counted.mov")), 12);
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::vector<std::tuple<Old*, int32_t, int32_t, bool>> calls;
+  run->exporter->startStitchingWithCompletionHandler(
+      [&](Old* exporter, int32_t frame, int32_t total, std::optional<platform::URL>, Image, bool finished, platform::ErrorPtr) {
+        std::lock_guard lock(mutex);
+        calls.emplace_back(exporter, frame, total, finished);
+        changed.notify_all();
+      });
+  std::unique_lock lock(mutex);
+  ASSERT_TRUE(changed.wait_for(lock, 60s, [&] { return !calls.empty() && std::get<3>(calls.back()); }));
+  for (const auto& call : calls) EXPECT_EQ(std::get<0>(call), run->exporter.get());
+  EXPECT_EQ(std::get<1>(calls.back()), 12);
+  EXPECT_EQ(std::get<2>(calls.back()), 12);
+}
+
 // ---- The finish: metadata and the sound step on real movies.
 
 TEST_F(ZVSphericalStitcherExporterOldTest, OnlyAnEquirectangularMovieGetsSphericalMetadata) {
