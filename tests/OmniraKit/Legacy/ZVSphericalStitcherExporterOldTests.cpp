@@ -500,6 +500,29 @@ TEST_F(ZVSphericalStitcherExporterOldTest, ATakenFrameHoldsItsOwnBuffersAndAnEmp
   EXPECT_EQ(identity, (std::vector<bool>{true, true, true}));
 }
 
+TEST_F(ZVSphericalStitcherExporterOldTest, AFirstFramePreviewGivesItsImagesAndTouchesNoFileAtTheOutputPath) {
+  const auto path = folder / "keep.mov";
+  testsupport::WriteFileBytes(path, {9, 9});
+  auto run = prepare(movie(video(withoutSound_), platform::URL::fileURL(path)), 3);
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::optional<std::tuple<Old*, Image, Image, platform::ErrorPtr>> answer;
+  run->exporter->stitchFirstFrameForVideo([&](Old* exporter, Image thumbnail, Image frame, platform::ErrorPtr error) {
+    std::lock_guard lock(mutex);
+    answer.emplace(exporter, thumbnail, frame, error);
+    changed.notify_all();
+  });
+  std::unique_lock lock(mutex);
+  ASSERT_TRUE(changed.wait_for(lock, 60s, [&] { return answer.has_value(); }));
+  const auto& [exporter, thumbnail, frame, error] = *answer;
+  EXPECT_EQ(exporter, run->exporter.get());
+  EXPECT_FALSE(error);
+  EXPECT_TRUE(thumbnail);
+  EXPECT_TRUE(frame);
+  EXPECT_EQ(run->renderer->passes, 1);
+  EXPECT_EQ(testsupport::ReadFileBytes(path), (std::vector<uint8_t>{9, 9}));
+}
+
 TEST_F(ZVSphericalStitcherExporterOldTest, APhotoWhoseDirectorTrackLastsNoTimeIsRefusedAtStart) {
   auto run = prepare(Old::initWithSphericalAssetProvider(photo(directorTrack(0, std::nullopt, "empty.stimm")), out("none.mov")));
   EXPECT_FALSE(run->exporter->run().outputPhoto());
