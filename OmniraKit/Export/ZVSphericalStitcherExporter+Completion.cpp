@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "OmniraKit/Export/OmniraKitBundle.h"
+#include "OmniraKit/Export/ZVExportProgress.h"
 #include "OmniraKit/Export/ZVSphericalMetadataInjector.h"
 #include "OmniraKit/Export/ZVSphericalStitcherExporter.h"
 #include "platform/image/FloatImage.h"
@@ -231,9 +232,13 @@ void ZVSphericalStitcherExporter::cancelCoordinator() {
 }
 
 void ZVSphericalStitcherExporter::cleanup() {
-  std::lock_guard lock(mutex_);
-  renderer_.reset();
-  writer_.reset();
+  {
+    std::lock_guard lock(mutex_);
+    renderer_.reset();
+    writer_.reset();
+  }
+  if (!usesRendererAdapter_) return;
+  if (const auto adapter = rendererAdapter_.lock()) adapter->releaseRenderer();
 }
 
 void ZVSphericalStitcherExporter::removeFilesOfThisExport() {
@@ -249,36 +254,18 @@ void ZVSphericalStitcherExporter::removeFilesOfThisExport() {
   std::filesystem::remove(outputURL_->path(), ignored);
 }
 
-void ZVSphericalStitcherExporter::removeTemporaryMovie() {
-  std::optional<std::filesystem::path> movie, folder;
-  {
-    std::lock_guard lock(mutex_);
-    movie = std::exchange(temporaryMovie_, std::nullopt);
-    folder = std::exchange(privateFolder_, std::nullopt);
-  }
-  std::error_code ignored;
-  if (movie) std::filesystem::remove(*movie, ignored);
-  if (folder) std::filesystem::remove(*folder, ignored);
-}
+void ZVSphericalStitcherExporter::removeTemporaryMovie() { temporaryMovie_.remove(); }
 
 // ---- Progress.
 
 double ZVSphericalStitcherExporter::currentPercent() const {
   if (outputPhoto_) return 0;
   std::lock_guard lock(mutex_);
-  if (finishedAppending_) return 1;
-  if (!startingPresentationTime_.isValid() || !latestPresentationTime_.isValid()) return 0;
-  const double percent = (latestPresentationTime_ - startingPresentationTime_).seconds() / exportDuration_.seconds();
-  if (!(percent > 0)) return 0;
-  return percent > 0.99 ? 0.99 : percent;
+  return ZVExportProgress::percent(startingPresentationTime_, latestPresentationTime_, exportDuration_, finishedAppending_);
 }
 
 int32_t ZVSphericalStitcherExporter::oldProgressTotalFromPercent(double percent, int32_t current) const {
-  if (percent > 0 && current > 0) {
-    const double total = current / percent;
-    return total < 2147483647.0 ? static_cast<int32_t>(total) : INT32_MAX;
-  }
-  return tempGuessTotalFrames_;
+  return ZVExportProgress::totalFrames(percent, current, tempGuessTotalFrames_);
 }
 
 bool ZVSphericalStitcherExporter::useProgressCallUpdate() const {

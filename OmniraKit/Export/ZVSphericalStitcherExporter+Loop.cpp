@@ -11,6 +11,7 @@
 #include "OmniraKit/AssetProviders/SideFiles/ZVNadirSerializer.h"
 #include "OmniraKit/AssetProviders/SideFiles/ZVOldSphericalStabilizationParser.h"
 #include "OmniraKit/AssetProviders/SideFiles/ZVWarpSerializer.h"
+#include "OmniraKit/Export/ZVExportEndOfSource.h"
 #include "OmniraKit/Export/ZVSphericalStitcherExporter.h"
 
 using platform::media::Time;
@@ -70,7 +71,10 @@ void ZVSphericalStitcherExporter::stitchFirstFrameForVideo(FirstFrameHandler han
   }
   // A preview renders into plain buffers, as a still does: no writer, so nothing at the output
   // path is touched.
-  createRenderer();
+  if (auto error = createRenderer()) {
+    failWithError(std::move(error));
+    return;
+  }
   singleFrame_ = true;
   setupStitchVideoProgress();
   if (assetProvider_ && assetProvider_->providerError()) {
@@ -79,7 +83,7 @@ void ZVSphericalStitcherExporter::stitchFirstFrameForVideo(FirstFrameHandler han
   }
   std::weak_ptr<ZVSphericalStitcherExporter> weak = weak_from_this();
   ZVSphericalUtilities::executeBlockOnBackgroundThread([weak] {
-    if (const auto self = weak.lock()) self->startStitch();
+    if (const auto self = weak.lock()) self->startWhenRendererReady();
   });
 }
 
@@ -102,7 +106,10 @@ void ZVSphericalStitcherExporter::startStitchInternal() {
       return;
     }
   }
-  createRenderer();
+  if (auto error = createRenderer()) {
+    failWithError(std::move(error));
+    return;
+  }
   {
     std::lock_guard lock(mutex_);
     numFramesWritten_ = 0;
@@ -110,7 +117,7 @@ void ZVSphericalStitcherExporter::startStitchInternal() {
   setupStitchVideoProgress();
   std::weak_ptr<ZVSphericalStitcherExporter> weak = weak_from_this();
   ZVSphericalUtilities::executeBlockOnBackgroundThread([weak] {
-    if (const auto self = weak.lock()) self->startStitch();
+    if (const auto self = weak.lock()) self->startWhenRendererReady();
   });
 }
 
@@ -134,6 +141,19 @@ void ZVSphericalStitcherExporter::setupStitchVideoProgress() {
   } else {
     progressBlock_ = std::move(pair);
   }
+}
+
+void ZVSphericalStitcherExporter::startWhenRendererReady() {
+  if (!usesRendererAdapter_) {
+    startStitch();
+    return;
+  }
+  const auto adapter = rendererAdapter_.lock();
+  if (!adapter) return;
+  std::weak_ptr<ZVSphericalStitcherExporter> weak = weak_from_this();
+  adapter->whenReady([weak] {
+    if (const auto self = weak.lock()) self->startStitch();
+  });
 }
 
 void ZVSphericalStitcherExporter::startStitch() {
@@ -358,6 +378,13 @@ void ZVSphericalStitcherExporter::render() {
 }
 
 void ZVSphericalStitcherExporter::renderPunch(const ZVRendererPunch& punch) {
+  if (usesRendererAdapter_) {
+    const auto adapter = rendererAdapter_.lock();
+    // A pass that cannot start hands no buffer back: the export would wait for ever.
+    auto error = adapter ? adapter->render(punch) : makeError(501, "Error occured during export.");
+    if (error) failWithError(std::move(error));
+    return;
+  }
   if (renderPass_) {
     renderPass_(punch);
     return;
@@ -654,20 +681,20 @@ void ZVSphericalStitcherExporter::checkIfFinished() {
     total = totalFrames_;
     written = numFramesWritten_;
   }
-  if (total != 0 && written >= total) {
-    finishVideoExport();
-    return;
+  using Outcome = ZVExportEndOfSource::Outcome;
+  switch (ZVExportEndOfSource::decide(total, written, exportShiftedFrames_, [this] { return repeatFrameCheck(); })) {
+    case Outcome::Finish:
+      finishVideoExport();
+      return;
+    case Outcome::WaitForHeldFrame:
+      return;
+    case Outcome::FailShortWithoutMoments:
+      failWithError(makeError(ZVExportEndOfSource::kShortWithoutMomentsCode, "Error occured during export."));
+      return;
+    case Outcome::FailShortOfMoments:
+      failWithError(makeError(ZVExportEndOfSource::kShortOfMomentsCode, "Error occured during export."));
+      return;
   }
-  if (exportShiftedFrames_ <= 0) {
-    failWithError(makeError(323, "Error occured during export."));
-    return;
-  }
-  if (repeatFrameCheck()) return;
-  if (total != 0 && written >= total - 5) {
-    finishVideoExport();
-    return;
-  }
-  failWithError(makeError(322, "Error occured during export."));
 }
 
 bool ZVSphericalStitcherExporter::allFramesWritten() const {

@@ -1,12 +1,11 @@
 #include "OmniraKit/Export/ZVSphericalStitcherExporter.h"
 
-#include <sys/stat.h>
-
 #include <cmath>
 #include <cstdlib>
 #include <string>
 
 #include "OmniraKit/AssetProviders/DirectorTrack/MotionMap.h"
+#include "OmniraKit/Export/ZVExportMomentSections.h"
 #include "OmniraKit/AssetProviders/Files/ZVSphericalPhotoAssetProvider.h"
 #include "OmniraKit/AssetProviders/Files/ZVSphericalVideoAssetProvider.h"
 #include "OmniraKit/Renderer/ZVRendererPixelBufferDestination.h"
@@ -77,9 +76,7 @@ std::shared_ptr<ZVSphericalStitcherExporter> ZVSphericalStitcherExporter::initWi
 ZVSphericalStitcherExporter::~ZVSphericalStitcherExporter() {
   if (coordinator_) coordinator_->cancel();
   // A movie this export wrote but never finished with is not left behind.
-  std::error_code ignored;
-  if (temporaryMovie_) std::filesystem::remove(*temporaryMovie_, ignored);
-  if (privateFolder_) std::filesystem::remove(*privateFolder_, ignored);
+  temporaryMovie_.remove();
 }
 
 platform::ErrorPtr ZVSphericalStitcherExporter::makeError(int64_t code, std::string_view description) {
@@ -89,11 +86,7 @@ platform::ErrorPtr ZVSphericalStitcherExporter::makeError(int64_t code, std::str
 }
 
 int32_t ZVSphericalStitcherExporter::framesInSeconds(double seconds, float frameRate) {
-  if (!(seconds > 0) || !(frameRate > 0)) return 0;
-  const float step = 1.0f / frameRate;
-  const float frames = static_cast<float>(seconds / static_cast<double>(step));
-  if (!(frames < 2147483647.0f)) return INT32_MAX;
-  return static_cast<int32_t>(std::lround(frames));
+  return ZVExportMomentSections::framesInSeconds(seconds, frameRate);
 }
 
 void ZVSphericalStitcherExporter::setup() {
@@ -262,8 +255,12 @@ void ZVSphericalStitcherExporter::setupVideoTiming() {
   if (coordinator_) coordinator_->setDelegate(std::static_pointer_cast<ZVVideoReaderCoordinatorDelegate>(shared_from_this()));
 }
 
-void ZVSphericalStitcherExporter::createRenderer() {
-  if (renderPass_) return;
+platform::ErrorPtr ZVSphericalStitcherExporter::createRenderer() {
+  if (usesRendererAdapter_) {
+    const auto adapter = rendererAdapter_.lock();
+    return adapter ? adapter->createRenderer() : makeError(789, "Couldn't start stitch.");
+  }
+  if (renderPass_) return nullptr;
   const bool stitchLevelWarp = outputPhoto_ || videoWarp_;
   ZVRendererSettings settings(workingTextureSize_, punchTextureSize_, outputProjection_, false,
                               stitchLevelWarp ? ZVRendererStitchLevelWarp : ZVRendererStitchLevelNoWarp, options_);
@@ -280,11 +277,11 @@ void ZVSphericalStitcherExporter::createRenderer() {
   auto renderer = ZVRenderer::initWithMetalDevice(device_, std::move(bundle), settings, destination_);
   std::lock_guard lock(mutex_);
   renderer_ = std::move(renderer);
+  return nullptr;
 }
 
 std::optional<std::filesystem::path> ZVSphericalStitcherExporter::temporaryMoviePath() const {
-  std::lock_guard lock(mutex_);
-  return temporaryMovie_;
+  return temporaryMovie_.path();
 }
 
 platform::ErrorPtr ZVSphericalStitcherExporter::createWriter() {
@@ -293,22 +290,8 @@ platform::ErrorPtr ZVSphericalStitcherExporter::createWriter() {
   platform::URL target = *outputURL_;
   const bool viaTemporaryMovie = timeShiftRanges_ && !timeShiftRanges_->empty();
   if (viaTemporaryMovie) {
-    // A folder of our own (0700), so nobody can put a file or a link where the movie goes.
-    std::filesystem::path base = temporaryDirectory_;
-    if (base.empty()) {
-      const char* tmp = std::getenv("TMPDIR");
-      base = tmp && *tmp ? std::filesystem::path(tmp) : std::filesystem::path("/tmp");
-    }
-    std::string pattern = (base / "zvexport-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) return platform::Error::fromErrno(errno, "mkdtemp");
-    const std::filesystem::path folder(pattern);
-    const std::filesystem::path movie = folder / ("exportTemp_" + std::filesystem::path(outputURL_->path()).filename().string());
-    {
-      std::lock_guard lock(mutex_);
-      privateFolder_ = folder;
-      temporaryMovie_ = movie;
-    }
-    target = platform::URL::fileURL(movie);
+    if (auto error = temporaryMovie_.create(temporaryDirectory_, outputURL_->path())) return error;
+    target = platform::URL::fileURL(*temporaryMovie_.path());
   }
   std::weak_ptr<ZVVideoWriterCoordinatorDelegate> self =
       std::static_pointer_cast<ZVVideoWriterCoordinatorDelegate>(shared_from_this());

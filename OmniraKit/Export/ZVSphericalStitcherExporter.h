@@ -27,6 +27,8 @@
 #include "OmniraKit/AssetProviders/Utilities/ZVSphericalUtilities.h"
 #include "OmniraKit/AssetProviders/ZVSphericalAssetProviderProtocol.h"
 #include "OmniraKit/Export/ZVVideoReaderCoordinator.h"
+#include "OmniraKit/Export/ZVExportTemporaryMovie.h"
+#include "OmniraKit/Export/ZVStitcherExportRendererAdapter.h"
 #include "OmniraKit/Export/ZVVideoReaderCoordinatorDelegate.h"
 #include "OmniraKit/Export/ZVVideoWriter.h"
 #include "OmniraKit/Export/ZVVideoWriterCoordinatorDelegate.h"
@@ -215,6 +217,16 @@ class ZVSphericalStitcherExporter : public ZVPixelBufferProvider,
   // Where the movie is written before the sound step, when there is one.
   std::optional<std::filesystem::path> temporaryMoviePath() const;
 
+  // Another renderer
+  // The run drives the adapter's renderer instead of making its own; held weakly, as the adapter
+  // owns the exporter. Set before the start.
+  void setRendererAdapter(std::weak_ptr<ZVStitcherExportRendererAdapter> adapter) {
+    rendererAdapter_ = std::move(adapter);
+    usesRendererAdapter_ = true;
+  }
+  // The output step of a time-remapped run, in place of the set-up's; before the start.
+  void setVideoPresentationStep(Time step) { videoPresentationStep_ = step; }
+
  private:
   ZVSphericalStitcherExporter() = default;
   void setup();
@@ -224,7 +236,7 @@ class ZVSphericalStitcherExporter : public ZVPixelBufferProvider,
   void setupKeyframedRange();
   void setupFramoraVideoFromPhoto();
   platform::ErrorPtr createWriter();
-  void createRenderer();
+  platform::ErrorPtr createRenderer();
   void setupStitchVideoProgress();
 
   // The loop.
@@ -342,8 +354,7 @@ class ZVSphericalStitcherExporter : public ZVPixelBufferProvider,
   platform::simd_float4x4 framoraCameraRotation_{};
   std::shared_ptr<ZVRenderer> renderer_;
   std::shared_ptr<ZVVideoWriter> writer_;
-  std::optional<std::filesystem::path> privateFolder_;  // made for a time-remapped movie
-  std::optional<std::filesystem::path> temporaryMovie_;
+  ZVExportTemporaryMovie temporaryMovie_;  // made for a time-remapped movie
   bool outputFileCreated_ = false;  // this export put a file at the output URL
   Image exportThumbnail_;
   std::atomic<bool> validFileWritten_{false};
@@ -377,4 +388,9 @@ class ZVSphericalStitcherExporter : public ZVPixelBufferProvider,
   static constexpr int kMaxRenderRetries = 2500;
   static constexpr platform::Clock::Duration kRenderRetryDelay = std::chrono::milliseconds(2);
   std::atomic<int> renderRetries_{0};
+
+  // Another renderer
+  void startWhenRendererReady();
+  std::weak_ptr<ZVStitcherExportRendererAdapter> rendererAdapter_;
+  bool usesRendererAdapter_ = false;
 };

@@ -16,7 +16,7 @@
 #include "OmniraKit/AssetProviders/DirectorTrack/MotionSegment.h"
 #include "OmniraKit/AssetProviders/Files/ZVSphericalPhotoAssetProvider.h"
 #include "OmniraKit/AssetProviders/Files/ZVSphericalVideoAssetProvider.h"
-#include "OmniraKit/Export/OmniraKitBundle.h"
+#include "OmniraKit/Export/StitcherExportTestBed.h"
 #include "OmniraKit/Export/ZVSphericalMetadataInjector.h"
 #include "OmniraKit/Keyframing/CocoaMoment.h"
 #include "platform/media/VideoFormatDescription.h"
@@ -43,14 +43,7 @@ bool waitUntil(const std::function<bool()>& condition) {
   return true;
 }
 
-nlohmann::json probePackets(const std::filesystem::path& movie, const std::string& select) {
-  int status = 0;
-  const std::string out = testsupport::RunCommand("ffprobe -v error -select_streams " + select +
-                                                      " -show_packets -show_streams -of json '" + movie.string() + "'",
-                                                  &status);
-  if (status != 0) return {};
-  return nlohmann::json::parse(out, nullptr, false);
-}
+using stitchertest::probePackets;
 
 // Every report an export makes, in order.
 struct Report {
@@ -160,18 +153,7 @@ struct FakeReader : std::enable_shared_from_this<FakeReader> {
   std::atomic<int> sent{0};
   platform::DispatchQueuePtr queue = platform::DispatchQueue::createSerial("fake.reader");
 
-  platform::media::SampleBufferPtr sample(int index) const {
-    platform::media::PixelBufferAttributes attributes;
-    attributes.pixelFormatType = platform::media::kPixelFormatType32BGRA;
-    attributes.width = static_cast<int32_t>(size.width);
-    attributes.height = static_cast<int32_t>(size.height);
-    auto buffer = platform::media::PixelBuffer::create(attributes);
-    auto description = platform::media::VideoFormatDescription::createForImageBuffer(*buffer);
-    platform::media::SampleTimingInfo timing;
-    timing.presentationTimeStamp = Time::make(static_cast<int64_t>(index) * 1000, static_cast<int32_t>(frameRate * 1000));
-    timing.duration = Time::make(1000, static_cast<int32_t>(frameRate * 1000));
-    return platform::media::SampleBuffer::createReadyWithImageBuffer(buffer, description, timing);
-  }
+  platform::media::SampleBufferPtr sample(int index) const { return stitchertest::sampleBuffer(index, size, frameRate); }
 
   void attach(const std::shared_ptr<Exporter>& exporter) {
     std::weak_ptr<Exporter> weak = exporter;
@@ -204,84 +186,7 @@ struct FakeReader : std::enable_shared_from_this<FakeReader> {
   }
 };
 
-class ZVSphericalStitcherExporterTest : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    if (!testsupport::HaveTool("ffmpeg") || !testsupport::HaveTool("ffprobe")) return;
-    static testsupport::TemporaryFolder movies;
-    // 2:1 pictures marked spherical: 2 s at 30 frames per second, with and without sound.
-    withSound_ = movies / "sphere.mp4";
-    withoutSound_ = movies / "silent.mp4";
-    const bool made =
-        testsupport::MakeMovieWithFFmpeg("-f lavfi -i testsrc=size=128x64:rate=30 -f lavfi -i sine=frequency=440:sample_rate=48000 "
-                                         "-t 2 -c:v libx264 -bf 0 -pix_fmt yuv420p -c:a aac -b:a 64k -shortest",
-                                         withSound_) &&
-        testsupport::MakeMovieWithFFmpeg("-f lavfi -i testsrc=size=128x64:rate=30 -t 2 -c:v libx264 -bf 0 -pix_fmt yuv420p",
-                                         withoutSound_);
-    const auto bundle = OmniraKitBundle::bundle();
-    const auto payload = bundle ? bundle->resourcePath("uuid", "data") : std::nullopt;
-    available_ = made && payload &&
-                 !ZVSphericalMetadataInjector::injectSphericalMetadata(payload->string(), withSound_.string()) &&
-                 !ZVSphericalMetadataInjector::injectSphericalMetadata(payload->string(), withoutSound_.string());
-  }
-  void SetUp() override {
-    if (!available_) GTEST_SKIP() << "ffmpeg, ffprobe and the spherical template are needed";
-  }
-
-  static std::shared_ptr<ZVSphericalVideoAssetProvider> video(const std::filesystem::path& file,
-                                                             std::optional<std::filesystem::path> track = std::nullopt) {
-    auto provider = track ? ZVSphericalVideoAssetProvider::initWithURL(platform::URL::fileURL(file), *track)
-                          : ZVSphericalVideoAssetProvider::initWithURL(platform::URL::fileURL(file));
-    provider->setupAssets(nullptr);
-    return provider;
-  }
-  static std::shared_ptr<ZVSphericalPhotoAssetProvider> photo(std::optional<std::filesystem::path> track = std::nullopt) {
-    auto image = platform::image::BitmapImage::make(128, 64, 4);
-    return track ? ZVSphericalPhotoAssetProvider::initWithCGImage(image, *track)
-                 : ZVSphericalPhotoAssetProvider::initWithCGImage(image, 4);
-  }
-  // A director track of `segments` views 0.5 s apart, saved in the test folder.
-  std::filesystem::path directorTrack(int segments, std::optional<uint64_t> keyframingAspect = std::nullopt,
-                                      const std::string& name = "track.stimm") {
-    MotionMap::Segments list;
-    for (int i = 0; i < segments; ++i) {
-      std::vector<double> motion(MotionSegment::kMotionArrayCount, 0.0);
-      motion[0] = motion[5] = motion[10] = motion[15] = 1.0;
-      motion[MotionSegment::kFieldOfViewIndex] = 90;
-      list.push_back(MotionSegment::initWithMotionArray(motion, sec(0.5 * i)));
-    }
-    auto map = keyframingAspect
-                   ? MotionMap::initWithMotionSegmentsZvmfStabilizationStateKeyframingAspectRatio(list, 1, *keyframingAspect, "t")
-                   : MotionMap::initWithMotionSegmentsZvmfStabilizationState(list, 1, 3, false, "t");
-    const auto path = folder / name;
-    EXPECT_TRUE(map->saveToFile(path));
-    return path;
-  }
-  static platform::Bytes keyframingState(double start, double end, KeyframingAspectRatio aspect = {},
-                                         std::vector<std::pair<double, double>> moments = {}, bool motionBlur = false) {
-    auto player = KeyframingPlayer::initWithStartTime(sec(start), sec(end), sec(start), 0, aspect);
-    for (const auto& [at, length] : moments) player->addMomentForTimeRange(TimeRange::make(sec(at), sec(length)));
-    if (motionBlur) {
-      player->addKeyframeAtPresentationTime(sec(start), 80, platform::GLKMatrix4Identity);
-      player->addKeyframeAtPresentationTime(sec(end), 100, platform::GLKMatrix4MakeRotation(1.0f, 0, 1, 0));
-      player->updateAllKeyframeTransitionsToMotionBlurEnabled(true);
-    }
-    return player->getCurrentStateData().value_or(platform::Bytes{});
-  }
-  platform::URL out(const std::string& name) const { return platform::URL::fileURL(folder / name); }
-  // A movie export at a small size in H.264, so the tests stay quick.
-  static std::shared_ptr<Exporter> movie(std::shared_ptr<ZVSphericalAssetProviderProtocol> provider, const platform::URL& url,
-                                         platform::ByteView state = {}) {
-    const platform::Value size = platform::Value::dictionary({{"width", 128}, {"height", 64}});
-    return Exporter::initWithSphericalAssetProvider(
-        std::move(provider), Exporter::wholeClip(), 0, url,
-        platform::Value::dictionary({{kZVSphericalStitcherExporterVideoExportSizeKey, size}}), state);
-  }
-
-  static inline std::filesystem::path withSound_, withoutSound_;
-  static inline bool available_ = false;
-  testsupport::TemporaryFolder folder;
-};
+class ZVSphericalStitcherExporterTest : public stitchertest::StitcherExportTest<Exporter> {};
 
 // The whole export of `exporter` with the stand-in renderer and its own reader: the end report.
 std::optional<Report> runWithStandIn(const std::shared_ptr<Exporter>& exporter, Reports& reports) {
@@ -360,44 +265,14 @@ TEST_F(ZVSphericalStitcherExporterTest, TheThumbnailOptionWorksOnlyForAPhotoWith
 
 // ---- Sections of moments.
 
-KeyframingPlayer::Moments moments(std::vector<std::pair<double, double>> list) {
-  KeyframingPlayer::Moments result;
-  uint32_t key = 1;
-  for (const auto& [at, length] : list) {
-    result.push_back(CocoaMoment::initWithMomentKey(key++, 0, 0, sec(at), sec(at), sec(length)));
-  }
-  return result;
-}
-
 TEST(ZVSphericalStitcherExporterSections, PlayingSectionsAndHeldTimeOfMoments) {
-  struct Case {
-    const char* name;
-    std::vector<std::pair<double, double>> moments;
-    double start, end;
-    bool repeatLast;
-    std::vector<std::pair<double, double>> sections;
-    double shifted;
-  };
-  const std::vector<Case> cases = {
+  stitchertest::expectSections<Exporter>({
       {"one moment inside", {{4, 2}}, 0, 10, false, {{0, 4}, {6, 4}}, 2},
       {"start inside the moment", {{4, 2}}, 5, 10, false, {{1, 4}}, 1},
       {"two moments, start inside the first", {{4, 2}, {8, 1}}, 5, 12, false, {{1, 2}, {4, 3}}, 2},
       {"no moment in the range", {{20, 2}}, 0, 10, false, {}, 0},
       {"the end inside a moment holds the tail", {{8, 4}}, 0, 10, true, {{0, 8}}, 2},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    const auto list = moments(c.moments);
-    const auto sections = Exporter::timeShiftRangesFromMoments(&list, sec(c.start), sec(c.end));
-    ASSERT_TRUE(sections);
-    ASSERT_EQ(sections->size(), c.sections.size());
-    for (size_t i = 0; i < c.sections.size(); ++i) {
-      EXPECT_DOUBLE_EQ((*sections)[i].start.seconds(), c.sections[i].first);
-      EXPECT_DOUBLE_EQ((*sections)[i].duration.seconds(), c.sections[i].second);
-    }
-    EXPECT_DOUBLE_EQ(Exporter::shiftedTimeInSecondsFromTimeShiftRanges(sections, sec(c.end - c.start), c.repeatLast),
-                     c.shifted);
-  }
+  });
   EXPECT_FALSE(Exporter::timeShiftRangesFromMoments(nullptr, sec(0), sec(10)));
   // Whole frames to the nearest: 2 s at 30 fps and 1 s at 60 fps (single-precision floors gave 59).
   EXPECT_EQ(Exporter::framesInSeconds(2.0, 30), 60);
@@ -804,19 +679,12 @@ TEST_F(ZVSphericalStitcherExporterTest, ATimeRemappedMovieCarriesTheSoundOfEachS
   const auto end = runWithStandIn(exporter, reports);
   ASSERT_TRUE(end);
   ASSERT_FALSE(end->error) << end->error->localizedDescription();
+  const auto sound = stitchertest::soundAroundTheGap(folder / "remap.mov");
+  ASSERT_TRUE(sound);
+  EXPECT_NEAR(sound->first, 0.0, 0.03);
+  EXPECT_LT(sound->lastBeforeGap, 0.5);
+  EXPECT_NEAR(sound->firstAfterGap, 1.5, 0.03);
   const auto probed = probePackets(folder / "remap.mov", "a");
-  ASSERT_TRUE(probed.contains("packets"));
-  ASSERT_FALSE(probed["packets"].empty());
-  double first = 1e9, lastBeforeGap = -1, firstAfterGap = 1e9;
-  for (const auto& packet : probed["packets"]) {
-    const double t = std::stod(packet["pts_time"].get<std::string>());
-    first = std::min(first, t);
-    if (t < 1.0) lastBeforeGap = std::max(lastBeforeGap, t);
-    if (t >= 1.0) firstAfterGap = std::min(firstAfterGap, t);
-  }
-  EXPECT_NEAR(first, 0.0, 0.03);
-  EXPECT_LT(lastBeforeGap, 0.5);
-  EXPECT_NEAR(firstAfterGap, 1.5, 0.03);
   EXPECT_EQ(probed["streams"][0]["codec_name"], "aac");
   // The movie before the sound step was ours alone and is gone.
   EXPECT_FALSE(exporter->temporaryMoviePath());
