@@ -78,38 +78,16 @@ std::shared_ptr<ZVNadirSerializer> ZVSphericalDataFileExporter::writingNadirSeri
   return fileDestination_ ? fileDestination_->nadirSerializer() : nullptr;
 }
 
-void ZVSphericalDataFileExporter::reportProgress(int32_t frame, const std::optional<platform::URL>& outputURL,
-                                                 bool finished, const platform::ErrorPtr& error, double progress) {
-  if (const ProgressHandler handler = progressHandler())
-    handler(std::static_pointer_cast<ZVSphericalDataFileExporter>(shared_from_this()), frame, outputURL, finished,
-            error, progress);
-}
-
 void ZVSphericalDataFileExporter::releaseRenderer() {
   std::shared_ptr<ZVRenderer> released;
   {
     std::lock_guard lock(mutex_);
     released.swap(renderer_);
   }
-  // The end may come on one of the renderer's own completion threads, which must not tear down
-  // the queues they run on: the renderer goes on another thread.
-  if (released)
-    platform::DispatchQueue::global(platform::QueuePriority::Default)->async([released = std::move(released)]() mutable {
-      released.reset();
-    });
+  releaseOnAnotherThread(std::move(released));
 }
 
 std::shared_ptr<ZVRenderer> ZVSphericalDataFileExporter::renderer() const {
   std::lock_guard lock(mutex_);
   return renderer_;
-}
-
-void ZVSphericalDataFileExporter::setDataFileExporterProgressBlock(ProgressHandler handler) {
-  std::lock_guard lock(mutex_);
-  dataFileExporterProgressBlock_ = std::move(handler);
-}
-
-ZVSphericalDataFileExporter::ProgressHandler ZVSphericalDataFileExporter::progressHandler() const {
-  std::lock_guard lock(mutex_);
-  return dataFileExporterProgressBlock_;
 }

@@ -71,14 +71,14 @@ class ZVSphericalDataFileExporter : public ZVSphericalDataFileRun, public ZVFile
 
   const std::shared_ptr<ZVRendererDestination>& fileDestination() const { return fileDestination_; }
   std::shared_ptr<ZVRenderer> renderer() const;
-  void setDataFileExporterProgressBlock(ProgressHandler handler);
+  void setDataFileExporterProgressBlock(ProgressHandler handler) {
+    setClientHandler<ZVSphericalDataFileExporter>(std::move(handler));
+  }
 
  protected:
   platform::ErrorPtr renderWaitingFrame() override;
   std::shared_ptr<ZVWarpSerializer> writingWarpSerializer() const override;
   std::shared_ptr<ZVNadirSerializer> writingNadirSerializer() const override;
-  void reportProgress(int32_t frame, const std::optional<platform::URL>& outputURL, bool finished,
-                      const platform::ErrorPtr& error, double progress) override;
   void releaseRenderer() override;
 
  private:
@@ -87,13 +87,11 @@ class ZVSphericalDataFileExporter : public ZVSphericalDataFileRun, public ZVFile
       : ZVSphericalDataFileRun(std::move(provider), dataFileType, std::move(outputURL), std::move(options),
                                kZVSphericalDataFileExporterErrorDomain) {}
   void commonInit();
-  ProgressHandler progressHandler() const;
 
   platform::gpu::DevicePtr device_;
   std::shared_ptr<ZVRendererDestination> fileDestination_;
   ZVRendererPunch rendererPunch_;
 
-  mutable std::mutex mutex_;  // the renderer and the handler
+  mutable std::mutex mutex_;  // the renderer
   std::shared_ptr<ZVRenderer> renderer_;
-  ProgressHandler dataFileExporterProgressBlock_;
 };

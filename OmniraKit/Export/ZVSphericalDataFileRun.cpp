@@ -33,6 +33,11 @@ platform::ErrorPtr ZVSphericalDataFileRun::makeError(int64_t code, std::string_v
   return ZVRendererUtilities::errorWithDescription(errorDomain_, code, message);
 }
 
+platform::ErrorPtr ZVSphericalDataFileRun::cannotStartError() const {
+  return makeError(kCannotStart, std::string("Couldn't start ") + (isWarpFile() ? "warp" : "nadir") +
+                                     " file generation.");
+}
+
 void ZVSphericalDataFileRun::setUpReading() {
   queue_ = platform::DispatchQueue::createSerial("com.exporter.main.queue");
   appInBackgroundQueue_ = platform::DispatchQueue::createSerial("com.exporter.background.queue");
@@ -92,6 +97,13 @@ void ZVSphericalDataFileRun::markRendererReady() {
 void ZVSphericalDataFileRun::startRun(platform::ErrorPtr preflight) {
   numFramesProcessed_ = 0;
   platform::ErrorPtr error = std::move(preflight);
+  {
+    // A renderer that failed before the start (its first mask, say) could not end a run that
+    // had not begun: the start reports it.
+    std::lock_guard lock(mutex_);
+    started_ = true;
+    if (!error) error = rendererFailedError_;
+  }
   if (!error) error = setupVideoProgress();
   if (!error) error = videoAssetProvider_->providerError();
   if (error) {
@@ -139,7 +151,7 @@ void ZVSphericalDataFileRun::startDataFileGeneration() {
   else if (coordinator_ && dualTrack)
     coordinator_->startReadingAndGrabFirstDualTrackFrame(dualTrack);
   else
-    failWithError(makeError(kCannotStart, "Couldn't start " + kindName() + " file generation."));
+    failWithError(cannotStartError());
 }
 
 ZVSphericalDataFileRun::PairCompletion ZVSphericalDataFileRun::makePairCallback(std::string_view firstName,
@@ -336,8 +348,26 @@ void ZVSphericalDataFileRun::rendererFailed(const platform::ErrorPtr& error) {
   {
     std::lock_guard lock(mutex_);
     rendererFailedError_ = error;
+    if (!started_) return;
   }
   failWithError(error);
+}
+
+void ZVSphericalDataFileRun::reportProgress(int32_t frame, const std::optional<platform::URL>& outputURL,
+                                            bool finished, const platform::ErrorPtr& error, double progress) {
+  ReportHandler handler;
+  {
+    std::lock_guard lock(mutex_);
+    handler = clientHandler_;
+  }
+  if (handler) handler(frame, outputURL, finished, error, progress);
+}
+
+void ZVSphericalDataFileRun::releaseOnAnotherThread(std::shared_ptr<void> renderer) {
+  if (renderer)
+    platform::DispatchQueue::global(platform::QueuePriority::Default)->async([renderer = std::move(renderer)]() mutable {
+      renderer.reset();
+    });
 }
 
 // ---- Accessors -----------------------------------------------------------------------------

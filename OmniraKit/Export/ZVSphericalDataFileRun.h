@@ -47,12 +47,16 @@ class ZVSphericalDataFileRun : public ZVSphericalVideoFrameSource,
     kCannotStart = 789,
   };
   using PairCompletion = ZVVideoReaderCoordinator::PairCompletion;
+  // The client's progress handler without the exporter: (frame, URL or none, finished, error,
+  // progress).
+  using ReportHandler = std::function<void(int32_t frame, const std::optional<platform::URL>& outputURL, bool finished,
+                                           const platform::ErrorPtr& error, double progress)>;
 
   ~ZVSphericalDataFileRun() override;
 
   // Ends the run with error 479.
   void cancel();
-  // Stores the error and fails the run with it.
+  // Stores the error and fails the run with it; before the start, the start reports it.
   void rendererFailed(const platform::ErrorPtr& error) override;
   void updateForCurrentFrame(int32_t frameNumber) override;
 
@@ -108,11 +112,26 @@ class ZVSphericalDataFileRun : public ZVSphericalVideoFrameSource,
   // The serializers the renderer filled, for the file's type.
   virtual std::shared_ptr<ZVWarpSerializer> writingWarpSerializer() const = 0;
   virtual std::shared_ptr<ZVNadirSerializer> writingNadirSerializer() const = 0;
-  // The client's progress handler, with the owner as the exporter; nothing when none is set.
-  virtual void reportProgress(int32_t frame, const std::optional<platform::URL>& outputURL, bool finished,
-                              const platform::ErrorPtr& error, double progress) = 0;
   // The end's clean-up: let go of the renderer.
   virtual void releaseRenderer() = 0;
+
+  // The client's handler, called with the owner (of type Self) as the exporter.
+  template <class Self, class Handler>
+  void setClientHandler(Handler handler) {
+    ReportHandler report;
+    if (handler) {
+      const std::weak_ptr<Self> weak = std::static_pointer_cast<Self>(shared_from_this());
+      report = [weak, handler = std::move(handler)](int32_t frame, const std::optional<platform::URL>& url,
+                                                     bool finished, const platform::ErrorPtr& error, double progress) {
+        if (const auto self = weak.lock()) handler(self, frame, url, finished, error, progress);
+      };
+    }
+    std::lock_guard lock(mutex_);
+    clientHandler_ = std::move(report);
+  }
+  // The end may come on one of the renderer's own completion threads, which must not tear down
+  // the queues they run on: the renderer goes on another thread.
+  static void releaseOnAnotherThread(std::shared_ptr<void> renderer);
 
   // Construction: the queues, the provider's set-up, the options dictionary, the rates and the
   // reader over the clip range.
@@ -129,6 +148,8 @@ class ZVSphericalDataFileRun : public ZVSphericalVideoFrameSource,
   // One frame the renderer finished, or the error it failed with.
   void frameDone(const platform::ErrorPtr& error);
   platform::ErrorPtr makeError(int64_t code, std::string_view message) const;
+  // 789 "Couldn't start warp file generation." (or nadir).
+  platform::ErrorPtr cannotStartError() const;
 
   platform::Value options_;
 
@@ -155,7 +176,8 @@ class ZVSphericalDataFileRun : public ZVSphericalVideoFrameSource,
   // Reports the end with finished YES and lets go of the renderer; after claimFinish.
   void finishWithCurrentFrame(int32_t frame, double progress, const std::optional<platform::URL>& outputURL,
                               const platform::ErrorPtr& error);
-  std::string kindName() const { return isWarpFile() ? "warp" : "nadir"; }
+  void reportProgress(int32_t frame, const std::optional<platform::URL>& outputURL, bool finished,
+                      const platform::ErrorPtr& error, double progress);
 
   std::string errorDomain_;
   platform::URL outputURL_;
@@ -184,7 +206,9 @@ class ZVSphericalDataFileRun : public ZVSphericalVideoFrameSource,
   std::atomic<int32_t> numFramesProcessed_{0};
   std::atomic<int32_t> currentSourceFrame_{0};
 
-  mutable std::mutex mutex_;  // the callbacks, readiness, the end and the stored error
+  mutable std::mutex mutex_;  // the callbacks, readiness, the start, the end and the stored error
+  ReportHandler clientHandler_;
+  bool started_ = false;
   PairCompletion progressBlock_;
   PairCompletion dualTrackProgressBlock_;
   bool rendererIsReady_ = false;
