@@ -5,29 +5,6 @@
 #include "OmniraKit/Legacy/ZVSphericalNewRenderer.h"
 #include "platform/dispatch/DispatchQueue.h"
 
-namespace {
-
-// The older renderer as a run's renderer.
-class NewRendererPass final : public ZVSphericalDataFileExporterOld::Renderer {
- public:
-  explicit NewRendererPass(std::shared_ptr<ZVSphericalNewRenderer> renderer) : renderer_(std::move(renderer)) {}
-  platform::ErrorPtr renderWithFOV(float fov, const platform::simd_float4x4& cameraRotationMatrix,
-                                   uint64_t aspectRatio) override {
-    return renderer_->renderWithFOV(fov, cameraRotationMatrix, aspectRatio);
-  }
-  std::shared_ptr<ZVWarpSerializer> getWritingWarpSerializer() const override {
-    return renderer_->getWritingWarpSerializer();
-  }
-  std::shared_ptr<ZVNadirSerializer> getWritingNadirSerializer() const override {
-    return renderer_->getWritingNadirSerializer();
-  }
-
- private:
-  std::shared_ptr<ZVSphericalNewRenderer> renderer_;
-};
-
-}  // namespace
-
 std::shared_ptr<ZVSphericalDataFileExporterOld> ZVSphericalDataFileExporterOld::initWithSphericalAssetProvider(
     std::shared_ptr<ZVSphericalVideoAssetProvider> provider, uint64_t dataFileType, platform::URL outputURL,
     platform::Value options) {
@@ -45,8 +22,7 @@ std::shared_ptr<ZVSphericalDataFileExporterOld> ZVSphericalDataFileExporterOld::
     auto renderer = ZVSphericalNewRenderer::initWithMetalDevice(
         device, stitchLevel, exporter, exporter, exporter->videoAssetProvider()->geoCalProvider(), workingTextureSize,
         platform::Size{}, 1, rendererOptions);
-    if (!renderer) return nullptr;
-    return std::make_shared<NewRendererPass>(std::move(renderer));
+    return ZVOfflineRenderPass::withNewRenderer(std::move(renderer));
   };
   return initWithSphericalAssetProvider(std::move(provider), dataFileType, std::move(outputURL), std::move(options),
                                         factory);

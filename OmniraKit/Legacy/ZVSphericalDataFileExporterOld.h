@@ -17,6 +17,7 @@
 #include <string_view>
 
 #include "OmniraKit/Export/ZVSphericalDataFileRun.h"
+#include "OmniraKit/Legacy/ZVOfflineRenderPass.h"
 #include "OmniraKit/Legacy/ZVPixelBufferProviderOld.h"
 #include "OmniraKit/Legacy/ZVWriterProvider.h"
 #include "platform/gpu/Device.h"
@@ -37,17 +38,7 @@ class ZVSphericalDataFileExporterOld : public ZVSphericalDataFileRun,
                          const std::optional<platform::URL>& outputURL, bool finished, const platform::ErrorPtr& error,
                          double progress)>;
 
-  // What a run asks of its renderer: the older renderer, or a stand-in of a test.
-  class Renderer {
-   public:
-    virtual ~Renderer() = default;
-    // Stitches the frame waiting in the source; the frame's end comes through
-    // doneWithPixelBuffer(). An error means it never will.
-    virtual platform::ErrorPtr renderWithFOV(float fov, const platform::simd_float4x4& cameraRotationMatrix,
-                                             uint64_t aspectRatio) = 0;
-    virtual std::shared_ptr<ZVWarpSerializer> getWritingWarpSerializer() const = 0;
-    virtual std::shared_ptr<ZVNadirSerializer> getWritingNadirSerializer() const = 0;
-  };
+  using Renderer = ZVOfflineRenderPass;
   // Makes the renderer of an exporter, which is its frame source and writer, at a stitch level,
   // working size and options; none when it cannot be made.
   using RendererFactory = std::function<std::shared_ptr<Renderer>(

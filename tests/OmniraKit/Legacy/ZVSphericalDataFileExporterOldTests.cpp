@@ -118,6 +118,10 @@ class RowRenderer : public Exporter::Renderer {
     });
     return nullptr;
   }
+  platform::ErrorPtr renderWithMotion(std::span<const ZVRendererMotionSample>, int32_t, uint64_t) override {
+    ADD_FAILURE() << "a data-file pass renders a single view";
+    return platform::Error::make("Stand-in", 3);
+  }
   std::shared_ptr<ZVWarpSerializer> getWritingWarpSerializer() const override { return warp_; }
   std::shared_ptr<ZVNadirSerializer> getWritingNadirSerializer() const override { return nadir_; }
 
