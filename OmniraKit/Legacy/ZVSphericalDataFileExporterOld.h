@@ -18,7 +18,7 @@
 
 #include "OmniraKit/Export/ZVSphericalDataFileRun.h"
 #include "OmniraKit/Legacy/ZVOfflineRenderPass.h"
-#include "OmniraKit/Legacy/ZVPixelBufferProviderOld.h"
+#include "OmniraKit/Legacy/ZVFrameSourceOld.h"
 #include "OmniraKit/Legacy/ZVWriterProvider.h"
 #include "platform/gpu/Device.h"
 #include "platform/gpu/SIMD.h"
@@ -28,8 +28,7 @@ class ZVSphericalVideoAssetProvider;
 inline constexpr std::string_view kZVSphericalDataFileExporterOldErrorDomain = "ZVSphericalDataFileExporterOld";
 inline constexpr int64_t kZVSphericalDataFileExporterOldCancelCode = 479;
 
-class ZVSphericalDataFileExporterOld : public ZVSphericalDataFileRun,
-                                       public ZVPixelBufferProviderOld,
+class ZVSphericalDataFileExporterOld : public ZVFrameSourceOld<ZVSphericalDataFileRun>,
                                        public ZVWriterProvider {
  public:
   // (exporter, frame number, output URL or none, finished, error, progress 0…1).
@@ -66,27 +65,10 @@ class ZVSphericalDataFileExporterOld : public ZVSphericalDataFileRun,
     setClientHandler<ZVSphericalDataFileExporterOld>(std::move(handler));
   }
 
-  // The frame source, over the shared slot and the provider's answers.
-  bool hasNewPixelBuffer() override { return ZVSphericalVideoFrameSource::hasNewPixelBuffer(); }
+  // The frame source: the shared slot's answers, and this.
   bool mediaNeedsToBeStitched() override { return true; }
-  int64_t sourceProjection() override { return ZVSphericalVideoFrameSource::sourceProjection(); }
-  std::shared_ptr<ZVFrameData> getCurrentFrameData() override {
-    return ZVSphericalVideoFrameSource::getCurrentFrameData();
-  }
-  void clearCurrentPixelBuffer() override { ZVSphericalVideoFrameSource::clearCurrentPixelBuffer(); }
-  platform::Value getEACOverlapScales() override { return ZVSphericalVideoFrameSource::getEACOverlapScales(); }
-  std::shared_ptr<ZVERSStabilizationParser> getERSStabilizationParser() override {
-    return ZVSphericalVideoFrameSource::getERSStabilizationParser();
-  }
-  std::shared_ptr<ZVWarpSerializer> getWarpSerializer() override {
-    return ZVSphericalVideoFrameSource::getWarpSerializer();
-  }
-  std::shared_ptr<ZVNadirSerializer> getNadirSerializer() override {
-    return ZVSphericalVideoFrameSource::getNadirSerializer();
-  }
   // Taken on the default-priority queue; starts a start that came first.
   void readyForPixelBuffers() override;
-  void rendererFailed(const platform::ErrorPtr& error) override { ZVSphericalDataFileRun::rendererFailed(error); }
 
   // The writer: a data-file pass draws nothing, so it lends no buffer and each frame's end is
   // one call with no buffer.
@@ -110,7 +92,7 @@ class ZVSphericalDataFileExporterOld : public ZVSphericalDataFileRun,
  private:
   ZVSphericalDataFileExporterOld(std::shared_ptr<ZVSphericalVideoAssetProvider> provider, uint64_t dataFileType,
                                  platform::URL outputURL, platform::Value options)
-      : ZVSphericalDataFileRun(std::move(provider), dataFileType, std::move(outputURL), std::move(options),
+      : ZVFrameSourceOld(std::move(provider), dataFileType, std::move(outputURL), std::move(options),
                                kZVSphericalDataFileExporterOldErrorDomain) {}
   void commonInit(const RendererFactory& rendererFactory);
 

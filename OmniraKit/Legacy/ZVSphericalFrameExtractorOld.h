@@ -16,7 +16,7 @@
 
 #include "OmniraKit/Export/ZVSphericalFrameExtraction.h"
 #include "OmniraKit/Legacy/ZVOfflineRenderPass.h"
-#include "OmniraKit/Legacy/ZVPixelBufferProviderOld.h"
+#include "OmniraKit/Legacy/ZVFrameSourceOld.h"
 #include "OmniraKit/Legacy/ZVWriterProvider.h"
 #include "platform/foundation/Bytes.h"
 #include "platform/foundation/Value.h"
@@ -29,8 +29,7 @@ inline constexpr std::string_view kZVSphericalFrameExtractorOldERSModeOnKey = kZ
 inline constexpr std::string_view kZVSphericalFrameExtractorOldZVMFStabilizationStateKey =
     kZVSphericalFrameExtractorZVMFStabilizationStateKey;
 
-class ZVSphericalFrameExtractorOld : public ZVSphericalFrameExtraction,
-                                     public ZVPixelBufferProviderOld,
+class ZVSphericalFrameExtractorOld : public ZVFrameSourceOld<ZVSphericalFrameExtraction>,
                                      public ZVWriterProvider {
  public:
   // Makes the renderer of a request, with the extractor as its frame source and writer; none
@@ -64,28 +63,11 @@ class ZVSphericalFrameExtractorOld : public ZVSphericalFrameExtraction,
       RendererFactory rendererFactory);
   ~ZVSphericalFrameExtractorOld() override;
 
-  // The frame source, over the shared slot and the provider's answers.
-  bool hasNewPixelBuffer() override { return ZVSphericalVideoFrameSource::hasNewPixelBuffer(); }
+  // The frame source: the shared slot's answers, and this.
   bool mediaNeedsToBeStitched() override { return ZVSphericalFrameExtraction::mediaNeedsToBeStitched(); }
-  int64_t sourceProjection() override { return ZVSphericalVideoFrameSource::sourceProjection(); }
-  std::shared_ptr<ZVFrameData> getCurrentFrameData() override {
-    return ZVSphericalVideoFrameSource::getCurrentFrameData();
-  }
-  void clearCurrentPixelBuffer() override { ZVSphericalVideoFrameSource::clearCurrentPixelBuffer(); }
-  platform::Value getEACOverlapScales() override { return ZVSphericalVideoFrameSource::getEACOverlapScales(); }
-  std::shared_ptr<ZVERSStabilizationParser> getERSStabilizationParser() override {
-    return ZVSphericalVideoFrameSource::getERSStabilizationParser();
-  }
-  std::shared_ptr<ZVWarpSerializer> getWarpSerializer() override {
-    return ZVSphericalVideoFrameSource::getWarpSerializer();
-  }
-  std::shared_ptr<ZVNadirSerializer> getNadirSerializer() override {
-    return ZVSphericalVideoFrameSource::getNadirSerializer();
-  }
   // The view for the request's time, then the render; readiness announced while the renderer is
   // still being made waits for it.
   void readyForPixelBuffers() override;
-  void rendererFailed(const platform::ErrorPtr& error) override { ZVSphericalFrameExtraction::rendererFailed(error); }
 
   // The writer: a buffer of the output's size, and the written buffer becomes the image.
   platform::Size pixelBufferSize() override { return writerPixelBufferSize(); }
@@ -104,7 +86,7 @@ class ZVSphericalFrameExtractorOld : public ZVSphericalFrameExtraction,
 
  private:
   ZVSphericalFrameExtractorOld(Provider provider, RendererFactory rendererFactory)
-      : ZVSphericalFrameExtraction(std::move(provider), kZVSphericalFrameExtractorOldErrorDomain),
+      : ZVFrameSourceOld(std::move(provider), kZVSphericalFrameExtractorOldErrorDomain),
         rendererFactory_(std::move(rendererFactory)) {}
 
   RendererFactory rendererFactory_;
