@@ -38,6 +38,7 @@
 #include "OmniraKit/Renderer/Filters/ZVFisheyeLensProjection.h"
 #include "OmniraKit/Renderer/Shaders/CubeMapGeometry.h"
 #include "OmniraKit/Renderer/Shaders/IQColourChain.h"
+#include "OmniraKit/Renderer/Shaders/LocalExposure.h"
 #include "OmniraKit/Renderer/Shaders/ShaderArguments.h"
 #include "OmniraKit/Renderer/Shaders/ShaderFormats.h"
 #include "OmniraKit/Renderer/Shaders/TexelSampling.h"
@@ -64,37 +65,6 @@ uint16_t* row16(Texture& t, uint32_t y) { return reinterpret_cast<uint16_t*>(t.r
 
 // ---- exposure compensation ----
 
-// The radial gain (1024 = 1.0) at squared distance r2 from the centre, as the library computes it.
-uint32_t radialGain(const ZVIQImageParamsBufferLayout& p, double r2) {
-  const double radius = std::max(1.0, static_cast<double>(p.r) * p.r);
-  const double low = p.localExpThreshLow, high = std::max<double>(p.localExpThreshHigh, p.localExpThreshLow);
-  const double d = std::sqrt(r2 / radius) * 1024.0;
-  const double v = std::floor(std::max(low, std::min(d, high)) - low) * static_cast<double>(p.expCurveSlope);
-  const double c = std::floor((v + (v >= 0 ? 512.0 : -512.0)) / 1024.0) + static_cast<double>(p.correctionMin);
-  return static_cast<uint32_t>(std::clamp(c, 0.0, 65535.0));
-}
-
-// One linear 16-bit pixel through gain c: scaled above unity, along the desaturation curve of its
-// brightest channel at or below it (near full scale a pixel keeps most of its value).
-void applyGain(uint32_t c, uint32_t rgb[3]) {
-  if (c == 1024) return;
-  if (c > 1024) {
-    for (int k = 0; k < 3; ++k) rgb[k] = std::min<uint32_t>((rgb[k] * c + 512) >> 10, 65535);
-    return;
-  }
-  const uint32_t m = std::max({rgb[0], rgb[1], rgb[2]});
-  if (m == 0) return;
-  const int64_t kept = -32768 + static_cast<int64_t>((6 * uint64_t{m} + 2) >> 2);
-  const int64_t scaled = static_cast<int64_t>((uint64_t{c} * m + 512) >> 10);
-  const auto t = static_cast<uint64_t>(std::clamp<int64_t>(std::max(kept, scaled), 0, 65535));
-  const uint64_t f = (t * 65536 + m / 2) / m;
-  for (int k = 0; k < 3; ++k) rgb[k] = static_cast<uint32_t>(std::min<uint64_t>((rgb[k] * f + 32768) >> 16, 65535));
-}
-
-uint32_t linear16(const ToneCurve& curve, uint8_t v) {
-  return static_cast<uint32_t>(std::lround(std::clamp(curve.apply(v / 255.0f), 0.0f, 1.0f) * 65535.0f));
-}
-
 // The exposure pass over a source given as 8-bit RGB (`rgb`) or Y and CbCr planes.
 void exposure(const ArgumentTable& a, const ComputeRows& rows, const Texture* rgb, const Texture* luma,
               const Texture* chroma, Texture* destination, const Texture* curveTexture, const char* name) {
@@ -114,7 +84,6 @@ void exposure(const ArgumentTable& a, const ComputeRows& rows, const Texture* rg
   const bool bgr = !planes && rgb->pixelFormat() == PixelFormat::BGRA8Unorm;
   for (uint32_t y = rows.firstRow; y < end; ++y) {
     const uint32_t sy = zv_shaders::underCentre(y, dh, sh);
-    const double dy = static_cast<double>(static_cast<int32_t>(sy) - params->imageCircleCenterY);
     uint16_t* out = row16(*destination, y);
     for (uint32_t x = 0; x < width; ++x) {
       const uint32_t sx = zv_shaders::underCentre(x, dw, sw);
@@ -128,9 +97,9 @@ void exposure(const ArgumentTable& a, const ComputeRows& rows, const Texture* rg
         texel[1] = p[1];
         texel[2] = p[bgr ? 0 : 2];
       }
-      uint32_t v[3] = {linear16(curve, texel[0]), linear16(curve, texel[1]), linear16(curve, texel[2])};
-      const double dx = static_cast<double>(static_cast<int32_t>(sx) - params->imageCircleCenterX);
-      applyGain(radialGain(*params, dx * dx + dy * dy), v);
+      uint32_t v[3] = {zv_shaders::linear16(curve, texel[0]), zv_shaders::linear16(curve, texel[1]),
+                       zv_shaders::linear16(curve, texel[2])};
+      zv_shaders::compensateExposure(*params, sx, sy, v);
       out[4 * x] = static_cast<uint16_t>(v[0]);
       out[4 * x + 1] = static_cast<uint16_t>(v[1]);
       out[4 * x + 2] = static_cast<uint16_t>(v[2]);

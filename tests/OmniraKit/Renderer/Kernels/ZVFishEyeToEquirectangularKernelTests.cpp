@@ -8,7 +8,9 @@
 #include "OmniraKit/AssetProviders/Calibration/LensCalibrationV1.h"
 #include "OmniraKit/AssetProviders/Calibration/LensCalibrationV2.h"
 #include "OmniraKit/Renderer/Kernels/ZVFishEyeToEquirectangularKernel.h"
+#include "OmniraKit/Renderer/IQTestTextures.h"
 #include "OmniraKit/Renderer/RendererTestBed.h"
+#include "OmniraKit/Renderer/ZVSphericalImageParams.h"
 
 namespace {
 
@@ -215,6 +217,86 @@ TEST_F(FisheyeProjectionTest, AnUnknownRecordFailsTheCommandBufferInsteadOfProje
   cb->commit();
   cb->waitUntilCompleted();
   EXPECT_TRUE(cb->error());
+}
+
+// The image-quality projections against the plain ones: with useIQA off, or on with unit curves
+// and a flat unit gain, they draw the plain picture; the exposure gain grows with the distance of
+// the source pixel from the image-circle centre; useIQA on without its curves or parameters fails.
+TEST_F(FisheyeProjectionTest, ImageQualityProjectionsAreThePlainOnesThroughTheLensExposure) {
+  auto luma = bed_.texture("y", PixelFormat::R8Unorm, kLens, kLens);
+  auto chroma = bed_.texture("cbcr", PixelFormat::RG8Unorm, kLens / 2, kLens / 2);
+  for (uint32_t y = 0; y < kLens; ++y)
+    for (uint32_t x = 0; x < kLens; ++x) luma->row(y)[x] = static_cast<uint8_t>(2 * x);
+  for (uint32_t y = 0; y < kLens / 2; ++y) std::memset(chroma->row(y), 128, kLens);
+  const auto rgb = ramp(kLens, kLens, 40, 40);
+  const auto calibration = v2Record(bed_.device, 0);
+  const auto unitCurve = identityCurve(bed_);
+  const auto halfCurve = curveTexture(bed_, {0, 0.5f});
+  const auto conversion = bed_.device->newBuffer(64);
+  const auto params = [&](int32_t slope, uint32_t correctionMin = 1024) {
+    ZVIQImageParamsBufferLayout p{};
+    p.localExpThreshLow = 0, p.localExpThreshHigh = 1024, p.expCurveSlope = slope, p.r = kLens / 2;
+    p.correctionMin = correctionMin, p.imageCircleCenterX = kLens / 2, p.imageCircleCenterY = kLens / 2;
+    return bed_.device->newBuffer(&p, sizeof p);
+  };
+  struct Form {
+    const char* name;
+    std::function<void(const platform::gpu::CommandBufferPtr&, const TexturePtr&)> plain;
+    std::function<void(const platform::gpu::CommandBufferPtr&, const TexturePtr&, const TexturePtr& toLinear,
+                       const TexturePtr& forward, const BufferPtr& params, bool useIQA)>
+        iq;
+  };
+  const Form forms[] = {
+      {"single",
+       [&](const auto& cb, const auto& d) { kernel_.encodeV2ToCommandBuffer(cb, luma, chroma, d, calibration); },
+       [&](const auto& cb, const auto& d, const auto& toLinear, const auto& forward, const auto& p, bool on) {
+         kernel_.encodeToCommandBuffer(cb, luma, chroma, d, toLinear, forward, conversion, calibration, p, on,
+                                       nullptr);
+       }},
+      {"photo", [&](const auto& cb, const auto& d) { kernel_.encodeV2ToCommandBuffer(cb, rgb, d, calibration); },
+       [&](const auto& cb, const auto& d, const auto& toLinear, const auto& forward, const auto& p, bool on) {
+         kernel_.encodeToCommandBuffer(cb, rgb, d, toLinear, forward, calibration, p, on, nullptr);
+       }},
+  };
+  const uint32_t w = 16, h = 9;
+  for (const Form& form : forms) {
+    const auto plain = bed_.texture("plain", PixelFormat::RGBA8Unorm, w, h);
+    run([&](const auto& cb) { form.plain(cb, plain); });
+    struct Case {
+      const char* name;
+      bool useIQA;
+      TexturePtr toLinear;
+      int32_t slope;
+      uint32_t correctionMin;
+    };
+    const Case cases[] = {
+        {"off", false, halfCurve, 1024, 1024},
+        {"unit gain", true, unitCurve, 0, 1024},
+        {"half the light, then twice the gain", true, halfCurve, 0, 2048},
+    };
+    for (const Case& c : cases) {
+      const auto erp = bed_.texture("erp", PixelFormat::RGBA8Unorm, w, h);
+      run([&](const auto& cb) { form.iq(cb, erp, c.toLinear, unitCurve, params(c.slope, c.correctionMin), c.useIQA); });
+      for (uint32_t y = 0; y < h; ++y)
+        for (uint32_t x = 0; x < 4 * w; ++x)
+          ASSERT_NEAR(erp->row(y)[x], plain->row(y)[x], 1) << form.name << " " << c.name << " " << x / 4 << "," << y;
+    }
+    const auto graded = bed_.texture("graded", PixelFormat::RGBA8Unorm, w, h);
+    run([&](const auto& cb) { form.iq(cb, graded, unitCurve, unitCurve, params(1024), true); });
+    // Gain 1 + d/32 at d pixels from the centre: column 8 is 11.25° (4 pixels), column 10 56.25° (20).
+    for (const auto& [column, gain] : {std::pair{8u, 1.125}, std::pair{10u, 1.625}})
+      for (int ch = 0; ch < 3; ++ch)
+        EXPECT_NEAR(graded->row(4)[4 * column + ch], std::min(255.0, plain->row(4)[4 * column + ch] * gain), 2)
+            << form.name << ": column " << column;
+    EXPECT_EQ(graded->row(4)[4 * 0 + 3], 0) << form.name << ": straight back stays transparent";
+    for (bool withCurve : {false, true}) {
+      auto cb = bed_.commandBuffer();
+      form.iq(cb, graded, unitCurve, withCurve ? unitCurve : nullptr, withCurve ? nullptr : params(0), true);
+      cb->commit();
+      cb->waitUntilCompleted();
+      EXPECT_TRUE(cb->error()) << form.name << (withCurve ? ": without image parameters" : ": without the curve");
+    }
+  }
 }
 
 TEST(ZVFishEyeToEquirectangularKernel, BindsItsArgumentsTheFrontFlagAsOneByteAndNothingForAnEmptyDestination) {
