@@ -59,6 +59,15 @@ class FisheyeProjectionTest : public ::testing::Test {
       }
     return t;
   }
+  // Y/CbCr planes of a lens: luma 2·x, neutral chroma.
+  std::pair<TexturePtr, TexturePtr> greyRampPlanes() {
+    auto luma = bed_.texture("y", PixelFormat::R8Unorm, kLens, kLens);
+    auto chroma = bed_.texture("cbcr", PixelFormat::RG8Unorm, kLens / 2, kLens / 2);
+    for (uint32_t y = 0; y < kLens; ++y)
+      for (uint32_t x = 0; x < kLens; ++x) luma->row(y)[x] = static_cast<uint8_t>(2 * x);
+    for (uint32_t y = 0; y < kLens / 2; ++y) std::memset(chroma->row(y), 128, kLens);
+    return {luma, chroma};
+  }
   platform::gpu::RenderPipelineStatePtr cubePipeline(const char* fragment) {
     platform::gpu::RenderPipelineDescriptor d;
     d.vertexFunction = bed_.metalState->defaultLibrary()->newFunctionWithName("vertexTransformCubeFace");
@@ -187,11 +196,7 @@ TEST_F(FisheyeProjectionTest, SideBySideFramesTakeEachLensFromItsHalf) {
 }
 
 TEST_F(FisheyeProjectionTest, YCbCrPlanesGiveTheirGreyAndEquirectangularCentreIsTheLensAxis) {
-  auto luma = bed_.texture("y", PixelFormat::R8Unorm, kLens, kLens);
-  auto chroma = bed_.texture("cbcr", PixelFormat::RG8Unorm, kLens / 2, kLens / 2);
-  for (uint32_t y = 0; y < kLens; ++y)
-    for (uint32_t x = 0; x < kLens; ++x) luma->row(y)[x] = static_cast<uint8_t>(2 * x);
-  for (uint32_t y = 0; y < kLens / 2; ++y) std::memset(chroma->row(y), 128, kLens);
+  const auto [luma, chroma] = greyRampPlanes();
   const auto calibration = v2Record(bed_.device, 0);
   const auto cube = bed_.cube("cube", PixelFormat::BGRA8Unorm, kFace);
   const auto erp = bed_.texture("erp", PixelFormat::RGBA8Unorm, 17, 9);
@@ -223,11 +228,7 @@ TEST_F(FisheyeProjectionTest, AnUnknownRecordFailsTheCommandBufferInsteadOfProje
 // and a flat unit gain, they draw the plain picture; the exposure gain grows with the distance of
 // the source pixel from the image-circle centre; useIQA on without its curves or parameters fails.
 TEST_F(FisheyeProjectionTest, ImageQualityProjectionsAreThePlainOnesThroughTheLensExposure) {
-  auto luma = bed_.texture("y", PixelFormat::R8Unorm, kLens, kLens);
-  auto chroma = bed_.texture("cbcr", PixelFormat::RG8Unorm, kLens / 2, kLens / 2);
-  for (uint32_t y = 0; y < kLens; ++y)
-    for (uint32_t x = 0; x < kLens; ++x) luma->row(y)[x] = static_cast<uint8_t>(2 * x);
-  for (uint32_t y = 0; y < kLens / 2; ++y) std::memset(chroma->row(y), 128, kLens);
+  const auto [luma, chroma] = greyRampPlanes();
   const auto rgb = ramp(kLens, kLens, 40, 40);
   const auto calibration = v2Record(bed_.device, 0);
   const auto unitCurve = identityCurve(bed_);
