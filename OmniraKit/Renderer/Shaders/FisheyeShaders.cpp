@@ -13,7 +13,10 @@
 // are the plain projections; with their useIQA byte set each channel of a texel is also turned to
 // linear light through the tone-curve LUT, compensated for the lens's local exposure at its source
 // pixel (the 20-byte image-parameter record, as the exposure pass of the image-quality chain does)
-// and turned back through the forward tone-curve LUT.
+// and turned back through the forward tone-curve LUT. The warp forms ("fishEyeToEquirectangularRGBWarp",
+// "…RGBWarpExtraLut", "…YUVWarp") first move each direction by the seam warp of their front or back
+// lens (SeamWarp.h); the RGB warp form, which has no forward curve to return to display with, is
+// the warped plain projection.
 
 #include <algorithm>
 #include <array>
@@ -31,6 +34,7 @@
 #include "OmniraKit/Renderer/Filters/ZVFisheyeLensProjection.h"
 #include "OmniraKit/Renderer/Shaders/CubeMapGeometry.h"
 #include "OmniraKit/Renderer/Shaders/LocalExposure.h"
+#include "OmniraKit/Renderer/Shaders/SeamWarp.h"
 #include "OmniraKit/Renderer/Shaders/ShaderFormats.h"
 #include "OmniraKit/Renderer/Shaders/YCbCrToRGB.h"
 #include "OmniraKit/Renderer/ZVShaderLibrary.h"
@@ -363,7 +367,8 @@ void toCube(const ArgumentTable& a, const FragmentRows& rows, const Source& sour
 // Rows of an equirectangular destination: longitude −180° at the left edge, latitude +90° at the top.
 void toEquirectangular(const ArgumentTable& a, const ComputeRows& grid, const Source& source, Texture* destination,
                        bool sideBySide, const char* name, size_t calibration = 0,
-                       const ExposureCorrection* correction = nullptr) {
+                       const ExposureCorrection* correction = nullptr, const Texture* warp = nullptr,
+                       bool front = true) {
   if (!source.valid()) return a.fail(std::string(name) + ": needs an 8-bit RGB image or Y/CbCr 4:2:0 planes");
   if (!zv_shaders::isColour8(destination)) return a.fail(std::string(name) + ": needs an 8-bit colour destination");
   const auto lens = lensOf(a, source.width(), source.height(), sideBySide, calibration);
@@ -377,8 +382,8 @@ void toEquirectangular(const ArgumentTable& a, const ComputeRows& grid, const So
     for (uint32_t x = 0; x < w; ++x) {
       const double lon = (x + 0.5) / w * 2 * zv_shaders::kPi - zv_shaders::kPi;
       double sx, sy;
-      if (source.texel(*lens, {std::cos(lat) * std::sin(lon), std::sin(lat), std::cos(lat) * std::cos(lon)}, bgra,
-                       o + 4 * x, sx, sy) &&
+      const std::array<double, 3> d = {std::cos(lat) * std::sin(lon), std::sin(lat), std::cos(lat) * std::cos(lon)};
+      if (source.texel(*lens, warp ? zv_shaders::seamWarped(*lens, *warp, front, d) : d, bgra, o + 4 * x, sx, sy) &&
           correction)
         correction->apply(sx, sy, bgra, o + 4 * x);
     }
@@ -411,26 +416,34 @@ void sideBySideYUVToEquirectangular(const ArgumentTable& a, const ComputeRows& r
                     "sideBySideFisheyeYUVFunctionV2");
 }
 
-// An image-quality projection: the lens record, image parameters and useIQA byte at the buffer
-// indices given, the two tone-curve LUTs at `curves` and `curves + 1`.
+// Where an image-quality projection's arguments are bound; −1 where a form has none.
+struct IQLayout {
+  int warp, curves;                     // textures: the warp, the tone-curve LUT (forward LUT after it)
+  int calibration, front, params, useIQA;  // buffers
+};
+
 void iqToEquirectangular(const ArgumentTable& a, const ComputeRows& rows, const Source& source, Texture* destination,
-                         size_t curves, size_t calibration, const char* name) {
-  const uint8_t* useIQA = a.as<uint8_t>(calibration + 2);
-  if (!useIQA || !*useIQA) return toEquirectangular(a, rows, source, destination, false, name, calibration);
-  const ExposureCorrection correction{zv_shaders::ToneCurve::of(a.texture(curves)),
-                                      zv_shaders::ToneCurve::of(a.texture(curves + 1)),
-                                      a.as<ZVIQImageParamsBufferLayout>(calibration + 1)};
+                         const IQLayout& l, const char* name) {
+  const Texture* warp = l.warp >= 0 ? a.texture(l.warp) : nullptr;
+  const uint8_t* front = l.front >= 0 ? a.as<uint8_t>(l.front) : nullptr;
+  if (l.warp >= 0 && (!zv_shaders::isWarpTexture(warp) || !front))
+    return a.fail(std::string(name) + ": needs an RG32Float warp texture and the front flag");
+  const bool isFront = !front || *front;
+  const uint8_t* useIQA = l.useIQA >= 0 ? a.as<uint8_t>(l.useIQA) : nullptr;
+  if (!useIQA || !*useIQA)
+    return toEquirectangular(a, rows, source, destination, false, name, l.calibration, nullptr, warp, isFront);
+  const ExposureCorrection correction{zv_shaders::ToneCurve::of(a.texture(l.curves)),
+                                      zv_shaders::ToneCurve::of(a.texture(l.curves + 1)),
+                                      a.as<ZVIQImageParamsBufferLayout>(l.params)};
   if (!correction.toLinear || !correction.forward || !correction.params)
     return a.fail(std::string(name) + ": needs the two tone-curve LUTs and the 20-byte image parameters");
-  toEquirectangular(a, rows, source, destination, false, name, calibration, &correction);
+  toEquirectangular(a, rows, source, destination, false, name, l.calibration, &correction, warp, isFront);
 }
-void singleToEquirectangular(const ArgumentTable& a, const ComputeRows& rows) {
-  iqToEquirectangular(a, rows, {nullptr, a.texture(0), a.texture(1)}, a.texture(2), 3, 1,
-                      "fishEyeToEquirectangularSingle");
-}
-void photoToEquirectangular(const ArgumentTable& a, const ComputeRows& rows) {
-  iqToEquirectangular(a, rows, {a.texture(0)}, a.texture(1), 2, 0, "fishEyeToEquirectangularPhoto");
-}
+
+#define ZV_IQ_PROJECTION(fn, source, destination, ...)                                       \
+  Function::kernel(fn, [](const ArgumentTable& a, const ComputeRows& r) {                    \
+    iqToEquirectangular(a, r, source, a.texture(destination), IQLayout{__VA_ARGS__}, fn);    \
+  })
 
 const platform::gpu::ShaderLibraryRegistry::Registration kFisheyeFunctions(
     kZVShaderLibraryBundle,
@@ -445,8 +458,15 @@ const platform::gpu::ShaderLibraryRegistry::Registration kFisheyeFunctions(
         Function::kernel("testLimitedYUVFunctionV2", yuvToEquirectangular),
         Function::kernel("sideBySideFisheyeRGBFunctionV2", sideBySideRGBToEquirectangular),
         Function::kernel("sideBySideFisheyeYUVFunctionV2", sideBySideYUVToEquirectangular),
-        Function::kernel("fishEyeToEquirectangularSingle", singleToEquirectangular),
-        Function::kernel("fishEyeToEquirectangularPhoto", photoToEquirectangular),
+        ZV_IQ_PROJECTION("fishEyeToEquirectangularSingle", (Source{nullptr, a.texture(0), a.texture(1)}), 2, -1, 3,
+                         1, -1, 2, 3),
+        ZV_IQ_PROJECTION("fishEyeToEquirectangularPhoto", (Source{a.texture(0)}), 1, -1, 2, 0, -1, 1, 2),
+        ZV_IQ_PROJECTION("fishEyeToEquirectangularRGBWarp", (Source{a.texture(0)}), 2, 1, 3, 0, 1, 2, -1),
+        ZV_IQ_PROJECTION("fishEyeToEquirectangularRGBWarpExtraLut", (Source{a.texture(0)}), 2, 1, 3, 0, 1, 2, 3),
+        ZV_IQ_PROJECTION("fishEyeToEquirectangularYUVWarp", (Source{nullptr, a.texture(0), a.texture(1)}), 3, 2, 4,
+                         1, 2, 3, 4),
     });
+
+#undef ZV_IQ_PROJECTION
 
 }  // namespace

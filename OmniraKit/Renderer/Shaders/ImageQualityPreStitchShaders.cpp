@@ -39,6 +39,7 @@
 #include "OmniraKit/Renderer/Shaders/CubeMapGeometry.h"
 #include "OmniraKit/Renderer/Shaders/IQColourChain.h"
 #include "OmniraKit/Renderer/Shaders/LocalExposure.h"
+#include "OmniraKit/Renderer/Shaders/SeamWarp.h"
 #include "OmniraKit/Renderer/Shaders/ShaderArguments.h"
 #include "OmniraKit/Renderer/Shaders/ShaderFormats.h"
 #include "OmniraKit/Renderer/Shaders/TexelSampling.h"
@@ -216,45 +217,16 @@ struct Chain : zv_shaders::IQColourChain {
     if (l.warp >= 0) {
       warp = a.texture(l.warp);
       const auto* flag = a.as<uint8_t>(l.front);
-      if (!warp || warp->pixelFormat() != PixelFormat::RG32Float || warp->width() == 0 || warp->height() == 0 || !flag)
+      if (!zv_shaders::isWarpTexture(warp) || !flag)
         return reason = "an RG32Float warp texture and the front flag", false;
       front = *flag != 0;
     }
     return true;
   }
 
-  // The direction moved by half of the seam displacement at its place on the lens's ring.
-  std::array<double, 3> warped(const std::array<double, 3>& d) const {
-    const std::array<double, 3> l = lens->toLensFrame(d);
-    const double theta = std::atan2(std::hypot(l[0], l[1]), l[2]);
-    const double rowAngle = kTwoPi / 1024.0;
-    const double fromTop = (theta - kTwoPi / 4) / rowAngle + (warp->height() - 1);
-    if (fromTop < 0) return d;
-    double azimuth = std::atan2(-l[1], l[0]);
-    if (azimuth < 0) azimuth += kTwoPi;
-    // The back lens looks the other way: its ring runs mirrored.
-    double u = azimuth / kTwoPi;
-    if (!front) u = std::fmod(1.5 - u, 1.0);
-    const auto column = std::min(static_cast<uint32_t>(u * warp->width()), warp->width() - 1);
-    const auto row = std::min(static_cast<uint32_t>(fromTop), warp->height() - 1);
-    const float* pair = reinterpret_cast<const float*>(warp->row(row)) + 2 * size_t{column};
-    const double sign = front ? -0.5 : 0.5;
-    const double az = azimuth + sign * pair[0] * kTwoPi * (front ? 1 : -1);
-    const double th = theta + sign * pair[1] * kTwoPi / 14.0;
-    const std::array<double, 3> moved = {std::sin(th) * std::cos(az), -std::sin(th) * std::sin(az), std::cos(th)};
-    // Back into the world frame: the lens frame's rows are the world axes' images.
-    std::array<double, 3> world{};
-    const std::array<double, 3> ex = lens->toLensFrame({1, 0, 0}), ey = lens->toLensFrame({0, 1, 0}),
-                                ez = lens->toLensFrame({0, 0, 1});
-    world[0] = ex[0] * moved[0] + ex[1] * moved[1] + ex[2] * moved[2];
-    world[1] = ey[0] * moved[0] + ey[1] * moved[1] + ey[2] * moved[2];
-    world[2] = ez[0] * moved[0] + ez[1] * moved[1] + ez[2] * moved[2];
-    return world;
-  }
-
   // The display colour of direction d into `out` (RGBA or BGRA); false when the lens does not see it.
   bool colour(const std::array<double, 3>& direction, bool bgra, uint8_t* out) const {
-    const std::array<double, 3> d = warp ? warped(direction) : direction;
+    const std::array<double, 3> d = warp ? zv_shaders::seamWarped(*lens, *warp, front, direction) : direction;
     double sx, sy;
     if (!lens->project(d, sx, sy)) {
       std::memset(out, 0, 4);

@@ -8,8 +8,10 @@
 #include "OmniraKit/AssetProviders/Calibration/LensCalibrationV1.h"
 #include "OmniraKit/AssetProviders/Calibration/LensCalibrationV2.h"
 #include "OmniraKit/Renderer/Kernels/ZVFishEyeToEquirectangularKernel.h"
+#include "OmniraKit/Renderer/Kernels/ZVIQPreStitchKernel.h"
 #include "OmniraKit/Renderer/IQTestTextures.h"
 #include "OmniraKit/Renderer/RendererTestBed.h"
+#include "OmniraKit/Renderer/ZVRendererAWBState.h"
 #include "OmniraKit/Renderer/ZVSphericalImageParams.h"
 
 namespace {
@@ -297,6 +299,94 @@ TEST_F(FisheyeProjectionTest, ImageQualityProjectionsAreThePlainOnesThroughTheLe
       cb->waitUntilCompleted();
       EXPECT_TRUE(cb->error()) << form.name << (withCurve ? ": without image parameters" : ": without the curve");
     }
+  }
+}
+
+// The warp projections against the image-quality chain's warp projection (neutral colours): the
+// same lens and seam displacement read the same texels, for either lens; without displacement
+// they are the plain projections; a missing warp texture fails.
+TEST_F(FisheyeProjectionTest, WarpProjectionsMoveDirectionsAsTheImageQualityWarpProjectionDoes) {
+  const auto rgb = ramp(kLens, kLens, 40, 40);
+  auto wide = bed_.texture("wide", PixelFormat::RGBA16Unorm, kLens, kLens);
+  for (uint32_t y = 0; y < kLens; ++y)
+    for (uint32_t x = 0; x < 4 * kLens; ++x)
+      reinterpret_cast<uint16_t*>(wide->row(y))[x] = static_cast<uint16_t>(rgb->row(y)[x] * 257);
+  const auto [luma, chroma] = greyRampPlanes();
+  const auto calibration = v2Record(bed_.device, 0);
+  const auto curve = identityCurve(bed_);
+  const auto identity = lutTexture(bed_, [](const float* in, float* out) { std::copy(in, in + 3, out); });
+  ZVAWBAndColorCorrection awb{};
+  awb.rgbScales[0] = awb.rgbScales[1] = awb.rgbScales[2] = 1;
+  awb.colorMatrix[0] = awb.colorMatrix[5] = awb.colorMatrix[10] = 1;
+  const float weights[2] = {0.5f, 0.5f};
+  ZVIQImageParamsBufferLayout unit{};
+  unit.correctionMin = 1024;
+  const auto params = bed_.device->newBuffer(&unit, sizeof unit);
+  const auto warpOf = [&](float du, float dv) {
+    auto warp = bed_.texture("warp", PixelFormat::RG32Float, 1024, 65);
+    for (uint32_t y = 0; y < 65; ++y)
+      for (uint32_t x = 0; x < 1024; ++x) {
+        auto* pair = reinterpret_cast<float*>(warp->row(y)) + 2 * x;
+        pair[0] = du, pair[1] = dv;
+      }
+    return warp;
+  };
+  const auto still = warpOf(0, 0), moving = warpOf(0.05f, 0.3f);
+  ZVIQPreStitchKernel chain(bed_.device, bed_.metalState->defaultLibrary(), true);
+  const uint32_t w = 32, h = 17;
+  const auto draw = [&](const std::function<void(const platform::gpu::CommandBufferPtr&, const TexturePtr&)>& encode) {
+    auto out = bed_.texture("out", PixelFormat::RGBA8Unorm, w, h);
+    run([&](const auto& cb) { encode(cb, out); });
+    return out;
+  };
+  const auto same = [&](const TexturePtr& a, const TexturePtr& b, int tolerance, const std::string& what) {
+    int differing = 0;
+    for (uint32_t y = 0; y < h; ++y)
+      for (uint32_t x = 0; x < 4 * w; ++x) differing += std::abs(a->row(y)[x] - b->row(y)[x]) > tolerance;
+    EXPECT_EQ(differing, 0) << what;
+  };
+  const auto plainRGB = draw([&](const auto& cb, const auto& d) { kernel_.encodeV2ToCommandBuffer(cb, rgb, d, calibration); });
+  const auto plainYUV =
+      draw([&](const auto& cb, const auto& d) { kernel_.encodeV2ToCommandBuffer(cb, luma, chroma, d, calibration); });
+  for (const bool front : {true, false}) {
+    const std::string lens = front ? "front: " : "back: ";
+    const auto reference = draw([&](const auto& cb, const auto& d) {
+      chain.encodeProjectionWarp(cb, wide, d, moving, identity, identity, curve, curve,
+                                 bed_.device->newBuffer(&awb, sizeof awb), bed_.device->newBuffer(weights, sizeof weights),
+                                 calibration, front, nullptr);
+    });
+    const auto rgbWarp = [&](const TexturePtr& warp) {
+      return draw([&](const auto& cb, const auto& d) {
+        kernel_.encodeToCommandBuffer(cb, rgb, warp, d, curve, calibration, front, params, nullptr);
+      });
+    };
+    const auto extraLut = [&](const TexturePtr& warp, bool useIQA) {
+      return draw([&](const auto& cb, const auto& d) {
+        kernel_.encodeToCommandBuffer(cb, rgb, warp, d, curve, curve, calibration, front, params, useIQA, nullptr);
+      });
+    };
+    const auto yuvWarp = [&](const TexturePtr& warp) {
+      return draw([&](const auto& cb, const auto& d) {
+        kernel_.encodeToCommandBuffer(cb, luma, chroma, warp, d, curve, curve, bed_.device->newBuffer(64), calibration,
+                                      front, params, true, nullptr);
+      });
+    };
+    const auto warped = rgbWarp(moving);
+    int moved = 0;
+    for (uint32_t y = 0; y < h; ++y)
+      for (uint32_t x = 0; x < 4 * w; ++x) moved += warped->row(y)[x] != plainRGB->row(y)[x];
+    EXPECT_GT(moved, 0) << lens << "the displacement moves texels near the seam";
+    same(warped, reference, 1, lens + "RGB warp against the chain's warp projection");
+    same(extraLut(moving, false), reference, 1, lens + "extra LUT form, useIQA off");
+    same(extraLut(moving, true), reference, 1, lens + "extra LUT form, unit corrections");
+    same(rgbWarp(still), plainRGB, 0, lens + "RGB warp without displacement");
+    same(yuvWarp(still), plainYUV, 1, lens + "Y/CbCr warp without displacement");
+    auto failing = bed_.commandBuffer();
+    kernel_.encodeToCommandBuffer(failing, rgb, nullptr, bed_.texture("out", PixelFormat::RGBA8Unorm, w, h), curve,
+                                  calibration, front, params, nullptr);
+    failing->commit();
+    failing->waitUntilCompleted();
+    EXPECT_TRUE(failing->error()) << lens << "no warp texture";
   }
 }
 
