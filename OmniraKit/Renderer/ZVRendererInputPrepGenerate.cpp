@@ -139,14 +139,23 @@ void ZVRendererInputPrepGenerate::processTexturesOnCommandBuffer(const platform:
   // The image entering the later stages, and what becomes the prepared texture without them.
   platform::gpu::TexturePtr image;
   ZVTexturePtr result;
+  const bool flat = manager->inputProjectionEqualTo(kFlatProjection);
   if (manager->inputBundle()->mediaNeedsToBeStitched()) {
-    if (!stitchFisheyeOnCommandBuffer(commandBuffer, *manager, frameData, stabilize || sharpen, &image, &result, error))
+    // Flat media never reach the later stages, so their blend always ends in a texture of its own
+    // that can be handed over.
+    if (!stitchFisheyeOnCommandBuffer(commandBuffer, *manager, frameData, (stabilize || sharpen) && !flat, &image,
+                                      &result, error))
       return;
     // A data-file pass ends with the stitch step: no later stage, nothing handed over.
     if (manager->destination() && manager->destination()->fileGenerator()) return;
+    if (flat) {
+      preparedTexture_ = result;
+      savePreparedTextureOnCommandBuffer(commandBuffer);
+      return;
+    }
   } else {
     if (!singleStep_) singleStep_ = std::make_shared<ZVRendererStepSingle>(stateManager_);
-    if (manager->inputProjectionEqualTo(kFlatProjection)) {
+    if (flat) {
       preparedTexture_ = normalSingleBufferStart(commandBuffer, textureSize, error);
       // A flat picture of another size than the working size has nothing drawn for it: the pass
       // fails rather than hand over whatever the pooled texture held.

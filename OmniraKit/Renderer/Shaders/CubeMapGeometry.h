@@ -76,6 +76,14 @@ inline platform::simd_float2 equirectangularFromDirection(platform::simd_float3 
   return {0.5f + longitude / (2 * kPi), 0.5f - latitude / kPi};
 }
 
+// The direction of the centre of texel (x, y) of a width × height equirectangular picture: the
+// inverse of equirectangularFromDirection, longitude 0 (+Z) in the middle column, up at the top.
+inline platform::simd_float3 equirectangularTexelDirection(uint32_t x, uint32_t y, uint32_t width, uint32_t height) {
+  const float latitude = kPi / 2 - (static_cast<float>(y) + 0.5f) / static_cast<float>(height) * kPi;
+  const float longitude = (static_cast<float>(x) + 0.5f) / static_cast<float>(width) * 2 * kPi - kPi;
+  return {std::cos(latitude) * std::sin(longitude), std::sin(latitude), std::cos(latitude) * std::cos(longitude)};
+}
+
 // A texel index for a normalised coordinate, clamped to the edge.
 inline uint32_t texelIndex(float coordinate, uint32_t size) {
   const float f = coordinate * static_cast<float>(size);

@@ -7,6 +7,16 @@
 // its size). Each output texel samples the lens bilinearly (footprints kept inside the lens's
 // region) with opaque alpha; a direction outside the lens's image gives transparent black, for
 // the blend's mask to pass over. Directions follow the cube geometry of CubeMapGeometry.h.
+//
+// The image-quality projections onto an equirectangular destination ("fishEyeToEquirectangularSingle"
+// from Y/CbCr planes, "fishEyeToEquirectangularPhoto" from RGB, their lens record in buffer 1 and 0)
+// are the plain projections; with their useIQA byte set each channel of a texel is also turned to
+// linear light through the tone-curve LUT, compensated for the lens's local exposure at its source
+// pixel (the 20-byte image-parameter record, as the exposure pass of the image-quality chain does)
+// and turned back through the forward tone-curve LUT. The warp forms ("fishEyeToEquirectangularRGBWarp",
+// "…RGBWarpExtraLut", "…YUVWarp") first move each direction by the seam warp of their front or back
+// lens (SeamWarp.h); the RGB warp form, which has no forward curve to return to display with, is
+// the warped plain projection.
 
 #include <algorithm>
 #include <array>
@@ -23,6 +33,8 @@
 #include "OmniraKit/AssetProviders/Calibration/LensCalibrationV2.h"
 #include "OmniraKit/Renderer/Filters/ZVFisheyeLensProjection.h"
 #include "OmniraKit/Renderer/Shaders/CubeMapGeometry.h"
+#include "OmniraKit/Renderer/Shaders/LocalExposure.h"
+#include "OmniraKit/Renderer/Shaders/SeamWarp.h"
 #include "OmniraKit/Renderer/Shaders/ShaderFormats.h"
 #include "OmniraKit/Renderer/Shaders/YCbCrToRGB.h"
 #include "OmniraKit/Renderer/ZVShaderLibrary.h"
@@ -37,11 +49,11 @@ using platform::gpu::Function;
 using platform::gpu::PixelFormat;
 using platform::gpu::Texture;
 
-// The lens the arguments describe: its record in buffer 0, which half of a side-by-side frame of
-// `width` × `height` (the front flag a byte in buffer 1), or the whole frame.
+// The lens the arguments describe: its record in buffer `calibration`, which half of a side-by-side
+// frame of `width` × `height` (the front flag a byte in buffer 1), or the whole frame.
 std::optional<ZVFisheyeLensProjection> lensOf(const ArgumentTable& a, uint32_t width, uint32_t height,
-                                              bool sideBySide) {
-  const std::span<const uint8_t> record = a.bytes(0);
+                                              bool sideBySide, size_t calibration = 0) {
+  const std::span<const uint8_t> record = a.bytes(calibration);
   bool front = true;
   if (sideBySide) {
     const uint8_t* flag = a.as<uint8_t>(1);
@@ -107,12 +119,13 @@ struct Source {
   uint32_t width() const { return rgb ? rgb->width() : luma->width(); }
   uint32_t height() const { return rgb ? rgb->height() : luma->height(); }
 
-  // The texel for direction d into `out` in the destination's channel order.
-  void texel(const ZVFisheyeLensProjection& lens, const std::array<double, 3>& d, bool bgraOut, uint8_t* out) const {
-    double sx = 0, sy = 0;
+  // The texel for direction d into `out` in the destination's channel order; false (transparent
+  // black) where the lens does not see d, else the source pixel position in `sx`, `sy`.
+  bool texel(const ZVFisheyeLensProjection& lens, const std::array<double, 3>& d, bool bgraOut, uint8_t* out,
+             double& sx, double& sy) const {
     if (!lens.project(d, sx, sy)) {
       std::memset(out, 0, 4);
-      return;
+      return false;
     }
     const ZVFisheyeLensModel& m = lens.lens();
     if (rgb) {
@@ -123,13 +136,37 @@ struct Source {
       out[1] = toByte(v[1]);
       out[2] = toByte(v[swap ? 0 : 2]);
       out[3] = 255;
-      return;
+      return true;
     }
     float y = 0, cbcr[2];
     sample(*luma, 1, sx, sy, m.regionX, m.regionWidth, m.regionHeight, &y);
     sample(*chroma, 2, sx / 2, sy / 2, m.regionX / 2, std::max<int64_t>(m.regionWidth / 2, 1),
            std::max<int64_t>(m.regionHeight / 2, 1), cbcr);
     zv_shaders::ycbcrToRGBA(toByte(y), toByte(cbcr[0]), toByte(cbcr[1]), bgraOut, out);
+    return true;
+  }
+  void texel(const ZVFisheyeLensProjection& lens, const std::array<double, 3>& d, bool bgraOut, uint8_t* out) const {
+    double sx, sy;
+    texel(lens, d, bgraOut, out, sx, sy);
+  }
+};
+
+// The image-quality corrections of a projected texel: linear light through `toLinear`, the lens's
+// exposure compensation at its source pixel, back through `forward`.
+struct ExposureCorrection {
+  zv_shaders::ToneCurve toLinear, forward;
+  const ZVIQImageParamsBufferLayout* params = nullptr;
+
+  void apply(double sx, double sy, bool bgra, uint8_t* texel) const {
+    const int r = bgra ? 2 : 0, b = bgra ? 0 : 2;
+    uint32_t v[3] = {zv_shaders::linear16(toLinear, texel[r]), zv_shaders::linear16(toLinear, texel[1]),
+                     zv_shaders::linear16(toLinear, texel[b])};
+    // Sample positions are pixel edges plus a half; the record's centre is in pixel indices.
+    zv_shaders::compensateExposure(*params, sx - 0.5, sy - 0.5, v);
+    const auto back = [&](uint32_t l) { return toByte(forward.apply(static_cast<float>(l) / 65535.0f) * 255.0f); };
+    texel[r] = back(v[0]);
+    texel[1] = back(v[1]);
+    texel[b] = back(v[2]);
   }
 };
 
@@ -329,10 +366,12 @@ void toCube(const ArgumentTable& a, const FragmentRows& rows, const Source& sour
 
 // Rows of an equirectangular destination: longitude −180° at the left edge, latitude +90° at the top.
 void toEquirectangular(const ArgumentTable& a, const ComputeRows& grid, const Source& source, Texture* destination,
-                       bool sideBySide, const char* name) {
+                       bool sideBySide, const char* name, size_t calibration = 0,
+                       const ExposureCorrection* correction = nullptr, const Texture* warp = nullptr,
+                       bool front = true) {
   if (!source.valid()) return a.fail(std::string(name) + ": needs an 8-bit RGB image or Y/CbCr 4:2:0 planes");
   if (!zv_shaders::isColour8(destination)) return a.fail(std::string(name) + ": needs an 8-bit colour destination");
-  const auto lens = lensOf(a, source.width(), source.height(), sideBySide);
+  const auto lens = lensOf(a, source.width(), source.height(), sideBySide, calibration);
   if (!lens) return a.fail(std::string(name) + ": needs a 68- or 104-byte lens calibration record");
   if (grid.slice != 0) return;
   const bool bgra = destination->pixelFormat() == PixelFormat::BGRA8Unorm;
@@ -342,8 +381,11 @@ void toEquirectangular(const ArgumentTable& a, const ComputeRows& grid, const So
     uint8_t* o = destination->row(y);
     for (uint32_t x = 0; x < w; ++x) {
       const double lon = (x + 0.5) / w * 2 * zv_shaders::kPi - zv_shaders::kPi;
-      source.texel(*lens, {std::cos(lat) * std::sin(lon), std::sin(lat), std::cos(lat) * std::cos(lon)}, bgra,
-                   o + 4 * x);
+      double sx, sy;
+      const std::array<double, 3> d = {std::cos(lat) * std::sin(lon), std::sin(lat), std::cos(lat) * std::cos(lon)};
+      if (source.texel(*lens, warp ? zv_shaders::seamWarped(*lens, *warp, front, d) : d, bgra, o + 4 * x, sx, sy) &&
+          correction)
+        correction->apply(sx, sy, bgra, o + 4 * x);
     }
   }
 }
@@ -374,6 +416,35 @@ void sideBySideYUVToEquirectangular(const ArgumentTable& a, const ComputeRows& r
                     "sideBySideFisheyeYUVFunctionV2");
 }
 
+// Where an image-quality projection's arguments are bound; −1 where a form has none.
+struct IQLayout {
+  int warp, curves;                     // textures: the warp, the tone-curve LUT (forward LUT after it)
+  int calibration, front, params, useIQA;  // buffers
+};
+
+void iqToEquirectangular(const ArgumentTable& a, const ComputeRows& rows, const Source& source, Texture* destination,
+                         const IQLayout& l, const char* name) {
+  const Texture* warp = l.warp >= 0 ? a.texture(l.warp) : nullptr;
+  const uint8_t* front = l.front >= 0 ? a.as<uint8_t>(l.front) : nullptr;
+  if (l.warp >= 0 && (!zv_shaders::isWarpTexture(warp) || !front))
+    return a.fail(std::string(name) + ": needs an RG32Float warp texture and the front flag");
+  const bool isFront = !front || *front;
+  const uint8_t* useIQA = l.useIQA >= 0 ? a.as<uint8_t>(l.useIQA) : nullptr;
+  if (!useIQA || !*useIQA)
+    return toEquirectangular(a, rows, source, destination, false, name, l.calibration, nullptr, warp, isFront);
+  const ExposureCorrection correction{zv_shaders::ToneCurve::of(a.texture(l.curves)),
+                                      zv_shaders::ToneCurve::of(a.texture(l.curves + 1)),
+                                      a.as<ZVIQImageParamsBufferLayout>(l.params)};
+  if (!correction.toLinear || !correction.forward || !correction.params)
+    return a.fail(std::string(name) + ": needs the two tone-curve LUTs and the 20-byte image parameters");
+  toEquirectangular(a, rows, source, destination, false, name, l.calibration, &correction, warp, isFront);
+}
+
+#define ZV_IQ_PROJECTION(fn, source, destination, ...)                                       \
+  Function::kernel(fn, [](const ArgumentTable& a, const ComputeRows& r) {                    \
+    iqToEquirectangular(a, r, source, a.texture(destination), IQLayout{__VA_ARGS__}, fn);    \
+  })
+
 const platform::gpu::ShaderLibraryRegistry::Registration kFisheyeFunctions(
     kZVShaderLibraryBundle,
     {
@@ -387,6 +458,15 @@ const platform::gpu::ShaderLibraryRegistry::Registration kFisheyeFunctions(
         Function::kernel("testLimitedYUVFunctionV2", yuvToEquirectangular),
         Function::kernel("sideBySideFisheyeRGBFunctionV2", sideBySideRGBToEquirectangular),
         Function::kernel("sideBySideFisheyeYUVFunctionV2", sideBySideYUVToEquirectangular),
+        ZV_IQ_PROJECTION("fishEyeToEquirectangularSingle", (Source{nullptr, a.texture(0), a.texture(1)}), 2, -1, 3,
+                         1, -1, 2, 3),
+        ZV_IQ_PROJECTION("fishEyeToEquirectangularPhoto", (Source{a.texture(0)}), 1, -1, 2, 0, -1, 1, 2),
+        ZV_IQ_PROJECTION("fishEyeToEquirectangularRGBWarp", (Source{a.texture(0)}), 2, 1, 3, 0, 1, 2, -1),
+        ZV_IQ_PROJECTION("fishEyeToEquirectangularRGBWarpExtraLut", (Source{a.texture(0)}), 2, 1, 3, 0, 1, 2, 3),
+        ZV_IQ_PROJECTION("fishEyeToEquirectangularYUVWarp", (Source{nullptr, a.texture(0), a.texture(1)}), 3, 2, 4,
+                         1, 2, 3, 4),
     });
+
+#undef ZV_IQ_PROJECTION
 
 }  // namespace

@@ -102,16 +102,13 @@ void postStitch(const ArgumentTable& a, const ComputeRows& rows, const Layout& l
   uint32_t width, end;
   if (!zv_shaders::clipRows(rows, *destination, width, end)) return;
   const bool bgra = destination->pixelFormat() == PixelFormat::BGRA8Unorm;
-  const float w = static_cast<float>(destination->width()), h = static_cast<float>(destination->height());
   for (uint32_t y = rows.firstRow; y < end; ++y) {
-    const float lat = zv_shaders::kPi / 2 - (y + 0.5f) / h * zv_shaders::kPi;
     uint8_t* out = destination->row(y);
     for (uint32_t x = 0; x < width; ++x) {
-      const float lon = (x + 0.5f) / w * 2 * zv_shaders::kPi - zv_shaders::kPi;
-      const simd_float3 d = {std::cos(lat) * std::sin(lon), std::sin(lat), std::cos(lat) * std::cos(lon)};
-      const simd_float3 turned = zv_shaders::turned(*rotation, d);
+      const simd_float3 d =
+          zv_shaders::equirectangularTexelDirection(x, y, destination->width(), destination->height());
       float c[3];
-      inputColour(*input, shutter ? shutter->correct(turned) : turned, c);
+      inputColour(*input, zv_shaders::stabilized(*rotation, shutter, d), c);
       chain.apply8(c, bgra, out + 4 * size_t{x});
     }
   }

@@ -38,6 +38,8 @@
 #include "OmniraKit/Renderer/Filters/ZVFisheyeLensProjection.h"
 #include "OmniraKit/Renderer/Shaders/CubeMapGeometry.h"
 #include "OmniraKit/Renderer/Shaders/IQColourChain.h"
+#include "OmniraKit/Renderer/Shaders/LocalExposure.h"
+#include "OmniraKit/Renderer/Shaders/SeamWarp.h"
 #include "OmniraKit/Renderer/Shaders/ShaderArguments.h"
 #include "OmniraKit/Renderer/Shaders/ShaderFormats.h"
 #include "OmniraKit/Renderer/Shaders/TexelSampling.h"
@@ -64,37 +66,6 @@ uint16_t* row16(Texture& t, uint32_t y) { return reinterpret_cast<uint16_t*>(t.r
 
 // ---- exposure compensation ----
 
-// The radial gain (1024 = 1.0) at squared distance r2 from the centre, as the library computes it.
-uint32_t radialGain(const ZVIQImageParamsBufferLayout& p, double r2) {
-  const double radius = std::max(1.0, static_cast<double>(p.r) * p.r);
-  const double low = p.localExpThreshLow, high = std::max<double>(p.localExpThreshHigh, p.localExpThreshLow);
-  const double d = std::sqrt(r2 / radius) * 1024.0;
-  const double v = std::floor(std::max(low, std::min(d, high)) - low) * static_cast<double>(p.expCurveSlope);
-  const double c = std::floor((v + (v >= 0 ? 512.0 : -512.0)) / 1024.0) + static_cast<double>(p.correctionMin);
-  return static_cast<uint32_t>(std::clamp(c, 0.0, 65535.0));
-}
-
-// One linear 16-bit pixel through gain c: scaled above unity, along the desaturation curve of its
-// brightest channel at or below it (near full scale a pixel keeps most of its value).
-void applyGain(uint32_t c, uint32_t rgb[3]) {
-  if (c == 1024) return;
-  if (c > 1024) {
-    for (int k = 0; k < 3; ++k) rgb[k] = std::min<uint32_t>((rgb[k] * c + 512) >> 10, 65535);
-    return;
-  }
-  const uint32_t m = std::max({rgb[0], rgb[1], rgb[2]});
-  if (m == 0) return;
-  const int64_t kept = -32768 + static_cast<int64_t>((6 * uint64_t{m} + 2) >> 2);
-  const int64_t scaled = static_cast<int64_t>((uint64_t{c} * m + 512) >> 10);
-  const auto t = static_cast<uint64_t>(std::clamp<int64_t>(std::max(kept, scaled), 0, 65535));
-  const uint64_t f = (t * 65536 + m / 2) / m;
-  for (int k = 0; k < 3; ++k) rgb[k] = static_cast<uint32_t>(std::min<uint64_t>((rgb[k] * f + 32768) >> 16, 65535));
-}
-
-uint32_t linear16(const ToneCurve& curve, uint8_t v) {
-  return static_cast<uint32_t>(std::lround(std::clamp(curve.apply(v / 255.0f), 0.0f, 1.0f) * 65535.0f));
-}
-
 // The exposure pass over a source given as 8-bit RGB (`rgb`) or Y and CbCr planes.
 void exposure(const ArgumentTable& a, const ComputeRows& rows, const Texture* rgb, const Texture* luma,
               const Texture* chroma, Texture* destination, const Texture* curveTexture, const char* name) {
@@ -114,7 +85,6 @@ void exposure(const ArgumentTable& a, const ComputeRows& rows, const Texture* rg
   const bool bgr = !planes && rgb->pixelFormat() == PixelFormat::BGRA8Unorm;
   for (uint32_t y = rows.firstRow; y < end; ++y) {
     const uint32_t sy = zv_shaders::underCentre(y, dh, sh);
-    const double dy = static_cast<double>(static_cast<int32_t>(sy) - params->imageCircleCenterY);
     uint16_t* out = row16(*destination, y);
     for (uint32_t x = 0; x < width; ++x) {
       const uint32_t sx = zv_shaders::underCentre(x, dw, sw);
@@ -128,9 +98,9 @@ void exposure(const ArgumentTable& a, const ComputeRows& rows, const Texture* rg
         texel[1] = p[1];
         texel[2] = p[bgr ? 0 : 2];
       }
-      uint32_t v[3] = {linear16(curve, texel[0]), linear16(curve, texel[1]), linear16(curve, texel[2])};
-      const double dx = static_cast<double>(static_cast<int32_t>(sx) - params->imageCircleCenterX);
-      applyGain(radialGain(*params, dx * dx + dy * dy), v);
+      uint32_t v[3] = {zv_shaders::linear16(curve, texel[0]), zv_shaders::linear16(curve, texel[1]),
+                       zv_shaders::linear16(curve, texel[2])};
+      zv_shaders::compensateExposure(*params, sx, sy, v);
       out[4 * x] = static_cast<uint16_t>(v[0]);
       out[4 * x + 1] = static_cast<uint16_t>(v[1]);
       out[4 * x + 2] = static_cast<uint16_t>(v[2]);
@@ -247,45 +217,16 @@ struct Chain : zv_shaders::IQColourChain {
     if (l.warp >= 0) {
       warp = a.texture(l.warp);
       const auto* flag = a.as<uint8_t>(l.front);
-      if (!warp || warp->pixelFormat() != PixelFormat::RG32Float || warp->width() == 0 || warp->height() == 0 || !flag)
+      if (!zv_shaders::isWarpTexture(warp) || !flag)
         return reason = "an RG32Float warp texture and the front flag", false;
       front = *flag != 0;
     }
     return true;
   }
 
-  // The direction moved by half of the seam displacement at its place on the lens's ring.
-  std::array<double, 3> warped(const std::array<double, 3>& d) const {
-    const std::array<double, 3> l = lens->toLensFrame(d);
-    const double theta = std::atan2(std::hypot(l[0], l[1]), l[2]);
-    const double rowAngle = kTwoPi / 1024.0;
-    const double fromTop = (theta - kTwoPi / 4) / rowAngle + (warp->height() - 1);
-    if (fromTop < 0) return d;
-    double azimuth = std::atan2(-l[1], l[0]);
-    if (azimuth < 0) azimuth += kTwoPi;
-    // The back lens looks the other way: its ring runs mirrored.
-    double u = azimuth / kTwoPi;
-    if (!front) u = std::fmod(1.5 - u, 1.0);
-    const auto column = std::min(static_cast<uint32_t>(u * warp->width()), warp->width() - 1);
-    const auto row = std::min(static_cast<uint32_t>(fromTop), warp->height() - 1);
-    const float* pair = reinterpret_cast<const float*>(warp->row(row)) + 2 * size_t{column};
-    const double sign = front ? -0.5 : 0.5;
-    const double az = azimuth + sign * pair[0] * kTwoPi * (front ? 1 : -1);
-    const double th = theta + sign * pair[1] * kTwoPi / 14.0;
-    const std::array<double, 3> moved = {std::sin(th) * std::cos(az), -std::sin(th) * std::sin(az), std::cos(th)};
-    // Back into the world frame: the lens frame's rows are the world axes' images.
-    std::array<double, 3> world{};
-    const std::array<double, 3> ex = lens->toLensFrame({1, 0, 0}), ey = lens->toLensFrame({0, 1, 0}),
-                                ez = lens->toLensFrame({0, 0, 1});
-    world[0] = ex[0] * moved[0] + ex[1] * moved[1] + ex[2] * moved[2];
-    world[1] = ey[0] * moved[0] + ey[1] * moved[1] + ey[2] * moved[2];
-    world[2] = ez[0] * moved[0] + ez[1] * moved[1] + ez[2] * moved[2];
-    return world;
-  }
-
   // The display colour of direction d into `out` (RGBA or BGRA); false when the lens does not see it.
   bool colour(const std::array<double, 3>& direction, bool bgra, uint8_t* out) const {
-    const std::array<double, 3> d = warp ? warped(direction) : direction;
+    const std::array<double, 3> d = warp ? zv_shaders::seamWarped(*lens, *warp, front, direction) : direction;
     double sx, sy;
     if (!lens->project(d, sx, sy)) {
       std::memset(out, 0, 4);

@@ -124,4 +124,10 @@ inline std::optional<RollingShutter> rollingShutterOf(const platform::gpu::Argum
   return out;
 }
 
+// d turned by the matrix, then by the rolling-shutter correction when the pass has one.
+inline simd_float3 stabilized(const Rotation& rotation, const std::optional<RollingShutter>& shutter, simd_float3 d) {
+  const simd_float3 s = turned(rotation, d);
+  return shutter ? shutter->correct(s) : s;
+}
+
 }  // namespace zv_shaders

@@ -1,6 +1,8 @@
 // The shader functions of stabilization: the stitched cube turned by the frame's stabilization
 // rotation, with or without the rolling-shutter (ERS) correction of each lens, and an
-// equirectangular RGB picture drawn into a cube through the same rotation.
+// equirectangular RGB picture drawn into a cube through the same rotation. The compute forms
+// ("applyStabilization", "applyStabilizationERS") do the same from texture 0 into texture 1, each
+// a cube (six slices) or an equirectangular picture, with the same buffers.
 //
 // The rotation is the 4×4 float matrix of buffer 0 (16 floats, column after column); its upper
 // 3×3 part turns directions. Each output face texel of direction d takes the input texel in
@@ -19,8 +21,10 @@
 // quaternions, or for a direction outside both lenses, the pass is the plain rotation. An
 // all-zero quaternion counts as none.
 //
-// Each function takes whole rows, draws all six faces of its target and fails its command buffer
-// on a missing texture or a format it does not read.
+// Each function takes whole rows, draws all six faces of its target (a compute form over a cube:
+// the rows of every face) and fails its command buffer on a missing texture or a format it does
+// not read. The compute forms copy texels between two 8-bit colour textures (in each one's own
+// channel order) or two RGBA16Unorm textures.
 
 #include <algorithm>
 #include <array>
@@ -38,6 +42,7 @@
 namespace {
 
 using platform::gpu::ArgumentTable;
+using platform::gpu::ComputeRows;
 using platform::gpu::FragmentRows;
 using platform::gpu::Function;
 using platform::gpu::PixelFormat;
@@ -50,19 +55,21 @@ using zv_shaders::turned;
 uint32_t faceTexel(float coordinate, uint32_t n) { return zv_shaders::texelIndex((coordinate + 1) * 0.5f, n); }
 
 // The input cube's texel in direction d.
-const uint8_t* cubeTexel(const Texture& cube, simd_float3 d) {
+const uint8_t* cubeTexel(const Texture& cube, simd_float3 d, size_t texelBytes = 4) {
   uint32_t face;
   float s, t;
   zv_shaders::cubeFaceOf(d, face, s, t);
-  return cube.row(faceTexel(t, cube.height()), face) + 4 * size_t{faceTexel(s, cube.width())};
+  return cube.row(faceTexel(t, cube.height()), face) + texelBytes * faceTexel(s, cube.width());
 }
 
 // The texel of an equirectangular picture in direction d.
-const uint8_t* erpTexel(const Texture& picture, simd_float3 d) {
+const uint8_t* erpTexel(const Texture& picture, simd_float3 d, size_t texelBytes = 4) {
   const platform::simd_float2 uv = zv_shaders::equirectangularFromDirection(d);
   return picture.row(zv_shaders::texelIndex(uv.y, picture.height())) +
-         4 * size_t{zv_shaders::texelIndex(uv.x, picture.width())};
+         texelBytes * zv_shaders::texelIndex(uv.x, picture.width());
 }
+
+bool isCube(const Texture& t) { return t.arrayLength() >= 6; }
 
 void copyTexel(const uint8_t* in, bool swap, uint8_t* out) {
   out[0] = in[swap ? 2 : 0];
@@ -107,10 +114,8 @@ void fragmentStabilizationERSCube(const ArgumentTable& a, const FragmentRows& ro
   const auto rotation = rotationAt(a, 0);
   if (!rotation) return a.fail("fragmentShaderApplyStabilizationERSCube: needs the 64-byte stabilization matrix");
   const auto shutter = rollingShutterOf(a, 1);
-  drawFaces(a, rows, "fragmentShaderApplyStabilizationERSCube", input->pixelFormat(), [&](simd_float3 d) {
-    const simd_float3 s = turned(*rotation, d);
-    return cubeTexel(*input, shutter ? shutter->correct(s) : s);
-  });
+  drawFaces(a, rows, "fragmentShaderApplyStabilizationERSCube", input->pixelFormat(),
+            [&](simd_float3 d) { return cubeTexel(*input, zv_shaders::stabilized(*rotation, shutter, d)); });
 }
 
 void fragmentErpRGBToCubeWithStabilization(const ArgumentTable& a, const FragmentRows& rows) {
@@ -123,12 +128,56 @@ void fragmentErpRGBToCubeWithStabilization(const ArgumentTable& a, const Fragmen
             [&](simd_float3 d) { return erpTexel(*input, turned(*rotation, d)); });
 }
 
+// Texture 0 turned into texture 1 by the matrix of buffer 0 and, with `ers`, the rolling-shutter
+// data of buffers 1 … 4.
+void computeStabilization(const ArgumentTable& a, const ComputeRows& rows, bool ers, const char* name) {
+  const Texture* input = a.texture(0);
+  Texture* destination = a.texture(1);
+  const bool colour8 = zv_shaders::isColour8(input) && zv_shaders::isColour8(destination);
+  const bool wide = input && destination && input->pixelFormat() == PixelFormat::RGBA16Unorm &&
+                    destination->pixelFormat() == PixelFormat::RGBA16Unorm;
+  if (!colour8 && !wide)
+    return a.fail(std::string(name) + ": needs two 8-bit colour or two RGBA16Unorm textures");
+  const auto rotation = rotationAt(a, 0);
+  if (!rotation) return a.fail(std::string(name) + ": needs the 64-byte stabilization matrix");
+  const auto shutter = ers ? rollingShutterOf(a, 1) : std::nullopt;
+  uint32_t width, end;
+  if (!zv_shaders::clipRows(rows, *destination, width, end)) return;
+  const size_t texelBytes = wide ? 8 : 4;
+  const bool swap = colour8 && input->pixelFormat() != destination->pixelFormat();
+  const bool fromCube = isCube(*input), toCube = isCube(*destination);
+  const uint32_t w = destination->width(), h = destination->height();
+  for (uint32_t face = 0; face < (toCube ? 6u : 1u); ++face)
+    for (uint32_t y = rows.firstRow; y < end; ++y) {
+      uint8_t* out = destination->row(y, face);
+      for (uint32_t x = 0; x < width; ++x) {
+        const simd_float3 d = toCube ? zv_shaders::cubeFaceDirection(face, zv_shaders::faceCoordinate(x, w),
+                                                                      zv_shaders::faceCoordinate(y, h))
+                                     : zv_shaders::equirectangularTexelDirection(x, y, w, h);
+        const simd_float3 s = zv_shaders::stabilized(*rotation, shutter, d);
+        const uint8_t* in = fromCube ? cubeTexel(*input, s, texelBytes) : erpTexel(*input, s, texelBytes);
+        if (colour8)
+          copyTexel(in, swap, out + 4 * size_t{x});
+        else
+          std::memcpy(out + 8 * size_t{x}, in, 8);
+      }
+    }
+}
+
 const platform::gpu::ShaderLibraryRegistry::Registration kStabilizationFunctions(
     kZVShaderLibraryBundle,
     {
         Function::fragment("fragmentShaderApplyStabilizationCube", fragmentStabilizationCube),
         Function::fragment("fragmentShaderApplyStabilizationERSCube", fragmentStabilizationERSCube),
         Function::fragment("fragmentShaderErp_rgb_to_cube_withStab", fragmentErpRGBToCubeWithStabilization),
+        Function::kernel("applyStabilization",
+                         [](const ArgumentTable& a, const ComputeRows& r) {
+                           computeStabilization(a, r, false, "applyStabilization");
+                         }),
+        Function::kernel("applyStabilizationERS",
+                         [](const ArgumentTable& a, const ComputeRows& r) {
+                           computeStabilization(a, r, true, "applyStabilizationERS");
+                         }),
     });
 
 }  // namespace

@@ -70,13 +70,14 @@ struct Prep {
   Prep(int32_t version, bool multiband, bool stabilization = false, bool sharpening = false, bool recording = false,
        std::shared_ptr<ZVERSStabilizationParser> ers = nullptr,
        std::shared_ptr<ZVRendererDestination> destination =
-           std::make_shared<ZVRendererDestination>(ZVRendererDestinationTypePixelBuffer))
+           std::make_shared<ZVRendererDestination>(ZVRendererDestinationTypePixelBuffer),
+       std::optional<int64_t> projection = std::nullopt)
       : bed(recording),
         bundle(std::make_shared<ZVRendererInputBundle>(
             std::static_pointer_cast<ZVPixelBufferProvider>(source),
             version == 1 ? backToBackV1Lenses() : backToBackLenses(version, kLens), platform::Value(), std::move(ers),
             // Sharpening is allowed only for sources of projection 1.
-            sharpening ? 1 : 3, true, std::weak_ptr<platform::media::PixelBuffer>())),
+            projection.value_or(sharpening ? 1 : 3), true, std::weak_ptr<platform::media::PixelBuffer>())),
         manager(ZVRendererStateManager::create(bed.metalState, bed.textureManager, bundle, std::move(destination))),
         prep(ZVRendererInputPrepGenerate::initWithStateManager(manager)) {
     manager->setIQLutTextures(ZVRendererIQTextures::initWithTextureManager(*bed.textureManager));
@@ -122,6 +123,33 @@ TEST(ZVRendererInputPrepStitch, DualFisheyeFramesAreStitchedWithEitherBlend) {
     EXPECT_NEAR(seam[0] / 200.0 + seam[2] / 100.0, 1.0, 0.05);
     p.prep->free();
   }
+}
+
+// Flat media marked as needing stitching are stitched and the blend handed over as it is, with
+// either blend and whether or not the later stages are switched on: those never run for them.
+TEST(ZVRendererInputPrepStitch, FlatMediaThatNeedStitchingHandOverTheBlendWithoutLaterStages) {
+  for (const bool multiband : {false, true})
+    for (const bool stabilization : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "multiband " << multiband << ", stabilization " << stabilization);
+      Prep p(2, multiband, stabilization, false, false, nullptr,
+             std::make_shared<ZVRendererDestination>(ZVRendererDestinationTypePixelBuffer), 9);
+      ASSERT_EQ(p.manager->optionsState()->useStabilization(), stabilization);
+      auto cb = p.bed.commandBuffer();
+      platform::ErrorPtr error;
+      p.prep->prepareInputOnCommandBuffer(cb, &error);
+      ASSERT_FALSE(error) << platform::describeError(error);
+      const auto handed = p.manager->inProcessRenderTexture();
+      ASSERT_TRUE(handed) << "the blend is handed over";
+      const platform::gpu::TexturePtr cube = handed->zvTexture()->texture();
+      cb->commit();
+      cb->waitUntilCompleted();
+      ASSERT_FALSE(cb->error()) << platform::describeError(cb->error());
+      EXPECT_FALSE(p.prep->stabilizationOutput()) << "no later stage for flat media";
+      ASSERT_EQ(cube->width(), kFace);
+      EXPECT_NEAR(cube->row(kFace / 2, 4)[4 * (kFace / 2)], 200, 2) << "the front lens ahead";
+      EXPECT_NEAR(cube->row(kFace / 2, 5)[4 * (kFace / 2) + 2], 100, 2) << "the back lens behind";
+      p.prep->free();
+    }
 }
 
 // A version 1 calibration takes the image-quality chain to the lens cubes, then the same blend;

@@ -8,7 +8,11 @@
 #include "OmniraKit/AssetProviders/Calibration/LensCalibrationV1.h"
 #include "OmniraKit/AssetProviders/Calibration/LensCalibrationV2.h"
 #include "OmniraKit/Renderer/Kernels/ZVFishEyeToEquirectangularKernel.h"
+#include "OmniraKit/Renderer/Kernels/ZVIQPreStitchKernel.h"
+#include "OmniraKit/Renderer/IQTestTextures.h"
 #include "OmniraKit/Renderer/RendererTestBed.h"
+#include "OmniraKit/Renderer/ZVRendererAWBState.h"
+#include "OmniraKit/Renderer/ZVSphericalImageParams.h"
 
 namespace {
 
@@ -56,6 +60,15 @@ class FisheyeProjectionTest : public ::testing::Test {
         std::memcpy(t->row(y) + 4 * x, texel, 4);
       }
     return t;
+  }
+  // Y/CbCr planes of a lens: luma 2·x, neutral chroma.
+  std::pair<TexturePtr, TexturePtr> greyRampPlanes() {
+    auto luma = bed_.texture("y", PixelFormat::R8Unorm, kLens, kLens);
+    auto chroma = bed_.texture("cbcr", PixelFormat::RG8Unorm, kLens / 2, kLens / 2);
+    for (uint32_t y = 0; y < kLens; ++y)
+      for (uint32_t x = 0; x < kLens; ++x) luma->row(y)[x] = static_cast<uint8_t>(2 * x);
+    for (uint32_t y = 0; y < kLens / 2; ++y) std::memset(chroma->row(y), 128, kLens);
+    return {luma, chroma};
   }
   platform::gpu::RenderPipelineStatePtr cubePipeline(const char* fragment) {
     platform::gpu::RenderPipelineDescriptor d;
@@ -185,11 +198,7 @@ TEST_F(FisheyeProjectionTest, SideBySideFramesTakeEachLensFromItsHalf) {
 }
 
 TEST_F(FisheyeProjectionTest, YCbCrPlanesGiveTheirGreyAndEquirectangularCentreIsTheLensAxis) {
-  auto luma = bed_.texture("y", PixelFormat::R8Unorm, kLens, kLens);
-  auto chroma = bed_.texture("cbcr", PixelFormat::RG8Unorm, kLens / 2, kLens / 2);
-  for (uint32_t y = 0; y < kLens; ++y)
-    for (uint32_t x = 0; x < kLens; ++x) luma->row(y)[x] = static_cast<uint8_t>(2 * x);
-  for (uint32_t y = 0; y < kLens / 2; ++y) std::memset(chroma->row(y), 128, kLens);
+  const auto [luma, chroma] = greyRampPlanes();
   const auto calibration = v2Record(bed_.device, 0);
   const auto cube = bed_.cube("cube", PixelFormat::BGRA8Unorm, kFace);
   const auto erp = bed_.texture("erp", PixelFormat::RGBA8Unorm, 17, 9);
@@ -215,6 +224,170 @@ TEST_F(FisheyeProjectionTest, AnUnknownRecordFailsTheCommandBufferInsteadOfProje
   cb->commit();
   cb->waitUntilCompleted();
   EXPECT_TRUE(cb->error());
+}
+
+// The image-quality projections against the plain ones: with useIQA off, or on with unit curves
+// and a flat unit gain, they draw the plain picture; the exposure gain grows with the distance of
+// the source pixel from the image-circle centre; useIQA on without its curves or parameters fails.
+TEST_F(FisheyeProjectionTest, ImageQualityProjectionsAreThePlainOnesThroughTheLensExposure) {
+  const auto [luma, chroma] = greyRampPlanes();
+  const auto rgb = ramp(kLens, kLens, 40, 40);
+  const auto calibration = v2Record(bed_.device, 0);
+  const auto unitCurve = identityCurve(bed_);
+  const auto halfCurve = curveTexture(bed_, {0, 0.5f});
+  const auto conversion = bed_.device->newBuffer(64);
+  const auto params = [&](int32_t slope, uint32_t correctionMin = 1024) {
+    ZVIQImageParamsBufferLayout p{};
+    p.localExpThreshLow = 0, p.localExpThreshHigh = 1024, p.expCurveSlope = slope, p.r = kLens / 2;
+    p.correctionMin = correctionMin, p.imageCircleCenterX = kLens / 2, p.imageCircleCenterY = kLens / 2;
+    return bed_.device->newBuffer(&p, sizeof p);
+  };
+  struct Form {
+    const char* name;
+    std::function<void(const platform::gpu::CommandBufferPtr&, const TexturePtr&)> plain;
+    std::function<void(const platform::gpu::CommandBufferPtr&, const TexturePtr&, const TexturePtr& toLinear,
+                       const TexturePtr& forward, const BufferPtr& params, bool useIQA)>
+        iq;
+  };
+  const Form forms[] = {
+      {"single",
+       [&](const auto& cb, const auto& d) { kernel_.encodeV2ToCommandBuffer(cb, luma, chroma, d, calibration); },
+       [&](const auto& cb, const auto& d, const auto& toLinear, const auto& forward, const auto& p, bool on) {
+         kernel_.encodeToCommandBuffer(cb, luma, chroma, d, toLinear, forward, conversion, calibration, p, on,
+                                       nullptr);
+       }},
+      {"photo", [&](const auto& cb, const auto& d) { kernel_.encodeV2ToCommandBuffer(cb, rgb, d, calibration); },
+       [&](const auto& cb, const auto& d, const auto& toLinear, const auto& forward, const auto& p, bool on) {
+         kernel_.encodeToCommandBuffer(cb, rgb, d, toLinear, forward, calibration, p, on, nullptr);
+       }},
+  };
+  const uint32_t w = 16, h = 9;
+  for (const Form& form : forms) {
+    const auto plain = bed_.texture("plain", PixelFormat::RGBA8Unorm, w, h);
+    run([&](const auto& cb) { form.plain(cb, plain); });
+    struct Case {
+      const char* name;
+      bool useIQA;
+      TexturePtr toLinear;
+      int32_t slope;
+      uint32_t correctionMin;
+    };
+    const Case cases[] = {
+        {"off", false, halfCurve, 1024, 1024},
+        {"unit gain", true, unitCurve, 0, 1024},
+        {"half the light, then twice the gain", true, halfCurve, 0, 2048},
+    };
+    for (const Case& c : cases) {
+      const auto erp = bed_.texture("erp", PixelFormat::RGBA8Unorm, w, h);
+      run([&](const auto& cb) { form.iq(cb, erp, c.toLinear, unitCurve, params(c.slope, c.correctionMin), c.useIQA); });
+      for (uint32_t y = 0; y < h; ++y)
+        for (uint32_t x = 0; x < 4 * w; ++x)
+          ASSERT_NEAR(erp->row(y)[x], plain->row(y)[x], 1) << form.name << " " << c.name << " " << x / 4 << "," << y;
+    }
+    const auto graded = bed_.texture("graded", PixelFormat::RGBA8Unorm, w, h);
+    run([&](const auto& cb) { form.iq(cb, graded, unitCurve, unitCurve, params(1024), true); });
+    // Gain 1 + d/32 at d pixels from the centre: column 8 is 11.25° (4 pixels), column 10 56.25° (20).
+    for (const auto& [column, gain] : {std::pair{8u, 1.125}, std::pair{10u, 1.625}})
+      for (int ch = 0; ch < 3; ++ch)
+        EXPECT_NEAR(graded->row(4)[4 * column + ch], std::min(255.0, plain->row(4)[4 * column + ch] * gain), 2)
+            << form.name << ": column " << column;
+    EXPECT_EQ(graded->row(4)[4 * 0 + 3], 0) << form.name << ": straight back stays transparent";
+    for (bool withCurve : {false, true}) {
+      auto cb = bed_.commandBuffer();
+      form.iq(cb, graded, unitCurve, withCurve ? unitCurve : nullptr, withCurve ? nullptr : params(0), true);
+      cb->commit();
+      cb->waitUntilCompleted();
+      EXPECT_TRUE(cb->error()) << form.name << (withCurve ? ": without image parameters" : ": without the curve");
+    }
+  }
+}
+
+// The warp projections against the image-quality chain's warp projection (neutral colours): the
+// same lens and seam displacement read the same texels, for either lens; without displacement
+// they are the plain projections; a missing warp texture fails.
+TEST_F(FisheyeProjectionTest, WarpProjectionsMoveDirectionsAsTheImageQualityWarpProjectionDoes) {
+  const auto rgb = ramp(kLens, kLens, 40, 40);
+  auto wide = bed_.texture("wide", PixelFormat::RGBA16Unorm, kLens, kLens);
+  for (uint32_t y = 0; y < kLens; ++y)
+    for (uint32_t x = 0; x < 4 * kLens; ++x)
+      reinterpret_cast<uint16_t*>(wide->row(y))[x] = static_cast<uint16_t>(rgb->row(y)[x] * 257);
+  const auto [luma, chroma] = greyRampPlanes();
+  const auto calibration = v2Record(bed_.device, 0);
+  const auto curve = identityCurve(bed_);
+  const auto identity = lutTexture(bed_, [](const float* in, float* out) { std::copy(in, in + 3, out); });
+  ZVAWBAndColorCorrection awb{};
+  awb.rgbScales[0] = awb.rgbScales[1] = awb.rgbScales[2] = 1;
+  awb.colorMatrix[0] = awb.colorMatrix[5] = awb.colorMatrix[10] = 1;
+  const float weights[2] = {0.5f, 0.5f};
+  ZVIQImageParamsBufferLayout unit{};
+  unit.correctionMin = 1024;
+  const auto params = bed_.device->newBuffer(&unit, sizeof unit);
+  const auto warpOf = [&](float du, float dv) {
+    auto warp = bed_.texture("warp", PixelFormat::RG32Float, 1024, 65);
+    for (uint32_t y = 0; y < 65; ++y)
+      for (uint32_t x = 0; x < 1024; ++x) {
+        auto* pair = reinterpret_cast<float*>(warp->row(y)) + 2 * x;
+        pair[0] = du, pair[1] = dv;
+      }
+    return warp;
+  };
+  const auto still = warpOf(0, 0), moving = warpOf(0.05f, 0.3f);
+  ZVIQPreStitchKernel chain(bed_.device, bed_.metalState->defaultLibrary(), true);
+  const uint32_t w = 32, h = 17;
+  const auto draw = [&](const std::function<void(const platform::gpu::CommandBufferPtr&, const TexturePtr&)>& encode) {
+    auto out = bed_.texture("out", PixelFormat::RGBA8Unorm, w, h);
+    run([&](const auto& cb) { encode(cb, out); });
+    return out;
+  };
+  const auto same = [&](const TexturePtr& a, const TexturePtr& b, int tolerance, const std::string& what) {
+    int differing = 0;
+    for (uint32_t y = 0; y < h; ++y)
+      for (uint32_t x = 0; x < 4 * w; ++x) differing += std::abs(a->row(y)[x] - b->row(y)[x]) > tolerance;
+    EXPECT_EQ(differing, 0) << what;
+  };
+  const auto plainRGB = draw([&](const auto& cb, const auto& d) { kernel_.encodeV2ToCommandBuffer(cb, rgb, d, calibration); });
+  const auto plainYUV =
+      draw([&](const auto& cb, const auto& d) { kernel_.encodeV2ToCommandBuffer(cb, luma, chroma, d, calibration); });
+  for (const bool front : {true, false}) {
+    const std::string lens = front ? "front: " : "back: ";
+    const auto reference = draw([&](const auto& cb, const auto& d) {
+      chain.encodeProjectionWarp(cb, wide, d, moving, identity, identity, curve, curve,
+                                 bed_.device->newBuffer(&awb, sizeof awb), bed_.device->newBuffer(weights, sizeof weights),
+                                 calibration, front, nullptr);
+    });
+    const auto rgbWarp = [&](const TexturePtr& warp) {
+      return draw([&](const auto& cb, const auto& d) {
+        kernel_.encodeToCommandBuffer(cb, rgb, warp, d, curve, calibration, front, params, nullptr);
+      });
+    };
+    const auto extraLut = [&](const TexturePtr& warp, bool useIQA) {
+      return draw([&](const auto& cb, const auto& d) {
+        kernel_.encodeToCommandBuffer(cb, rgb, warp, d, curve, curve, calibration, front, params, useIQA, nullptr);
+      });
+    };
+    const auto yuvWarp = [&](const TexturePtr& warp) {
+      return draw([&](const auto& cb, const auto& d) {
+        kernel_.encodeToCommandBuffer(cb, luma, chroma, warp, d, curve, curve, bed_.device->newBuffer(64), calibration,
+                                      front, params, true, nullptr);
+      });
+    };
+    const auto warped = rgbWarp(moving);
+    int moved = 0;
+    for (uint32_t y = 0; y < h; ++y)
+      for (uint32_t x = 0; x < 4 * w; ++x) moved += warped->row(y)[x] != plainRGB->row(y)[x];
+    EXPECT_GT(moved, 0) << lens << "the displacement moves texels near the seam";
+    same(warped, reference, 1, lens + "RGB warp against the chain's warp projection");
+    same(extraLut(moving, false), reference, 1, lens + "extra LUT form, useIQA off");
+    same(extraLut(moving, true), reference, 1, lens + "extra LUT form, unit corrections");
+    same(rgbWarp(still), plainRGB, 0, lens + "RGB warp without displacement");
+    same(yuvWarp(still), plainYUV, 1, lens + "Y/CbCr warp without displacement");
+    auto failing = bed_.commandBuffer();
+    kernel_.encodeToCommandBuffer(failing, rgb, nullptr, bed_.texture("out", PixelFormat::RGBA8Unorm, w, h), curve,
+                                  calibration, front, params, nullptr);
+    failing->commit();
+    failing->waitUntilCompleted();
+    EXPECT_TRUE(failing->error()) << lens << "no warp texture";
+  }
 }
 
 TEST(ZVFishEyeToEquirectangularKernel, BindsItsArgumentsTheFrontFlagAsOneByteAndNothingForAnEmptyDestination) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "OmniraKit/Renderer/BackToBackLenses.h"
+#include "OmniraKit/Renderer/Kernels/ZVIQPostStitchKernel.h"
 #include "OmniraKit/Renderer/RendererTestBed.h"
 #include "OmniraKit/Renderer/SphereFixtures.h"
 #include "OmniraKit/Renderer/ZVRendererFisheyeCalibration.h"
@@ -39,6 +40,24 @@ TexturePtr faceColouredCube(const RendererTestBed& bed) {
 int faceShown(const TexturePtr& cube, uint32_t face) {
   const uint8_t* p = cube->row(kFace / 2, face) + 4 * (kFace / 2);
   return (p[0] - 10) % 40 == 0 && p[1] == (p[0] - 10) / 40 ? p[1] : -1;
+}
+
+constexpr uint32_t kPictureWidth = 32, kPictureHeight = 16;
+
+// An equirectangular picture whose red tells the quarter of longitude (50·q + 20: q = 0 at 0°, 1 at
+// 90°, 2 at ±180°, 3 at −90°), green the row and blue is 7, in the format's own channel order.
+TexturePtr quarterPicture(const RendererTestBed& bed, PixelFormat format) {
+  auto erp = bed.texture("erp", format, kPictureWidth, kPictureHeight);
+  const bool bgra = format == PixelFormat::BGRA8Unorm;
+  for (uint32_t y = 0; y < kPictureHeight; ++y)
+    for (uint32_t x = 0; x < kPictureWidth; ++x) {
+      uint8_t* p = erp->row(y) + 4 * x;
+      p[bgra ? 2 : 0] = uint8_t(50 * longitudeQuarter(x, kPictureWidth) + 20);
+      p[1] = uint8_t(y);
+      p[bgra ? 0 : 2] = 7;
+      p[3] = 255;
+    }
+  return erp;
 }
 
 platform::gpu::BufferPtr matrixBuffer(const RendererTestBed& bed, const platform::simd_float4x4& m) {
@@ -178,17 +197,126 @@ TEST(ZVRendererStepStabilization, TheERSPassWithoutLensesOrQuaternionsIsThePlain
   EXPECT_EQ(faceShown(f.draw(false), 4), 4) << "no lens calibration";
 }
 
-TEST(ZVRendererStepStabilization, AnEquirectangularRGBPictureReachesTheCubeThroughTheMatrix) {
+// The compute stabilization passes against the cube render passes: the same matrix, ERS block,
+// lenses and quaternions give the same cube, texel for texel.
+TEST(ZVRendererStepStabilization, TheComputePassesDrawTheSameCubeAsTheRenderPasses) {
+  struct Case {
+    const char* name;
+    platform::simd_float4x4 matrix;
+    bool ers;
+    ZVERSUniform block;
+    size_t turnedQuaternions;
+  };
+  const Case cases[] = {
+      {"identity", identityMatrix(), false, {}, 0},
+      {"quarter turn", quarterTurnAboutY(), false, {}, 0},
+      {"empty matrix", platform::simd_float4x4{}, false, {}, 0},
+      {"ERS, early rows turned", identityMatrix(), true, {0, 0, 1, 0.9615f}, 100},
+      {"ERS with a front shift", quarterTurnAboutY(), true, {0.2f, 0, 1, 0.9615f}, 100},
+      {"ERS with a back shift", identityMatrix(), true, {0, 0.3f, 1, 0.9615f}, 180},
+      {"ERS disabled", identityMatrix(), true, {0, 0, 0, 0}, 254},
+  };
+  ERSFixture f;
+  const auto calibration = f.withLenses->fisheyeCalibration();
+  ASSERT_TRUE(calibration && calibration->hasLensBuffers());
+  auto& kernel = *f.bed.stateManager->kernels()->iqPostStitchKernel();
+  for (const Case& c : cases) {
+    f.uniforms.setStabilizationMatrix(c.matrix);
+    f.uniforms.updateWorkingERSUniformWithERSUniform(c.block);
+    f.quarterTurnQuaternions(c.turnedQuaternions);
+    auto rendered = f.bed.cube("rendered", PixelFormat::RGBA8Unorm, kFace);
+    auto computed = f.bed.cube("computed", PixelFormat::RGBA8Unorm, kFace);
+    auto cb = f.bed.commandBuffer();
+    const auto pass = ZVRendererMetalState::renderPassDescriptorForDestinationCubeMap(rendered);
+    if (c.ers) {
+      ZVRendererStepStabilization::cubeMapStabilizationOnCommandBuffer(
+          cb, f.input, f.uniforms.stabilizationBuffer(), f.uniforms.workingERSUniformsBuffer(), f.quats, pass,
+          *f.withLenses);
+      kernel.encodeStabilizationERS(cb, f.input, computed,
+                                    {f.uniforms.stabilizationBuffer(), f.uniforms.workingERSUniformsBuffer(),
+                                     calibration->frontCalibrationDataBuffer(),
+                                     calibration->backCalibrationDataBuffer(), f.quats});
+    } else {
+      ZVRendererStepStabilization::cubeMapStabilizationOnCommandBuffer(cb, f.input, f.uniforms.stabilizationBuffer(),
+                                                                       pass, *f.bed.stateManager);
+      kernel.encodeStabilization(cb, f.input, computed, f.uniforms.stabilizationBuffer());
+    }
+    run(cb);
+    for (uint32_t face = 0; face < 6; ++face) {
+      EXPECT_GE(faceShown(computed, face), 0) << c.name << ": face " << face << " shows the input";
+      for (uint32_t y = 0; y < kFace; ++y)
+        ASSERT_EQ(std::memcmp(rendered->row(y, face), computed->row(y, face), 4 * kFace), 0)
+            << c.name << ": face " << face << " row " << y;
+    }
+  }
+}
+
+// An equirectangular picture through the compute pass: into a cube it equals the render pass that
+// draws such a picture; into a picture of its own kind a quarter turn moves each column a quarter
+// of longitude; 16-bit texels are copied whole; a matrix or a readable format missing fails.
+TEST(ZVRendererStepStabilization, TheComputePassTurnsEquirectangularPicturesAndRefusesWhatItCannotRead) {
   RendererTestBed bed(false);
-  const uint32_t w = 32, h = 16;
-  // Red tells the quarter of longitude: 0 at 0°, 1 at 90°, 2 at ±180°, 3 at −90°.
-  auto erp = bed.texture("erp", PixelFormat::BGRA8Unorm, w, h);
+  const uint32_t w = kPictureWidth, h = kPictureHeight;
+  auto erp = quarterPicture(bed, PixelFormat::RGBA8Unorm);
+  auto& kernel = *bed.stateManager->kernels()->iqPostStitchKernel();
+  const auto turn = matrixBuffer(bed, quarterTurnAboutY());
+
+  auto rendered = bed.cube("rendered", PixelFormat::RGBA8Unorm, kFace);
+  auto computed = bed.cube("computed", PixelFormat::RGBA8Unorm, kFace);
+  auto cb = bed.commandBuffer();
+  ZVRendererStepStabilization::erpStabilizationOnCommandBuffer(
+      cb, erp, turn, ZVRendererMetalState::renderPassDescriptorForDestinationCubeMap(rendered), *bed.stateManager);
+  kernel.encodeStabilization(cb, erp, computed, turn);
+  run(cb);
+  for (uint32_t face = 0; face < 6; ++face)
+    for (uint32_t y = 0; y < kFace; ++y)
+      ASSERT_EQ(std::memcmp(rendered->row(y, face), computed->row(y, face), 4 * kFace), 0) << face << " " << y;
+
+  auto turned = bed.texture("turned", PixelFormat::BGRA8Unorm, w, h);
+  cb = bed.commandBuffer();
+  kernel.encodeStabilization(cb, erp, turned, turn);
+  run(cb);
   for (uint32_t y = 0; y < h; ++y)
     for (uint32_t x = 0; x < w; ++x) {
-      const int quarter = longitudeQuarter(x, w);
-      uint8_t* p = erp->row(y) + 4 * x;
-      p[0] = 7, p[1] = 0, p[2] = uint8_t(50 * quarter + 20), p[3] = 255;  // BGRA
+      const uint8_t* p = turned->row(y) + 4 * x;
+      ASSERT_EQ(p[2], 50 * ((longitudeQuarter(x, w) + 1) % 4) + 20) << x << " " << y << ": red, in BGRA order";
+      ASSERT_EQ(p[1], y);
+      ASSERT_EQ(p[0], 7);
     }
+
+  auto wideIn = bed.texture("wideIn", PixelFormat::RGBA16Unorm, w, h);
+  auto wideOut = bed.texture("wideOut", PixelFormat::RGBA16Unorm, w, h);
+  for (uint32_t y = 0; y < h; ++y)
+    for (uint32_t x = 0; x < w; ++x)
+      for (uint32_t c = 0; c < 4; ++c) reinterpret_cast<uint16_t*>(wideIn->row(y))[4 * x + c] = uint16_t(1000 * c + 30 * x + y);
+  cb = bed.commandBuffer();
+  kernel.encodeStabilization(cb, wideIn, wideOut, matrixBuffer(bed, identityMatrix()));
+  run(cb);
+  for (uint32_t y = 0; y < h; ++y) ASSERT_EQ(std::memcmp(wideIn->row(y), wideOut->row(y), 8 * w), 0) << y;
+
+  struct Refused {
+    const char* name;
+    TexturePtr input, destination;
+    platform::gpu::BufferPtr matrix;
+  };
+  const Refused refused[] = {
+      {"no matrix", erp, turned, nullptr},
+      {"16-bit into 8-bit", wideIn, turned, turn},
+      {"no input", nullptr, turned, turn},
+      {"a luma plane", bed.texture("luma", PixelFormat::R8Unorm, w, h), turned, turn},
+  };
+  for (const Refused& r : refused) {
+    cb = bed.commandBuffer();
+    kernel.encodeStabilization(cb, r.input, r.destination, r.matrix);
+    cb->commit();
+    cb->waitUntilCompleted();
+    EXPECT_TRUE(cb->error()) << r.name;
+  }
+}
+
+TEST(ZVRendererStepStabilization, AnEquirectangularRGBPictureReachesTheCubeThroughTheMatrix) {
+  RendererTestBed bed(false);
+  auto erp = quarterPicture(bed, PixelFormat::BGRA8Unorm);
   for (const auto& [matrix, quarter] : {std::pair{identityMatrix(), 0}, std::pair{quarterTurnAboutY(), 1}}) {
     auto out = bed.cube("out", PixelFormat::RGBA8Unorm, kFace);
     auto cb = bed.commandBuffer();
