@@ -456,6 +456,39 @@ std::shared_ptr<ZVFrameData> ZVSphericalStitcherExporter::getCurrentFrameData() 
   return data;
 }
 
+std::vector<ZVSphericalStitcherExporter::PixelBufferPtr> ZVSphericalStitcherExporter::getCurrentPixelBuffer() {
+  std::vector<PixelBufferPtr> buffers;
+  pixelBufferSerialQueue_->sync([&] {
+    buffers = pixelBuffers_;
+    isNewPixelBuffers_ = false;
+  });
+  return buffers;
+}
+
+platform::simd_float4x4 ZVSphericalStitcherExporter::getCurrentFrameStabilizationMatrix() {
+  platform::simd_float4x4 matrix{};
+  pixelBufferSerialQueue_->sync([&] { matrix = frameStabilizationMatrix_; });
+  return matrix;
+}
+
+platform::simd_float4x4 ZVSphericalStitcherExporter::getCurrentFrameIORIMatrix() {
+  platform::simd_float4x4 matrix{};
+  pixelBufferSerialQueue_->sync([&] { matrix = frameIORIMatrix_; });
+  return matrix;
+}
+
+std::optional<int64_t> ZVSphericalStitcherExporter::getCurrentFrameERSStabilizationArrayIndex() {
+  std::optional<int64_t> index;
+  pixelBufferSerialQueue_->sync([&] { index = frameERSStabilizationArrayIndex_; });
+  return index;
+}
+
+std::shared_ptr<ZVSphericalFrameMetadata> ZVSphericalStitcherExporter::getCurrentFrameMetadata() {
+  std::shared_ptr<ZVSphericalFrameMetadata> metadata;
+  pixelBufferSerialQueue_->sync([&] { metadata = frameMetaData_; });
+  return metadata;
+}
+
 void ZVSphericalStitcherExporter::clearCurrentPixelBuffer() {
   pixelBufferSerialQueue_->sync([&] {
     pixelBuffers_.clear();

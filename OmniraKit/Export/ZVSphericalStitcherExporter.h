@@ -226,6 +226,13 @@ class ZVSphericalStitcherExporter : public ZVPixelBufferProvider,
   }
   // The output step of a time-remapped run, in place of the set-up's; before the start.
   void setVideoPresentationStep(Time step) { videoPresentationStep_ = step; }
+  // The current frame's fields one at a time, each read on the frame queue; taking the buffers
+  // marks the frame taken.
+  std::vector<PixelBufferPtr> getCurrentPixelBuffer();
+  platform::simd_float4x4 getCurrentFrameStabilizationMatrix();
+  platform::simd_float4x4 getCurrentFrameIORIMatrix();
+  std::optional<int64_t> getCurrentFrameERSStabilizationArrayIndex();
+  std::shared_ptr<ZVSphericalFrameMetadata> getCurrentFrameMetadata();
 
  private:
   ZVSphericalStitcherExporter() = default;

@@ -152,6 +152,19 @@ platform::ErrorPtr ZVSphericalStitcherExporterOld::createRenderer() {
   return nullptr;
 }
 
+void ZVSphericalStitcherExporterOld::rendererFailed(const platform::ErrorPtr& error) {
+  {
+    std::lock_guard lock(rendererMutex_);
+    rendererFailedError_ = error;
+  }
+  run_->rendererFailed(error);
+}
+
+platform::ErrorPtr ZVSphericalStitcherExporterOld::rendererFailedError() const {
+  std::lock_guard lock(rendererMutex_);
+  return rendererFailedError_;
+}
+
 std::shared_ptr<ZVSphericalNewRenderer> ZVSphericalStitcherExporterOld::renderer() const {
   std::lock_guard lock(rendererMutex_);
   return renderer_;

@@ -11,6 +11,7 @@
 // completion or background thread; the run's first read waits for it, whichever comes first.
 // One exporter performs one export.
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -127,7 +128,17 @@ class ZVSphericalStitcherExporterOld : public ZVPixelBufferProviderOld,
   std::shared_ptr<ZVWarpSerializer> getWarpSerializer() override { return run_->getWarpSerializer(); }
   std::shared_ptr<ZVNadirSerializer> getNadirSerializer() override { return run_->getNadirSerializer(); }
   void readyForPixelBuffers() override;
-  void rendererFailed(const platform::ErrorPtr& error) override { run_->rendererFailed(error); }
+  // Keeps the error (`rendererFailedError`), then fails the run with it.
+  void rendererFailed(const platform::ErrorPtr& error) override;
+  platform::ErrorPtr rendererFailedError() const;
+  // The current frame's fields one at a time (taking the buffers marks the frame taken).
+  std::vector<platform::media::PixelBufferPtr> getCurrentPixelBuffer() { return run_->getCurrentPixelBuffer(); }
+  platform::simd_float4x4 getCurrentFrameStabilizationMatrix() { return run_->getCurrentFrameStabilizationMatrix(); }
+  platform::simd_float4x4 getCurrentFrameIORIMatrix() { return run_->getCurrentFrameIORIMatrix(); }
+  std::optional<int64_t> getCurrentFrameERSStabilizationArrayIndex() {
+    return run_->getCurrentFrameERSStabilizationArrayIndex();
+  }
+  std::shared_ptr<ZVSphericalFrameMetadata> getCurrentFrameMetadata() { return run_->getCurrentFrameMetadata(); }
   // ZVWriterProvider.
   platform::Size pixelBufferSize() override { return run_->pixelBufferSize(); }
   platform::media::PixelBufferPtr createPixelBuffer() override { return run_->createPixelBuffer(); }
@@ -150,6 +161,17 @@ class ZVSphericalStitcherExporterOld : public ZVPixelBufferProviderOld,
   void setRenderPass(RenderPass pass) { renderPass_ = std::move(pass); }
   std::shared_ptr<ZVSphericalNewRenderer> renderer() const;
 
+  // Kept for clients; the export never reads them.
+  bool appInBackground() const { return appInBackground_.load(); }
+  void setAppInBackground(bool inBackground) { appInBackground_.store(inBackground); }
+  bool writerIsReady() const { return writerIsReady_.load(); }
+  void setWriterIsReady(bool ready) { writerIsReady_.store(ready); }
+  // Background-task hooks: a desktop process keeps running in the background, so they do nothing.
+  void startBackgroundTask() {}
+  void endBackgroundTask() {}
+  void appEnterBackground() {}
+  void appBackInForeground() {}
+
  private:
   class DelegateRelay;
   ZVSphericalStitcherExporterOld() = default;
@@ -161,4 +183,6 @@ class ZVSphericalStitcherExporterOld : public ZVPixelBufferProviderOld,
   RenderPass renderPass_;
   mutable std::mutex rendererMutex_;
   std::shared_ptr<ZVSphericalNewRenderer> renderer_;
+  platform::ErrorPtr rendererFailedError_;
+  std::atomic<bool> appInBackground_{false}, writerIsReady_{false};
 };

@@ -407,6 +407,47 @@ TEST_F(ZVSphericalStitcherExporterOldTest, ASilentSourceWithMomentsKeepsItsHeldF
 
 // ---- Failures.
 
+TEST_F(ZVSphericalStitcherExporterOldTest, TheFrameFieldsReadOneAtATimeAreTheFramesAndTakingTheBuffersTakesIt) {
+  auto run = prepare(movie(video(withoutSound_), out("fields.mov")), 2);
+  std::weak_ptr<Old> weak = run->exporter;
+  std::vector<bool> agree;
+  run->renderer->duringPass = [weak, &agree](int) {
+    const auto self = weak.lock();
+    if (!self) return;
+    const auto frame = self->run().getCurrentFrameData();
+    bool same = frame && self->getCurrentFrameERSStabilizationArrayIndex() == frame->frameERSStabilizationArrayIndex() &&
+                self->getCurrentFrameMetadata() == frame->frameMetadata();
+    const auto matrix = self->getCurrentFrameStabilizationMatrix(), iori = self->getCurrentFrameIORIMatrix();
+    for (int c = 0; frame && c < 4; ++c)
+      for (int r = 0; r < 4; ++r)
+        same = same && matrix.columns[c][r] == frame->frameStabilizationMatrix().columns[c][r] &&
+               iori.columns[c][r] == frame->frameIORIMatrix().columns[c][r];
+    same = same && self->getCurrentPixelBuffer() == frame->pixelBuffers() && !self->hasNewPixelBuffer();
+    agree.push_back(same);
+  };
+  run->exporter->startStitchingWithProgressHandler(run->reports.handler());
+  const auto end = run->reports.end();
+  ASSERT_TRUE(end);
+  EXPECT_FALSE(end->error);
+  EXPECT_EQ(agree, (std::vector<bool>{true, true}));
+}
+
+TEST_F(ZVSphericalStitcherExporterOldTest, ARendererFailureIsKeptAndEndsTheRunWithIt) {
+  auto run = prepare(movie(video(withoutSound_), out("renderer.mov")), 30);
+  const auto failure = platform::Error::make("ZVSphericalRenderer", 3);
+  std::weak_ptr<Old> weak = run->exporter;
+  run->renderer->duringPass = [weak, failure](int frame) {
+    if (const auto self = weak.lock(); self && frame == 2) self->rendererFailed(failure);
+  };
+  run->exporter->startStitchingWithProgressHandler(run->reports.handler());
+  const auto end = run->reports.end();
+  ASSERT_TRUE(end && end->error);
+  EXPECT_EQ(end->error, failure);
+  EXPECT_EQ(run->exporter->rendererFailedError(), failure);
+  EXPECT_EQ(run->reports.ends(), 1u);
+  EXPECT_FALSE(std::filesystem::exists(folder / "renderer.mov"));
+}
+
 TEST_F(ZVSphericalStitcherExporterOldTest, AStitchThatFailsBeforeTheWriteStepEndsTheRunOnceWithItsError) {
   auto run = prepare(movie(video(withoutSound_), out("failed.mov")), 30);
   run->renderer->failAt = 5;
