@@ -105,8 +105,19 @@ void ZVSphericalPlayerView::commonInit() {
     isogDelay_ = ZVSphericalUtilities::computeIsogDelayUsingFrameRate(frameRate_);
   }
   if (!gesturesAdded_) {
-    addGestureRecognizer(std::make_shared<platform::MagnificationGestureRecognizer>());
-    addGestureRecognizer(std::make_shared<platform::RotationGestureRecognizer>());
+    std::weak_ptr<ZVSphericalPlayerView> weak = weakSelf();
+    auto magnify = std::make_shared<platform::MagnificationGestureRecognizer>();
+    magnify->setAction([weak](platform::GestureRecognizer& recognizer) {
+      if (const auto self = weak.lock())
+        self->magnifyWithGestureRecognizer(static_cast<platform::MagnificationGestureRecognizer&>(recognizer));
+    });
+    auto rotate = std::make_shared<platform::RotationGestureRecognizer>();
+    rotate->setAction([weak](platform::GestureRecognizer& recognizer) {
+      if (const auto self = weak.lock())
+        self->rotateWithGestureRecognizer(static_cast<platform::RotationGestureRecognizer&>(recognizer));
+    });
+    addGestureRecognizer(std::move(magnify));
+    addGestureRecognizer(std::move(rotate));
     gesturesAdded_ = true;
   }
   mainSetup();
@@ -124,6 +135,7 @@ void ZVSphericalPlayerView::mainSetup() {
   } else {
     tarvikCamera_ = TarvikEyesCamera::initWithReference(0, 0);
     tarvikCamera_->setVelocity(70.0f, 0.94999987f, 0.3f);
+    tarvikCamera_->setDelegate(std::static_pointer_cast<TarvikEyesCameraDelegate>(self()));
     setFramoraAspectRatio(0);
   }
   deviceAspectRatio_ = ZVSphericalUtilities::punchAspectRatioForDevice();
@@ -331,8 +343,10 @@ void ZVSphericalPlayerView::updateMetalLayerForFrame(platform::Rect frame) {
     // The longer side lies horizontally.
     if (frame.size.height >= frame.size.width) std::swap(fitted.size.width, fitted.size.height);
   } else {
-    vertical = framoraIsPortrait_;
-    fitted = displayFrameSizeFromTotalFrame(frame, framoraAspectRatio_, vertical);
+    // Keyframe mode shapes the output by its own pair, a director track by its recorded one.
+    vertical = keyframeModeEnabled_ ? keyframingAspectRatio_.vertical : framoraIsPortrait_;
+    const uint64_t code = keyframeModeEnabled_ ? keyframingAspectRatio_.aspectRatio : framoraAspectRatio_;
+    fitted = displayFrameSizeFromTotalFrame(frame, code, vertical);
   }
   const auto& surface = metalLayer_->CAMetalLayer();
   ZVPlayerRenderLayout::orientLayer(*surface, vertical);
