@@ -270,7 +270,8 @@ void ZVSphericalPlayerView::resetRendererForQualityLevel(uint64_t level) {
 
 void ZVSphericalPlayerView::setQualityLevel(uint64_t level) {
   playBackQualityLevel_ = level;
-  if (level != currentRenderingQualityLevel_) resetRendererForQualityLevel(level);
+  // Playing motion blur keeps its lower level; the client's comes in when it stops.
+  applyQualityLevelInForce();
 }
 
 void ZVSphericalPlayerView::readyForPixelBuffers() {

@@ -40,6 +40,18 @@ class HeldVideoProvider : public ZVSphericalVideoAssetProvider {
   SetupCompletion completion_;
 };
 
+// A still of the size the test gives, ready at once, without pixels: the view sizes its renderer
+// and quality levels from it, and nothing is drawn.
+class SizedPhotoProvider : public ZVSphericalPhotoAssetProvider {
+ public:
+  explicit SizedPhotoProvider(platform::Size size) : size_(size) {}
+  void setupAssets(SetupCompletion completion) override { completion(nullptr); }
+  platform::Size assetSize() const override { return size_; }
+
+ private:
+  platform::Size size_;
+};
+
 inline std::shared_ptr<ZVSphericalAssetProviderProtocol> smallPhoto() {
   return ZVSphericalPhotoAssetProvider::initWithCGImage(platform::image::BitmapImage::make(64, 32, 4));
 }
