@@ -294,6 +294,9 @@ class ZVSphericalPlayerView : public platform::View,
                                                       DirectorTrackCompletion completion);
   void takePhotoWithWithPathToSaveDirectorTrack(const std::filesystem::path&, bool, DirectorTrackCompletion) {}
   uint64_t framoraStatus() const { return framoraStatus_; }
+  // The start of the recording, which names its file.
+  std::chrono::system_clock::time_point dateForFileName() const { return dateForFileName_; }
+  const std::filesystem::path& directoryPathForFile() const { return directoryPathForFile_; }
   // Stores the status and tells the framora delegate.
   void setFramoraStatus(uint64_t status);
   void setFramoraDelegate(std::weak_ptr<ZVSphericalPlayerFramoraDelegate> delegate) {
