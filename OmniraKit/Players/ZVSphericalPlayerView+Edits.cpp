@@ -17,17 +17,11 @@ Result noPlayer() {
 
 bool succeeded(const Result& result) { return result && !result->error(); }
 
-// The camera's field of view and rotation, zero without a camera.
-std::pair<float, platform::GLKMatrix4> cameraView(const std::shared_ptr<TarvikEyesCamera>& camera) {
-  if (!camera) return {0.0f, platform::GLKMatrix4{}};
-  return {camera->fov(), camera->modelViewInverseMatrix()};
-}
-
 }  // namespace
 
 Result ZVSphericalPlayerView::addKeyframeAtPresentationTime(const Time& time) {
   if (!keyframingPlayer_) return noPlayer();
-  const auto [fov, rotation] = cameraView(tarvikCamera_);
+  const auto [fov, rotation] = cameraView();
   return keyframingPlayer_->addKeyframeAtPresentationTime(time, fov, rotation);
 }
 
@@ -65,7 +59,7 @@ Result ZVSphericalPlayerView::updateAllKeyframeTransitionsToMotionBlurEnabled(bo
 
 bool ZVSphericalPlayerView::updateKeyframe(const std::shared_ptr<CocoaKeyframe>& keyframe) {
   if (!keyframingPlayer_) return false;
-  const auto [fov, rotation] = cameraView(tarvikCamera_);
+  const auto [fov, rotation] = cameraView();
   return keyframingPlayer_->updateKeyframe(keyframe, fov, rotation, nullptr);
 }
 
@@ -87,8 +81,8 @@ bool ZVSphericalPlayerView::updateMotionBlurForKeyframe(const std::shared_ptr<Co
 }
 
 bool ZVSphericalPlayerView::updateAllMotionBlurEnabledKeyframesToMotionBlurShutterAngle(float motionBlurShutterAngle) {
-  return keyframingPlayer_ &&
-         keyframingPlayer_->updateAllMotionBlurEnabledKeyframesToMotionBlurShutterAngle(motionBlurShutterAngle, nullptr);
+  return keyframingPlayer_ && keyframingPlayer_->updateAllMotionBlurEnabledKeyframesToMotionBlurShutterAngle(
+                                  motionBlurShutterAngle, nullptr);
 }
 
 uint32_t ZVSphericalPlayerView::numberOfKeyframes() const {

@@ -15,6 +15,11 @@ std::optional<platform::Rect> ZVSphericalPlayerView::windowFrame() const {
   return top->frame();
 }
 
+std::pair<float, platform::GLKMatrix4> ZVSphericalPlayerView::cameraView() const {
+  if (!tarvikCamera_) return {0.0f, platform::GLKMatrix4{}};
+  return {tarvikCamera_->fov(), tarvikCamera_->modelViewInverseMatrix()};
+}
+
 // ---- Pointer input ----
 
 void ZVSphericalPlayerView::mouseDown(const platform::MouseEvent& event) {
@@ -75,7 +80,8 @@ void ZVSphericalPlayerView::magnifyWithGestureRecognizer(const platform::Magnifi
 void ZVSphericalPlayerView::rotateWithGestureRecognizer(const platform::RotationGestureRecognizer& recognizer) {
   // A stabilized camera holds its roll.
   if (!touchAndGesturesEnabled_ || !tarvikCamera_ || tarvikCamera_->stabilizedModeEnabled()) return;
-  if (const auto delta = rotationGesture_.step(recognizer.state(), recognizer.rotation())) tarvikCamera_->rotate(*delta);
+  if (const auto delta = rotationGesture_.step(recognizer.state(), recognizer.rotation()))
+    tarvikCamera_->rotate(*delta);
 }
 
 // ---- Camera reports ----
@@ -87,8 +93,7 @@ void ZVSphericalPlayerView::userMadePerspectiveChange() {
 
 void ZVSphericalPlayerView::update(double fov) {
   if (framoraStatus_ != 1) return;
-  const platform::GLKMatrix4 rotation = tarvikCamera_ ? tarvikCamera_->modelViewInverseMatrix() : platform::GLKMatrix4{};
-  updateMotionTrackWithFOV(static_cast<float>(fov), rotation, true, nullptr, nullptr);
+  updateMotionTrackWithFOV(static_cast<float>(fov), cameraView().second, true, nullptr, nullptr);
 }
 
 // ---- The motion track ----

@@ -91,7 +91,8 @@ std::shared_ptr<CocoaKeyframingState> ZVSphericalPlayerView::internalMethodForEn
       keyframeModeEnabled_ = true;
       initialState = keyframingPlayer_->getAndClearInitialState();
       // A ratio saved in the state wins over the one asked for.
-      setKeyframeModeAspectRatio(keyframeModeAspectRatioFromPlayerAspectRatio(keyframingPlayer_->keyframingAspectRatio()));
+      setKeyframeModeAspectRatio(
+          keyframeModeAspectRatioFromPlayerAspectRatio(keyframingPlayer_->keyframingAspectRatio()));
       setZVMFStabilizationState(keyframingPlayer_->stabilizationState());
       if (!doesCurrentPlayerUseZVMFStabilizationState())
         currentStabilizationMode_ = currentZVMFStabilizationState_ == 4 ? 2 : 0;
@@ -105,7 +106,8 @@ std::shared_ptr<CocoaKeyframingState> ZVSphericalPlayerView::internalMethodForEn
     motionBlurPlaybackCheckForMotionBlurOn(false);
   }
 
-  if (const auto renderer = renderer_.load()) renderer->updateFullScreen(hasDirectorTrack() ? false : !keyframeModeEnabled_);
+  if (const auto renderer = renderer_.load())
+    renderer->updateFullScreen(hasDirectorTrack() ? false : !keyframeModeEnabled_);
   keyframingFirstPunch_ = keyframeModeEnabled_;
   doesKeyframingFirstPunchReset_ = withState;
   if (tarvikCamera_) tarvikCamera_->setKeyframeModeEnabled(keyframeModeEnabled_);

@@ -125,8 +125,7 @@ void ZVSphericalPlayerView::takeReframePhotoWithWithPathToSaveDirectorTrack(cons
     return;
   }
   motionSegmentsQueue_->sync([&] { motionSegments_ = Segments{}; });
-  const float fov = tarvikCamera_ ? tarvikCamera_->fov() : 0.0f;
-  const platform::GLKMatrix4 rotation = tarvikCamera_ ? tarvikCamera_->modelViewInverseMatrix() : platform::GLKMatrix4{};
+  const auto [fov, rotation] = cameraView();
   auto self = this->self();
   updateMotionTrackWithFOV(fov, rotation, false, [self, folder, completion] {
     ZVSphericalUtilities::executeBlockOnBackgroundThread([self, folder, completion] {

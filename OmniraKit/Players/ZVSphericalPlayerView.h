@@ -284,8 +284,8 @@ class ZVSphericalPlayerView : public platform::View,
 
   // Director-track recording
   // The first argument is always null; the URL is absent when nothing was saved.
-  using StopRecordingCompletion =
-      std::function<void(const platform::Value&, const std::optional<std::filesystem::path>&, const platform::ErrorPtr&)>;
+  using StopRecordingCompletion = std::function<void(
+      const platform::Value&, const std::optional<std::filesystem::path>&, const platform::ErrorPtr&)>;
   using DirectorTrackCompletion =
       std::function<void(const std::optional<std::filesystem::path>&, const platform::ErrorPtr&)>;
   void startRecordingWithPathToSaveDirectorTrack(const std::filesystem::path& folder, bool isPortraitOrientation);
@@ -424,6 +424,8 @@ class ZVSphericalPlayerView : public platform::View,
 
   // Interaction and motion track
   std::optional<platform::Rect> windowFrame() const;
+  // The camera's field of view and its view matrix (the inverse model view), zero without a camera.
+  std::pair<float, platform::GLKMatrix4> cameraView() const;
   std::atomic<bool> touchAndGesturesEnabled_{true}, dragZoomEnabled_{false}, dragRotateEnabled_{false},
       touchingScrubber_{false};
   ZVRotationGestureTracker rotationGesture_;

@@ -79,7 +79,8 @@ TEST_F(ZVSphericalPlayerViewStabilizationTest, EachModeHandsItsPairToTheRenderer
     view->setStabilizationMode(c.mode);
     EXPECT_TRUE(view->hasNewPixelBuffer());
     EXPECT_EQ(view->getCurrentFrameStabilizationMatrix(), c.matrixHandedOver ? stabilized : kIdentity);
-    EXPECT_EQ(view->getCurrentFrameERSStabilizationArrayIndex(), c.indexHandedOver ? std::optional<int64_t>(7) : std::nullopt);
+    EXPECT_EQ(view->getCurrentFrameERSStabilizationArrayIndex(),
+              c.indexHandedOver ? std::optional<int64_t>(7) : std::nullopt);
     // The newest values survive whatever is handed over.
     EXPECT_EQ(view->currentStabilizationMatrix(), stabilized);
     EXPECT_EQ(view->currentERSStabilizationArrayIndex(), 7);
