@@ -126,16 +126,20 @@ void ZVSphericalPlayerView::takeReframePhotoWithWithPathToSaveDirectorTrack(cons
   }
   motionSegmentsQueue_->sync([&] { motionSegments_ = Segments{}; });
   const auto [fov, rotation] = cameraView();
-  auto self = this->self();
-  updateMotionTrackWithFOV(fov, rotation, false, [self, folder, completion] {
-    ZVSphericalUtilities::executeBlockOnBackgroundThread([self, folder, completion] {
+  std::weak_ptr<ZVSphericalPlayerView> weak = weakSelf();
+  updateMotionTrackWithFOV(fov, rotation, false, [weak, folder, completion] {
+    // The map takes the view's settings here, on the caller's thread; only the write moves off it.
+    std::shared_ptr<MotionMap> map;
+    if (const auto self = weak.lock()) {
       const std::optional<Segments> segments = self->motionSegments();
+      if (segments && segments->size() == 1)
+        map = self->directorTrackMap(segments, std::string(Recording::kPhotoMapName), true);
+    }
+    ZVSphericalUtilities::executeBlockOnBackgroundThread([map, folder, completion] {
       std::optional<fs::path> url;
-      if (segments && segments->size() == 1) {
-        const auto map = self->directorTrackMap(segments, std::string(Recording::kPhotoMapName), true);
-        const fs::path path =
-            folder / Recording::fileName(Recording::kPhotoStem, std::chrono::system_clock::now());
-        if (map && !Recording::save(*map, path, kRecordingErrorDomain, kRecordingErrorCode)) url = path;
+      if (map) {
+        const fs::path path = folder / Recording::fileName(Recording::kPhotoStem, std::chrono::system_clock::now());
+        if (!Recording::save(*map, path, kRecordingErrorDomain, kRecordingErrorCode)) url = path;
       }
       if (!completion) return;
       if (url)
