@@ -20,76 +20,89 @@ bool succeeded(const Result& result) { return result && !result->error(); }
 }  // namespace
 
 Result ZVSphericalPlayerView::addKeyframeAtPresentationTime(const Time& time) {
-  if (!keyframingPlayer_) return noPlayer();
+  const auto player = keyframingPlayer();
+  if (!player) return noPlayer();
   const auto [fov, rotation] = cameraView();
-  return keyframingPlayer_->addKeyframeAtPresentationTime(time, fov, rotation);
+  return player->addKeyframeAtPresentationTime(time, fov, rotation);
 }
 
 Result ZVSphericalPlayerView::addMomentForTimeRange(const platform::media::TimeRange& range) {
-  if (!keyframingPlayer_) return noPlayer();
-  return keyframingPlayer_->addMomentForTimeRange(range);
+  const auto player = keyframingPlayer();
+  if (!player) return noPlayer();
+  return player->addMomentForTimeRange(range);
 }
 
 Result ZVSphericalPlayerView::updateMoment(const std::shared_ptr<CocoaMoment>& moment, const Time& newDuration) {
-  if (!keyframingPlayer_) return noPlayer();
-  return keyframingPlayer_->updateMoment(moment, newDuration);
+  const auto player = keyframingPlayer();
+  if (!player) return noPlayer();
+  return player->updateMoment(moment, newDuration);
 }
 
 Result ZVSphericalPlayerView::deleteKeyframe(const std::shared_ptr<CocoaKeyframe>& keyframe) {
-  if (!keyframingPlayer_) return noPlayer();
-  Result result = keyframingPlayer_->deleteKeyframe(keyframe);
+  const auto player = keyframingPlayer();
+  if (!player) return noPlayer();
+  Result result = player->deleteKeyframe(keyframe);
   if (succeeded(result)) keyframeUpdate_ = true;
   return result;
 }
 
 Result ZVSphericalPlayerView::deleteMoment(const std::shared_ptr<CocoaMoment>& moment) {
-  if (!keyframingPlayer_) return noPlayer();
-  Result result = keyframingPlayer_->deleteMoment(moment);
+  const auto player = keyframingPlayer();
+  if (!player) return noPlayer();
+  Result result = player->deleteMoment(moment);
   if (succeeded(result)) keyframeUpdate_ = true;
   return result;
 }
 
 Result ZVSphericalPlayerView::updateAllKeyframeTransitionsToMotionBlurEnabled(bool enabled) {
-  if (!keyframingPlayer_) return noPlayer();
-  Result result = keyframingPlayer_->updateAllKeyframeTransitionsToMotionBlurEnabled(enabled);
+  const auto player = keyframingPlayer();
+  if (!player) return noPlayer();
+  Result result = player->updateAllKeyframeTransitionsToMotionBlurEnabled(enabled);
   if (succeeded(result))
-    motionBlurPlaybackCheckForMotionBlurOn(keyframingPlayer_->isMotionBlurActiveHonoringTrimRange(false));
+    motionBlurPlaybackCheckForMotionBlurOn(player->isMotionBlurActiveHonoringTrimRange(false));
   return result;
 }
 
 bool ZVSphericalPlayerView::updateKeyframe(const std::shared_ptr<CocoaKeyframe>& keyframe) {
-  if (!keyframingPlayer_) return false;
+  const auto player = keyframingPlayer();
+  if (!player) return false;
   const auto [fov, rotation] = cameraView();
-  return keyframingPlayer_->updateKeyframe(keyframe, fov, rotation, nullptr);
+  return player->updateKeyframe(keyframe, fov, rotation, nullptr);
 }
 
 bool ZVSphericalPlayerView::updateEasingForKeyframe(const std::shared_ptr<CocoaKeyframe>& keyframe, uint64_t easing) {
-  return keyframingPlayer_ && keyframingPlayer_->updateKeyframe(keyframe, easing, nullptr);
+  const auto player = keyframingPlayer();
+  return player && player->updateKeyframe(keyframe, easing, nullptr);
 }
 
 bool ZVSphericalPlayerView::updateEasingForAllKeyframeTransitionsToEasing(uint64_t easing) {
-  return keyframingPlayer_ && keyframingPlayer_->updateAllKeyframeTransitionsToEasing(easing, nullptr);
+  const auto player = keyframingPlayer();
+  return player && player->updateAllKeyframeTransitionsToEasing(easing, nullptr);
 }
 
 bool ZVSphericalPlayerView::updateMotionBlurForKeyframe(const std::shared_ptr<CocoaKeyframe>& keyframe,
                                                         bool motionBlurEnabled, float motionBlurShutterAngle) {
-  if (!keyframingPlayer_ ||
-      !keyframingPlayer_->updateKeyframeMotionBlur(keyframe, motionBlurEnabled, motionBlurShutterAngle, nullptr))
+  const auto player = keyframingPlayer();
+  if (!player || !player->updateKeyframeMotionBlur(keyframe, motionBlurEnabled, motionBlurShutterAngle, nullptr))
     return false;
-  motionBlurPlaybackCheckForMotionBlurOn(keyframingPlayer_->isMotionBlurActiveHonoringTrimRange(false));
+  motionBlurPlaybackCheckForMotionBlurOn(player->isMotionBlurActiveHonoringTrimRange(false));
   return true;
 }
 
 bool ZVSphericalPlayerView::updateAllMotionBlurEnabledKeyframesToMotionBlurShutterAngle(float motionBlurShutterAngle) {
-  return keyframingPlayer_ && keyframingPlayer_->updateAllMotionBlurEnabledKeyframesToMotionBlurShutterAngle(
+  const auto player = keyframingPlayer();
+  return player && player->updateAllMotionBlurEnabledKeyframesToMotionBlurShutterAngle(
                                   motionBlurShutterAngle, nullptr);
 }
 
 uint32_t ZVSphericalPlayerView::numberOfKeyframes() const {
-  return keyframingPlayer_ ? keyframingPlayer_->numberOfKeyframes() : 0;
+  const auto player = keyframingPlayer();
+  return player ? player->numberOfKeyframes() : 0;
 }
 
 void ZVSphericalPlayerView::clearAll() {
-  if (keyframingPlayer_) keyframingPlayer_->clearAll();
+  // Cleared keyframes end where the media ends, with or without a keyframing player.
+  clearEndTimeTrigger();
+  if (const auto player = keyframingPlayer()) player->clearAll();
   keyframeUpdate_ = true;
 }

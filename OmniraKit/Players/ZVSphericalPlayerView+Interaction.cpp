@@ -106,9 +106,9 @@ void ZVSphericalPlayerView::updateMotionTrackWithFOV(float fov, const platform::
   const bool video = videoProvider() != nullptr;
   Time time = Time::zero();
   if (video) {
-    if (keyframingPlayer_) {
-      time = keyframingPlayer_->mediaTimeForTime(keyframingPlayer_->currentTime()).mediaTime;
-    } else if (const auto player = currentMasterPlayer()) {
+    if (const auto keyframing = keyframingPlayer()) {
+      time = keyframing->mediaTimeForTime(keyframing->currentTime()).mediaTime;
+    } else if (const auto player = masterPlayer()) {
       time = player->currentTime();
     }
   }

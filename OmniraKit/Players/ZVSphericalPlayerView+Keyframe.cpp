@@ -37,8 +37,8 @@ uint64_t ZVSphericalPlayerView::keyframeModeAspectRatioFromPlayerAspectRatio(Key
 void ZVSphericalPlayerView::setKeyframeModeAspectRatio(uint64_t ratio) {
   if (ratio == keyframeModeAspectRatio_) return;
   keyframeModeAspectRatio_ = ratio;
-  keyframingAspectRatio_ = playerAspectRatioFromKeyframeModeAspectRatio(ratio);
-  if (keyframingPlayer_) keyframingPlayer_->setKeyframingAspectRatio(keyframingAspectRatio_);
+  setKeyframingAspectRatioValue(playerAspectRatioFromKeyframeModeAspectRatio(ratio));
+  if (const auto keyframing = keyframingPlayer()) keyframing->setKeyframingAspectRatio(keyframingAspectRatio());
   keyframeModeResize();
 }
 
@@ -52,7 +52,7 @@ void ZVSphericalPlayerView::keyframeModeResize() {
 bool ZVSphericalPlayerView::canMakeKeyframePlayer() const {
   if (!tarvikCamera_) return false;
   if (!videoProvider()) return true;
-  const auto player = currentMasterPlayer();
+  const auto player = masterPlayer();
   return player && player->currentItem();
 }
 
@@ -60,14 +60,14 @@ std::shared_ptr<KeyframingPlayer> ZVSphericalPlayerView::makeKeyframingPlayer(
     const std::optional<platform::Bytes>& state, uint64_t zvmfState) const {
   if (!videoProvider()) {
     return state ? KeyframingPlayer::initForPhotoWithStateData(*state)
-                 : KeyframingPlayer::initForPhotoWithKeyframingAspectRatio(keyframingAspectRatio_, zvmfState);
+                 : KeyframingPlayer::initForPhotoWithKeyframingAspectRatio(keyframingAspectRatio(), zvmfState);
   }
-  const auto player = currentMasterPlayer();
+  const auto player = masterPlayer();
   const auto item = player ? player->currentItem() : nullptr;
   if (!item) return nullptr;
   if (state) return KeyframingPlayer::initWithStateData(*state, player->currentTime(), player->rate());
   return KeyframingPlayer::initWithStartTime(Time::zero(), item->duration(), player->currentTime(), player->rate(),
-                                             keyframingAspectRatio_, zvmfState);
+                                             keyframingAspectRatio(), zvmfState);
 }
 
 std::shared_ptr<CocoaKeyframingState> ZVSphericalPlayerView::internalMethodForEnableKeyframeMode(
@@ -76,7 +76,7 @@ std::shared_ptr<CocoaKeyframingState> ZVSphericalPlayerView::internalMethodForEn
   const bool withState = state.has_value();
   if (on) {
     keyframeModeAspectRatio_ = ratio;
-    keyframingAspectRatio_ = playerAspectRatioFromKeyframeModeAspectRatio(ratio);
+    setKeyframingAspectRatioValue(playerAspectRatioFromKeyframeModeAspectRatio(ratio));
     if (!canMakeKeyframePlayer()) {
       keyframeModeEnabled_ = false;
       report(error, "No player or camera.");
@@ -84,24 +84,21 @@ std::shared_ptr<CocoaKeyframingState> ZVSphericalPlayerView::internalMethodForEn
       keyframeModeEnabled_ = false;
       report(error, "Failed to create keyframing player.");
     } else {
-      keyframingPlayer_ = std::move(player);
-      // The view answers the player's media requests once it can play them.
-      if (const auto source = std::dynamic_pointer_cast<PlayerSourceDelegate>(self()))
-        keyframingPlayer_->setPlayerSourceDelegate(source);
+      keyframingPlayer_.store(player);
+      player->setPlayerSourceDelegate(std::static_pointer_cast<PlayerSourceDelegate>(self()));
       keyframeModeEnabled_ = true;
-      initialState = keyframingPlayer_->getAndClearInitialState();
+      initialState = player->getAndClearInitialState();
       // A ratio saved in the state wins over the one asked for.
-      setKeyframeModeAspectRatio(
-          keyframeModeAspectRatioFromPlayerAspectRatio(keyframingPlayer_->keyframingAspectRatio()));
-      setZVMFStabilizationState(keyframingPlayer_->stabilizationState());
+      setKeyframeModeAspectRatio(keyframeModeAspectRatioFromPlayerAspectRatio(player->keyframingAspectRatio()));
+      setZVMFStabilizationState(player->stabilizationState());
       if (!doesCurrentPlayerUseZVMFStabilizationState())
         currentStabilizationMode_ = currentZVMFStabilizationState_ == 4 ? 2 : 0;
       keyframeModeTransitionTimeObserver(false);
-      motionBlurPlaybackCheckForMotionBlurOn(keyframingPlayer_->isMotionBlurActiveHonoringTrimRange(false));
+      motionBlurPlaybackCheckForMotionBlurOn(player->isMotionBlurActiveHonoringTrimRange(false));
     }
   } else {
-    if (keyframingPlayer_) keyframeModeTransitionTimeObserver(true);
-    keyframingPlayer_.reset();
+    if (keyframingPlayer()) keyframeModeTransitionTimeObserver(true);
+    keyframingPlayer_.store(nullptr);
     keyframeModeEnabled_ = false;
     motionBlurPlaybackCheckForMotionBlurOn(false);
   }
@@ -159,17 +156,20 @@ std::shared_ptr<CocoaKeyframingState> ZVSphericalPlayerView::updateKeyframeModeS
 // ---- State queries ----
 
 std::optional<platform::Bytes> ZVSphericalPlayerView::getCurrentKeyframingStateData() {
-  if (!keyframeModeEnabled_ || !keyframingPlayer_) return std::nullopt;
-  return keyframingPlayer_->getCurrentStateData();
+  const auto keyframing = keyframingPlayer();
+  if (!keyframeModeEnabled_ || !keyframing) return std::nullopt;
+  return keyframing->getCurrentStateData();
 }
 
 bool ZVSphericalPlayerView::hasKeyframingStateChangedSinceLastStatePull() const {
-  return keyframeModeEnabled_ && keyframingPlayer_ && keyframingPlayer_->hasChangesSinceLastStatePull();
+  const auto keyframing = keyframingPlayer();
+  return keyframeModeEnabled_ && keyframing && keyframing->hasChangesSinceLastStatePull();
 }
 
 bool ZVSphericalPlayerView::isKeyframingStateInitial() const {
-  if (!keyframeModeEnabled_ || !keyframingPlayer_) return true;
-  return keyframingPlayer_->isCurrentStateInitial();
+  const auto keyframing = keyframingPlayer();
+  if (!keyframeModeEnabled_ || !keyframing) return true;
+  return keyframing->isCurrentStateInitial();
 }
 
 // ---- Motion-blur playback ----
@@ -193,14 +193,15 @@ void ZVSphericalPlayerView::motionBlurPlaybackCheckForMotionBlurOn(bool on, bool
 void ZVSphericalPlayerView::setMotionBlurPlaybackQuality(uint64_t quality) {
   if (quality == motionBlurQuality_) return;
   motionBlurQuality_ = quality;
-  if (keyframeModeEnabled_ && keyframingPlayer_)
-    motionBlurPlaybackCheckForMotionBlurOn(keyframingPlayer_->isMotionBlurActiveHonoringTrimRange(false), true);
+  const auto keyframing = keyframingPlayer();
+  if (keyframeModeEnabled_ && keyframing)
+    motionBlurPlaybackCheckForMotionBlurOn(keyframing->isMotionBlurActiveHonoringTrimRange(false), true);
 }
 
-// ---- Media player hand-over ----
+// ---- Time observer hand-over ----
 
-// The view plays no movie through a media player of its own yet: a movie has none to start the
-// keyframing player from, and there is no periodic observer to move.
-std::shared_ptr<platform::media::Player> ZVSphericalPlayerView::currentMasterPlayer() const { return nullptr; }
-
-void ZVSphericalPlayerView::keyframeModeTransitionTimeObserver(bool) {}
+void ZVSphericalPlayerView::keyframeModeTransitionTimeObserver(bool toMediaPlayer) {
+  // Only an observer the client registered moves; without one, leaving drops the player alone.
+  if (timeObserver_ || photoMotionPeriodicTimeObserver_)
+    transitionTimeObserverWithKeyframingPlayerDealloc(toMediaPlayer);
+}

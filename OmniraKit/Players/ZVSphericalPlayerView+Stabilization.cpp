@@ -7,6 +7,7 @@
 #include "OmniraKit/AssetProviders/SideFiles/ZVOldSphericalStabilizationParser.h"
 #include "OmniraKit/AssetProviders/Utilities/ZVSphericalUtilities.h"
 #include "OmniraKit/Keyframing/KeyframingPlayer.h"
+#include "OmniraKit/Players/ZVPlayerMatrices.h"
 #include "OmniraKit/Players/ZVSphericalPlayerView.h"
 #include "OmniraKit/Renderer/ZVRendererOptionKeys.h"
 
@@ -15,23 +16,8 @@ using Time = ZVSphericalPlayerView::Time;
 
 // ---- The two pairs ----
 
-Matrix ZVSphericalPlayerView::currentStabilizationMatrix() const {
-  std::lock_guard lock(currentStabilizationMutex_);
-  return currentStabilizationMatrix_;
-}
-
-std::optional<int64_t> ZVSphericalPlayerView::currentERSStabilizationArrayIndex() const {
-  std::lock_guard lock(currentStabilizationMutex_);
-  return currentERSStabilizationArrayIndex_;
-}
-
-Time ZVSphericalPlayerView::currentStabilizationTime() const {
-  std::lock_guard lock(currentStabilizationMutex_);
-  return currentStabilizationTime_;
-}
-
 void ZVSphericalPlayerView::setCurrentStabilizationTime(Time time) {
-  std::lock_guard lock(currentStabilizationMutex_);
+  std::lock_guard lock(frameLoopMutex_);
   currentStabilizationTime_ = time;
 }
 
@@ -66,7 +52,7 @@ void ZVSphericalPlayerView::stabilizationLookUpWithState(uint64_t state) {
   }
   const Matrix matrix =
       sample ? ZVSphericalUtilities::rotationMatrixFromQuaternion(sample->quat()) : platform::matrix_identity_float4x4;
-  std::lock_guard lock(currentStabilizationMutex_);
+  std::lock_guard lock(frameLoopMutex_);
   currentStabilizationMatrix_ = matrix;
 }
 
@@ -91,7 +77,7 @@ void ZVSphericalPlayerView::setStabilizationMode(uint64_t mode) {
   Matrix current;
   std::optional<int64_t> currentIndex;
   {
-    std::lock_guard lock(currentStabilizationMutex_);
+    std::lock_guard lock(frameLoopMutex_);
     if (!(frameMatrix == platform::matrix_identity_float4x4)) currentStabilizationMatrix_ = frameMatrix;
     if (frameIndex) currentERSStabilizationArrayIndex_ = frameIndex;
     current = currentStabilizationMatrix_;
@@ -113,17 +99,17 @@ void ZVSphericalPlayerView::setZVMFStabilizationState(uint64_t state) {
   if (videoProvider() || hasReader) {
     stabilizationLookUpWithState(state);
   } else {
-    std::lock_guard lock(currentStabilizationMutex_);
+    std::lock_guard lock(frameLoopMutex_);
     currentStabilizationMatrix_ = platform::matrix_identity_float4x4;
   }
   Matrix current;
   {
-    std::lock_guard lock(currentStabilizationMutex_);
+    std::lock_guard lock(frameLoopMutex_);
     currentERSStabilizationArrayIndex_.reset();
     current = currentStabilizationMatrix_;
   }
   setFramePair(state != 0 ? current : platform::matrix_identity_float4x4, std::nullopt);
-  if (keyframingPlayer_) keyframingPlayer_->setZVMFStabilizationState(state);
+  if (const auto keyframing = keyframingPlayer()) keyframing->setZVMFStabilizationState(state);
   resetRendererForQualityLevel(qualityLevelInForce());
   markNewPixelBuffers();
 }
@@ -133,13 +119,13 @@ void ZVSphericalPlayerView::enableStabilizationControls(bool on) {
     // Telemetry media keep their mode: only how much of the telemetry applies changes.
     currentZVMFStabilizationState_ = on ? 4 : 1;
     stabilizationLookUpWithState(currentZVMFStabilizationState_);
-    std::lock_guard lock(currentStabilizationMutex_);
+    std::lock_guard lock(frameLoopMutex_);
     currentERSStabilizationArrayIndex_.reset();
   } else {
     currentStabilizationMode_ = on ? 2 : 0;
     currentZVMFStabilizationState_ = on ? 4 : 0;
     const auto [frameMatrix, frameIndex] = framePair();
-    std::lock_guard lock(currentStabilizationMutex_);
+    std::lock_guard lock(frameLoopMutex_);
     if (!(frameMatrix == platform::matrix_identity_float4x4)) currentStabilizationMatrix_ = frameMatrix;
     if (frameIndex) currentERSStabilizationArrayIndex_ = frameIndex;
   }
@@ -148,7 +134,7 @@ void ZVSphericalPlayerView::enableStabilizationControls(bool on) {
   } else {
     setFramePair(platform::matrix_identity_float4x4, std::nullopt);
   }
-  if (keyframingPlayer_) keyframingPlayer_->setZVMFStabilizationState(currentZVMFStabilizationState_);
+  if (const auto keyframing = keyframingPlayer()) keyframing->setZVMFStabilizationState(currentZVMFStabilizationState_);
   markNewPixelBuffers();
 }
 
@@ -177,9 +163,9 @@ bool ZVSphericalPlayerView::orientationChangeControlsEnabled() const {
 }
 
 void ZVSphericalPlayerView::startLittlePlanetAnimation() {
-  if (!tarvikCamera_ || !tarvikCamera_->isReady() || !wasGivenInitialFrame_ || startedLittlePlanetAnimation_) return;
+  if (!tarvikCamera_ || !tarvikCamera_->isReady() || !wasGivenInitialFrame_ || littlePlanetStarted_) return;
   tarvikCamera_->startLittlePlanetAnimation();
-  startedLittlePlanetAnimation_ = true;
+  littlePlanetStarted_ = true;
 }
 
 void ZVSphericalPlayerView::recenter() {
@@ -195,7 +181,15 @@ void ZVSphericalPlayerView::reorientPlayerWithDuration(double seconds, std::func
 }
 
 void ZVSphericalPlayerView::setInitialRotation(const platform::GLKMatrix4& rotation) {
-  if (rotation == initialRotation_) return;
-  initialRotation_ = rotation;
+  {
+    std::lock_guard lock(frameLoopMutex_);
+    if (ZVPlayerMatrices::toGLK(initialRotation_) == rotation) return;
+    initialRotation_ = ZVPlayerMatrices::fromGLK(rotation);
+  }
   if (tarvikCamera_) tarvikCamera_->setNewInitialRotation(rotation);
+}
+
+platform::GLKMatrix4 ZVSphericalPlayerView::initialRotation() const {
+  std::lock_guard lock(frameLoopMutex_);
+  return ZVPlayerMatrices::toGLK(initialRotation_);
 }

@@ -11,6 +11,7 @@
 // thread; the renderer's reads on its threads. The hand-over slot is guarded by the serial queue
 // "com.pixelBuffer.serialQueue", entered synchronously only and never from inside itself.
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -28,8 +29,14 @@
 #include "OmniraKit/Keyframing/CocoaKeyframingState.h"
 #include "OmniraKit/Keyframing/CocoaMoment.h"
 #include "OmniraKit/Keyframing/KeyframingAspectRatio.h"
+#include "OmniraKit/Keyframing/KeyframingPlayer.h"
+#include "OmniraKit/Keyframing/PlayerSourceDelegate.h"
 #include "OmniraKit/Players/TarvikEyesCamera.h"
 #include "OmniraKit/Players/TarvikEyesCameraDelegate.h"
+#include "OmniraKit/Players/ZVPlayerChaseSeek.h"
+#include "OmniraKit/Players/ZVPlayerEndTrigger.h"
+#include "OmniraKit/Players/ZVPlayerFramePull.h"
+#include "OmniraKit/Players/ZVPlayerPairReadiness.h"
 #include "OmniraKit/Players/ZVRotationGestureTracker.h"
 #include "OmniraKit/Players/ZVSphericalPlayerFramoraDelegate.h"
 #include "OmniraKit/Players/ZVSphericalPlayerViewDelegate.h"
@@ -44,7 +51,11 @@
 #include "platform/foundation/Value.h"
 #include "platform/gpu/GLKMath.h"
 #include "platform/gpu/Device.h"
+#include "platform/dispatch/DispatchTimer.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/media/DisplayLink.h"
+#include "platform/media/Player.h"
+#include "platform/media/PlayerItemVideoOutput.h"
 #include "platform/media/SampleBuffer.h"
 #include "platform/media/TimeRange.h"
 #include "platform/ui/GestureRecognizer.h"
@@ -61,6 +72,7 @@ class Player;
 class ZVSphericalPlayerView : public platform::View,
                               public ZVSphericalLTPAssetProviderDelegate,
                               public ZVPixelBufferProvider,
+                              public PlayerSourceDelegate,
                               public TarvikEyesCameraDelegate {
  public:
   using Provider = std::shared_ptr<ZVSphericalAssetProviderProtocol>;
@@ -198,6 +210,145 @@ class ZVSphericalPlayerView : public platform::View,
   float frameRate() const { return frameRate_; }
   float isogDelay() const { return isogDelay_; }
 
+  // Media players, playback, status and timing
+  using PlayerPtr = platform::media::PlayerPtr;
+  using OutputPtr = std::shared_ptr<platform::media::PlayerItemVideoOutput>;
+  using TimeObserver = platform::media::Player::TimeObserver;
+  static constexpr uint64_t kNoEasing = 4;
+  void setupPlayers();
+  void createPlayers();
+  void setupVideoOutputForPlayerItem(const platform::media::PlayerItemPtr& item);
+  void setupDisplayLinkCheck();
+  void tearDownPlayers();
+  void resetPlayers();
+  void pairNotReadyInTime();
+  void playerIsReady(const PlayerPtr& player);
+  void playerItemDidReachEnd();
+  void playerItemDidReachEndInternal();
+  // The players of the layout, in order: the single one, or top then bottom, or front then back.
+  std::vector<PlayerPtr> layoutPlayers() const;
+  void play();
+  void pause();
+  void seekToTime(Time time);
+  Time currentTime() const;
+  Time getCurrentPhotoMotionTimebaseTime(const platform::media::TimebasePtr& timebase) const;
+  void startedTouchingScrubber();
+  void stoppedTouchingScrubber();
+  void trimTimeUpdated(Time time, bool forTrimPosition);
+  void trimTimesCleared();
+  void setVolume(float volume);
+  bool updateEasing(uint64_t easing, Time time);
+  uint64_t easingForTime(Time time) const;
+  void playAtCMTime(const Time& time, float rate) override;
+  void delegatePause() override;
+  void seekToTimeInternal(const Time& time) override;
+  void delegateRateChange(float rate) override;
+  void delegatePlayerItemDidReachEnd() override { playerItemDidReachEndInternal(); }
+  void playInternal();
+  void pauseInternal();
+  void stopPlayingAndSeekSmoothlyToTime(Time time);
+  void trySeekToChaseTime();
+  void actuallySeekToTime();
+  void seekToCMTime(Time time, std::function<void()> completion);
+  void endOfSeek();
+  void updateEndTimeTriggerWithTime(Time time);
+  void clearEndTimeTrigger();
+  TimeObserver addPeriodicTimeObserverForInterval(Time interval, platform::DispatchQueuePtr queue,
+                                                  std::function<void(Time)> block);
+  void removeTimeObserver(const TimeObserver& observer);
+  void transitionTimeObserverWithKeyframingPlayerDealloc(bool drop);
+  void photoTimeObserverMethod();
+  float rate() const;
+  Time duration() const;
+  Time playableSectionDuration() const;
+  Time playableSectionStartTime() const;
+  void stepByCount(int64_t count) { stepByCount(count, true); }
+  void stepByCount(int64_t count, bool forReview);
+  void stepByCountInternal(int64_t count);
+  void updateActiveState(bool active);
+  void setCameraStabilizationMovement(bool on);
+  bool isCameraStabilizationMovementEnabled() const;
+  void dumpDebugOutput() const {}
+  const PlayerPtr& playerSingle() const { return players_[kSingle].player; }
+  const PlayerPtr& playerFront() const { return players_[kFront].player; }
+  const PlayerPtr& playerBack() const { return players_[kBack].player; }
+  const PlayerPtr& playerTop() const { return players_[kTop].player; }
+  const PlayerPtr& playerBottom() const { return players_[kBottom].player; }
+  OutputPtr videoOutputSingle() const { return players_[kSingle].output.load(); }
+  OutputPtr videoOutputFront() const { return players_[kFront].output.load(); }
+  OutputPtr videoOutputBack() const { return players_[kBack].output.load(); }
+  OutputPtr videoOutputTop() const { return players_[kTop].output.load(); }
+  OutputPtr videoOutputBottom() const { return players_[kBottom].output.load(); }
+  PlayerPtr masterPlayer() const { return masterPlayer_.load(); }
+  const platform::DispatchQueuePtr& videoOutputQueue() const { return videoOutputQueue_; }
+  bool frontPlayerReady() const { return pairReadiness_ && firstOfPair(kFront) && pairReadiness_->isMemberReady(0); }
+  bool backPlayerReady() const { return pairReadiness_ && firstOfPair(kFront) && pairReadiness_->isMemberReady(1); }
+  bool topPlayerReady() const { return pairReadiness_ && firstOfPair(kTop) && pairReadiness_->isMemberReady(0); }
+  bool bottomPlayerReady() const { return pairReadiness_ && firstOfPair(kTop) && pairReadiness_->isMemberReady(1); }
+  int pairRebuilds() const { return pairReadiness_ ? pairReadiness_->rebuilds() : 0; }
+  bool readyTimerPending() const { return pairReadiness_ && pairReadiness_->timeoutPending(); }
+  bool outputsWorking() const { return framePull_.outputsWorking(); }
+  int32_t failedCounter() const { return framePull_.failedCounter(); }
+  bool isSeeking() const { return chaseSeek_->isSeeking(); }
+  Time chaseTime() const { return chaseSeek_->chaseTime(); }
+  bool isPlaying() const { return isPlaying_; }
+  bool touchingScrubber() const { return touchingScrubber_; }
+  bool seekingDuringTouchUpdate() const { return seekingDuringTouchUpdate_; }
+  bool keyframeTap() const { return keyframeTap_; }
+  void setKeyframeTap(bool on) { keyframeTap_ = on; }
+  bool keyframeSeek() const { return keyframeSeek_; }
+  bool keyframeUpdate() const { return keyframeUpdate_; }
+  void setKeyframeUpdate(bool on) { keyframeUpdate_ = on; }
+  bool keyframeRestartSeek() const { return keyframeRestartSeek_; }
+  bool active() const { return active_; }
+  std::shared_ptr<KeyframingPlayer> keyframingPlayer() const { return keyframingPlayer_.load(); }
+  void setKeyframingPlayer(std::shared_ptr<KeyframingPlayer> player) { keyframingPlayer_.store(std::move(player)); }
+  const platform::media::TimebasePtr& photoMotionTimebase() const { return photoMotionTimebase_; }
+  uint64_t framoraStatus() const { return framoraStatus_; }
+  const TimeObserver& timeObserver() const { return timeObserver_; }
+  const std::shared_ptr<platform::DispatchTimer>& photoMotionPeriodicTimeObserver() const {
+    return photoMotionPeriodicTimeObserver_;
+  }
+  const std::shared_ptr<platform::DispatchTimer>& trimEndTimer() const { return endTrigger_.timer(); }
+  Time trimEndTimerTime() const { return endTrigger_.time(); }
+
+  // Frame loop
+  // Stabilization routing: 0 off, 2 the rolling-shutter file travels with the frame, any other
+  // value the older parser's matrix does.
+  Time processFrameAtTimeInterval(const platform::media::DisplayTimeStamp& timeStamp);
+  Time processFisheyeFrameAtTimeInterval(const platform::media::DisplayTimeStamp& timeStamp, Time* timeRead);
+  Time processDualTrackEACFrameAtTimeInterval(const platform::media::DisplayTimeStamp& timeStamp, Time* timeRead);
+  Time processSingleOutputFrameAtTimeInterval(const platform::media::DisplayTimeStamp& timeStamp, Time* timeRead);
+  void processImages();
+  void updateFramoraFOVAndRotationForTime(Time time, Time offsetTime, const MotionMap& motionMap);
+  Time getTimeForDisplayFromTimebase(const platform::media::TimebasePtr& timebase);
+  void keyframeRenderAtTime(Time time, bool reorientToKeyframeData);
+  void motionBlurKeyframeRenderAtTime(Time time, const RenderKeyframe& mainRenderKeyframe, bool reorientToKeyframeData);
+  void renderInternalWithFov(double fov, const Matrix& cameraRotationMatrix);
+  std::shared_ptr<MotionMap> keyframeMotionMap() { return nullptr; }
+  bool canGenerateKeyframeMotionMap() const { return keyframingPlayer() != nullptr; }
+  const ZVRendererPunch* rendererPunch() const { return rendererPunch_.get(); }
+  uint64_t currentStabilizationMode() const { return currentStabilizationMode_; }
+  void setCurrentStabilizationMode(uint64_t mode) { currentStabilizationMode_ = mode; }
+  uint64_t currentZVMFStabilizationState() const { return currentZVMFStabilizationState_; }
+  void setCurrentZVMFStabilizationState(uint64_t state) { currentZVMFStabilizationState_ = state; }
+  Matrix currentStabilizationMatrix() const;
+  std::optional<int64_t> currentERSStabilizationArrayIndex() const;
+  Time currentStabilizationTime() const;
+  float framoraFov() const;
+  Matrix framoraCameraRotation() const;
+  void setKeyframeModeEnabled(bool on) { keyframeModeEnabled_ = on; }
+  KeyframingAspectRatio keyframingAspectRatio() const;
+  void setKeyframingAspectRatioValue(KeyframingAspectRatio aspect);
+  uint64_t motionBlurQuality() const { return motionBlurQuality_; }
+  void setMotionBlurQuality(uint64_t quality) { motionBlurQuality_ = quality; }
+  bool keyframingFirstPunch() const { return keyframingFirstPunch_; }
+  void setKeyframingFirstPunch(bool on, bool resets) {
+    keyframingFirstPunch_ = on;
+    doesKeyframingFirstPunchReset_ = resets;
+  }
+  void setDrawnFirstFrame(bool drawn) { drawnFirstFrame_ = drawn; }
+
   // Stabilization and camera controls
   void enableMotionControls(bool on);
   bool isMotionControlsEnabled() const;
@@ -206,23 +357,18 @@ class ZVSphericalPlayerView : public platform::View,
   void enableStabilizationControls(bool on);
   bool isStabilizationControlsEnabled() const { return currentStabilizationMode_ != 0; }
   void setStabilizationMode(uint64_t mode);
-  uint64_t currentStabilizationMode() const { return currentStabilizationMode_; }
   bool doesCurrentPlayerSupportStabilizationMode(uint64_t mode) const;
   void setZVMFStabilizationState(uint64_t state);
-  uint64_t currentZVMFStabilizationState() const { return currentZVMFStabilizationState_; }
   bool doesCurrentPlayerUseZVMFStabilizationState() const;
-  // The newest stabilization computed for the current time; kept while stabilization is off.
-  Matrix currentStabilizationMatrix() const;
-  std::optional<int64_t> currentERSStabilizationArrayIndex() const;
-  Time currentStabilizationTime() const;
   void setCurrentStabilizationTime(Time time);
   void startLittlePlanetAnimation();
-  bool startedLittlePlanetAnimation() const { return startedLittlePlanetAnimation_; }
   void recenter();
   void recenterHorizon();
   void reorientPlayerWithDuration(double seconds, std::function<void()> completionHandler);
   void setInitialRotation(const platform::GLKMatrix4& rotation);
-  platform::GLKMatrix4 initialRotation() const { return initialRotation_; }
+  platform::GLKMatrix4 initialRotation() const;
+  bool startedLittlePlanetAnimation() const { return littlePlanetStarted_; }
+  // The time the stabilization look-up reads telemetry at.
   // The player is reached through masterPlayer; this one answers none.
   std::shared_ptr<platform::media::Player> getMasterPlayer() const { return nullptr; }
   void setPIPPosition(platform::Rect, platform::Size) {}
@@ -247,7 +393,6 @@ class ZVSphericalPlayerView : public platform::View,
   static uint64_t keyframeModeAspectRatioFromPlayerAspectRatio(KeyframingAspectRatio pair);
   void setKeyframeModeAspectRatio(uint64_t ratio);
   uint64_t currentKeyframeModeAspectRatio() const { return keyframeModeAspectRatio_; }
-  KeyframingAspectRatio keyframingAspectRatio() const { return keyframingAspectRatio_; }
   void keyframeModeResize();
   void motionBlurPlaybackCheckForMotionBlurOn(bool on, bool motionBlurQualityChange = false);
   void setMotionBlurPlaybackQuality(uint64_t quality);
@@ -255,11 +400,7 @@ class ZVSphericalPlayerView : public platform::View,
   bool isMotionBlurActive() const { return keyframeModeEnabled_ && motionBlurOn_; }
   // The level the renderer should be at: the client's, or the lower one motion blur forces.
   uint64_t qualityLevelInForce() const;
-  const std::shared_ptr<KeyframingPlayer>& keyframingPlayer() const { return keyframingPlayer_; }
-  bool keyframingFirstPunch() const { return keyframingFirstPunch_; }
   bool doesKeyframingFirstPunchReset() const { return doesKeyframingFirstPunchReset_; }
-  bool keyframeUpdate() const { return keyframeUpdate_; }
-  void setKeyframeUpdate(bool on) { keyframeUpdate_ = on; }
 
   // Keyframe edits
   using ModificationResult = std::shared_ptr<CocoaKeyframingModificationResult>;
@@ -280,7 +421,6 @@ class ZVSphericalPlayerView : public platform::View,
   void updatedKeyframeAtTime(const Time&) { keyframeUpdate_ = true; }
   void updatedKeyframe() { keyframeUpdate_ = true; }
   void tappedKeyframeAtTime(const Time&) { keyframeTap_ = true; }
-  bool keyframeTap() const { return keyframeTap_; }
 
   // Director-track recording
   // The first argument is always null; the URL is absent when nothing was saved.
@@ -293,7 +433,6 @@ class ZVSphericalPlayerView : public platform::View,
   void takeReframePhotoWithWithPathToSaveDirectorTrack(const std::filesystem::path& folder,
                                                       DirectorTrackCompletion completion);
   void takePhotoWithWithPathToSaveDirectorTrack(const std::filesystem::path&, bool, DirectorTrackCompletion) {}
-  uint64_t framoraStatus() const { return framoraStatus_; }
   // The start of the recording, which names its file.
   std::chrono::system_clock::time_point dateForFileName() const { return dateForFileName_; }
   const std::filesystem::path& directoryPathForFile() const { return directoryPathForFile_; }
@@ -312,7 +451,6 @@ class ZVSphericalPlayerView : public platform::View,
   bool touchAndGesturesEnabled() const { return touchAndGesturesEnabled_; }
   void dragZoomModeEnable(bool on) { dragZoomEnabled_ = on; }
   void dragRotateModeEnable(bool on) { dragRotateEnabled_ = on; }
-  void setTouchingScrubber(bool on) { touchingScrubber_ = on; }
   void rotateWithGestureRecognizer(const platform::RotationGestureRecognizer& recognizer);
   void magnifyWithGestureRecognizer(const platform::MagnificationGestureRecognizer& recognizer);
   void mouseDown(const platform::MouseEvent& event) override;
@@ -376,18 +514,63 @@ class ZVSphericalPlayerView : public platform::View,
   std::shared_ptr<ZVSphericalFrameMetadata> frameMetaData_;
   bool isNewPixelBuffers_ = false;
 
+  // Media players, playback, status and timing
+  enum PlayerSlot : size_t { kFront, kBack, kTop, kBottom, kSingle, kPlayerSlots };
+  struct PlayerHolder {
+    PlayerPtr player;
+    platform::media::PlayerItemPtr observedItem;
+    platform::media::Player::Token statusToken = 0;
+    platform::media::PlayerItem::Token itemStatusToken = 0;
+    // Read by the frame loop's thread.
+    std::atomic<OutputPtr> output;
+  };
+  void makePlaybackPieces();
+  void makePlayer(PlayerSlot slot, const std::shared_ptr<platform::media::MutableComposition>& asset);
+  void observeItemStatus(platform::media::PlayerItemStatus status, const platform::media::PlayerItemPtr& item);
+  bool firstOfPair(PlayerSlot first) const;
+  bool isVideoMedia() const;
+  // The layout the players were made for; none before the first createPlayers().
+  std::optional<TrackPlan> playerPlan_;
+  std::array<PlayerHolder, kPlayerSlots> players_;
+  std::atomic<PlayerPtr> masterPlayer_;
+  platform::media::Player::Token rateToken_ = 0;
+  platform::NotificationCenter::Token endToken_ = 0;
+  platform::DispatchQueuePtr videoOutputQueue_;
+  std::shared_ptr<ZVPlayerChaseSeek> chaseSeek_;
+  std::shared_ptr<ZVPlayerPairReadiness> pairReadiness_;
+  ZVPlayerEndTrigger endTrigger_;
+  ZVPlayerFramePull framePull_;
+  std::atomic<bool> isPlaying_{false}, touchingScrubber_{false}, seekingDuringTouchUpdate_{false};
+  std::atomic<bool> keyframeTap_{false}, keyframeSeek_{false}, keyframeRestartSeek_{false}, keyframeUpdate_{false};
+  std::atomic<std::shared_ptr<KeyframingPlayer>> keyframingPlayer_;
+  platform::media::TimebasePtr photoMotionTimebase_;
+  std::atomic<uint64_t> framoraStatus_{0};
+  TimeObserver timeObserver_;
+  std::shared_ptr<platform::DispatchTimer> photoMotionPeriodicTimeObserver_;
+  Time timeObserverInterval_ = Time::invalid();
+  platform::DispatchQueuePtr timeObserverDispatchQueue_;
+  std::function<void(Time)> timeObserverBlock_;
+
+  // Frame loop
+  struct FrameStabilization;
+  Time pullPlayerFrame(std::initializer_list<PlayerSlot> slots, const platform::media::DisplayTimeStamp& timeStamp,
+                       Time* timeRead);
+  std::atomic<uint64_t> currentStabilizationMode_{2}, currentZVMFStabilizationState_{4}, motionBlurQuality_{1};
+  std::atomic<bool> keyframingFirstPunch_{false}, doesKeyframingFirstPunchReset_{false}, drawnFirstFrame_{false};
+  // The camera state below is written by the tick and read by the client: under frameLoopMutex_.
+  mutable std::mutex frameLoopMutex_;
+  Matrix currentStabilizationMatrix_ = Matrix{}, framoraCameraRotation_ = Matrix{}, initialRotation_ = Matrix{};
+  std::optional<int64_t> currentERSStabilizationArrayIndex_;
+  Time currentStabilizationTime_ = Time::invalid();
+  float framoraFov_ = 60;
+  KeyframingAspectRatio keyframingAspectRatio_;
+  bool littlePlanetStarted_ = false;
+
   // Stabilization and camera controls
   void stabilizationLookUpWithState(uint64_t state);
   void setFramePair(const Matrix& matrix, std::optional<int64_t> ersIndex);
   std::pair<Matrix, std::optional<int64_t>> framePair();
   void markNewPixelBuffers();
-  std::atomic<uint64_t> currentStabilizationMode_{2}, currentZVMFStabilizationState_{4};
-  mutable std::mutex currentStabilizationMutex_;  // the current pair and its time
-  Matrix currentStabilizationMatrix_ = platform::matrix_identity_float4x4;
-  std::optional<int64_t> currentERSStabilizationArrayIndex_;
-  Time currentStabilizationTime_ = Time::zero();
-  platform::GLKMatrix4 initialRotation_ = platform::GLKMatrix4Identity;
-  bool startedLittlePlanetAnimation_ = false;
 
   // Keyframe mode
   std::shared_ptr<CocoaKeyframingState> internalMethodForEnableKeyframeMode(bool on,
@@ -397,22 +580,15 @@ class ZVSphericalPlayerView : public platform::View,
   std::shared_ptr<KeyframingPlayer> makeKeyframingPlayer(const std::optional<platform::Bytes>& state,
                                                          uint64_t zvmfState) const;
   void applyQualityLevelInForce();
-  // The media player under a movie (the keyframing player starts from it); none until one plays.
-  std::shared_ptr<platform::media::Player> currentMasterPlayer() const;
   // Hands the periodic time observer to the keyframing player, or back to the media player.
   void keyframeModeTransitionTimeObserver(bool toMediaPlayer);
   uint64_t keyframeModeAspectRatio_ = 0;
-  KeyframingAspectRatio keyframingAspectRatio_{3, false};
-  std::shared_ptr<KeyframingPlayer> keyframingPlayer_;
-  bool keyframingFirstPunch_ = false, doesKeyframingFirstPunchReset_ = false;
-  std::atomic<bool> keyframeUpdate_{false}, keyframeTap_{false}, motionBlurOn_{false};
-  uint64_t motionBlurQuality_ = 1;
+  std::atomic<bool> motionBlurOn_{false};
 
   // Director-track recording
   std::string directorTrackStem() const;
   std::shared_ptr<MotionMap> directorTrackMap(std::optional<std::vector<std::shared_ptr<MotionSegment>>> segments,
                                               const std::string& name, bool keyframing) const;
-  std::atomic<uint64_t> framoraStatus_{0};
   std::weak_ptr<ZVSphericalPlayerFramoraDelegate> framoraDelegate_;
   std::filesystem::path directoryPathForFile_;
   std::chrono::system_clock::time_point dateForFileName_;
@@ -426,7 +602,6 @@ class ZVSphericalPlayerView : public platform::View,
   std::optional<platform::Rect> windowFrame() const;
   // The camera's field of view and its view matrix (the inverse model view), zero without a camera.
   std::pair<float, platform::GLKMatrix4> cameraView() const;
-  std::atomic<bool> touchAndGesturesEnabled_{true}, dragZoomEnabled_{false}, dragRotateEnabled_{false},
-      touchingScrubber_{false};
+  std::atomic<bool> touchAndGesturesEnabled_{true}, dragZoomEnabled_{false}, dragRotateEnabled_{false};
   ZVRotationGestureTracker rotationGesture_;
 };

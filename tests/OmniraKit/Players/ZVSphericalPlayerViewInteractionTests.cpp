@@ -104,7 +104,7 @@ TEST_F(ZVSphericalPlayerViewInteractionTest, InputOffStillReportsTheClick) {
   EXPECT_NE(view->camera()->fov(), fov);
   EXPECT_EQ(delegate->perspectiveChanges, 1);
   // While the client's scrubber is touched, the camera's changes are not reported.
-  view->setTouchingScrubber(true);
+  view->startedTouchingScrubber();
   view->scrollWheel({{10, 10}, 0, 40, true});
   EXPECT_EQ(delegate->perspectiveChanges, 1);
 }
