@@ -326,11 +326,6 @@ Matrix ZVSphericalPlayerView::framoraCameraRotation() const {
   return framoraCameraRotation_;
 }
 
-void ZVSphericalPlayerView::setInitialRotation(const Matrix& rotation) {
-  std::lock_guard lock(frameLoopMutex_);
-  initialRotation_ = rotation;
-}
-
 KeyframingAspectRatio ZVSphericalPlayerView::keyframingAspectRatio() const {
   std::lock_guard lock(frameLoopMutex_);
   return keyframingAspectRatio_;

@@ -268,7 +268,7 @@ void ZVSphericalPlayerView::playerItemDidReachEnd() {
 void ZVSphericalPlayerView::playerItemDidReachEndInternal() {
   // A recording that runs into the end of the media has reached its end.
   uint64_t recording = 1;
-  framoraStatus_.compare_exchange_strong(recording, 2);
+  if (framoraStatus_.compare_exchange_strong(recording, 2)) setFramoraStatus(2);
   if (const auto delegate = playerDelegate_.lock()) delegate->playerItemDidReachEnd();
 }
 

@@ -105,8 +105,19 @@ void ZVSphericalPlayerView::commonInit() {
     isogDelay_ = ZVSphericalUtilities::computeIsogDelayUsingFrameRate(frameRate_);
   }
   if (!gesturesAdded_) {
-    addGestureRecognizer(std::make_shared<platform::MagnificationGestureRecognizer>());
-    addGestureRecognizer(std::make_shared<platform::RotationGestureRecognizer>());
+    std::weak_ptr<ZVSphericalPlayerView> weak = weakSelf();
+    auto magnify = std::make_shared<platform::MagnificationGestureRecognizer>();
+    magnify->setAction([weak](platform::GestureRecognizer& recognizer) {
+      if (const auto self = weak.lock())
+        self->magnifyWithGestureRecognizer(static_cast<platform::MagnificationGestureRecognizer&>(recognizer));
+    });
+    auto rotate = std::make_shared<platform::RotationGestureRecognizer>();
+    rotate->setAction([weak](platform::GestureRecognizer& recognizer) {
+      if (const auto self = weak.lock())
+        self->rotateWithGestureRecognizer(static_cast<platform::RotationGestureRecognizer&>(recognizer));
+    });
+    addGestureRecognizer(std::move(magnify));
+    addGestureRecognizer(std::move(rotate));
     gesturesAdded_ = true;
   }
   mainSetup();
@@ -126,9 +137,9 @@ void ZVSphericalPlayerView::mainSetup() {
   } else {
     tarvikCamera_ = TarvikEyesCamera::initWithReference(0, 0);
     tarvikCamera_->setVelocity(70.0f, 0.94999987f, 0.3f);
+    tarvikCamera_->setDelegate(std::static_pointer_cast<TarvikEyesCameraDelegate>(self()));
     if (wasGivenInitialFrame_ && !littlePlanetStarted_) {
-      // A view that opens on a first frame flies in from a little planet.
-      littlePlanetStarted_ = true;
+      // A view that opens on a first frame flies in from a little planet once it is started.
       std::weak_ptr<ZVSphericalPlayerView> weak = weakSelf();
       tarvikCamera_->enableLittlePlanetAnimationWithDuration(2.0, [weak] {
         const auto self = weak.lock();
@@ -280,7 +291,8 @@ void ZVSphericalPlayerView::resetRendererForQualityLevel(uint64_t level) {
 
 void ZVSphericalPlayerView::setQualityLevel(uint64_t level) {
   playBackQualityLevel_ = level;
-  if (level != currentRenderingQualityLevel_) resetRendererForQualityLevel(level);
+  // Playing motion blur keeps its lower level; the client's comes in when it stops.
+  applyQualityLevelInForce();
 }
 
 void ZVSphericalPlayerView::readyForPixelBuffers() {
@@ -353,8 +365,11 @@ void ZVSphericalPlayerView::updateMetalLayerForFrame(platform::Rect frame) {
     // The longer side lies horizontally.
     if (frame.size.height >= frame.size.width) std::swap(fitted.size.width, fitted.size.height);
   } else {
-    vertical = framoraIsPortrait_;
-    fitted = displayFrameSizeFromTotalFrame(frame, framoraAspectRatio_, vertical);
+    // Keyframe mode shapes the output by its own pair, a director track by its recorded one.
+    const KeyframingAspectRatio keyframing = keyframingAspectRatio();
+    vertical = keyframeModeEnabled_ ? keyframing.vertical : framoraIsPortrait_;
+    const uint64_t code = keyframeModeEnabled_ ? keyframing.aspectRatio : framoraAspectRatio_;
+    fitted = displayFrameSizeFromTotalFrame(frame, code, vertical);
   }
   const auto& surface = metalLayer_->CAMetalLayer();
   ZVPlayerRenderLayout::orientLayer(*surface, vertical);

@@ -13,29 +13,43 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
-#include <mutex>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <vector>
 
 #include "OmniraKit/AssetProviders/Live/ZVSphericalLTPAssetProviderDelegate.h"
 #include "OmniraKit/AssetProviders/ZVSphericalAssetProviderProtocol.h"
+#include "OmniraKit/Keyframing/CocoaKeyframe.h"
+#include "OmniraKit/Keyframing/CocoaKeyframingModificationResult.h"
+#include "OmniraKit/Keyframing/CocoaKeyframingState.h"
+#include "OmniraKit/Keyframing/CocoaMoment.h"
+#include "OmniraKit/Keyframing/KeyframingAspectRatio.h"
 #include "OmniraKit/Keyframing/KeyframingPlayer.h"
 #include "OmniraKit/Keyframing/PlayerSourceDelegate.h"
 #include "OmniraKit/Players/TarvikEyesCamera.h"
+#include "OmniraKit/Players/TarvikEyesCameraDelegate.h"
 #include "OmniraKit/Players/ZVPlayerChaseSeek.h"
 #include "OmniraKit/Players/ZVPlayerEndTrigger.h"
 #include "OmniraKit/Players/ZVPlayerFramePull.h"
 #include "OmniraKit/Players/ZVPlayerPairReadiness.h"
+#include "OmniraKit/Players/ZVRotationGestureTracker.h"
+#include "OmniraKit/Players/ZVSphericalPlayerFramoraDelegate.h"
 #include "OmniraKit/Players/ZVSphericalPlayerViewDelegate.h"
 #include "OmniraKit/Renderer/ZVPixelBufferProvider.h"
 #include "OmniraKit/Renderer/ZVRenderer.h"
 #include "OmniraKit/Renderer/ZVRendererMetalLayer.h"
 #include "OmniraKit/Renderer/ZVRendererPunch.h"
+#include "platform/dispatch/Clock.h"
 #include "platform/dispatch/DispatchQueue.h"
+#include "platform/foundation/Bytes.h"
+#include "platform/foundation/Error.h"
 #include "platform/foundation/Value.h"
+#include "platform/gpu/GLKMath.h"
 #include "platform/gpu/Device.h"
 #include "platform/dispatch/DispatchTimer.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -43,14 +57,23 @@
 #include "platform/media/Player.h"
 #include "platform/media/PlayerItemVideoOutput.h"
 #include "platform/media/SampleBuffer.h"
+#include "platform/media/TimeRange.h"
+#include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/MouseEvent.h"
 #include "platform/ui/View.h"
 
+class KeyframingPlayer;
 class MotionMap;
+class MotionSegment;
+namespace platform::media {
+class Player;
+}
 
 class ZVSphericalPlayerView : public platform::View,
                               public ZVSphericalLTPAssetProviderDelegate,
                               public ZVPixelBufferProvider,
-                              public PlayerSourceDelegate {
+                              public PlayerSourceDelegate,
+                              public TarvikEyesCameraDelegate {
  public:
   using Provider = std::shared_ptr<ZVSphericalAssetProviderProtocol>;
   using Time = platform::media::Time;
@@ -282,7 +305,6 @@ class ZVSphericalPlayerView : public platform::View,
   void setKeyframingPlayer(std::shared_ptr<KeyframingPlayer> player) { keyframingPlayer_.store(std::move(player)); }
   const platform::media::TimebasePtr& photoMotionTimebase() const { return photoMotionTimebase_; }
   uint64_t framoraStatus() const { return framoraStatus_; }
-  void setFramoraStatus(uint64_t status) { framoraStatus_ = status; }
   const TimeObserver& timeObserver() const { return timeObserver_; }
   const std::shared_ptr<platform::DispatchTimer>& photoMotionPeriodicTimeObserver() const {
     return photoMotionPeriodicTimeObserver_;
@@ -315,7 +337,6 @@ class ZVSphericalPlayerView : public platform::View,
   Time currentStabilizationTime() const;
   float framoraFov() const;
   Matrix framoraCameraRotation() const;
-  void setInitialRotation(const Matrix& rotation);
   void setKeyframeModeEnabled(bool on) { keyframeModeEnabled_ = on; }
   KeyframingAspectRatio keyframingAspectRatio() const;
   void setKeyframingAspectRatioValue(KeyframingAspectRatio aspect);
@@ -327,6 +348,123 @@ class ZVSphericalPlayerView : public platform::View,
     doesKeyframingFirstPunchReset_ = resets;
   }
   void setDrawnFirstFrame(bool drawn) { drawnFirstFrame_ = drawn; }
+
+  // Stabilization and camera controls
+  void enableMotionControls(bool on);
+  bool isMotionControlsEnabled() const;
+  void enableOrientationChangeControls(bool on);
+  bool orientationChangeControlsEnabled() const;
+  void enableStabilizationControls(bool on);
+  bool isStabilizationControlsEnabled() const { return currentStabilizationMode_ != 0; }
+  void setStabilizationMode(uint64_t mode);
+  bool doesCurrentPlayerSupportStabilizationMode(uint64_t mode) const;
+  void setZVMFStabilizationState(uint64_t state);
+  bool doesCurrentPlayerUseZVMFStabilizationState() const;
+  void setCurrentStabilizationTime(Time time);
+  void startLittlePlanetAnimation();
+  void recenter();
+  void recenterHorizon();
+  void reorientPlayerWithDuration(double seconds, std::function<void()> completionHandler);
+  void setInitialRotation(const platform::GLKMatrix4& rotation);
+  platform::GLKMatrix4 initialRotation() const;
+  bool startedLittlePlanetAnimation() const { return littlePlanetStarted_; }
+  // The time the stabilization look-up reads telemetry at.
+  // The player is reached through masterPlayer; this one answers none.
+  std::shared_ptr<platform::media::Player> getMasterPlayer() const { return nullptr; }
+  void setPIPPosition(platform::Rect, platform::Size) {}
+
+  // Keyframe mode
+  bool canMakeKeyframePlayer() const;
+  bool isKeyframeModeEnabled() const { return keyframeModeEnabled_; }
+  void enableKeyframeMode(bool on, platform::ErrorPtr* error);
+  void enableKeyframeModeWithKeyframeModeAspectRatio(bool on, uint64_t ratio, platform::ErrorPtr* error);
+  void enableKeyframeModeWithKeyframeModeAspectRatio(bool on, uint64_t ratio, uint64_t zvmfState,
+                                                     platform::ErrorPtr* error);
+  std::shared_ptr<CocoaKeyframingState> enableKeyframeModeWithState(bool on, std::optional<platform::Bytes> state,
+                                                                    platform::ErrorPtr* error);
+  std::shared_ptr<CocoaKeyframingState> enableKeyframeModeWithState(bool on, std::optional<platform::Bytes> state,
+                                                                    uint64_t ratio, uint64_t zvmfState,
+                                                                    platform::ErrorPtr* error);
+  std::shared_ptr<CocoaKeyframingState> updateKeyframeModeState(platform::Bytes state, platform::ErrorPtr* error);
+  std::optional<platform::Bytes> getCurrentKeyframingStateData();
+  bool hasKeyframingStateChangedSinceLastStatePull() const;
+  bool isKeyframingStateInitial() const;
+  static KeyframingAspectRatio playerAspectRatioFromKeyframeModeAspectRatio(uint64_t ratio);
+  static uint64_t keyframeModeAspectRatioFromPlayerAspectRatio(KeyframingAspectRatio pair);
+  void setKeyframeModeAspectRatio(uint64_t ratio);
+  uint64_t currentKeyframeModeAspectRatio() const { return keyframeModeAspectRatio_; }
+  void keyframeModeResize();
+  void motionBlurPlaybackCheckForMotionBlurOn(bool on, bool motionBlurQualityChange = false);
+  void setMotionBlurPlaybackQuality(uint64_t quality);
+  uint64_t currentMotionBlurPlaybackQuality() const { return motionBlurQuality_; }
+  bool isMotionBlurActive() const { return keyframeModeEnabled_ && motionBlurOn_; }
+  // The level the renderer should be at: the client's, or the lower one motion blur forces.
+  uint64_t qualityLevelInForce() const;
+  bool doesKeyframingFirstPunchReset() const { return doesKeyframingFirstPunchReset_; }
+
+  // Keyframe edits
+  using ModificationResult = std::shared_ptr<CocoaKeyframingModificationResult>;
+  ModificationResult addKeyframeAtPresentationTime(const Time& time);
+  ModificationResult addMomentForTimeRange(const platform::media::TimeRange& range);
+  ModificationResult updateMoment(const std::shared_ptr<CocoaMoment>& moment, const Time& newDuration);
+  ModificationResult deleteKeyframe(const std::shared_ptr<CocoaKeyframe>& keyframe);
+  ModificationResult deleteMoment(const std::shared_ptr<CocoaMoment>& moment);
+  ModificationResult updateAllKeyframeTransitionsToMotionBlurEnabled(bool enabled);
+  bool updateKeyframe(const std::shared_ptr<CocoaKeyframe>& keyframe);
+  bool updateEasingForKeyframe(const std::shared_ptr<CocoaKeyframe>& keyframe, uint64_t easing);
+  bool updateEasingForAllKeyframeTransitionsToEasing(uint64_t easing);
+  bool updateMotionBlurForKeyframe(const std::shared_ptr<CocoaKeyframe>& keyframe, bool motionBlurEnabled,
+                                   float motionBlurShutterAngle);
+  bool updateAllMotionBlurEnabledKeyframesToMotionBlurShutterAngle(float motionBlurShutterAngle);
+  uint32_t numberOfKeyframes() const;
+  void clearAll();
+  void updatedKeyframeAtTime(const Time&) { keyframeUpdate_ = true; }
+  void updatedKeyframe() { keyframeUpdate_ = true; }
+  void tappedKeyframeAtTime(const Time&) { keyframeTap_ = true; }
+
+  // Director-track recording
+  // The first argument is always null; the URL is absent when nothing was saved.
+  using StopRecordingCompletion = std::function<void(
+      const platform::Value&, const std::optional<std::filesystem::path>&, const platform::ErrorPtr&)>;
+  using DirectorTrackCompletion =
+      std::function<void(const std::optional<std::filesystem::path>&, const platform::ErrorPtr&)>;
+  void startRecordingWithPathToSaveDirectorTrack(const std::filesystem::path& folder, bool isPortraitOrientation);
+  void stopRecording(StopRecordingCompletion completion);
+  void takeReframePhotoWithWithPathToSaveDirectorTrack(const std::filesystem::path& folder,
+                                                      DirectorTrackCompletion completion);
+  void takePhotoWithWithPathToSaveDirectorTrack(const std::filesystem::path&, bool, DirectorTrackCompletion) {}
+  // The start of the recording, which names its file.
+  std::chrono::system_clock::time_point dateForFileName() const { return dateForFileName_; }
+  const std::filesystem::path& directoryPathForFile() const { return directoryPathForFile_; }
+  // Stores the status and tells the framora delegate.
+  void setFramoraStatus(uint64_t status);
+  void setFramoraDelegate(std::weak_ptr<ZVSphericalPlayerFramoraDelegate> delegate) {
+    framoraDelegate_ = std::move(delegate);
+  }
+  // A copy of the recorded segments, taken on their queue; absent before a recording.
+  std::optional<std::vector<std::shared_ptr<MotionSegment>>> motionSegments();
+  const platform::DispatchQueuePtr& motionSegmentsQueue() const { return motionSegmentsQueue_; }
+
+  // Interaction and motion track
+  using ImageCompletion = std::function<void(const std::shared_ptr<void>&)>;
+  void enableTouchAndGestures(bool on) { touchAndGesturesEnabled_ = on; }
+  bool touchAndGesturesEnabled() const { return touchAndGesturesEnabled_; }
+  void dragZoomModeEnable(bool on) { dragZoomEnabled_ = on; }
+  void dragRotateModeEnable(bool on) { dragRotateEnabled_ = on; }
+  void rotateWithGestureRecognizer(const platform::RotationGestureRecognizer& recognizer);
+  void magnifyWithGestureRecognizer(const platform::MagnificationGestureRecognizer& recognizer);
+  void mouseDown(const platform::MouseEvent& event) override;
+  void mouseDragged(const platform::MouseEvent& event) override;
+  void mouseUp(const platform::MouseEvent& event) override;
+  void scrollWheel(const platform::MouseEvent& event) override;
+  void update(double fov) override;
+  void userMadePerspectiveChange() override;
+  void updateMotionTrackWithFOV(float fov, const platform::GLKMatrix4& cameraRotation, bool forFramoraVideo,
+                                std::function<void()> completion, ImageCompletion imageCompletion);
+  void updateMotionTrackWithFOV(float fov, const platform::GLKMatrix4& cameraRotation, bool forFramoraVideo,
+                                std::function<void()> completion) {
+    updateMotionTrackWithFOV(fov, cameraRotation, forFramoraVideo, std::move(completion), nullptr);
+  }
 
  private:
   ZVSphericalPlayerView() = default;
@@ -417,7 +555,7 @@ class ZVSphericalPlayerView : public platform::View,
   struct FrameStabilization;
   Time pullPlayerFrame(std::initializer_list<PlayerSlot> slots, const platform::media::DisplayTimeStamp& timeStamp,
                        Time* timeRead);
-  std::atomic<uint64_t> currentStabilizationMode_{0}, currentZVMFStabilizationState_{0}, motionBlurQuality_{0};
+  std::atomic<uint64_t> currentStabilizationMode_{2}, currentZVMFStabilizationState_{4}, motionBlurQuality_{1};
   std::atomic<bool> keyframingFirstPunch_{false}, doesKeyframingFirstPunchReset_{false}, drawnFirstFrame_{false};
   // The camera state below is written by the tick and read by the client: under frameLoopMutex_.
   mutable std::mutex frameLoopMutex_;
@@ -427,4 +565,43 @@ class ZVSphericalPlayerView : public platform::View,
   float framoraFov_ = 60;
   KeyframingAspectRatio keyframingAspectRatio_;
   bool littlePlanetStarted_ = false;
+
+  // Stabilization and camera controls
+  void stabilizationLookUpWithState(uint64_t state);
+  void setFramePair(const Matrix& matrix, std::optional<int64_t> ersIndex);
+  std::pair<Matrix, std::optional<int64_t>> framePair();
+  void markNewPixelBuffers();
+
+  // Keyframe mode
+  std::shared_ptr<CocoaKeyframingState> internalMethodForEnableKeyframeMode(bool on,
+                                                                            std::optional<platform::Bytes> state,
+                                                                            uint64_t ratio, uint64_t zvmfState,
+                                                                            platform::ErrorPtr* error);
+  std::shared_ptr<KeyframingPlayer> makeKeyframingPlayer(const std::optional<platform::Bytes>& state,
+                                                         uint64_t zvmfState) const;
+  void applyQualityLevelInForce();
+  // Hands the periodic time observer to the keyframing player, or back to the media player.
+  void keyframeModeTransitionTimeObserver(bool toMediaPlayer);
+  uint64_t keyframeModeAspectRatio_ = 0;
+  std::atomic<bool> motionBlurOn_{false};
+
+  // Director-track recording
+  std::string directorTrackStem() const;
+  std::shared_ptr<MotionMap> directorTrackMap(std::optional<std::vector<std::shared_ptr<MotionSegment>>> segments,
+                                              const std::string& name, bool keyframing) const;
+  std::weak_ptr<ZVSphericalPlayerFramoraDelegate> framoraDelegate_;
+  std::filesystem::path directoryPathForFile_;
+  std::chrono::system_clock::time_point dateForFileName_;
+  // Guarded by motionSegmentsQueue_.
+  platform::DispatchQueuePtr motionSegmentsQueue_ =
+      platform::DispatchQueue::createSerial("com.motion.segments.serialQueue");
+  std::optional<std::vector<std::shared_ptr<MotionSegment>>> motionSegments_;
+  std::optional<platform::Clock::TimePoint> framoraVideoFromPhotoStartTime_;
+
+  // Interaction and motion track
+  std::optional<platform::Rect> windowFrame() const;
+  // The camera's field of view and its view matrix (the inverse model view), zero without a camera.
+  std::pair<float, platform::GLKMatrix4> cameraView() const;
+  std::atomic<bool> touchAndGesturesEnabled_{true}, dragZoomEnabled_{false}, dragRotateEnabled_{false};
+  ZVRotationGestureTracker rotationGesture_;
 };

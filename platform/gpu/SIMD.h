@@ -40,6 +40,9 @@ struct simd_float4x4 {
   }
 };
 
+inline constexpr simd_float4x4 matrix_identity_float4x4 = {
+    {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
+
 inline simd_float3 operator+(simd_float3 a, simd_float3 b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
 inline simd_float3 operator-(simd_float3 a, simd_float3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
 inline simd_float3 operator*(simd_float3 a, float f) { return {a.x * f, a.y * f, a.z * f}; }

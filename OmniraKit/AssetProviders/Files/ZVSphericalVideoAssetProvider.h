@@ -186,6 +186,7 @@ class ZVSphericalVideoAssetProvider : public ZVSphericalAssetProviderProtocol,
 
   const std::optional<platform::URL>& stitchedURL() const { return stitchedURL_; }
   const std::optional<platform::URL>& singleURL() const { return singleURL_; }
+  void setSingleURL(std::optional<platform::URL> url) { singleURL_ = std::move(url); }
   const std::optional<platform::URL>& frontURL() const { return frontURL_; }
   const std::optional<platform::URL>& backURL() const { return backURL_; }
   std::optional<int> numberOfPixelBuffers() const { return numberOfPixelBuffers_; }

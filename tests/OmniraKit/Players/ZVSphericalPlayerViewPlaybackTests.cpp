@@ -353,6 +353,37 @@ bool nearly(const View::Matrix& a, const View::Matrix& b) {
   return true;
 }
 
+TEST_F(ZVSphericalPlayerViewPlaybackTest, KeyframeModeOnAMovieStartsFromItsPlayerAndTakesTheObserver) {
+  view = View::initWithSphericalAssetProvider(std::make_shared<MovieProvider>(1, 3, movies().front), delegate);
+  ASSERT_EQ(view->status(), View::Ready);
+  ASSERT_TRUE(view->canMakeKeyframePlayer());
+  const auto observer = view->addPeriodicTimeObserverForInterval(Time::make(1, 10), nullptr, [](Time) {});
+  ASSERT_TRUE(observer);
+  const int changes = delegate->observerChanges;
+
+  platform::ErrorPtr error;
+  view->enableKeyframeMode(true, &error);
+  ASSERT_FALSE(error);
+  const auto keyframing = view->keyframingPlayer();
+  ASSERT_TRUE(keyframing);
+  EXPECT_EQ(keyframing->endTime(), view->masterPlayer()->currentItem()->duration());
+  EXPECT_EQ(keyframing->playerSourceDelegate().get(), static_cast<PlayerSourceDelegate*>(view.get()));
+  EXPECT_EQ(delegate->observerChanges, changes + 1) << "the observer moved to the keyframing player";
+  EXPECT_NE(view->timeObserver(), observer);
+
+  // Clearing the keyframes takes the end trigger off the media's clock too.
+  view->updateEndTimeTriggerWithTime(Time::make(2, 1));
+  ASSERT_TRUE(view->trimEndTimer());
+  view->clearAll();
+  EXPECT_FALSE(view->trimEndTimer());
+  EXPECT_TRUE(view->keyframeUpdate());
+
+  view->enableKeyframeMode(false, &error);
+  EXPECT_FALSE(view->keyframingPlayer());
+  EXPECT_EQ(delegate->observerChanges, changes + 2) << "and back to the media player";
+  EXPECT_TRUE(view->timeObserver());
+}
+
 }  // namespace frameloop
 
 class ZVSphericalPlayerViewFrameLoopTest : public ZVSphericalPlayerViewPlaybackTest {

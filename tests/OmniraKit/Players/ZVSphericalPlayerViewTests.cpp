@@ -9,6 +9,7 @@
 #include "OmniraKit/AssetProviders/Live/ZVSphericalLTPAssetProvider.h"
 #include "OmniraKit/AssetProviders/Utilities/ZVSphericalUtilities.h"
 #include "OmniraKit/Renderer/ZVRendererOptionKeys.h"
+#include "SphericalPlayerViewTestSupport.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/image/BitmapImage.h"
 #include "platform/media/FourCharCode.h"
@@ -21,30 +22,8 @@ using platform::media::PixelBufferPtr;
 using platform::media::SampleBufferPtr;
 using platform::media::Time;
 using View = ZVSphericalPlayerView;
-
-class RecordingDelegate : public ZVSphericalPlayerViewDelegate {
- public:
-  void statusChanged(int64_t status) override { statuses.push_back(status); }
-  void rateChanged(float) override {}
-  void playerItemDidReachEnd() override {}
-  std::vector<int64_t> statuses;
-};
-
-// A movie provider whose set-up completes when the test says so, with the sizes the test sets.
-class HeldVideoProvider : public ZVSphericalVideoAssetProvider {
- public:
-  HeldVideoProvider(platform::Size size, int64_t projection, int buffers) {
-    setAssetSize(size);
-    setAssetProjection(projection);
-    setNumberOfPixelBuffers(buffers);
-    setFrameRate(30);
-  }
-  void setupAssets(SetupCompletion completion) override { completion_ = std::move(completion); }
-  void complete(const platform::ErrorPtr& error = nullptr) {
-    if (completion_) completion_(error);
-  }
-  SetupCompletion completion_;
-};
+using sphericalplayertest::HeldVideoProvider;
+using sphericalplayertest::RecordingDelegate;
 
 PixelBufferPtr buffer(int32_t width, int32_t height) {
   platform::media::PixelBufferAttributes attributes;
