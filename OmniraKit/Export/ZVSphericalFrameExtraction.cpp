@@ -12,6 +12,7 @@
 #include "OmniraKit/AssetProviders/Utilities/ZVSphericalUtilities.h"
 #include "OmniraKit/Keyframing/KeyframingPlayer.h"
 #include "OmniraKit/Keyframing/RenderKeyframe.h"
+#include "OmniraKit/Keyframing/ZVKeyframeModeAspectRatio.h"
 #include "OmniraKit/Renderer/ZVRendererUtilities.h"
 
 namespace {
@@ -361,15 +362,8 @@ bool ZVSphericalFrameExtraction::updateReframingShape() {
 }
 
 std::pair<uint64_t, bool> ZVSphericalFrameExtraction::writerAspectForKeyframingAspectNumber(uint64_t number) {
-  switch (number) {
-    case 1: return {3, true};
-    case 2: return {2, false};
-    case 3: return {2, true};
-    case 4: return {1, false};
-    case 5: return {5, false};
-    case 6: return {5, true};
-    default: return {3, false};
-  }
+  const auto shape = ZVKeyframeModeAspectRatio::playerAspectRatioFromKeyframeModeAspectRatio(number);
+  return {shape.aspectRatio, shape.vertical};
 }
 
 void ZVSphericalFrameExtraction::viewAndRender() {

@@ -8,6 +8,7 @@
 #include "OmniraKit/Export/ZVExportMomentSections.h"
 #include "OmniraKit/AssetProviders/Files/ZVSphericalPhotoAssetProvider.h"
 #include "OmniraKit/AssetProviders/Files/ZVSphericalVideoAssetProvider.h"
+#include "OmniraKit/Keyframing/ZVKeyframeModeAspectRatio.h"
 #include "OmniraKit/Renderer/ZVRendererPixelBufferDestination.h"
 #include "OmniraKit/Renderer/ZVRendererSettings.h"
 
@@ -25,18 +26,6 @@ platform::simd_float4x4 identityMatrix() {
   return m;
 }
 
-// A keyframing aspect number as (punch aspect code, portrait).
-std::pair<uint64_t, bool> punchAspectOfKeyframingNumber(uint64_t number) {
-  switch (number) {
-    case 1: return {3, true};
-    case 2: return {2, false};
-    case 3: return {2, true};
-    case 4: return {1, false};
-    case 5: return {5, false};
-    case 6: return {5, true};
-    default: return {3, false};
-  }
-}
 
 // The size option: a dictionary {"width", "height"} or a Size object.
 std::optional<platform::Size> sizeOption(const platform::Value* value) {
@@ -177,7 +166,9 @@ void ZVSphericalStitcherExporter::setupViewSourceAndAspect() {
     if (framoraMotionMap_) {
       if (const auto state = framoraMotionMap_->zvmfStabilizationStateNumber()) ZVMFStabilizationStateNumber_ = *state;
       if (const auto number = framoraMotionMap_->keyframingAspectRatioNumber()) {
-        std::tie(writerAspectRatio_, writerInPortrait_) = punchAspectOfKeyframingNumber(*number);
+        const auto shape = ZVKeyframeModeAspectRatio::playerAspectRatioFromKeyframeModeAspectRatio(*number);
+        writerAspectRatio_ = shape.aspectRatio;
+        writerInPortrait_ = shape.vertical;
       } else {
         writerAspectRatio_ = framoraMotionMap_->punchAspectRatio();
         writerInPortrait_ = framoraMotionMap_->isPortrait();

@@ -4,7 +4,7 @@
 // and comes back when blur stops.
 #include "OmniraKit/AssetProviders/Files/ZVSphericalVideoAssetProvider.h"
 #include "OmniraKit/Keyframing/KeyframingPlayer.h"
-#include "OmniraKit/Players/ZVKeyframeModeAspectRatio.h"
+#include "OmniraKit/Keyframing/ZVKeyframeModeAspectRatio.h"
 #include "OmniraKit/Players/ZVMotionBlurPlaybackQuality.h"
 #include "OmniraKit/Players/ZVSphericalPlayerView.h"
 #include "platform/media/Player.h"

@@ -1,6 +1,7 @@
 #pragma once
-// The player views' keyframe-mode aspect ratio (0 16:9, 1 9:16, 2 4:3, 3 3:4, 4 1:1, 5 5:4,
-// 6 4:5) and the keyframing player's pair {punch aspect code, vertical} it stands for, both ways.
+// The keyframe-mode aspect number of director tracks, player views, exporters and the extractor
+// (0 16:9, 1 9:16, 2 4:3, 3 3:4, 4 1:1, 5 5:4, 6 4:5) and the keyframing player's pair {punch
+// aspect code, vertical} it stands for, both ways.
 // Pure functions; any thread.
 #include <cstdint>
 

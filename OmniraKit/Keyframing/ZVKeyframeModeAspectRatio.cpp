@@ -1,4 +1,4 @@
-#include "OmniraKit/Players/ZVKeyframeModeAspectRatio.h"
+#include "OmniraKit/Keyframing/ZVKeyframeModeAspectRatio.h"
 
 KeyframingAspectRatio ZVKeyframeModeAspectRatio::playerAspectRatioFromKeyframeModeAspectRatio(uint64_t ratio) {
   switch (ratio) {

@@ -1,5 +1,5 @@
 // The keyframe-mode aspect numbers and the keyframing pairs they stand for, both ways.
-#include "OmniraKit/Players/ZVKeyframeModeAspectRatio.h"
+#include "OmniraKit/Keyframing/ZVKeyframeModeAspectRatio.h"
 
 #include <gtest/gtest.h>
 
