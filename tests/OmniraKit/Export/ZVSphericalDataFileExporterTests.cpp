@@ -13,6 +13,7 @@
 #include <stdlib.h>
 
 #include "OmniraKit/AssetProviders/Files/FileProviderTestSupport.h"
+#include "OmniraKit/Export/DataFileExportTestSupport.h"
 #include "OmniraKit/AssetProviders/Files/ZVSphericalVideoAssetProvider.h"
 #include "OmniraKit/AssetProviders/SideFiles/ZVNadirSerializer.h"
 #include "OmniraKit/AssetProviders/SideFiles/ZVWarpSerializer.h"
@@ -28,59 +29,10 @@ using Exporter = ZVSphericalDataFileExporter;
 using Provider = ZVSphericalVideoAssetProvider;
 using platform::media::Time;
 
-struct Report {
-  int32_t frame = 0;
-  std::optional<platform::URL> url;
-  bool finished = false;
-  platform::ErrorPtr error;
-  double progress = -1;
-};
+using Report = datafiletest::Report;
+using Reports = datafiletest::Reports<Exporter>;
 
-// Every call of the progress handler, in order.
-struct Reports {
-  Exporter::ProgressHandler handler() {
-    return [this](const std::shared_ptr<Exporter>&, int32_t frame, const std::optional<platform::URL>& url,
-                  bool finished, const platform::ErrorPtr& error, double progress) {
-      std::lock_guard lock(mutex);
-      all.push_back({frame, url, finished, error, progress});
-    };
-  }
-  std::vector<Report> ends() {
-    std::lock_guard lock(mutex);
-    std::vector<Report> out;
-    for (const auto& r : all)
-      if (r.finished) out.push_back(r);
-    return out;
-  }
-  std::vector<Report> frames() {
-    std::lock_guard lock(mutex);
-    std::vector<Report> out;
-    for (const auto& r : all)
-      if (!r.finished) out.push_back(r);
-    return out;
-  }
-  bool waitForEnd(std::chrono::milliseconds net = std::chrono::milliseconds(5000)) {
-    return platform::DispatchQueue::runMainUntil([&] { return !ends().empty(); }, net);
-  }
-  std::mutex mutex;
-  std::vector<Report> all;
-};
-
-// A source that sets up at once without any file: it has no reader, so a run cannot start.
-struct FilelessProvider : Provider {
-  void setupAssets(SetupCompletion completion) override {
-    if (completion) completion(nullptr);
-  }
-};
-
-std::shared_ptr<Provider> fileless(int buffers = 2, int64_t projection = 1) {
-  auto provider = std::make_shared<FilelessProvider>();
-  provider->setNumberOfPixelBuffers(buffers);
-  provider->setAssetProjection(projection);
-  provider->setAssetSize({64, 64});
-  provider->setFrameRate(25);
-  return provider;
-}
+using datafiletest::fileless;
 
 bool is(const platform::ErrorPtr& error, int64_t code, std::string_view message) {
   return error && error->is(kZVSphericalDataFileExporterErrorDomain, code) && error->localizedDescription() == message;

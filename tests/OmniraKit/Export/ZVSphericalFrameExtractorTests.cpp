@@ -11,6 +11,7 @@
 
 #include <stdlib.h>
 
+#include "OmniraKit/Export/FrameExtractionTestSupport.h"
 #include "OmniraKit/AssetProviders/DirectorTrack/MotionMap.h"
 #include "OmniraKit/AssetProviders/Files/FileProviderTestSupport.h"
 #include "OmniraKit/AssetProviders/Files/ZVSphericalVideoAssetProvider.h"
@@ -26,34 +27,8 @@ using Provider = ZVSphericalVideoAssetProvider;
 using platform::media::Time;
 using platform::media::TimeRange;
 
-struct Answer {
-  Extractor::Image image, second;
-  platform::ErrorPtr error;
-};
-
-// The answers of one or more requests.
-struct Answers {
-  Extractor::Completion completion() {
-    return [this](const Extractor::Image& image, const Extractor::Image& second, const platform::ErrorPtr& error) {
-      std::lock_guard lock(mutex);
-      all.push_back({image, second, error});
-    };
-  }
-  size_t count() {
-    std::lock_guard lock(mutex);
-    return all.size();
-  }
-  // A wide net only a hung run reaches: a blurred still renders many views on the CPU device.
-  bool waitFor(size_t n) {
-    return platform::DispatchQueue::runMainUntil([&] { return count() >= n; }, std::chrono::seconds(120));
-  }
-  Answer at(size_t i) {
-    std::lock_guard lock(mutex);
-    return all.at(i);
-  }
-  std::mutex mutex;
-  std::vector<Answer> all;
-};
+using Answer = extractiontest::Answer<Extractor>;
+using Answers = extractiontest::Answers<Extractor>;
 
 // A source that sets up without files, as told.
 struct ScriptedProvider : Provider {

@@ -16,6 +16,7 @@
 #include <stdlib.h>
 
 #include "OmniraKit/AssetProviders/Files/FileProviderTestSupport.h"
+#include "OmniraKit/Export/DataFileExportTestSupport.h"
 #include "OmniraKit/AssetProviders/Files/ZVSphericalVideoAssetProvider.h"
 #include "OmniraKit/AssetProviders/SideFiles/ZVNadirSerializer.h"
 #include "OmniraKit/AssetProviders/SideFiles/ZVWarpSerializer.h"
@@ -30,40 +31,8 @@ using Provider = ZVSphericalVideoAssetProvider;
 using platform::media::Time;
 using platform::media::TimeRange;
 
-struct Report {
-  int32_t frame = 0;
-  std::optional<platform::URL> url;
-  bool finished = false;
-  platform::ErrorPtr error;
-  double progress = -1;
-};
-
-// Every call of the progress handler, in order.
-struct Reports {
-  Exporter::ProgressHandler handler() {
-    return [this](const std::shared_ptr<Exporter>&, int32_t frame, const std::optional<platform::URL>& url,
-                  bool finished, const platform::ErrorPtr& error, double progress) {
-      std::lock_guard lock(mutex);
-      all.push_back({frame, url, finished, error, progress});
-    };
-  }
-  std::vector<Report> ends() {
-    std::lock_guard lock(mutex);
-    std::vector<Report> out;
-    for (const auto& r : all)
-      if (r.finished) out.push_back(r);
-    return out;
-  }
-  size_t count() {
-    std::lock_guard lock(mutex);
-    return all.size();
-  }
-  bool waitForEnd(std::chrono::milliseconds net = std::chrono::milliseconds(10000)) {
-    return platform::DispatchQueue::runMainUntil([&] { return !ends().empty(); }, net);
-  }
-  std::mutex mutex;
-  std::vector<Report> all;
-};
+using Report = datafiletest::Report;
+using Reports = datafiletest::Reports<Exporter>;
 
 // The rows the stand-in renderer computes for the n-th frame it stitches.
 std::vector<int32_t> warpRow(int n) {
@@ -178,21 +147,7 @@ Made make(std::shared_ptr<Provider> provider, uint64_t type, const platform::URL
   return made;
 }
 
-// A source that sets up at once without any file: it has no reader, so a run cannot start.
-struct FilelessProvider : Provider {
-  void setupAssets(SetupCompletion completion) override {
-    if (completion) completion(nullptr);
-  }
-};
-
-std::shared_ptr<Provider> fileless(int buffers = 2, int64_t projection = 1) {
-  auto provider = std::make_shared<FilelessProvider>();
-  provider->setNumberOfPixelBuffers(buffers);
-  provider->setAssetProjection(projection);
-  provider->setAssetSize({64, 64});
-  provider->setFrameRate(25);
-  return provider;
-}
+using datafiletest::fileless;
 
 bool is(const platform::ErrorPtr& error, int64_t code, std::string_view message) {
   return error && error->is(kZVSphericalDataFileExporterOldErrorDomain, code) &&

@@ -14,6 +14,7 @@
 
 #include <stdlib.h>
 
+#include "OmniraKit/Export/FrameExtractionTestSupport.h"
 #include "OmniraKit/AssetProviders/DirectorTrack/MotionMap.h"
 #include "OmniraKit/AssetProviders/Files/FileProviderTestSupport.h"
 #include "OmniraKit/AssetProviders/Files/ZVSphericalVideoAssetProvider.h"
@@ -29,32 +30,8 @@ using Provider = ZVSphericalVideoAssetProvider;
 using platform::media::Time;
 using platform::media::TimeRange;
 
-struct Answer {
-  Extractor::Image image, second;
-  platform::ErrorPtr error;
-};
-
-struct Answers {
-  Extractor::Completion completion() {
-    return [this](const Extractor::Image& image, const Extractor::Image& second, const platform::ErrorPtr& error) {
-      std::lock_guard lock(mutex);
-      all.push_back({image, second, error});
-    };
-  }
-  size_t count() {
-    std::lock_guard lock(mutex);
-    return all.size();
-  }
-  bool waitFor(size_t n) {
-    return platform::DispatchQueue::runMainUntil([&] { return count() >= n; }, std::chrono::seconds(20));
-  }
-  Answer at(size_t i) {
-    std::lock_guard lock(mutex);
-    return all.at(i);
-  }
-  std::mutex mutex;
-  std::vector<Answer> all;
-};
+using Answer = extractiontest::Answer<Extractor>;
+using Answers = extractiontest::Answers<Extractor>;
 
 // Draws pixel (x, y) as blue x, green y, red 7 into the writer's buffer and hands it back on
 // another thread, as the GPU's completion would; it announces readiness the same way. It can
