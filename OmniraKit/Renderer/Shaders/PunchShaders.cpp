@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <vector>
 
 #include "OmniraKit/Renderer/Shaders/CubeMapGeometry.h"
 #include "OmniraKit/Renderer/Shaders/ShaderFormats.h"
@@ -112,6 +113,12 @@ const Texture* cubeAndTarget(const ArgumentTable& a, const FragmentRows& rows, c
   return cube;
 }
 
+// What a view's directions need of its uniforms, worked out once per pass rather than per texel.
+struct View {
+  float half, rangeX, rangeY;
+  View(float fov, float x, float y) : half(std::tan(fov * 0.5f)), rangeX(x), rangeY(y) {}
+};
+
 template <class Direction>
 void drawFromCube(const ArgumentTable& a, const FragmentRows& rows, const char* name, Direction direction) {
   const Texture* cube = cubeAndTarget(a, rows, name);
@@ -119,28 +126,28 @@ void drawFromCube(const ArgumentTable& a, const FragmentRows& rows, const char* 
   const PunchBlock* block = a.as<PunchBlock>(2);
   if (!block) return a.fail(std::string(name) + ": needs the punch uniforms at buffer 2");
   const bool swap = cube->pixelFormat() != rows.targets[0].texture->pixelFormat();
+  const View view(block->fov, block->rangeX, block->rangeY);
   for (uint32_t y = rows.firstRow; y < rows.endRow; ++y) {
     uint8_t* out = rows.targets[0].row(y);
     for (uint32_t x = 0; x < rows.width; ++x) {
       const float u = rows.u0 + rows.dudx * x + rows.dudy * y, v = rows.v0 + rows.dvdx * x + rows.dvdy * y;
-      platform::simd_float3 d = direction(*block, u, v);
+      platform::simd_float3 d = direction(view, u, v);
       if (block->nonIdentity) d = rotate(block->cameraRotation, d);
       copyRow(cubeTexel(*cube, d), out + 4 * x, 1, swap);
     }
   }
 }
 
-platform::simd_float3 punchDirection(const PunchBlock& b, float u, float v) {
-  const float half = std::tan(b.fov * 0.5f);
-  return {(2 * u - 1) * half * b.rangeX, (1 - 2 * v) * half * b.rangeY, 1};
+platform::simd_float3 punchDirection(const View& view, float u, float v) {
+  return {(2 * u - 1) * view.half * view.rangeX, (1 - 2 * v) * view.half * view.rangeY, 1};
 }
 
-platform::simd_float3 sphereDirection(const PunchBlock&, float u, float v) {
+platform::simd_float3 sphereDirection(const View&, float u, float v) {
   const float longitude = (u - 0.5f) * 2 * zv_shaders::kPi, latitude = (0.5f - v) * zv_shaders::kPi;
   return {std::cos(latitude) * std::sin(longitude), std::sin(latitude), std::cos(latitude) * std::cos(longitude)};
 }
 
-platform::simd_float3 eacDirection(const PunchBlock&, float u, float v) { return zv_shaders::eacPictureDirection(u, v); }
+platform::simd_float3 eacDirection(const View&, float u, float v) { return zv_shaders::eacPictureDirection(u, v); }
 
 // The motion-blur block as the punch render writes it: up to 33 samples of field of view and
 // camera rotation; every sample is turned by its own rotation.
@@ -163,17 +170,15 @@ void drawFromCubeMotionBlur(const ArgumentTable& a, const FragmentRows& rows, co
   if (!block) return a.fail(std::string(name) + ": needs the motion-blur uniforms at buffer 2");
   const int32_t count = std::clamp(block->sampleCount, 1, 33);
   const bool swap = cube->pixelFormat() != rows.targets[0].texture->pixelFormat();
-  PunchBlock sample{};
-  sample.rangeX = block->rangeX;
-  sample.rangeY = block->rangeY;
+  std::vector<View> views;
+  for (int32_t i = 0; i < count; ++i) views.emplace_back(block->fovs[i], block->rangeX, block->rangeY);
   for (uint32_t y = rows.firstRow; y < rows.endRow; ++y) {
     uint8_t* out = rows.targets[0].row(y);
     for (uint32_t x = 0; x < rows.width; ++x) {
       const float u = rows.u0 + rows.dudx * x + rows.dudy * y, v = rows.v0 + rows.dvdx * x + rows.dvdy * y;
       uint32_t sum[3] = {};
       for (int32_t i = 0; i < count; ++i) {
-        sample.fov = block->fovs[i];
-        const uint8_t* texel = cubeTexel(*cube, rotate(block->cameraRotations[i], direction(sample, u, v)));
+        const uint8_t* texel = cubeTexel(*cube, rotate(block->cameraRotations[i], direction(views[i], u, v)));
         for (int c = 0; c < 3; ++c) sum[c] += texel[c];
       }
       const uint8_t mean[4] = {uint8_t((sum[0] + count / 2) / count), uint8_t((sum[1] + count / 2) / count),
