@@ -14,9 +14,11 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <cstdint>
 #include <vector>
 
 #include "OmniraKit/Renderer/Shaders/CubeMapGeometry.h"
+#include "OmniraKit/Renderer/Shaders/PunchRow.h"
 #include "OmniraKit/Renderer/Shaders/ShaderClones.h"
 #include "OmniraKit/Renderer/Shaders/ShaderFormats.h"
 #include "OmniraKit/Renderer/ZVShaderLibrary.h"
@@ -135,6 +137,28 @@ platform::simd_float3 sphereDirection(const View&, float u, float v) {
 
 platform::simd_float3 eacDirection(const View&, float u, float v) { return zv_shaders::eacPictureDirection(u, v); }
 
+// The punch view drawn a row at a time as above; false, drawing nothing, for a quad or cube it
+// does not take.
+bool drawPunchRows(const FragmentRows& rows, const Texture& cube, const PunchBlock& block, const View& view,
+                   bool swap) {
+  const uint32_t n = cube.width();
+  const uint64_t faceBytes = uint64_t{cube.row(0, 1) - cube.row(0, 0)}, rowBytes = uint64_t{cube.row(1) - cube.row(0)};
+  if (rows.dudy != 0 || rows.dvdx != 0 || n < 2 || cube.height() != n || 6 * faceBytes > UINT32_MAX) return false;
+  std::vector<float> xs(rows.width);
+  for (uint32_t x = 0; x < rows.width; ++x) xs[x] = (2 * (rows.u0 + rows.dudx * x) - 1) * view.half * view.rangeX;
+  std::vector<uint32_t> offsets(rows.width);
+  const uint8_t* base = cube.row(0, 0);
+  for (uint32_t y = rows.firstRow; y < rows.endRow; ++y) {
+    const zv_shaders::PunchRow row{xs.data(), (1 - 2 * (rows.v0 + rows.dvdy * y)) * view.half * view.rangeY,
+                                   block.nonIdentity ? &block.cameraRotation : nullptr, n,
+                                   static_cast<uint32_t>(faceBytes), static_cast<uint32_t>(rowBytes)};
+    row.offsets(rows.width, offsets.data());
+    uint8_t* out = rows.targets[0].row(y);
+    for (uint32_t x = 0; x < rows.width; ++x) copyTexel(base + offsets[x], out + 4 * x, swap);
+  }
+  return true;
+}
+
 // The direction function is a template argument, so that it is inlined into the texel loop. The
 // equirectangular export's sines and cosines are worked out once a row for latitude and once a
 // column for longitude when u runs along rows and v down columns (every quad the renderer draws).
@@ -146,6 +170,7 @@ void drawFromCube(const ArgumentTable& a, const FragmentRows& rows, const char* 
   if (!block) return a.fail(std::string(name) + ": needs the punch uniforms at buffer 2");
   const bool swap = cube->pixelFormat() != rows.targets[0].texture->pixelFormat();
   const View view(block->fov, block->rangeX, block->rangeY);
+  if (direction == &punchDirection && drawPunchRows(rows, *cube, *block, view, swap)) return;
   const bool separable = direction == &sphereDirection && rows.dudy == 0 && rows.dvdx == 0;
   std::vector<float> sinLongitude, cosLongitude;
   if (separable) {
