@@ -14,8 +14,7 @@ constexpr uint32_t kFaces = 6;
 bool fits(const EquirectangularCubeRemap::Key& k) {
   constexpr uint32_t most = std::numeric_limits<uint16_t>::max();
   return k.faceWidth > 0 && k.faceHeight > 0 && k.faceWidth <= most && k.faceHeight <= most && k.lumaWidth > 0 &&
-         k.lumaHeight > 0 && k.chromaWidth > 0 && k.chromaHeight > 0 && k.lumaWidth <= most && k.lumaHeight <= most &&
-         k.chromaWidth <= most && k.chromaHeight <= most;
+         k.lumaHeight > 0 && k.lumaWidth <= most && k.lumaHeight <= most;
 }
 
 }  // namespace
@@ -51,9 +50,7 @@ EquirectangularCubeRemap::Texel EquirectangularCubeRemap::texelOf(const Key& key
                                                                   uint32_t y) {
   const platform::simd_float2 uv = equirectangularFromDirection(
       cubeFaceDirection(face, faceCoordinate(x, key.faceWidth), faceCoordinate(y, key.faceHeight)));
-  return {static_cast<uint16_t>(texelIndex(uv.x, key.lumaWidth)), static_cast<uint16_t>(texelIndex(uv.y, key.lumaHeight)),
-          static_cast<uint16_t>(texelIndex(uv.x, key.chromaWidth)),
-          static_cast<uint16_t>(texelIndex(uv.y, key.chromaHeight))};
+  return {static_cast<uint16_t>(texelIndex(uv.x, key.lumaWidth)), static_cast<uint16_t>(texelIndex(uv.y, key.lumaHeight))};
 }
 
 }  // namespace zv_shaders

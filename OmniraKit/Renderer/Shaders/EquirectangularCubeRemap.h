@@ -1,8 +1,10 @@
 #pragma once
-// Where each texel of a cube face reads an equirectangular Y/CbCr picture: the luma and chroma
-// texels under its direction (CubeMapGeometry.h), worked out once per face size and plane sizes,
-// a row at a time the first time a pass draws that row, then shared by every later frame. The
-// two arc tangents of a direction are most of what the start pass costs per texel. Any thread.
+// Where each texel of a cube face reads an equirectangular picture: the luma texel under its
+// direction (CubeMapGeometry.h), worked out once per face size and picture size, a row at a time
+// the first time a pass draws that row, then shared by every later frame. The two arc tangents of
+// a direction are most of what the start pass costs per texel. A chroma plane of exactly half the
+// luma's size in each direction is read at half the luma texel's place: u·w/2 is u·w halved
+// exactly, so its texel is the luma texel's halved, held to the edge alike. Any thread.
 
 #include <atomic>
 #include <cstdint>
@@ -14,11 +16,11 @@ namespace zv_shaders {
 class EquirectangularCubeRemap {
  public:
   struct Key {
-    uint32_t faceWidth, faceHeight, lumaWidth, lumaHeight, chromaWidth, chromaHeight;
+    uint32_t faceWidth, faceHeight, lumaWidth, lumaHeight;
     bool operator==(const Key&) const = default;
   };
   struct Texel {
-    uint16_t lumaX, lumaY, chromaX, chromaY;
+    uint16_t lumaX, lumaY;
   };
 
   explicit EquirectangularCubeRemap(const Key& key);
@@ -31,7 +33,7 @@ class EquirectangularCubeRemap {
   // working that row out.
   const Texel* row(uint32_t face, uint32_t y);
 
-  // The texels texel (x, y) of `face` reads, from the direction itself: what the table holds.
+  // The luma texel texel (x, y) of `face` reads, from the direction itself: what the table holds.
   static Texel texelOf(const Key& key, uint32_t face, uint32_t x, uint32_t y);
 
   const Key& key() const { return key_; }

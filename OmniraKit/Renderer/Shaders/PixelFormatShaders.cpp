@@ -210,8 +210,8 @@ void fragmentYCbCrToRGBANormal(const ArgumentTable& a, const FragmentRows& rows)
 }
 
 // The equirectangular form: each face texel takes the picture's texel in its direction, looked up
-// in the remap table of its sizes (worked out with the same formula when there is none, or while
-// another pass is working that row out).
+// in the remap table of its sizes when the chroma plane is half the luma's (worked out with the
+// same formula otherwise, or while another pass is working that row out).
 void fragmentErpYCbCrToCube(const ArgumentTable& a, const FragmentRows& rows) {
   const Texture *luma, *chroma;
   if (!yCbCrPlanes(a, 0, "fragmentShaderErp_yuv_to_rgba_cube", luma, chroma)) return;
@@ -220,9 +220,10 @@ void fragmentErpYCbCrToCube(const ArgumentTable& a, const FragmentRows& rows) {
     if (!isColour8(&target)) return a.fail("fragmentShaderErp_yuv_to_rgba_cube: needs 8-bit RGBA faces");
     const bool bgra = target.pixelFormat() == PixelFormat::BGRA8Unorm;
     const uint32_t n = target.width(), faceIndex = rows.targets[face].slice;
-    const zv_shaders::EquirectangularCubeRemap::Key key{n, target.height(), luma->width(), luma->height(),
-                                                        chroma->width(), chroma->height()};
-    const auto remap = rows.width <= n ? zv_shaders::EquirectangularCubeRemap::of(key) : nullptr;
+    const bool halfChroma = 2 * chroma->width() == luma->width() && 2 * chroma->height() == luma->height();
+    const auto remap = rows.width <= n && halfChroma ? zv_shaders::EquirectangularCubeRemap::of(
+                                                           {n, target.height(), luma->width(), luma->height()})
+                                                     : nullptr;
     const auto convert = [&](uint32_t lx, uint32_t ly, uint32_t cx, uint32_t cy, uint8_t* out) {
       const uint8_t* c = chroma->row(cy) + 2 * size_t{cx};
       zv_shaders::ycbcrToRGBA(luma->row(ly)[lx], c[0], c[1], bgra, out);
@@ -231,7 +232,7 @@ void fragmentErpYCbCrToCube(const ArgumentTable& a, const FragmentRows& rows) {
       uint8_t* out = rows.targets[face].row(y);
       if (const auto* texels = remap ? remap->row(faceIndex, y) : nullptr) {
         for (uint32_t x = 0; x < rows.width; ++x)
-          convert(texels[x].lumaX, texels[x].lumaY, texels[x].chromaX, texels[x].chromaY, out + 4 * x);
+          convert(texels[x].lumaX, texels[x].lumaY, texels[x].lumaX >> 1, texels[x].lumaY >> 1, out + 4 * x);
         continue;
       }
       const float t = zv_shaders::faceCoordinate(y, target.height());
