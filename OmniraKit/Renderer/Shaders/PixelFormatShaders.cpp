@@ -255,7 +255,7 @@ const platform::gpu::ShaderLibraryRegistry::Registration kPixelFormatFunctions(
         Function::kernel("yuv_to_rgba", yuvToRGBA),
         Function::kernel("yuv_to_rgba_dual_track_EAC", yuvToRGBADualTrackEAC),
         Function::kernel("combine_rgb_dual_track_EAC", combineRGBDualTrackEAC),
-        Function::fragment("fragmentShader_yuv_to_rgba_normal", fragmentYCbCrToRGBANormal),
+        Function::fragmentWritingEveryTexel("fragmentShader_yuv_to_rgba_normal", fragmentYCbCrToRGBANormal),
         Function::fragment("fragmentShaderErp_yuv_to_rgba_cube", fragmentErpYCbCrToCube),
     });
 

@@ -245,31 +245,31 @@ void drawFromCubeMotionBlur(const ArgumentTable& a, const FragmentRows& rows, co
 const platform::gpu::ShaderLibraryRegistry::Registration kPunchFunctions(
     kZVShaderLibraryBundle,
     {
-        Function::fragment("postRenderFromNormal",
+        Function::fragmentWritingEveryTexel("postRenderFromNormal",
                            [](const ArgumentTable& a, const FragmentRows& r) { drawFromNormal(a, r, "postRenderFromNormal"); }),
-        Function::fragment("postExportFromNormal",
+        Function::fragmentWritingEveryTexel("postExportFromNormal",
                            [](const ArgumentTable& a, const FragmentRows& r) { drawFromNormal(a, r, "postExportFromNormal"); }),
-        Function::fragment("postRenderFromCube",
+        Function::fragmentWritingEveryTexel("postRenderFromCube",
                            [](const ArgumentTable& a, const FragmentRows& r) {
                              drawFromCube<punchDirection>(a, r, "postRenderFromCube");
                            }),
-        Function::fragment("postExportFromCube",
+        Function::fragmentWritingEveryTexel("postExportFromCube",
                            [](const ArgumentTable& a, const FragmentRows& r) {
                              drawFromCube<sphereDirection>(a, r, "postExportFromCube");
                            }),
-        Function::fragment("postExportEACFromCube",
+        Function::fragmentWritingEveryTexel("postExportEACFromCube",
                            [](const ArgumentTable& a, const FragmentRows& r) {
                              drawFromCube<eacDirection>(a, r, "postExportEACFromCube");
                            }),
-        Function::fragment("postRenderFromCubeMotionBlur",
+        Function::fragmentWritingEveryTexel("postRenderFromCubeMotionBlur",
                            [](const ArgumentTable& a, const FragmentRows& r) {
                              drawFromCubeMotionBlur<punchDirection>(a, r, "postRenderFromCubeMotionBlur");
                            }),
-        Function::fragment("postExportFromCubeMotionBlur",
+        Function::fragmentWritingEveryTexel("postExportFromCubeMotionBlur",
                            [](const ArgumentTable& a, const FragmentRows& r) {
                              drawFromCubeMotionBlur<sphereDirection>(a, r, "postExportFromCubeMotionBlur");
                            }),
-        Function::fragment("postExportEACFromCubeMotionBlur",
+        Function::fragmentWritingEveryTexel("postExportEACFromCubeMotionBlur",
                            [](const ArgumentTable& a, const FragmentRows& r) {
                              drawFromCubeMotionBlur<eacDirection>(a, r, "postExportEACFromCubeMotionBlur");
                            }),
