@@ -51,11 +51,15 @@ class Function {
   static FunctionPtr kernel(std::string name, ComputeKernel body);
   static FunctionPtr fragment(std::string name, FragmentFunction body);
   static FunctionPtr vertex(std::string name);
+  // A fragment function that writes every texel of its rows' first target whenever it does not
+  // fail its work: the clear of a one-attachment pass it is the first draw of is left out.
+  static FunctionPtr fragmentWritingEveryTexel(std::string name, FragmentFunction body);
 
   const std::string& name() const { return name_; }
   FunctionType functionType() const { return type_; }
   const ComputeKernel& computeKernel() const { return kernel_; }
   const FragmentFunction& fragmentFunction() const { return fragment_; }
+  bool writesEveryTexel() const { return writesEveryTexel_; }
 
  private:
   Function(std::string name, FunctionType type) : name_(std::move(name)), type_(type) {}
@@ -64,6 +68,7 @@ class Function {
   FunctionType type_;
   ComputeKernel kernel_;
   FragmentFunction fragment_;
+  bool writesEveryTexel_ = false;
 };
 
 }  // namespace platform::gpu

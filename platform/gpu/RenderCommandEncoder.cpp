@@ -35,7 +35,8 @@ bool interpolation(const Vertex* q, uint32_t width, uint32_t height, FragmentRow
   return true;
 }
 
-void clear(const RenderPassColorAttachment& a) {
+// Rows [firstRow, endRow) of the attachment set to its clear colour.
+void clear(const RenderPassColorAttachment& a, uint32_t firstRow, uint32_t endRow) {
   Texture& t = *a.texture;
   const size_t texel = bytesPerPixel(t.pixelFormat());
   uint8_t value[16] = {};
@@ -43,9 +44,10 @@ void clear(const RenderPassColorAttachment& a) {
               {static_cast<float>(a.clearColor.red), static_cast<float>(a.clearColor.green),
                static_cast<float>(a.clearColor.blue), static_cast<float>(a.clearColor.alpha)},
               value);
-  if (t.height() == 0 || t.width() == 0) return;
+  endRow = std::min(endRow, t.height());
+  if (firstRow >= endRow || t.width() == 0) return;
   // One row texel by texel, doubling what is written, then that row into every other.
-  uint8_t* first = t.row(0, a.slice);
+  uint8_t* first = t.row(firstRow, a.slice);
   const size_t rowBytes = size_t(t.width()) * texel;
   std::memcpy(first, value, texel);
   for (size_t done = texel; done < rowBytes;) {
@@ -53,8 +55,10 @@ void clear(const RenderPassColorAttachment& a) {
     std::memcpy(first + done, first, n);
     done += n;
   }
-  for (uint32_t y = 1; y < t.height(); ++y) std::memcpy(t.row(y, a.slice), first, rowBytes);
+  for (uint32_t y = firstRow + 1; y < endRow; ++y) std::memcpy(t.row(y, a.slice), first, rowBytes);
 }
+
+void clear(const RenderPassColorAttachment& a) { clear(a, 0, a.texture->height()); }
 
 std::string attachmentName(const RenderPassColorAttachment& a) {
   return a.texture->label() + "[" + std::to_string(a.slice) + "]";
@@ -73,7 +77,10 @@ RenderCommandEncoder::RenderCommandEncoder(CommandBufferPtr buffer, const Render
   for (const RenderPassColorAttachment& a : descriptor_.colorAttachments)
     if (a.texture && a.loadAction == LoadAction::Clear) clears.push_back(a);
   if (clears.empty()) return;
-  buffer_->addStep([clears] {
+  pendingClears_ = std::make_shared<PendingClears>();
+  pendingClears_->attachments = clears;
+  buffer_->addStep([clears, pending = pendingClears_] {
+    if (pending->takenByDraw) return std::string();
     for (const RenderPassColorAttachment& a : clears) {
       if (a.level != 0 || a.slice >= a.texture->sliceCount()) return std::string("render target slice out of range");
       clear(a);
@@ -131,16 +138,35 @@ void RenderCommandEncoder::drawPrimitives(PrimitiveType type, uint32_t vertexSta
   ArgumentTable arguments = bindings_;
   arguments.resetFailure();
   ArgumentTable vertex = vertex_;
-  buffer_->addStep([pipeline = pipeline_, arguments, vertex, targets, held, vertexStart]() -> std::string {
+  // The first draw clears the pass's attachments itself, band by band just before drawing each
+  // band, while those rows are in the cache, or not at all when its function writes every texel;
+  // the pass's own clear then does nothing. Every attachment is a target of the draw, and a check
+  // that fails leaves the clear to the pass.
+  std::vector<RenderPassColorAttachment> clears;
+  if (pendingClears_ && !pendingClears_->takenByDraw) {
+    bool inRange = true;
+    for (const RenderPassColorAttachment& a : pendingClears_->attachments)
+      inRange = inRange && a.level == 0 && a.slice < a.texture->sliceCount();
+    if (inRange) {
+      pendingClears_->takenByDraw = true;
+      if (!pipeline_->fragmentFunction()->writesEveryTexel() || targets.size() != 1)
+        clears = pendingClears_->attachments;
+    }
+  }
+  buffer_->addStep([pipeline = pipeline_, arguments, vertex, targets, held, vertexStart, clears]() -> std::string {
     Vertex q[4];
     std::memcpy(q, vertex.bytes(0).data() + vertexStart * sizeof(Vertex), sizeof(q));
     const uint32_t width = targets[0].texture->width(), height = targets[0].texture->height();
     FragmentRows base;
-    if (!interpolation(q, width, height, base)) return "degenerate quad";
+    if (!interpolation(q, width, height, base)) {
+      for (const RenderPassColorAttachment& a : clears) clear(a);
+      return "degenerate quad";
+    }
     base.width = width;
     base.targets = targets;
     const FragmentFunction& fragment = pipeline->fragmentFunction()->fragmentFunction();
     return runBands(arguments, height, [&](uint32_t first, uint32_t end) {
+      for (const RenderPassColorAttachment& a : clears) clear(a, first, end);
       FragmentRows rows = base;
       rows.firstRow = first;
       rows.endRow = end;

@@ -4,7 +4,9 @@
 // index 0: x, y, u, v floats per vertex): the pipeline's fragment function runs once for every
 // texel of the attachments, which share one size, and writes every attachment (all six faces of a
 // cube target in one pass), with the quad's texture coordinates interpolated at texel centres
-// (y = +1 is row 0, as on the GPU). Rows are split over the fork-join pool. One thread at a time.
+// (y = +1 is row 0, as on the GPU). Rows are split over the fork-join pool; the first draw clears
+// the attachments band by band just before drawing each band (not at all when its function writes
+// every texel). One thread at a time.
 
 #include <memory>
 #include <string>
@@ -38,6 +40,12 @@ class RenderCommandEncoder : public CommandEncoder {
   RenderPipelineStatePtr pipeline_;
   DepthStencilStatePtr depthStencil_;
   ArgumentTable vertex_;
+  // Attachment clearing folded into the first draw
+  struct PendingClears {
+    std::vector<RenderPassColorAttachment> attachments;
+    bool takenByDraw = false;  // set while encoding, read when the pass runs
+  };
+  std::shared_ptr<PendingClears> pendingClears_;
 };
 
 }  // namespace platform::gpu

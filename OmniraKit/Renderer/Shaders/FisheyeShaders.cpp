@@ -24,7 +24,6 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -33,6 +32,7 @@
 #include "OmniraKit/AssetProviders/Calibration/LensCalibrationV2.h"
 #include "OmniraKit/Renderer/Filters/ZVFisheyeLensProjection.h"
 #include "OmniraKit/Renderer/Shaders/CubeMapGeometry.h"
+#include "OmniraKit/Renderer/Shaders/KeptTables.h"
 #include "OmniraKit/Renderer/Shaders/LocalExposure.h"
 #include "OmniraKit/Renderer/Shaders/SeamWarp.h"
 #include "OmniraKit/Renderer/Shaders/ShaderFormats.h"
@@ -243,21 +243,9 @@ class CubeTaps {
   }
 
   static std::shared_ptr<CubeTaps> of(Key key, const ZVFisheyeLensProjection& lens) {
-    static std::mutex mutex;
-    static std::vector<std::shared_ptr<CubeTaps>> kept;
-    std::lock_guard lock(mutex);
-    for (auto it = kept.begin(); it != kept.end(); ++it)
-      if ((*it)->key() == key) {
-        auto found = *it;
-        kept.erase(it);
-        kept.push_back(found);
-        return found;
-      }
     // The two lenses of one source at one face size (8 bytes a texel, twice for Y/CbCr).
-    constexpr size_t kKept = 2;
-    if (kept.size() >= kKept) kept.erase(kept.begin());
-    kept.push_back(std::make_shared<CubeTaps>(std::move(key), lens));
-    return kept.back();
+    static zv_shaders::KeptTables<CubeTaps, 2> kept;
+    return kept.of(key, [&] { return std::make_shared<CubeTaps>(std::move(key), lens); });
   }
 
  private:

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "OmniraKit/Renderer/Shaders/CubeMapGeometry.h"
+#include "OmniraKit/Renderer/Shaders/EquirectangularCubeRemap.h"
 #include "OmniraKit/Renderer/Shaders/ShaderArguments.h"
 #include "OmniraKit/Renderer/Shaders/ShaderClones.h"
 #include "OmniraKit/Renderer/Shaders/ShaderFormats.h"
@@ -208,7 +209,9 @@ void fragmentYCbCrToRGBANormal(const ArgumentTable& a, const FragmentRows& rows)
   }
 }
 
-// The equirectangular form: each face texel takes the picture's texel in its direction.
+// The equirectangular form: each face texel takes the picture's texel in its direction, looked up
+// in the remap table of its sizes when the chroma plane is half the luma's (worked out with the
+// same formula otherwise, or while another pass is working that row out).
 void fragmentErpYCbCrToCube(const ArgumentTable& a, const FragmentRows& rows) {
   const Texture *luma, *chroma;
   if (!yCbCrPlanes(a, 0, "fragmentShaderErp_yuv_to_rgba_cube", luma, chroma)) return;
@@ -217,17 +220,28 @@ void fragmentErpYCbCrToCube(const ArgumentTable& a, const FragmentRows& rows) {
     if (!isColour8(&target)) return a.fail("fragmentShaderErp_yuv_to_rgba_cube: needs 8-bit RGBA faces");
     const bool bgra = target.pixelFormat() == PixelFormat::BGRA8Unorm;
     const uint32_t n = target.width(), faceIndex = rows.targets[face].slice;
+    const bool halfChroma = 2 * chroma->width() == luma->width() && 2 * chroma->height() == luma->height();
+    const auto remap = rows.width <= n && halfChroma ? zv_shaders::EquirectangularCubeRemap::of(
+                                                           {n, target.height(), luma->width(), luma->height()})
+                                                     : nullptr;
+    const auto convert = [&](uint32_t lx, uint32_t ly, uint32_t cx, uint32_t cy, uint8_t* out) {
+      const uint8_t* c = chroma->row(cy) + 2 * size_t{cx};
+      zv_shaders::ycbcrToRGBA(luma->row(ly)[lx], c[0], c[1], bgra, out);
+    };
     for (uint32_t y = rows.firstRow; y < rows.endRow; ++y) {
       uint8_t* out = rows.targets[face].row(y);
+      if (const auto* texels = remap ? remap->row(faceIndex, y) : nullptr) {
+        for (uint32_t x = 0; x < rows.width; ++x)
+          convert(texels[x].lumaX, texels[x].lumaY, texels[x].lumaX >> 1, texels[x].lumaY >> 1, out + 4 * x);
+        continue;
+      }
       const float t = zv_shaders::faceCoordinate(y, target.height());
       for (uint32_t x = 0; x < rows.width; ++x) {
         const platform::simd_float2 uv = zv_shaders::equirectangularFromDirection(
             zv_shaders::cubeFaceDirection(faceIndex, zv_shaders::faceCoordinate(x, n), t));
-        const uint8_t* c = chroma->row(zv_shaders::texelIndex(uv.y, chroma->height())) +
-                           2 * size_t{zv_shaders::texelIndex(uv.x, chroma->width())};
-        zv_shaders::ycbcrToRGBA(
-            luma->row(zv_shaders::texelIndex(uv.y, luma->height()))[zv_shaders::texelIndex(uv.x, luma->width())], c[0],
-            c[1], bgra, out + 4 * x);
+        convert(zv_shaders::texelIndex(uv.x, luma->width()), zv_shaders::texelIndex(uv.y, luma->height()),
+                zv_shaders::texelIndex(uv.x, chroma->width()), zv_shaders::texelIndex(uv.y, chroma->height()),
+                out + 4 * x);
       }
     }
   }
@@ -241,7 +255,7 @@ const platform::gpu::ShaderLibraryRegistry::Registration kPixelFormatFunctions(
         Function::kernel("yuv_to_rgba", yuvToRGBA),
         Function::kernel("yuv_to_rgba_dual_track_EAC", yuvToRGBADualTrackEAC),
         Function::kernel("combine_rgb_dual_track_EAC", combineRGBDualTrackEAC),
-        Function::fragment("fragmentShader_yuv_to_rgba_normal", fragmentYCbCrToRGBANormal),
+        Function::fragmentWritingEveryTexel("fragmentShader_yuv_to_rgba_normal", fragmentYCbCrToRGBANormal),
         Function::fragment("fragmentShaderErp_yuv_to_rgba_cube", fragmentErpYCbCrToCube),
     });
 

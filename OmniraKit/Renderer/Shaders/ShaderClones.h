@@ -8,3 +8,12 @@
 #else
 #define ZV_SHADER_CLONES
 #endif
+
+// For floating-point loops whose results must match the plain code bit for bit: no clone with
+// fused multiply-add, which rounds differently.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__) && \
+    !defined(__SANITIZE_ADDRESS__)
+#define ZV_SHADER_CLONES_EXACT __attribute__((target_clones("avx2", "default")))
+#else
+#define ZV_SHADER_CLONES_EXACT
+#endif

@@ -97,12 +97,47 @@ void drawFaces(const ArgumentTable& a, const FragmentRows& rows, const char* nam
   }
 }
 
+// Whether the rotation leaves every direction as it is: the identity, or a matrix that turns every
+// direction into nothing (the all-zero matrix of a frame without frame data).
+bool keepsDirections(const zv_shaders::Rotation& r) {
+  static constexpr float kIdentity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+  return std::equal(r.m, r.m + 9, kIdentity) || std::all_of(r.m, r.m + 9, [](float v) { return v == 0; });
+}
+
+// A cube of the target's size read in the directions of the target's own texels gives each texel
+// its own place (a face coordinate's texel is the texel it is the centre of): the faces are copied
+// row by row. False, drawing nothing, for any other input size.
+bool copyFaces(const ArgumentTable& a, const FragmentRows& rows, const char* name, const Texture& input) {
+  for (const auto& target : rows.targets)
+    if (target.texture->width() != input.width() || target.texture->height() != input.height()) return false;
+  for (size_t k = 0; k < rows.targets.size() && k < 6; ++k) {
+    const auto& target = rows.targets[k];
+    if (!zv_shaders::isRGBA8(target.texture)) {
+      a.fail(std::string(name) + ": needs 8-bit RGBA faces");
+      return true;
+    }
+    const bool swap = target.texture->pixelFormat() != input.pixelFormat();
+    const uint32_t width = std::min(rows.width, input.width()), face = std::min(target.slice, 5u);
+    for (uint32_t y = rows.firstRow; y < rows.endRow && y < input.height(); ++y) {
+      const uint8_t* in = input.row(y, face);
+      uint8_t* out = target.row(y);
+      if (!swap) {
+        std::memcpy(out, in, 4 * size_t{width});
+        continue;
+      }
+      for (uint32_t x = 0; x < width; ++x) copyTexel(in + 4 * size_t{x}, true, out + 4 * size_t{x});
+    }
+  }
+  return true;
+}
+
 void fragmentStabilizationCube(const ArgumentTable& a, const FragmentRows& rows) {
   const Texture* input = a.texture(0);
   if (!zv_shaders::isRGBA8(input) || input->arrayLength() < 6)
     return a.fail("fragmentShaderApplyStabilizationCube: needs an 8-bit RGBA input cube");
   const auto rotation = rotationAt(a, 0);
   if (!rotation) return a.fail("fragmentShaderApplyStabilizationCube: needs the 64-byte stabilization matrix");
+  if (keepsDirections(*rotation) && copyFaces(a, rows, "fragmentShaderApplyStabilizationCube", *input)) return;
   drawFaces(a, rows, "fragmentShaderApplyStabilizationCube", input->pixelFormat(),
             [&](simd_float3 d) { return cubeTexel(*input, turned(*rotation, d)); });
 }

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
 #include <tuple>
+#include <vector>
 
 #include "platform/gpu/Device.h"
 #include "platform/gpu/ShaderLibraryRegistry.h"
@@ -27,8 +30,10 @@ void writeCoordinates(const ArgumentTable&, const FragmentRows& rows) {
   }
 }
 
-const ShaderLibraryRegistry::Registration kFunctions(kLibrary, {Function::vertex("vertexPassthrough"),
-                                                                Function::fragment("writeCoordinates", writeCoordinates)});
+// Claims to write every texel and writes none, so that a clear left out shows.
+const ShaderLibraryRegistry::Registration kFunctions(
+    kLibrary, {Function::vertex("vertexPassthrough"), Function::fragment("writeCoordinates", writeCoordinates),
+               Function::fragmentWritingEveryTexel("writeNothing", [](const ArgumentTable&, const FragmentRows&) {})});
 
 struct Quad {
   float v[16];
@@ -38,11 +43,11 @@ constexpr Quad kFlipped{{-1, -1, 0, 1, 1, -1, 1, 1, -1, 1, 0, 0, 1, 1, 1, 0}};
 
 class GPURenderPass : public ::testing::Test {
  protected:
-  RenderPipelineStatePtr pipeline(PixelFormat format = PixelFormat::Invalid) {
+  RenderPipelineStatePtr pipeline(PixelFormat format = PixelFormat::Invalid, const char* fragment = "writeCoordinates") {
     LibraryPtr library = device_->newDefaultLibrary(kLibrary);
     RenderPipelineDescriptor d;
     d.vertexFunction = library->newFunctionWithName("vertexPassthrough");
-    d.fragmentFunction = library->newFunctionWithName("writeCoordinates");
+    d.fragmentFunction = library->newFunctionWithName(fragment);
     d.colorAttachmentPixelFormats[0] = format;
     return device_->newRenderPipelineState(d);
   }
@@ -133,6 +138,66 @@ TEST_F(GPURenderPass, ClearsToItsColourBeforeDrawing) {
         EXPECT_NEAR(v.z, 0.75f, 0.003f) << x << "," << y;
         EXPECT_EQ(v.w, 1.0f) << x << "," << y;
       }
+  }
+}
+
+// A fragment that adds to what its target holds sees the clear colour on every row of every face,
+// at sizes of one band and of many; a second draw of the pass adds to the first's result.
+TEST_F(GPURenderPass, DrawsOfAClearedPassStartFromTheClearColourOnce) {
+  for (uint32_t size : {1u, 5u, 64u, 200u})
+    for (int draws : {1, 2}) {
+      TexturePtr cube = device_->newTexture(TextureDescriptor::textureCube(PixelFormat::RG32Float, size));
+      RenderPassDescriptor pass;
+      for (uint32_t face = 0; face < 6; ++face) {
+        pass.colorAttachments[face].texture = cube;
+        pass.colorAttachments[face].slice = face;
+        pass.colorAttachments[face].loadAction = LoadAction::Clear;
+        pass.colorAttachments[face].clearColor = {0.5, 0.25, 0, 1};
+      }
+      for (uint32_t face = 0; face < 6; ++face)
+        for (uint32_t y = 0; y < size; ++y) std::fill_n(reinterpret_cast<float*>(cube->row(y, face)), 2 * size, 9.0f);
+      CommandBufferPtr buffer = queue_->commandBuffer();
+      auto encoder = buffer->renderCommandEncoder(&pass);
+      encoder->setRenderPipelineState(pipeline());
+      encoder->setVertexBuffer(device_->newBuffer(&kStandard, sizeof kStandard), 0, 0);
+      for (int i = 0; i < draws; ++i) encoder->drawPrimitives(PrimitiveType::TriangleStrip, 0, 4);
+      encoder->endEncoding();
+      buffer->commit();
+      buffer->waitUntilCompleted();
+      ASSERT_EQ(buffer->status(), CommandBufferStatus::Completed);
+      for (uint32_t face = 0; face < 6; ++face)
+        for (uint32_t y = 0; y < size; ++y)
+          for (uint32_t x = 0; x < size; ++x)
+            ASSERT_NEAR(gputest::texel(*cube, x, y, face).x, 0.5f + draws * ((x + 0.5f) / size + face), 1e-4)
+                << "size " << size << ", " << draws << " draws, face " << face << " texel " << x << "," << y;
+    }
+}
+
+// A function that writes every texel of a one-attachment pass is not preceded by the clear; with
+// two attachments, or a function that makes no such claim, the pass is cleared.
+TEST_F(GPURenderPass, AFunctionWritingEveryTexelOfItsOneTargetIsNotPrecededByTheClear) {
+  struct Case {
+    const char* fragment;
+    uint32_t attachments;
+    bool cleared;
+  };
+  for (const Case& c : {Case{"writeNothing", 1, false}, Case{"writeNothing", 2, true}, Case{"writeCoordinates", 1, true}}) {
+    RenderPassDescriptor pass;
+    std::vector<TexturePtr> targets;
+    for (uint32_t i = 0; i < c.attachments; ++i) {
+      targets.push_back(gputest::texture2D(PixelFormat::RG32Float, 3, 20));
+      for (uint32_t y = 0; y < 20; ++y) std::fill_n(reinterpret_cast<float*>(targets[i]->row(y)), 6, 9.0f);
+      pass.colorAttachments[i].texture = targets[i];
+      pass.colorAttachments[i].loadAction = LoadAction::Clear;
+      pass.colorAttachments[i].clearColor = {0.5, 0.25, 0, 1};
+    }
+    ASSERT_EQ(draw(pass, kStandard, pipeline(PixelFormat::Invalid, c.fragment))->status(), CommandBufferStatus::Completed);
+    const float expected = c.cleared ? 0.25f : 9.0f;  // the green channel, which writeCoordinates sets to v
+    if (std::string(c.fragment) == "writeNothing")
+      for (const TexturePtr& t : targets)
+        for (uint32_t y = 0; y < 20; ++y) ASSERT_EQ(gputest::texel(*t, 2, y).y, expected) << c.fragment << " row " << y;
+    else
+      for (uint32_t y = 0; y < 20; ++y) ASSERT_NEAR(gputest::texel(*targets[0], 2, y).x, 0.5f + 2.5f / 3, 1e-5);
   }
 }
 

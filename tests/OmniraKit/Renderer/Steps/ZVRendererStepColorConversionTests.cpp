@@ -14,6 +14,7 @@ extern "C" {
 #include "OmniraKit/Renderer/Kernels/ZVConvertPixelFormat.h"
 #include "OmniraKit/Renderer/RendererTestBed.h"
 #include "OmniraKit/Renderer/Shaders/CubeMapGeometry.h"
+#include "OmniraKit/Renderer/Shaders/YCbCrToRGB.h"
 
 namespace {
 
@@ -166,6 +167,52 @@ TEST(ZVRendererStepColorConversion, EquirectangularFormFillsEachFaceFromItsRegio
         EXPECT_EQ(texel[1], expected[face]);
         EXPECT_EQ(texel[3], 255);
       }
+}
+
+// Every face texel at several picture and face sizes, each size drawn twice (its first frame and
+// a later one), against the texel under the texel's own direction; sizes alternate, so a frame
+// never reads another size's texels.
+TEST(ZVRendererStepColorConversion, EquirectangularFormReadsTheTexelUnderEachDirectionAtEverySize) {
+  RendererTestBed bed(false);
+  struct Size {
+    uint32_t width, height, face;
+  };
+  const Size sizes[] = {{64, 32, 9}, {30, 14, 8}, {64, 32, 9}, {7, 5, 3}, {30, 14, 8}, {64, 32, 16}, {7, 5, 3}};
+  for (const Size& size : sizes) {
+      const uint32_t cw = (size.width + 1) / 2, ch = (size.height + 1) / 2;
+      auto y = bed.texture("Y", PixelFormat::R8Unorm, size.width, size.height);
+      auto c = bed.texture("CbCr", PixelFormat::RG8Unorm, cw, ch);
+      for (uint32_t r = 0; r < size.height; ++r)
+        for (uint32_t x = 0; x < size.width; ++x) y->row(r)[x] = static_cast<uint8_t>(x * 37 + r * 101 + 3);
+      for (uint32_t r = 0; r < ch; ++r)
+        for (uint32_t x = 0; x < cw; ++x) {
+          c->row(r)[2 * x] = static_cast<uint8_t>(x * 53 + r * 17 + 60);
+          c->row(r)[2 * x + 1] = static_cast<uint8_t>(x * 29 + r * 71 + 90);
+        }
+      auto cube = bed.cube("cube", PixelFormat::RGBA8Unorm, size.face);
+      auto cb = bed.commandBuffer();
+      ZVRendererStepColorConversion::erpYCbCrToRGBOnCommandBuffer(
+          cb, y, c, ZVRendererMetalState::renderPassDescriptorForDestinationCubeMap(cube), *bed.stateManager);
+      cb->commit();
+      cb->waitUntilCompleted();
+      ASSERT_FALSE(cb->error()) << platform::describeError(cb->error());
+      const uint32_t n = size.face;
+      for (uint32_t face = 0; face < 6; ++face)
+        for (uint32_t ty = 0; ty < n; ++ty)
+          for (uint32_t tx = 0; tx < n; ++tx) {
+            const auto uv = zv_shaders::equirectangularFromDirection(zv_shaders::cubeFaceDirection(
+                face, zv_shaders::faceCoordinate(tx, n), zv_shaders::faceCoordinate(ty, n)));
+            const uint8_t* chroma =
+                c->row(zv_shaders::texelIndex(uv.y, ch)) + 2 * zv_shaders::texelIndex(uv.x, cw);
+            uint8_t expected[4];
+            zv_shaders::ycbcrToRGBA(
+                y->row(zv_shaders::texelIndex(uv.y, size.height))[zv_shaders::texelIndex(uv.x, size.width)], chroma[0],
+                chroma[1], false, expected);
+            ASSERT_EQ(std::memcmp(cube->row(ty, face) + 4 * tx, expected, 4), 0)
+                << size.width << "x" << size.height << " into " << n << ", face " << face << " texel " << tx << ","
+                << ty;
+          }
+    }
 }
 
 }  // namespace

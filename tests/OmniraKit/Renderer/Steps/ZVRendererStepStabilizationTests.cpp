@@ -126,6 +126,38 @@ TEST(ZVRendererStepStabilization, TheCubeIsTurnedByTheMatrixAndAnEmptyMatrixLeav
   }
 }
 
+// A matrix that leaves directions as they are gives every texel its own place, at any face size
+// and with an input's channels put in the target's order.
+TEST(ZVRendererStepStabilization, AMatrixThatKeepsDirectionsGivesEveryTexelItsOwnPlace) {
+  RendererTestBed bed(false);
+  for (uint32_t n : {1u, 2u, 3u, 8u, 13u, 64u, 127u})
+    for (const platform::simd_float4x4& matrix : {identityMatrix(), platform::simd_float4x4{}})
+      for (PixelFormat format : {PixelFormat::RGBA8Unorm, PixelFormat::BGRA8Unorm}) {
+        TexturePtr input = bed.cube("input", format, n);
+        for (uint32_t f = 0; f < 6; ++f)
+          for (uint32_t y = 0; y < n; ++y)
+            for (uint32_t x = 0; x < n; ++x) {
+              uint8_t* p = input->row(y, f) + 4 * x;
+              p[0] = uint8_t(x), p[1] = uint8_t(y), p[2] = uint8_t(40 * f), p[3] = uint8_t(x + y + f);
+            }
+        auto out = bed.cube("out", PixelFormat::RGBA8Unorm, n);
+        auto cb = bed.commandBuffer();
+        ZVRendererStepStabilization::cubeMapStabilizationOnCommandBuffer(
+            cb, input, matrixBuffer(bed, matrix), ZVRendererMetalState::renderPassDescriptorForDestinationCubeMap(out),
+            *bed.stateManager);
+        run(cb);
+        const bool swap = format == PixelFormat::BGRA8Unorm;
+        for (uint32_t f = 0; f < 6; ++f)
+          for (uint32_t y = 0; y < n; ++y)
+            for (uint32_t x = 0; x < n; ++x) {
+              const uint8_t* p = out->row(y, f) + 4 * x;
+              const uint8_t* q = input->row(y, f) + 4 * x;
+              ASSERT_TRUE(p[0] == q[swap ? 2 : 0] && p[1] == q[1] && p[2] == q[swap ? 0 : 2] && p[3] == q[3])
+                  << "size " << n << " face " << f << " texel " << x << "," << y;
+            }
+      }
+}
+
 struct ERSFixture {
   ERSFixture()
       : withLenses(ZVRendererStateManager::create(
