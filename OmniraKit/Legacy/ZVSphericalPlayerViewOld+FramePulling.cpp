@@ -1,0 +1,304 @@
+// The older player view as the renderer's frame source: pulling each refresh's frames from the
+// layout's outputs, the frame's side data and its routing by stabilization mode, the hand-over
+// into the frame slot and the slot's readers, the director-track camera and the time properties.
+#include <cmath>
+
+#include "OmniraKit/AssetProviders/DirectorTrack/MotionMap.h"
+#include "OmniraKit/AssetProviders/FrameMetadata/ZVZVMFFrameMetadata.h"
+#include "OmniraKit/AssetProviders/Files/ZVSphericalVideoAssetProvider.h"
+#include "OmniraKit/AssetProviders/SideFiles/ZVNadirSerializer.h"
+#include "OmniraKit/AssetProviders/SideFiles/ZVOldSphericalStabilizationParser.h"
+#include "OmniraKit/AssetProviders/SideFiles/ZVWarpSerializer.h"
+#include "OmniraKit/AssetProviders/Utilities/ZVSphericalUtilities.h"
+#include "OmniraKit/Legacy/ZVSphericalPlayerViewOld.h"
+#include "platform/gpu/GLKMath.h"
+#include "platform/foundation/SystemLog.h"
+
+using platform::media::DisplayTimeStamp;
+using Time = ZVSphericalPlayerViewOld::Time;
+using Matrix = ZVSphericalPlayerViewOld::Matrix;
+using SourceLayout = ZVSphericalPlayerViewOld::SourceLayout;
+
+namespace {
+
+Matrix identityMatrix() {
+  Matrix m{};
+  for (int i = 0; i < 4; ++i) m.columns[i][i] = 1;
+  return m;
+}
+
+// The rotation of a sample's quaternion; none for a missing sample or one with no direction
+// (a zero or non-finite quaternion would normalise to NaN).
+std::optional<Matrix> rotationOf(const std::shared_ptr<ZVSphericalTimestampedQuaternion>& sample) {
+  if (!sample) return std::nullopt;
+  const platform::simd_float4 q = sample->quat();
+  const double norm = std::sqrt(double(q[0]) * q[0] + double(q[1]) * q[1] + double(q[2]) * q[2] + double(q[3]) * q[3]);
+  if (!std::isfinite(norm) || norm == 0) return std::nullopt;
+  return ZVSphericalUtilities::rotationMatrixFromQuaternion(q);
+}
+
+}  // namespace
+
+// ---- Side data ----
+
+SourceLayout ZVSphericalPlayerViewOld::sourceLayoutFor(int numberOfBuffers, int64_t assetProjection) {
+  if (numberOfBuffers < 2) return SourceLayout::Single;
+  return assetProjection == 6 || assetProjection == 7 ? SourceLayout::TopBottom : SourceLayout::FrontBack;
+}
+
+ZVSphericalPlayerViewOld::FrameSideData ZVSphericalPlayerViewOld::frameSideData(const FrameSideSources& sources,
+                                                                                Time displayTime) {
+  FrameSideData data{identityMatrix(), identityMatrix(), std::nullopt, std::nullopt, std::nullopt, nullptr, false,
+                     false};
+  const auto frameNumber = [&](Time offset) -> int64_t {
+    return ZVSphericalUtilities::frameNumberForTime(displayTime, false, offset, sources.frameRate);
+  };
+  // The single layout carries no warp or nadir row.
+  if (sources.layout != SourceLayout::Single) {
+    if (sources.warpStartingOffset) data.warpRow = frameNumber(*sources.warpStartingOffset);
+    if (sources.nadirStartingOffset) data.nadirRow = frameNumber(*sources.nadirStartingOffset);
+  }
+  const auto& metadata = sources.frameMetadataProvider;
+  const bool gate = sources.hasERSParser || sources.oldStabilizationParser ||
+                    (sources.layout != SourceLayout::FrontBack && metadata);
+  if (gate) {
+    if (sources.hasERSParser) data.ersRow = frameNumber(sources.offset);
+    if (sources.oldStabilizationParser) {
+      if (const auto rotation = rotationOf(
+              sources.oldStabilizationParser->quaternionForTime(displayTime, sources.offset, sources.frameRate))) {
+        data.stabilizationMatrix = *rotation;
+        data.olderFileRotation = true;
+      }
+    }
+    if (sources.layout != SourceLayout::FrontBack && metadata) {
+      data.readZVMF = true;
+      if (const auto rotation = rotationOf(metadata->getMetadataForTime(
+              displayTime, false, sources.frameRate, sources.offset, sources.zvmfStabilizationState)))
+        data.stabilizationMatrix = *rotation;
+    }
+  }
+  if (sources.layout != SourceLayout::FrontBack && metadata) {
+    const platform::simd_float4 q = metadata->getIORIQuatForTime(displayTime, false, sources.frameRate, sources.offset);
+    if (const auto rotation = rotationOf(std::make_shared<ZVSphericalTimestampedQuaternion>(0, q)))
+      data.ioriMatrix = *rotation;
+  }
+  if (sources.layout == SourceLayout::FrontBack && metadata)
+    data.metadata = metadata->getIQMetadataForTime(displayTime, false, sources.frameRate, sources.offset);
+  return data;
+}
+
+ZVSphericalPlayerViewOld::RoutedSideData ZVSphericalPlayerViewOld::routeSideData(const FrameSideData& data,
+                                                                                 uint64_t stabilizationMode) {
+  RoutedSideData routed{data.stabilizationMatrix, std::nullopt, std::nullopt, false, std::nullopt};
+  // Without the older file's own mode its rotation is kept aside for a later switch to that mode.
+  if ((stabilizationMode == 0 || stabilizationMode == 2) && data.olderFileRotation) {
+    routed.currentMatrix = data.stabilizationMatrix;
+    routed.frameMatrix = identityMatrix();
+  }
+  if (stabilizationMode == 2) {
+    routed.frameERSRow = data.ersRow;
+  } else {
+    routed.setsCurrentERSRow = true;
+    routed.currentERSRow = data.ersRow;
+  }
+  return routed;
+}
+
+ZVSphericalPlayerViewOld::FrameSideSources ZVSphericalPlayerViewOld::sideSources(SourceLayout layout) const {
+  FrameSideSources sources;
+  sources.layout = layout;
+  sources.frameRate = frameRate_;
+  sources.zvmfStabilizationState = static_cast<unsigned>(currentZVMFStabilizationState_);
+  const auto video = videoProvider();
+  if (!assetProvider_) return sources;
+  sources.hasERSParser = assetProvider_->stabilizationParser() != nullptr;
+  sources.oldStabilizationParser = assetProvider_->oldStabilizationParser();
+  sources.frameMetadataProvider = assetProvider_->frameMetadataProvider();
+  if (video) {
+    if (const auto warp = video->warpSerializer()) sources.warpStartingOffset = warp->startingOffset();
+    if (const auto nadir = video->nadirSerializer()) sources.nadirStartingOffset = nadir->startingOffset();
+    const Time telemetry =
+        layout == SourceLayout::Single
+            ? ZVSphericalUtilities::extractTelemetryOffsetFromURL(
+                  video->frontURL() ? std::optional<std::filesystem::path>(video->frontURL()->path()) : std::nullopt)
+            : video->telemetryOffset();
+    sources.offset = telemetry + video->clipTimeRange().start;
+  }
+  return sources;
+}
+
+// ---- The director-track camera ----
+
+void ZVSphericalPlayerViewOld::updateFramoraFOVAndRotationForTime(Time time, Time offset, const MotionMap& motionMap) {
+  const ZVFramoraRotationAndFOV record =
+      ZVSphericalUtilities::framoraRotationAndFOVForTime(time + offset, motionMap, true, true);
+  if (!record.valid) {
+    platform::SystemLog::write("OmniraKit", "ZVSphericalPlayerViewOld", platform::LogType::Error,
+                               "Invalid FramoraData from ZVSphericalUtilities");
+    return;
+  }
+  std::lock_guard lock(stateMutex_);
+  framoraCameraRotation_ = matrixFrom(platform::GLKMatrix4Multiply(glkFrom(record.rotation), glkFrom(initialRotation_)));
+  framoraFov_ = record.fieldOfView;
+}
+
+// ---- The frame slot ----
+
+void ZVSphericalPlayerViewOld::setCurrentPixelBuffers(std::shared_ptr<PixelBuffers> buffers,
+                                                      const Matrix& frameStabilizationMatrix,
+                                                      std::optional<int64_t> frameERSStabilizationArrayIndex,
+                                                      std::optional<int64_t> warpFileFrameIndex,
+                                                      std::optional<int64_t> nadirFileFrameIndex,
+                                                      const Matrix& frameIORIMatrix, Time sampleTime,
+                                                      std::shared_ptr<ZVSphericalFrameMetadata> frameMetadata) {
+  pixelBufferSerialQueue_->sync([&] {
+    pixelBuffers_ = std::move(buffers);
+    frameStabilizationMatrix_ = frameStabilizationMatrix;
+    frameERSStabilizationArrayIndex_ = frameERSStabilizationArrayIndex;
+    warpFileFrameIndex_ = warpFileFrameIndex;
+    nadirFileFrameIndex_ = nadirFileFrameIndex;
+    frameIORIMatrix_ = frameIORIMatrix;
+    sampleTime_ = sampleTime;
+    frameMetaData_ = std::move(frameMetadata);
+    isNewPixelBuffers_ = true;
+  });
+}
+
+bool ZVSphericalPlayerViewOld::hasNewPixelBuffer() {
+  bool value = false;
+  pixelBufferSerialQueue_->sync([&] { value = isNewPixelBuffers_; });
+  return value;
+}
+
+std::shared_ptr<ZVFrameData> ZVSphericalPlayerViewOld::getCurrentFrameData() {
+  const int32_t expected = expectedNumberOfPixelBuffers();
+  std::shared_ptr<ZVFrameData> frame;
+  pixelBufferSerialQueue_->sync([&] {
+    // The frame data holds its own references: a later clear of the slot must not empty the
+    // buffers of a stitch that is running on them.
+    frame = std::make_shared<ZVFrameData>(pixelBuffers_ ? *pixelBuffers_ : PixelBuffers{}, expected,
+                                          frameStabilizationMatrix_, frameERSStabilizationArrayIndex_,
+                                          warpFileFrameIndex_, nadirFileFrameIndex_, frameIORIMatrix_, frameMetaData_);
+    isNewPixelBuffers_ = false;
+  });
+  return frame;
+}
+
+void ZVSphericalPlayerViewOld::clearCurrentPixelBuffer() {
+  pixelBufferSerialQueue_->sync([&] {
+    if (pixelBuffers_) pixelBuffers_->clear();
+    frameMetaData_.reset();
+    isNewPixelBuffers_ = false;
+  });
+}
+
+std::shared_ptr<ZVSphericalPlayerViewOld::PixelBuffers> ZVSphericalPlayerViewOld::getCurrentPixelBuffer() {
+  std::shared_ptr<PixelBuffers> value;
+  pixelBufferSerialQueue_->sync([&] {
+    value = pixelBuffers_;
+    isNewPixelBuffers_ = false;
+  });
+  return value;
+}
+
+Matrix ZVSphericalPlayerViewOld::getCurrentFrameStabilizationMatrix() {
+  Matrix value;
+  pixelBufferSerialQueue_->sync([&] { value = frameStabilizationMatrix_; });
+  return value;
+}
+
+Matrix ZVSphericalPlayerViewOld::getCurrentFrameIORIMatrix() {
+  Matrix value;
+  pixelBufferSerialQueue_->sync([&] { value = frameIORIMatrix_; });
+  return value;
+}
+
+std::optional<int64_t> ZVSphericalPlayerViewOld::getCurrentFrameERSStabilizationArrayIndex() {
+  std::optional<int64_t> value;
+  pixelBufferSerialQueue_->sync([&] { value = frameERSStabilizationArrayIndex_; });
+  return value;
+}
+
+std::shared_ptr<ZVSphericalFrameMetadata> ZVSphericalPlayerViewOld::getCurrentFrameMetadata() {
+  std::shared_ptr<ZVSphericalFrameMetadata> value;
+  pixelBufferSerialQueue_->sync([&] { value = frameMetaData_; });
+  return value;
+}
+
+Time ZVSphericalPlayerViewOld::sampleTime() {
+  Time value;
+  pixelBufferSerialQueue_->sync([&] { value = sampleTime_; });
+  return value;
+}
+
+// ---- What the renderer asks of its frame source ----
+
+int32_t ZVSphericalPlayerViewOld::expectedNumberOfPixelBuffers() {
+  if (correctNumberOfPixelBuffers_) return *correctNumberOfPixelBuffers_;
+  if (!assetProvider_) return 0;
+  const int count = assetProvider_->numberOfBuffers();
+  // A provider that does not know yet is asked again next time.
+  if (count > 0) correctNumberOfPixelBuffers_ = count;
+  return count > 0 ? count : 0;
+}
+
+bool ZVSphericalPlayerViewOld::mediaNeedsToBeStitched() { return assetProvider_ && !assetProvider_->assetIsStitched(); }
+
+int64_t ZVSphericalPlayerViewOld::sourceProjection() { return assetProvider_ ? assetProvider_->assetProjection() : 1; }
+
+platform::Value ZVSphericalPlayerViewOld::getEACOverlapScales() {
+  const auto video = videoProvider();
+  if (!video || !video->eacOverlapScales()) return {};
+  return platform::Value(platform::Value::Array(*video->eacOverlapScales()));
+}
+
+std::shared_ptr<ZVERSStabilizationParser> ZVSphericalPlayerViewOld::getERSStabilizationParser() {
+  return assetProvider_ ? assetProvider_->stabilizationParser() : nullptr;
+}
+
+std::shared_ptr<ZVWarpSerializer> ZVSphericalPlayerViewOld::getWarpSerializer() {
+  const auto video = videoProvider();
+  return video ? video->warpSerializer() : nullptr;
+}
+
+std::shared_ptr<ZVNadirSerializer> ZVSphericalPlayerViewOld::getNadirSerializer() {
+  const auto video = videoProvider();
+  return video ? video->nadirSerializer() : nullptr;
+}
+
+// ---- Stabilization and director-track state ----
+
+Matrix ZVSphericalPlayerViewOld::currentStabilizationMatrix() const {
+  std::lock_guard lock(stateMutex_);
+  return currentStabilizationMatrix_;
+}
+
+void ZVSphericalPlayerViewOld::setCurrentStabilizationMatrix(const Matrix& m) {
+  std::lock_guard lock(stateMutex_);
+  currentStabilizationMatrix_ = m;
+}
+
+std::optional<int64_t> ZVSphericalPlayerViewOld::currentERSStabilizationArrayIndex() const {
+  std::lock_guard lock(stateMutex_);
+  return currentERSStabilizationArrayIndex_;
+}
+
+void ZVSphericalPlayerViewOld::setCurrentERSStabilizationArrayIndex(std::optional<int64_t> row) {
+  std::lock_guard lock(stateMutex_);
+  currentERSStabilizationArrayIndex_ = row;
+}
+
+Time ZVSphericalPlayerViewOld::currentStabilizationTime() const {
+  std::lock_guard lock(stateMutex_);
+  return currentStabilizationTime_;
+}
+
+Matrix ZVSphericalPlayerViewOld::framoraCameraRotation() const {
+  std::lock_guard lock(stateMutex_);
+  return framoraCameraRotation_;
+}
+
+float ZVSphericalPlayerViewOld::framoraFov() const {
+  std::lock_guard lock(stateMutex_);
+  return framoraFov_;
+}
