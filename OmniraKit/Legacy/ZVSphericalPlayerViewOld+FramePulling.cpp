@@ -21,12 +21,6 @@ using SourceLayout = ZVSphericalPlayerViewOld::SourceLayout;
 
 namespace {
 
-Matrix identityMatrix() {
-  Matrix m{};
-  for (int i = 0; i < 4; ++i) m.columns[i][i] = 1;
-  return m;
-}
-
 // The rotation of a sample's quaternion; none for a missing sample or one with no direction
 // (a zero or non-finite quaternion would normalise to NaN).
 std::optional<Matrix> rotationOf(const std::shared_ptr<ZVSphericalTimestampedQuaternion>& sample) {
@@ -48,7 +42,7 @@ SourceLayout ZVSphericalPlayerViewOld::sourceLayoutFor(int numberOfBuffers, int6
 
 ZVSphericalPlayerViewOld::FrameSideData ZVSphericalPlayerViewOld::frameSideData(const FrameSideSources& sources,
                                                                                 Time displayTime) {
-  FrameSideData data{identityMatrix(), identityMatrix(), std::nullopt, std::nullopt, std::nullopt, nullptr, false,
+  FrameSideData data{identity(), identity(), std::nullopt, std::nullopt, std::nullopt, nullptr, false,
                      false};
   const auto frameNumber = [&](Time offset) -> int64_t {
     return ZVSphericalUtilities::frameNumberForTime(displayTime, false, offset, sources.frameRate);
@@ -93,7 +87,7 @@ ZVSphericalPlayerViewOld::RoutedSideData ZVSphericalPlayerViewOld::routeSideData
   // Without the older file's own mode its rotation is kept aside for a later switch to that mode.
   if ((stabilizationMode == 0 || stabilizationMode == 2) && data.olderFileRotation) {
     routed.currentMatrix = data.stabilizationMatrix;
-    routed.frameMatrix = identityMatrix();
+    routed.frameMatrix = identity();
   }
   if (stabilizationMode == 2) {
     routed.frameERSRow = data.ersRow;
@@ -151,85 +145,38 @@ void ZVSphericalPlayerViewOld::setCurrentPixelBuffers(std::shared_ptr<PixelBuffe
                                                       std::optional<int64_t> nadirFileFrameIndex,
                                                       const Matrix& frameIORIMatrix, Time sampleTime,
                                                       std::shared_ptr<ZVSphericalFrameMetadata> frameMetadata) {
-  pixelBufferSerialQueue_->sync([&] {
-    pixelBuffers_ = std::move(buffers);
-    frameStabilizationMatrix_ = frameStabilizationMatrix;
-    frameERSStabilizationArrayIndex_ = frameERSStabilizationArrayIndex;
-    warpFileFrameIndex_ = warpFileFrameIndex;
-    nadirFileFrameIndex_ = nadirFileFrameIndex;
-    frameIORIMatrix_ = frameIORIMatrix;
-    sampleTime_ = sampleTime;
-    frameMetaData_ = std::move(frameMetadata);
-    isNewPixelBuffers_ = true;
-  });
+  frameSlot_.handOver({std::move(buffers), frameStabilizationMatrix, frameERSStabilizationArrayIndex,
+                       warpFileFrameIndex, nadirFileFrameIndex, frameIORIMatrix, sampleTime,
+                       std::move(frameMetadata)});
 }
 
-bool ZVSphericalPlayerViewOld::hasNewPixelBuffer() {
-  bool value = false;
-  pixelBufferSerialQueue_->sync([&] { value = isNewPixelBuffers_; });
-  return value;
-}
+bool ZVSphericalPlayerViewOld::hasNewPixelBuffer() { return frameSlot_.hasNewFrame(); }
 
 std::shared_ptr<ZVFrameData> ZVSphericalPlayerViewOld::getCurrentFrameData() {
-  const int32_t expected = expectedNumberOfPixelBuffers();
-  std::shared_ptr<ZVFrameData> frame;
-  pixelBufferSerialQueue_->sync([&] {
-    // The frame data holds its own references: a later clear of the slot must not empty the
-    // buffers of a stitch that is running on them.
-    frame = std::make_shared<ZVFrameData>(pixelBuffers_ ? *pixelBuffers_ : PixelBuffers{}, expected,
-                                          frameStabilizationMatrix_, frameERSStabilizationArrayIndex_,
-                                          warpFileFrameIndex_, nadirFileFrameIndex_, frameIORIMatrix_, frameMetaData_);
-    isNewPixelBuffers_ = false;
-  });
-  return frame;
+  return frameSlot_.takeFrameData(expectedNumberOfPixelBuffers());
 }
 
-void ZVSphericalPlayerViewOld::clearCurrentPixelBuffer() {
-  pixelBufferSerialQueue_->sync([&] {
-    if (pixelBuffers_) pixelBuffers_->clear();
-    frameMetaData_.reset();
-    isNewPixelBuffers_ = false;
-  });
-}
+void ZVSphericalPlayerViewOld::clearCurrentPixelBuffer() { frameSlot_.clear(); }
 
 std::shared_ptr<ZVSphericalPlayerViewOld::PixelBuffers> ZVSphericalPlayerViewOld::getCurrentPixelBuffer() {
-  std::shared_ptr<PixelBuffers> value;
-  pixelBufferSerialQueue_->sync([&] {
-    value = pixelBuffers_;
-    isNewPixelBuffers_ = false;
-  });
-  return value;
+  return frameSlot_.takePixelBuffers();
 }
 
 Matrix ZVSphericalPlayerViewOld::getCurrentFrameStabilizationMatrix() {
-  Matrix value;
-  pixelBufferSerialQueue_->sync([&] { value = frameStabilizationMatrix_; });
-  return value;
+  return frameSlot_.frame().frameStabilizationMatrix;
 }
 
-Matrix ZVSphericalPlayerViewOld::getCurrentFrameIORIMatrix() {
-  Matrix value;
-  pixelBufferSerialQueue_->sync([&] { value = frameIORIMatrix_; });
-  return value;
-}
+Matrix ZVSphericalPlayerViewOld::getCurrentFrameIORIMatrix() { return frameSlot_.frame().frameIORIMatrix; }
 
 std::optional<int64_t> ZVSphericalPlayerViewOld::getCurrentFrameERSStabilizationArrayIndex() {
-  std::optional<int64_t> value;
-  pixelBufferSerialQueue_->sync([&] { value = frameERSStabilizationArrayIndex_; });
-  return value;
+  return frameSlot_.frame().frameERSStabilizationArrayIndex;
 }
 
 std::shared_ptr<ZVSphericalFrameMetadata> ZVSphericalPlayerViewOld::getCurrentFrameMetadata() {
-  std::shared_ptr<ZVSphericalFrameMetadata> value;
-  pixelBufferSerialQueue_->sync([&] { value = frameMetaData_; });
-  return value;
+  return frameSlot_.frame().frameMetadata;
 }
 
-Time ZVSphericalPlayerViewOld::sampleTime() {
-  Time value;
-  pixelBufferSerialQueue_->sync([&] { value = sampleTime_; });
-  return value;
-}
+Time ZVSphericalPlayerViewOld::sampleTime() { return frameSlot_.frame().sampleTime; }
 
 // ---- What the renderer asks of its frame source ----
 

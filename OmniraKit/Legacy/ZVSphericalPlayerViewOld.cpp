@@ -11,20 +11,11 @@
 #include "OmniraKit/AssetProviders/SideFiles/ZVOldSphericalStabilizationParser.h"
 #include "OmniraKit/AssetProviders/Utilities/ZVSphericalUtilities.h"
 #include "OmniraKit/Players/ZVPlayerDisplayLink.h"
+#include "OmniraKit/Players/ZVPlayerQualityLevels.h"
 #include "OmniraKit/Players/ZVPlayerRenderLayout.h"
 
 using platform::media::DisplayTimeStamp;
 using Matrix = ZVSphericalPlayerViewOld::Matrix;
-
-namespace {
-
-Matrix identityMatrix() {
-  Matrix m{};
-  for (int i = 0; i < 4; ++i) m.columns[i][i] = 1;
-  return m;
-}
-
-}  // namespace
 
 // ---- Matrices ----
 
@@ -82,7 +73,6 @@ bool ZVSphericalPlayerViewOld::hasDirectorTrack() const {
 void ZVSphericalPlayerViewOld::commonInit() {
   currentStatus_ = NotReady;
   active_ = true;
-  pixelBufferSerialQueue_ = platform::DispatchQueue::createSerial("com.pixelBuffer.serialQueue");
   motionSegmentsQueue_ = platform::DispatchQueue::createSerial("com.motion.segments.serialQueue");
   currentStabilizationMode_ = 2;
   currentZVMFStabilizationState_ = 4;
@@ -91,23 +81,19 @@ void ZVSphericalPlayerViewOld::commonInit() {
   keyframeUpdate_ = false;
   setWantsLayer(true);
   layer()->setFrame(frame());
-  pixelBufferSerialQueue_->sync([&] {
-    frameStabilizationMatrix_ = identityMatrix();
-    frameIORIMatrix_ = identityMatrix();
-    frameERSStabilizationArrayIndex_.reset();
-  });
+  frameSlot_.resetRotations();
   {
     std::lock_guard lock(stateMutex_);
-    currentStabilizationMatrix_ = identityMatrix();
+    currentStabilizationMatrix_ = identity();
     currentERSStabilizationArrayIndex_.reset();
     currentStabilizationTime_ = Time::make(0, 1'000'000);
     framoraFov_ = 60;
-    framoraCameraRotation_ = identityMatrix();
+    framoraCameraRotation_ = identity();
   }
   ZVPlayerRenderLayout::attachRenderLayer(metalLayer_, device_, layer());
   framoraStatus_ = 0;
   wasGivenInitialFrame_ = initialFrame_ != nullptr;
-  initialRotation_ = identityMatrix();
+  initialRotation_ = identity();
   playBackQualityLevel_ = kQualityNotChosen;
   currentRenderingQualityLevel_ = kQualityNotChosen;
   singleFrame_ = dynamic_cast<ZVSphericalPhotoAssetProvider*>(assetProvider_.get()) != nullptr;
@@ -188,20 +174,11 @@ void ZVSphericalPlayerViewOld::updateStatus(int64_t status) {
 // ---- Renderer and quality ----
 
 uint64_t ZVSphericalPlayerViewOld::defaultPlaybackQualityLevel() const {
-  if (!assetProvider_) return kQualityNotChosen;
-  const uint64_t highest = ZVSphericalUtilities::highestQualityLevelAvailableForInput(
-      assetProvider_->assetSize(), assetProvider_->assetProjection());
-  // Stitching every frame of a movie at the top levels costs too much for playback.
-  if (videoProvider() && highest >= 2 && !assetProvider_->assetIsStitched())
-    return ZVSphericalUtilities::checkSupportLevelForDevice() == 2 ? 2 : 0;
-  return highest;
+  return ZVPlayerQualityLevels::defaultLevel(assetProvider_.get(), videoProvider() != nullptr);
 }
 
 uint64_t ZVSphericalPlayerViewOld::highestQualityPlaybackAvailable() const {
-  if (!assetProvider_) return kQualityNotChosen;
-  const platform::Size size = assetProvider_->assetSize();
-  if (size.width == 0 && size.height == 0) return kQualityNotChosen;
-  return ZVSphericalUtilities::highestQualityLevelAvailableForInput(size, assetProvider_->assetProjection());
+  return ZVPlayerQualityLevels::highestAvailable(assetProvider_.get());
 }
 
 void ZVSphericalPlayerViewOld::setupRendererWithQualityLevel(uint64_t level) {
@@ -264,7 +241,7 @@ void ZVSphericalPlayerViewOld::reorientPlayerWithDuration(double seconds, std::f
 
 void ZVSphericalPlayerViewOld::changeGeoCalMode(uint64_t) {
   // The current frame is stitched again under the new calibration.
-  pixelBufferSerialQueue_->sync([&] { isNewPixelBuffers_ = true; });
+  frameSlot_.markNew();
 }
 
 void ZVSphericalPlayerViewOld::setFramoraAspectRatio(uint64_t code) {
@@ -274,9 +251,7 @@ void ZVSphericalPlayerViewOld::setFramoraAspectRatio(uint64_t code) {
 
 void ZVSphericalPlayerViewOld::readyForPixelBuffers() {
   readyToGrabPixelBuffers_ = true;
-  pixelBufferSerialQueue_->sync([&] {
-    if (pixelBuffers_ && !pixelBuffers_->empty()) isNewPixelBuffers_ = true;
-  });
+  frameSlot_.markNewIfHoldingBuffers();
   startMacDisplayLink();
 }
 
@@ -347,10 +322,7 @@ void ZVSphericalPlayerViewOld::updateMetalLayerForFrame(platform::Rect frame) {
 
 platform::Rect ZVSphericalPlayerViewOld::displayFrameSizeFromTotalFrame(platform::Rect frame, uint64_t aspectRatio,
                                                                          bool isVertical) {
-  // Codes without a ratio of their own are 16:9.
-  const auto ratios =
-      ZVPlayerRenderLayout::ratiosForAspectCode(aspectRatio).value_or(ZVPlayerRenderLayout::Ratios{16.0 / 9.0, 0.5625});
-  return ZVPlayerRenderLayout::fitFrame(frame, ratios, isVertical);
+  return ZVPlayerRenderLayout::fitFrameToAspectCode(frame, aspectRatio, isVertical);
 }
 
 // ---- Tear-down ----
@@ -367,11 +339,7 @@ void ZVSphericalPlayerViewOld::clean() {
   currentStatus_ = NotReady;
   ZVPlayerDisplayLink::release(macDisplayLink_);
   newRenderer_.store(nullptr);
-  pixelBufferSerialQueue_->sync([&] {
-    if (pixelBuffers_) pixelBuffers_->clear();
-    pixelBuffers_.reset();
-    isNewPixelBuffers_ = false;
-  });
+  frameSlot_.release();
   initialFrame_.reset();
   tarvikCamera_.reset();
   framoraMotionMap_.reset();

@@ -27,6 +27,7 @@
 #include "OmniraKit/Legacy/ZVSphericalPlayerFramoraDelegate.h"
 #include "OmniraKit/Players/TarvikEyesCamera.h"
 #include "OmniraKit/Players/TarvikEyesCameraDelegate.h"
+#include "OmniraKit/Players/ZVPlayerFrameSlot.h"
 #include "OmniraKit/Players/ZVSphericalPlayerViewDelegate.h"
 #include "OmniraKit/Renderer/ZVRendererMetalLayer.h"
 #include "platform/dispatch/DispatchQueue.h"
@@ -103,6 +104,7 @@ class ZVSphericalPlayerViewOld : public platform::View,
   // The camera speaks the older column-major matrix, the renderer the vector-library one.
   static platform::GLKMatrix4 glkFrom(const Matrix& m);
   static Matrix matrixFrom(const platform::GLKMatrix4& g);
+  static Matrix identity() { return matrixFrom(platform::GLKMatrix4Identity); }
 
   // A device of none means the system default device. The initial frame, when given, is kept
   // until the renderer is made.
@@ -256,7 +258,7 @@ class ZVSphericalPlayerViewOld : public platform::View,
   const std::shared_ptr<ZVRendererMetalLayer>& metalLayer() const { return metalLayer_; }
   const std::shared_ptr<TarvikEyesCamera>& camera() const { return tarvikCamera_; }
   const platform::media::DisplayLinkPtr& macDisplayLink() const { return macDisplayLink_; }
-  const platform::DispatchQueuePtr& pixelBufferSerialQueue() const { return pixelBufferSerialQueue_; }
+  const platform::DispatchQueuePtr& pixelBufferSerialQueue() const { return frameSlot_.queue(); }
   const platform::DispatchQueuePtr& motionSegmentsQueue() const { return motionSegmentsQueue_; }
   const platform::DispatchQueuePtr& videoOutputQueue() const { return videoOutputQueue_; }
   const platform::media::PixelBufferPtr& initialFrame() const { return initialFrame_; }
@@ -390,13 +392,7 @@ class ZVSphericalPlayerViewOld : public platform::View,
   std::shared_ptr<MotionMap> framoraMotionMap_;
   platform::DispatchQueuePtr motionSegmentsQueue_;
 
-  // The frame slot, guarded by pixelBufferSerialQueue_.
-  platform::DispatchQueuePtr pixelBufferSerialQueue_;
-  std::shared_ptr<PixelBuffers> pixelBuffers_;
-  Matrix frameStabilizationMatrix_, frameIORIMatrix_;
-  std::optional<int64_t> frameERSStabilizationArrayIndex_, warpFileFrameIndex_, nadirFileFrameIndex_;
-  Time sampleTime_ = Time::invalid();
-  std::shared_ptr<ZVSphericalFrameMetadata> frameMetaData_;
-  bool isNewPixelBuffers_ = false;
+  // The frame slot, on "com.pixelBuffer.serialQueue".
+  ZVPlayerFrameSlot frameSlot_;
   std::optional<int32_t> correctNumberOfPixelBuffers_;
 };
