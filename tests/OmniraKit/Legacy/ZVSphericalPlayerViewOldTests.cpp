@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "LegacyTestBed.h"
+#include "OmniraKit/AssetProviders/DirectorTrack/MotionMap.h"
 #include "OmniraKit/AssetProviders/FrameMetadata/ZVZVMFFrameMetadata.h"
 #include "OmniraKit/AssetProviders/Files/ZVSphericalPhotoAssetProvider.h"
 #include "OmniraKit/AssetProviders/Files/ZVSphericalVideoAssetProvider.h"
@@ -413,6 +414,29 @@ TEST_F(ZVSphericalPlayerViewOldTest, CleanLeavesStatus0SilentlyAndReactivateSets
   EXPECT_EQ(view->status(), View::Ready);
   EXPECT_TRUE(view->camera());
   EXPECT_TRUE(view->renderer());
+}
+
+TEST_F(ZVSphericalPlayerViewOldTest, ADirectorTrackSetsTheAspectAndDropsTheCamera) {
+  auto provider = std::make_shared<PendingVideoProvider>(platform::Size{128, 64}, 3, 2);
+  auto track = std::make_shared<MotionMap>();
+  track->setPunchAspectRatio(1);
+  provider->setDirectorTrackURL(std::filesystem::path("/recorded.stimm"));
+  provider->setMotionMap(track);
+  view = View::initWithSphericalAssetProvider(provider, delegate);
+  EXPECT_FALSE(view->camera());
+  EXPECT_EQ(view->framoraMotionMap(), track);
+  EXPECT_EQ(view->framoraAspectRatio(), 1u);
+  // A 1:1 director track in a 500 × 300 view: a 300-wide layer in the middle, at full height.
+  view->updateMetalLayerForFrame({0, 0, {500, 300}});
+  const Rect frame = view->metalLayer()->CAMetalLayer()->frame();
+  EXPECT_EQ(frame.x, 100);
+  EXPECT_EQ(frame.size.width, 300);
+  EXPECT_EQ(frame.size.height, 300);
+}
+
+TEST_F(ZVSphericalPlayerViewOldTest, MediaOfNoSizeOffersTheHighestLevel) {
+  pendingMovie({0, 0}, 3, 2);
+  EXPECT_EQ(view->highestQualityPlaybackAvailable(), 6u);
 }
 
 }  // namespace
