@@ -22,8 +22,7 @@ void ZVNormalPlayerView::setupPlayer() {
 void ZVNormalPlayerView::createPlayer() {
   const auto video = std::dynamic_pointer_cast<ZVNormalVideoAssetProvider>(assetProvider_);
   if (!video) return;
-  failedCounter_ = 0;
-  outputsWorking_ = false;
+  framePull_.reset();
   const PlayerItemPtr item = PlayerItem::create(video->video());
   masterPlayer_.store(Player::create(item));
   masterPlayer_.load()->setAutomaticallyWaitsToMinimizeStalling(false);
@@ -86,7 +85,7 @@ void ZVNormalPlayerView::tearDownPlayers() {
   }
   masterPlayer_.store(nullptr);
   videoOutput_.store(nullptr);
-  isSeeking_ = false;
+  chaseSeek_->reset();
   isPlaying_ = false;
   touchingScrubber_ = false;
   seekingDuringTouchUpdate_ = false;
@@ -108,7 +107,7 @@ void ZVNormalPlayerView::playerItemDidReachEnd() {
 void ZVNormalPlayerView::play() {
   const bool running = masterPlayer_.load() && masterPlayer_.load()->rate() > 0;
   if (currentStatus_ != Ready) return;
-  if (isSeeking_) {
+  if (chaseSeek_->isSeeking()) {
     isPlaying_ = true;
     return;
   }
@@ -150,57 +149,18 @@ void ZVNormalPlayerView::seekToTime(Time time) {
   if (masterPlayer_.load()) stopPlayingAndSeekSmoothlyToTime(time);
 }
 
-void ZVNormalPlayerView::stopPlayingAndSeekSmoothlyToTime(Time time) {
-  if (masterPlayer_.load()) masterPlayer_.load()->pause();
-  if (isSeeking_) {
-    if (time != chaseTime_) chaseTime_ = time;
-    return;
-  }
-  if (time != chaseTime_) {
-    chaseTime_ = time;
-    trySeekToChaseTime();
-  } else if (masterPlayer_.load() && time != masterPlayer_.load()->currentTime()) {
-    trySeekToChaseTime();
-  } else {
-    endOfSeek();
-  }
-}
+void ZVNormalPlayerView::stopPlayingAndSeekSmoothlyToTime(Time time) { chaseSeek_->stopPlayingAndSeekSmoothlyToTime(time); }
 
-void ZVNormalPlayerView::trySeekToChaseTime() {
-  const auto item = masterPlayer_.load() ? masterPlayer_.load()->currentItem() : nullptr;
-  if (item && item->status() == PlayerItemStatus::ReadyToPlay) actuallySeekToTime();
-}
+void ZVNormalPlayerView::trySeekToChaseTime() { chaseSeek_->trySeekToChaseTime(); }
 
-void ZVNormalPlayerView::actuallySeekToTime() {
-  isSeeking_ = true;
-  const Time target = chaseTime_;
-  std::weak_ptr<ZVNormalPlayerView> weak = weakSelf();
-  seekToCMTime(target, [weak, target] {
-    const auto self = weak.lock();
-    if (!self) return;
-    if (self->chaseTime_ != target) {
-      self->trySeekToChaseTime();
-    } else {
-      self->isSeeking_ = false;
-      self->endOfSeek();
-    }
-  });
-}
+void ZVNormalPlayerView::actuallySeekToTime() { chaseSeek_->actuallySeekToTime(); }
 
 void ZVNormalPlayerView::seekToCMTime(Time time, std::function<void()> completion) {
-  const auto group = std::make_shared<platform::DispatchGroup>();
-  group->enter();
-  if (masterPlayer_.load())
-    masterPlayer_.load()->seekToTime(time, Time::zero(), Time::zero(), [group](bool) { group->leave(); });
-  else
-    group->leave();
-  group->notify(platform::DispatchQueue::main(), [group, completion = std::move(completion)] {
-    if (completion) completion();
-  });
+  chaseSeek_->seekToCMTime(time, std::move(completion));
 }
 
 void ZVNormalPlayerView::endOfSeek() {
-  if (!isSeeking_ && isPlaying_ && active_) play();
+  if (!chaseSeek_->isSeeking() && isPlaying_ && active_) play();
   if (seekingDuringTouchUpdate_) {
     seekingDuringTouchUpdate_ = false;
     touchingScrubber_ = false;
@@ -213,7 +173,7 @@ void ZVNormalPlayerView::startedTouchingScrubber() {
 }
 
 void ZVNormalPlayerView::stoppedTouchingScrubber() {
-  if (isSeeking_)
+  if (chaseSeek_->isSeeking())
     seekingDuringTouchUpdate_ = true;
   else
     touchingScrubber_ = false;
@@ -224,38 +184,11 @@ void ZVNormalPlayerView::trimTimeUpdated(Time time, bool forTrimPosition) {
 }
 
 void ZVNormalPlayerView::updateEndTimeTriggerWithTime(Time time) {
-  const auto item = masterPlayer_.load() ? masterPlayer_.load()->currentItem() : nullptr;
-  const auto timebase = item ? item->timebase() : nullptr;
-  if (!timebase) return;
-  cancelTrimEndTimer(*timebase);
-  trimEndTimerTime_ = time;
-  trimEndTimer_ = platform::DispatchTimer::create(platform::DispatchQueue::main());
-  std::weak_ptr<ZVNormalPlayerView> weak = weakSelf();
-  trimEndTimer_->setHandler([weak] {
-    const auto self = weak.lock();
-    if (!self) return;
-    self->pause();
-    self->seekToTime(self->trimEndTimerTime_);
-    self->delegatePlayerItemDidReachEnd();
-  });
-  trimEndTimer_->resume();
-  timebase->addTimerDispatchSource(trimEndTimer_);
-  timebase->setTimerDispatchSourceNextFireTime(trimEndTimer_, time);
+  endTrigger_.update(ZVPlayerEndTrigger::timebaseOf(masterPlayer_.load()), time,
+                     ZVPlayerEndTrigger::trimEndHandler(weakSelf()));
 }
 
-void ZVNormalPlayerView::clearEndTimeTrigger() {
-  const auto item = masterPlayer_.load() ? masterPlayer_.load()->currentItem() : nullptr;
-  const auto timebase = item ? item->timebase() : nullptr;
-  if (!timebase) return;
-  cancelTrimEndTimer(*timebase);
-  trimEndTimer_.reset();
-}
-
-void ZVNormalPlayerView::cancelTrimEndTimer(platform::media::Timebase& timebase) {
-  if (!trimEndTimer_) return;
-  timebase.removeTimerDispatchSource(trimEndTimer_);
-  trimEndTimer_->cancel();
-}
+void ZVNormalPlayerView::clearEndTimeTrigger() { endTrigger_.clear(ZVPlayerEndTrigger::timebaseOf(masterPlayer_.load())); }
 
 ZVNormalPlayerView::TimeObserver ZVNormalPlayerView::addPeriodicTimeObserverForInterval(
     Time interval, platform::DispatchQueuePtr queue, std::function<void(Time)> block) {

@@ -55,7 +55,7 @@ ZVNormalPlayerView::~ZVNormalPlayerView() {
   // Nothing may call back into a view that is going: the link, the trigger and the observers go
   // first.
   ZVPlayerDisplayLink::release(macDisplayLink_);
-  if (trimEndTimer_) trimEndTimer_->cancel();
+  endTrigger_.cancel();
   if (endToken_) platform::NotificationCenter::defaultCenter().removeObserver(endToken_);
   if (masterPlayer_.load()) {
     if (rateToken_) masterPlayer_.load()->removeRateObserver(rateToken_);
@@ -77,7 +77,20 @@ void ZVNormalPlayerView::commonInit() {
   currentStatus_ = NotReady;
   active_ = true;
   pixelBufferSerialQueue_ = platform::DispatchQueue::createSerial("com.pixelBuffer.serialQueue");
-  isSeeking_ = false;
+  if (!chaseSeek_) {
+    std::weak_ptr<ZVNormalPlayerView> weak = weakSelf();
+    chaseSeek_ = ZVPlayerChaseSeek::create(
+        {[weak] {
+           const auto self = weak.lock();
+           const auto player = self ? self->masterPlayer_.load() : nullptr;
+           return player ? ZVPlayerChaseSeek::Players{player} : ZVPlayerChaseSeek::Players{};
+         },
+         [weak] {
+           if (const auto self = weak.lock()) self->endOfSeek();
+         },
+         nullptr});
+  }
+  chaseSeek_->reset();
   isPlaying_ = false;
   touchingScrubber_ = false;
   seekingDuringTouchUpdate_ = false;
@@ -313,12 +326,8 @@ void ZVNormalPlayerView::processImages() {
   const auto photo = std::dynamic_pointer_cast<ZVNormalPhotoAssetProvider>(assetProvider_);
   if (!photo) return;
   const platform::Dictionary frame = ZVSphericalUtilities::frameDataFromNormalPhotoAssetProvider(*photo);
-  const platform::Value* array = frame.find(kZVPixelBufferArrayKey);
-  if (!array || !array->arrayPtr()) return;
-  auto buffers = std::make_shared<PixelBuffers>();
-  for (const auto& item : *array->arrayPtr())
-    if (const auto buffer = item.objectAs<platform::media::PixelBuffer>())
-      buffers->push_back(std::const_pointer_cast<platform::media::PixelBuffer>(buffer));
+  auto buffers = ZVPlayerFramePull::pixelBuffersOf(frame.find(kZVPixelBufferArrayKey));
+  if (!buffers) return;
   setCurrentPixelBuffers(std::move(buffers), Time::zero());
 }
 
@@ -332,30 +341,17 @@ Time ZVNormalPlayerView::processFrameAtTimeInterval(const DisplayTimeStamp& time
 Time ZVNormalPlayerView::processOutputFrameAtTimeInterval(const DisplayTimeStamp& timeStamp, Time* timeRead) {
   const auto output = videoOutput_.load();
   if (!output) return Time::invalid();
-  const Time itemTime = output->itemTimeForDisplayTimeStamp(timeStamp);
-  if (timeRead) *timeRead = itemTime;
-  if (output->hasNewPixelBufferForItemTime(itemTime)) {
-    outputsWorking_ = true;
-    Time displayTime = itemTime;
-    if (auto buffer = output->copyPixelBufferForItemTime(itemTime, &displayTime)) {
-      auto buffers = std::make_shared<PixelBuffers>();
-      buffers->reserve(1);
-      buffers->push_back(std::move(buffer));
-      setCurrentPixelBuffers(std::move(buffers), displayTime);
-      return displayTime;
-    }
-    return Time::invalid();
-  }
-  if (!outputsWorking_ && ++failedCounter_ >= kOutputRecoveryTicks) {
+  auto frame = framePull_.pull({output}, timeStamp, timeRead, [&](size_t) {
     // An output that never delivered is replaced by a new one on the same item.
     const auto player = masterPlayer_.load();
     const PlayerItemPtr item = player ? player->currentItem() : nullptr;
     if (item) item->removeOutput(output);
     videoOutput_.store(nullptr);
     setupVideoOutputForPlayerItem(item);
-    failedCounter_ = 0;
-  }
-  return Time::invalid();
+  });
+  if (!frame) return Time::invalid();
+  setCurrentPixelBuffers(std::move(frame->buffers), frame->sampleTime);
+  return frame->sampleTime;
 }
 
 void ZVNormalPlayerView::setupVideoOutputForPlayerItem(const PlayerItemPtr&) {

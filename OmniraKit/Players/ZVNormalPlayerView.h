@@ -21,6 +21,9 @@
 
 #include "OmniraKit/AssetProviders/ZVNormalAssetProviderProtocol.h"
 #include "OmniraKit/Players/ZVNormalPlayerViewDelegate.h"
+#include "OmniraKit/Players/ZVPlayerChaseSeek.h"
+#include "OmniraKit/Players/ZVPlayerEndTrigger.h"
+#include "OmniraKit/Players/ZVPlayerFramePull.h"
 #include "OmniraKit/Renderer/ZVPixelBufferProvider.h"
 #include "OmniraKit/Renderer/ZVRenderer.h"
 #include "OmniraKit/Renderer/ZVRendererMetalLayer.h"
@@ -47,7 +50,7 @@ class ZVNormalPlayerView : public platform::View,
   enum Status : int64_t { NotReady = 0, Ready = 1, Failed = 2 };
   static constexpr uint64_t kQualityNotChosen = 6;
   static constexpr int64_t kFlatSourceProjection = 9;
-  static constexpr int32_t kOutputRecoveryTicks = 30;
+  static constexpr int32_t kOutputRecoveryTicks = ZVPlayerFramePull::kRecoveryTicks;
 
   // A device of none means the system default device.
   static std::shared_ptr<ZVNormalPlayerView> initWithNormalAssetProvider(
@@ -174,18 +177,18 @@ class ZVNormalPlayerView : public platform::View,
   const platform::DispatchQueuePtr& pixelBufferSerialQueue() const { return pixelBufferSerialQueue_; }
   const platform::DispatchQueuePtr& videoOutputQueue() const { return videoOutputQueue_; }
   const TimeObserver& timeObserver() const { return timeObserver_; }
-  const std::shared_ptr<platform::DispatchTimer>& trimEndTimer() const { return trimEndTimer_; }
-  Time trimEndTimerTime() const { return trimEndTimerTime_; }
-  Time chaseTime() const { return chaseTime_; }
-  bool isSeeking() const { return isSeeking_; }
+  const std::shared_ptr<platform::DispatchTimer>& trimEndTimer() const { return endTrigger_.timer(); }
+  Time trimEndTimerTime() const { return endTrigger_.time(); }
+  Time chaseTime() const { return chaseSeek_->chaseTime(); }
+  bool isSeeking() const { return chaseSeek_->isSeeking(); }
   bool isPlaying() const { return isPlaying_; }
   bool touchingScrubber() const { return touchingScrubber_; }
   bool seekingDuringTouchUpdate() const { return seekingDuringTouchUpdate_; }
   bool singleFrame() const { return singleFrame_; }
   bool cleanedUp() const { return cleanedUp_; }
   bool active() const { return active_; }
-  bool outputsWorking() const { return outputsWorking_; }
-  int32_t failedCounter() const { return failedCounter_; }
+  bool outputsWorking() const { return framePull_.outputsWorking(); }
+  int32_t failedCounter() const { return framePull_.failedCounter(); }
   bool readyToGrabPixelBuffers() const { return readyToGrabPixelBuffers_; }
   float frameRate() const { return frameRate_; }
   float isogDelay() const { return isogDelay_; }
@@ -204,22 +207,21 @@ class ZVNormalPlayerView : public platform::View,
   ZVRendererSettings settingsFor(uint64_t outputProjection) const;
   bool isVideoProvider() const;
   bool isPhotoProvider() const;
-  void cancelTrimEndTimer(platform::media::Timebase& timebase);
   void observeItemStatus(platform::media::PlayerItemStatus status, const platform::media::PlayerItemPtr& item);
 
   platform::gpu::DevicePtr device_;
   // Shared with the frame loop's thread.
   std::atomic<std::shared_ptr<ZVRenderer>> renderer_;
   platform::DispatchQueuePtr videoOutputQueue_;
-  std::atomic<bool> isSeeking_{false}, isPlaying_{false}, touchingScrubber_{false}, seekingDuringTouchUpdate_{false};
-  Time chaseTime_ = Time::invalid();
+  std::atomic<bool> isPlaying_{false}, touchingScrubber_{false}, seekingDuringTouchUpdate_{false};
+  std::shared_ptr<ZVPlayerChaseSeek> chaseSeek_;
   platform::media::DisplayLinkPtr macDisplayLink_;
 
   bool playerReady_ = false;
-  std::atomic<bool> readyToGrabPixelBuffers_{false}, outputsWorking_{false}, singleFrame_{false};
+  std::atomic<bool> readyToGrabPixelBuffers_{false}, singleFrame_{false};
+  ZVPlayerFramePull framePull_;
   bool cleanedUp_ = false;
   std::atomic<bool> active_{true}, drawnFirstFrame_{false};
-  std::atomic<int32_t> failedCounter_{0};
   float frameRate_ = 0, isogDelay_ = 0;
   std::weak_ptr<ZVNormalPlayerViewDelegate> playerDelegate_;
   Provider assetProvider_;
@@ -237,12 +239,11 @@ class ZVNormalPlayerView : public platform::View,
   platform::Value options_;
   platform::ErrorPtr rendererFailedError_;
   std::atomic<int64_t> currentStatus_{NotReady};
-  std::shared_ptr<platform::DispatchTimer> trimEndTimer_;
+  ZVPlayerEndTrigger endTrigger_;
   std::shared_ptr<ZVRendererMetalLayer> metalLayer_;
   std::unique_ptr<ZVRendererPunch> rendererPunch_;
   platform::Size workingTextureSize_, punchTextureSize_;
   Time timeObserverInterval_ = Time::invalid();
-  Time trimEndTimerTime_ = Time::invalid();
 
   // Guarded by pixelBufferSerialQueue_.
   std::shared_ptr<PixelBuffers> pixelBuffers_;

@@ -10,6 +10,7 @@
 #include "OmniraKit/AssetProviders/SideFiles/ZVNadirSerializer.h"
 #include "OmniraKit/AssetProviders/Utilities/ZVSphericalUtilities.h"
 #include "OmniraKit/Players/ZVPlayerDisplayLink.h"
+#include "OmniraKit/Players/ZVPlayerMatrices.h"
 #include "OmniraKit/Players/ZVPlayerRenderLayout.h"
 #include "OmniraKit/Renderer/ZVRendererInputBundle.h"
 #include "OmniraKit/Renderer/ZVRendererOptionKeys.h"
@@ -20,16 +21,6 @@ using platform::media::DisplayTimeStamp;
 using platform::media::SampleBufferPtr;
 using Time = ZVSphericalPlayerView::Time;
 using Matrix = ZVSphericalPlayerView::Matrix;
-
-namespace {
-
-Matrix identityMatrix() {
-  Matrix m{};
-  for (int i = 0; i < 4; ++i) m.columns[i][i] = 1;
-  return m;
-}
-
-}  // namespace
 
 // ---- Track layouts ----
 
@@ -68,8 +59,9 @@ std::shared_ptr<ZVSphericalPlayerView> ZVSphericalPlayerView::initWithCoder() {
 }
 
 ZVSphericalPlayerView::~ZVSphericalPlayerView() {
-  // Nothing may call back into a view that is going.
-  ZVPlayerDisplayLink::release(macDisplayLink_);
+  // Nothing may call back into a view that is going: clean() stops the link, the players, their
+  // observers and triggers first.
+  clean();
 }
 
 std::shared_ptr<ZVSphericalVideoAssetProvider> ZVSphericalPlayerView::videoProvider() const {
@@ -81,6 +73,7 @@ bool ZVSphericalPlayerView::hasDirectorTrack() const {
 }
 
 void ZVSphericalPlayerView::commonInit() {
+  makePlaybackPieces();
   currentStatus_ = NotReady;
   active_ = true;
   // A new queue only for a new view: the slot's readers may hold the old one.
@@ -88,9 +81,16 @@ void ZVSphericalPlayerView::commonInit() {
     pixelBufferSerialQueue_ = platform::DispatchQueue::createSerial("com.pixelBuffer.serialQueue");
   setWantsLayer(true);
   layer()->setFrame(frame());
+  {
+    std::lock_guard lock(frameLoopMutex_);
+    framoraFov_ = 60;
+    initialRotation_ = ZVPlayerMatrices::identity();
+    framoraCameraRotation_ = ZVPlayerMatrices::identity();
+    currentStabilizationMatrix_ = ZVPlayerMatrices::identity();
+  }
   pixelBufferSerialQueue_->sync([&] {
-    frameStabilizationMatrix_ = identityMatrix();
-    frameIORIMatrix_ = identityMatrix();
+    frameStabilizationMatrix_ = ZVPlayerMatrices::identity();
+    frameIORIMatrix_ = ZVPlayerMatrices::identity();
     frameERSStabilizationArrayIndex_.reset();
   });
   // The render layer and the gestures are made once for the life of the view: a new provider
@@ -119,11 +119,23 @@ void ZVSphericalPlayerView::mainSetup() {
     if (framoraMotionMap_) {
       setFramoraAspectRatio(framoraMotionMap_->punchAspectRatio());
       framoraIsPortrait_ = framoraMotionMap_->isPortrait();
+      // A still shows the track's first view from the start.
+      if (singleFrame_) updateFramoraFOVAndRotationForTime(Time::zero(), Time::zero(), *framoraMotionMap_);
     }
     tarvikCamera_.reset();
   } else {
     tarvikCamera_ = TarvikEyesCamera::initWithReference(0, 0);
     tarvikCamera_->setVelocity(70.0f, 0.94999987f, 0.3f);
+    if (wasGivenInitialFrame_ && !littlePlanetStarted_) {
+      // A view that opens on a first frame flies in from a little planet.
+      littlePlanetStarted_ = true;
+      std::weak_ptr<ZVSphericalPlayerView> weak = weakSelf();
+      tarvikCamera_->enableLittlePlanetAnimationWithDuration(2.0, [weak] {
+        const auto self = weak.lock();
+        const auto delegate = self ? self->playerDelegate_.lock() : nullptr;
+        if (delegate) delegate->littlePlanetAnimationFinished();
+      });
+    }
     setFramoraAspectRatio(0);
   }
   deviceAspectRatio_ = ZVSphericalUtilities::punchAspectRatioForDevice();
@@ -147,7 +159,10 @@ void ZVSphericalPlayerView::assetSetupCompleted(const platform::ErrorPtr& error)
   if (playBackQualityLevel_ == kQualityNotChosen) playBackQualityLevel_ = defaultPlaybackQualityLevel();
   if (const auto video = videoProvider()) {
     frameRate_ = video->frameRate();
+    setupPlayers();
   } else {
+    // Photos and live previews keep their time on a clock of their own, stopped at first.
+    photoMotionTimebase_ = platform::media::Timebase::create();
     if (ZVSphericalUtilities::checkSupportLevelForDevice() == 1) playBackQualityLevel_ = 3;
     setupDisplayLink();
     updateStatus(Ready);
@@ -181,6 +196,13 @@ void ZVSphericalPlayerView::clean() {
   tarvikCamera_.reset();
   framoraMotionMap_.reset();
   readyToGrabPixelBuffers_ = false;
+  tearDownPlayers();
+  if (photoMotionPeriodicTimeObserver_) photoMotionPeriodicTimeObserver_->cancel();
+  photoMotionPeriodicTimeObserver_.reset();
+  if (timeObserver_) removeTimeObserver(timeObserver_);
+  // Whatever still points back at the view goes too.
+  endTrigger_.cancel();
+  if (pairReadiness_) pairReadiness_->cancel();
 }
 
 void ZVSphericalPlayerView::reactivate() {
@@ -362,18 +384,6 @@ void ZVSphericalPlayerView::startMacDisplayLink() { ZVPlayerDisplayLink::start(m
 
 void ZVSphericalPlayerView::stopMacDisplayLink() { ZVPlayerDisplayLink::stop(macDisplayLink_); }
 
-void ZVSphericalPlayerView::displayLinkCallback(const DisplayTimeStamp&) {
-  if (!active_) return;
-  render();
-}
-
-void ZVSphericalPlayerView::render() {
-  const auto renderer = renderer_.load();
-  if (!renderer) return;
-  if (!rendererPunch_) rendererPunch_ = std::make_unique<ZVRendererPunch>();
-  renderer->renderWithPunchState(rendererPunch_.get());
-}
-
 // ---- The hand-over slot ----
 
 void ZVSphericalPlayerView::setCurrentPixelBuffers(std::shared_ptr<PixelBuffers> buffers,
@@ -543,17 +553,13 @@ std::optional<platform::Dictionary> ZVSphericalPlayerView::nextSampleBufferFrame
 void ZVSphericalPlayerView::sampleBuffersUpdated(const std::vector<SampleBufferPtr>& sampleBuffers) {
   const auto frame = nextSampleBufferFrameData(sampleBuffers);
   if (!frame) return;
-  const platform::Value* array = frame->find(kZVPixelBufferArrayKey);
-  if (!array || !array->arrayPtr()) return;
-  auto buffers = std::make_shared<PixelBuffers>();
-  for (const auto& item : *array->arrayPtr())
-    if (const auto buffer = item.objectAs<platform::media::PixelBuffer>())
-      buffers->push_back(std::const_pointer_cast<platform::media::PixelBuffer>(buffer));
+  auto buffers = ZVPlayerFramePull::pixelBuffersOf(frame->find(kZVPixelBufferArrayKey));
+  if (!buffers) return;
   std::shared_ptr<ZVSphericalFrameMetadata> metadata;
   if (const platform::Value* value = frame->find(kZVSphericalFrameMetadataKey))
     metadata = std::const_pointer_cast<ZVSphericalFrameMetadata>(value->objectAs<ZVSphericalFrameMetadata>());
-  setCurrentPixelBuffers(std::move(buffers), identityMatrix(), std::nullopt, std::nullopt, std::nullopt,
-                         identityMatrix(), Time::invalid(), std::move(metadata));
+  setCurrentPixelBuffers(std::move(buffers), ZVPlayerMatrices::identity(), std::nullopt, std::nullopt, std::nullopt,
+                         ZVPlayerMatrices::identity(), Time::invalid(), std::move(metadata));
 }
 
 bool ZVSphericalPlayerView::enableNadir(bool on) {

@@ -11,15 +11,24 @@
 // thread; the renderer's reads on its threads. The hand-over slot is guarded by the serial queue
 // "com.pixelBuffer.serialQueue", entered synchronously only and never from inside itself.
 
+#include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
+#include <mutex>
 #include <memory>
 #include <optional>
 #include <vector>
 
 #include "OmniraKit/AssetProviders/Live/ZVSphericalLTPAssetProviderDelegate.h"
 #include "OmniraKit/AssetProviders/ZVSphericalAssetProviderProtocol.h"
+#include "OmniraKit/Keyframing/KeyframingPlayer.h"
+#include "OmniraKit/Keyframing/PlayerSourceDelegate.h"
 #include "OmniraKit/Players/TarvikEyesCamera.h"
+#include "OmniraKit/Players/ZVPlayerChaseSeek.h"
+#include "OmniraKit/Players/ZVPlayerEndTrigger.h"
+#include "OmniraKit/Players/ZVPlayerFramePull.h"
+#include "OmniraKit/Players/ZVPlayerPairReadiness.h"
 #include "OmniraKit/Players/ZVSphericalPlayerViewDelegate.h"
 #include "OmniraKit/Renderer/ZVPixelBufferProvider.h"
 #include "OmniraKit/Renderer/ZVRenderer.h"
@@ -28,7 +37,11 @@
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/foundation/Value.h"
 #include "platform/gpu/Device.h"
+#include "platform/dispatch/DispatchTimer.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/media/DisplayLink.h"
+#include "platform/media/Player.h"
+#include "platform/media/PlayerItemVideoOutput.h"
 #include "platform/media/SampleBuffer.h"
 #include "platform/ui/View.h"
 
@@ -36,7 +49,8 @@ class MotionMap;
 
 class ZVSphericalPlayerView : public platform::View,
                               public ZVSphericalLTPAssetProviderDelegate,
-                              public ZVPixelBufferProvider {
+                              public ZVPixelBufferProvider,
+                              public PlayerSourceDelegate {
  public:
   using Provider = std::shared_ptr<ZVSphericalAssetProviderProtocol>;
   using Time = platform::media::Time;
@@ -173,6 +187,147 @@ class ZVSphericalPlayerView : public platform::View,
   float frameRate() const { return frameRate_; }
   float isogDelay() const { return isogDelay_; }
 
+  // Media players, playback, status and timing
+  using PlayerPtr = platform::media::PlayerPtr;
+  using OutputPtr = std::shared_ptr<platform::media::PlayerItemVideoOutput>;
+  using TimeObserver = platform::media::Player::TimeObserver;
+  static constexpr uint64_t kNoEasing = 4;
+  void setupPlayers();
+  void createPlayers();
+  void setupVideoOutputForPlayerItem(const platform::media::PlayerItemPtr& item);
+  void setupDisplayLinkCheck();
+  void tearDownPlayers();
+  void resetPlayers();
+  void pairNotReadyInTime();
+  void playerIsReady(const PlayerPtr& player);
+  void playerItemDidReachEnd();
+  void playerItemDidReachEndInternal();
+  // The players of the layout, in order: the single one, or top then bottom, or front then back.
+  std::vector<PlayerPtr> layoutPlayers() const;
+  void play();
+  void pause();
+  void seekToTime(Time time);
+  Time currentTime() const;
+  Time getCurrentPhotoMotionTimebaseTime(const platform::media::TimebasePtr& timebase) const;
+  void startedTouchingScrubber();
+  void stoppedTouchingScrubber();
+  void trimTimeUpdated(Time time, bool forTrimPosition);
+  void trimTimesCleared();
+  void setVolume(float volume);
+  bool updateEasing(uint64_t easing, Time time);
+  uint64_t easingForTime(Time time) const;
+  void playAtCMTime(const Time& time, float rate) override;
+  void delegatePause() override;
+  void seekToTimeInternal(const Time& time) override;
+  void delegateRateChange(float rate) override;
+  void delegatePlayerItemDidReachEnd() override { playerItemDidReachEndInternal(); }
+  void playInternal();
+  void pauseInternal();
+  void stopPlayingAndSeekSmoothlyToTime(Time time);
+  void trySeekToChaseTime();
+  void actuallySeekToTime();
+  void seekToCMTime(Time time, std::function<void()> completion);
+  void endOfSeek();
+  void updateEndTimeTriggerWithTime(Time time);
+  void clearEndTimeTrigger();
+  TimeObserver addPeriodicTimeObserverForInterval(Time interval, platform::DispatchQueuePtr queue,
+                                                  std::function<void(Time)> block);
+  void removeTimeObserver(const TimeObserver& observer);
+  void transitionTimeObserverWithKeyframingPlayerDealloc(bool drop);
+  void photoTimeObserverMethod();
+  float rate() const;
+  Time duration() const;
+  Time playableSectionDuration() const;
+  Time playableSectionStartTime() const;
+  void stepByCount(int64_t count) { stepByCount(count, true); }
+  void stepByCount(int64_t count, bool forReview);
+  void stepByCountInternal(int64_t count);
+  void updateActiveState(bool active);
+  void setCameraStabilizationMovement(bool on);
+  bool isCameraStabilizationMovementEnabled() const;
+  void dumpDebugOutput() const {}
+  const PlayerPtr& playerSingle() const { return players_[kSingle].player; }
+  const PlayerPtr& playerFront() const { return players_[kFront].player; }
+  const PlayerPtr& playerBack() const { return players_[kBack].player; }
+  const PlayerPtr& playerTop() const { return players_[kTop].player; }
+  const PlayerPtr& playerBottom() const { return players_[kBottom].player; }
+  OutputPtr videoOutputSingle() const { return players_[kSingle].output.load(); }
+  OutputPtr videoOutputFront() const { return players_[kFront].output.load(); }
+  OutputPtr videoOutputBack() const { return players_[kBack].output.load(); }
+  OutputPtr videoOutputTop() const { return players_[kTop].output.load(); }
+  OutputPtr videoOutputBottom() const { return players_[kBottom].output.load(); }
+  PlayerPtr masterPlayer() const { return masterPlayer_.load(); }
+  const platform::DispatchQueuePtr& videoOutputQueue() const { return videoOutputQueue_; }
+  bool frontPlayerReady() const { return pairReadiness_ && firstOfPair(kFront) && pairReadiness_->isMemberReady(0); }
+  bool backPlayerReady() const { return pairReadiness_ && firstOfPair(kFront) && pairReadiness_->isMemberReady(1); }
+  bool topPlayerReady() const { return pairReadiness_ && firstOfPair(kTop) && pairReadiness_->isMemberReady(0); }
+  bool bottomPlayerReady() const { return pairReadiness_ && firstOfPair(kTop) && pairReadiness_->isMemberReady(1); }
+  int pairRebuilds() const { return pairReadiness_ ? pairReadiness_->rebuilds() : 0; }
+  bool readyTimerPending() const { return pairReadiness_ && pairReadiness_->timeoutPending(); }
+  bool outputsWorking() const { return framePull_.outputsWorking(); }
+  int32_t failedCounter() const { return framePull_.failedCounter(); }
+  bool isSeeking() const { return chaseSeek_->isSeeking(); }
+  Time chaseTime() const { return chaseSeek_->chaseTime(); }
+  bool isPlaying() const { return isPlaying_; }
+  bool touchingScrubber() const { return touchingScrubber_; }
+  bool seekingDuringTouchUpdate() const { return seekingDuringTouchUpdate_; }
+  bool keyframeTap() const { return keyframeTap_; }
+  void setKeyframeTap(bool on) { keyframeTap_ = on; }
+  bool keyframeSeek() const { return keyframeSeek_; }
+  bool keyframeUpdate() const { return keyframeUpdate_; }
+  void setKeyframeUpdate(bool on) { keyframeUpdate_ = on; }
+  bool keyframeRestartSeek() const { return keyframeRestartSeek_; }
+  bool active() const { return active_; }
+  std::shared_ptr<KeyframingPlayer> keyframingPlayer() const { return keyframingPlayer_.load(); }
+  void setKeyframingPlayer(std::shared_ptr<KeyframingPlayer> player) { keyframingPlayer_.store(std::move(player)); }
+  const platform::media::TimebasePtr& photoMotionTimebase() const { return photoMotionTimebase_; }
+  uint64_t framoraStatus() const { return framoraStatus_; }
+  void setFramoraStatus(uint64_t status) { framoraStatus_ = status; }
+  const TimeObserver& timeObserver() const { return timeObserver_; }
+  const std::shared_ptr<platform::DispatchTimer>& photoMotionPeriodicTimeObserver() const {
+    return photoMotionPeriodicTimeObserver_;
+  }
+  const std::shared_ptr<platform::DispatchTimer>& trimEndTimer() const { return endTrigger_.timer(); }
+  Time trimEndTimerTime() const { return endTrigger_.time(); }
+
+  // Frame loop
+  // Stabilization routing: 0 off, 2 the rolling-shutter file travels with the frame, any other
+  // value the older parser's matrix does.
+  Time processFrameAtTimeInterval(const platform::media::DisplayTimeStamp& timeStamp);
+  Time processFisheyeFrameAtTimeInterval(const platform::media::DisplayTimeStamp& timeStamp, Time* timeRead);
+  Time processDualTrackEACFrameAtTimeInterval(const platform::media::DisplayTimeStamp& timeStamp, Time* timeRead);
+  Time processSingleOutputFrameAtTimeInterval(const platform::media::DisplayTimeStamp& timeStamp, Time* timeRead);
+  void processImages();
+  void updateFramoraFOVAndRotationForTime(Time time, Time offsetTime, const MotionMap& motionMap);
+  Time getTimeForDisplayFromTimebase(const platform::media::TimebasePtr& timebase);
+  void keyframeRenderAtTime(Time time, bool reorientToKeyframeData);
+  void motionBlurKeyframeRenderAtTime(Time time, const RenderKeyframe& mainRenderKeyframe, bool reorientToKeyframeData);
+  void renderInternalWithFov(double fov, const Matrix& cameraRotationMatrix);
+  std::shared_ptr<MotionMap> keyframeMotionMap() { return nullptr; }
+  bool canGenerateKeyframeMotionMap() const { return keyframingPlayer() != nullptr; }
+  const ZVRendererPunch* rendererPunch() const { return rendererPunch_.get(); }
+  uint64_t currentStabilizationMode() const { return currentStabilizationMode_; }
+  void setCurrentStabilizationMode(uint64_t mode) { currentStabilizationMode_ = mode; }
+  uint64_t currentZVMFStabilizationState() const { return currentZVMFStabilizationState_; }
+  void setCurrentZVMFStabilizationState(uint64_t state) { currentZVMFStabilizationState_ = state; }
+  Matrix currentStabilizationMatrix() const;
+  std::optional<int64_t> currentERSStabilizationArrayIndex() const;
+  Time currentStabilizationTime() const;
+  float framoraFov() const;
+  Matrix framoraCameraRotation() const;
+  void setInitialRotation(const Matrix& rotation);
+  void setKeyframeModeEnabled(bool on) { keyframeModeEnabled_ = on; }
+  KeyframingAspectRatio keyframingAspectRatio() const;
+  void setKeyframingAspectRatioValue(KeyframingAspectRatio aspect);
+  uint64_t motionBlurQuality() const { return motionBlurQuality_; }
+  void setMotionBlurQuality(uint64_t quality) { motionBlurQuality_ = quality; }
+  bool keyframingFirstPunch() const { return keyframingFirstPunch_; }
+  void setKeyframingFirstPunch(bool on, bool resets) {
+    keyframingFirstPunch_ = on;
+    doesKeyframingFirstPunchReset_ = resets;
+  }
+  void setDrawnFirstFrame(bool drawn) { drawnFirstFrame_ = drawn; }
+
  private:
   ZVSphericalPlayerView() = default;
   std::shared_ptr<ZVSphericalPlayerView> self() {
@@ -220,4 +375,56 @@ class ZVSphericalPlayerView : public platform::View,
   Time sampleTime_ = Time::invalid();
   std::shared_ptr<ZVSphericalFrameMetadata> frameMetaData_;
   bool isNewPixelBuffers_ = false;
+
+  // Media players, playback, status and timing
+  enum PlayerSlot : size_t { kFront, kBack, kTop, kBottom, kSingle, kPlayerSlots };
+  struct PlayerHolder {
+    PlayerPtr player;
+    platform::media::PlayerItemPtr observedItem;
+    platform::media::Player::Token statusToken = 0;
+    platform::media::PlayerItem::Token itemStatusToken = 0;
+    // Read by the frame loop's thread.
+    std::atomic<OutputPtr> output;
+  };
+  void makePlaybackPieces();
+  void makePlayer(PlayerSlot slot, const std::shared_ptr<platform::media::MutableComposition>& asset);
+  void observeItemStatus(platform::media::PlayerItemStatus status, const platform::media::PlayerItemPtr& item);
+  bool firstOfPair(PlayerSlot first) const;
+  bool isVideoMedia() const;
+  // The layout the players were made for; none before the first createPlayers().
+  std::optional<TrackPlan> playerPlan_;
+  std::array<PlayerHolder, kPlayerSlots> players_;
+  std::atomic<PlayerPtr> masterPlayer_;
+  platform::media::Player::Token rateToken_ = 0;
+  platform::NotificationCenter::Token endToken_ = 0;
+  platform::DispatchQueuePtr videoOutputQueue_;
+  std::shared_ptr<ZVPlayerChaseSeek> chaseSeek_;
+  std::shared_ptr<ZVPlayerPairReadiness> pairReadiness_;
+  ZVPlayerEndTrigger endTrigger_;
+  ZVPlayerFramePull framePull_;
+  std::atomic<bool> isPlaying_{false}, touchingScrubber_{false}, seekingDuringTouchUpdate_{false};
+  std::atomic<bool> keyframeTap_{false}, keyframeSeek_{false}, keyframeRestartSeek_{false}, keyframeUpdate_{false};
+  std::atomic<std::shared_ptr<KeyframingPlayer>> keyframingPlayer_;
+  platform::media::TimebasePtr photoMotionTimebase_;
+  std::atomic<uint64_t> framoraStatus_{0};
+  TimeObserver timeObserver_;
+  std::shared_ptr<platform::DispatchTimer> photoMotionPeriodicTimeObserver_;
+  Time timeObserverInterval_ = Time::invalid();
+  platform::DispatchQueuePtr timeObserverDispatchQueue_;
+  std::function<void(Time)> timeObserverBlock_;
+
+  // Frame loop
+  struct FrameStabilization;
+  Time pullPlayerFrame(std::initializer_list<PlayerSlot> slots, const platform::media::DisplayTimeStamp& timeStamp,
+                       Time* timeRead);
+  std::atomic<uint64_t> currentStabilizationMode_{0}, currentZVMFStabilizationState_{0}, motionBlurQuality_{0};
+  std::atomic<bool> keyframingFirstPunch_{false}, doesKeyframingFirstPunchReset_{false}, drawnFirstFrame_{false};
+  // The camera state below is written by the tick and read by the client: under frameLoopMutex_.
+  mutable std::mutex frameLoopMutex_;
+  Matrix currentStabilizationMatrix_ = Matrix{}, framoraCameraRotation_ = Matrix{}, initialRotation_ = Matrix{};
+  std::optional<int64_t> currentERSStabilizationArrayIndex_;
+  Time currentStabilizationTime_ = Time::invalid();
+  float framoraFov_ = 60;
+  KeyframingAspectRatio keyframingAspectRatio_;
+  bool littlePlanetStarted_ = false;
 };

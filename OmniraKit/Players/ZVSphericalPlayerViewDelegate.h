@@ -4,6 +4,7 @@
 // messages do nothing unless overridden.
 
 #include <cstdint>
+#include <memory>
 
 class ZVSphericalPlayerViewDelegate {
  public:
@@ -14,4 +15,7 @@ class ZVSphericalPlayerViewDelegate {
   virtual void littlePlanetAnimationFinished() {}
   virtual void sphericalPlayerViewTouched() {}
   virtual void userMovedPerspectiveWithTouch() {}
+  // The periodic time observer moved (to the keyframing player, the media player or the photo
+  // clock); none when the photo clock serves it.
+  virtual void periodicTimeObserverChanged(const std::shared_ptr<void>& /*observer*/) {}
 };

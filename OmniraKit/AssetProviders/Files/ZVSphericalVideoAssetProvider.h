@@ -204,6 +204,12 @@ class ZVSphericalVideoAssetProvider : public ZVSphericalAssetProviderProtocol,
   const CompositionPtr& backVideo() const { return backVideo_; }
   const CompositionPtr& topVideo() const { return topVideo_; }
   const CompositionPtr& bottomVideo() const { return bottomVideo_; }
+  // For providers whose compositions are made elsewhere (copies, tests).
+  void setStitchedVideo(CompositionPtr video) { stitchedVideo_ = std::move(video); }
+  void setFrontVideo(CompositionPtr video) { frontVideo_ = std::move(video); }
+  void setBackVideo(CompositionPtr video) { backVideo_ = std::move(video); }
+  void setTopVideo(CompositionPtr video) { topVideo_ = std::move(video); }
+  void setBottomVideo(CompositionPtr video) { bottomVideo_ = std::move(video); }
   const CompositionTrackPtr& topVideoTrack() const { return topVideoTrack_; }
   const CompositionTrackPtr& topAudioTrack() const { return topAudioTrack_; }
   const CompositionTrackPtr& bottomVideoTrack() const { return bottomVideoTrack_; }
