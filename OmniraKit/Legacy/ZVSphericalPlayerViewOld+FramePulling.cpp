@@ -11,7 +11,7 @@
 #include "OmniraKit/AssetProviders/SideFiles/ZVWarpSerializer.h"
 #include "OmniraKit/AssetProviders/Utilities/ZVSphericalUtilities.h"
 #include "OmniraKit/Legacy/ZVSphericalPlayerViewOld.h"
-#include "platform/gpu/GLKMath.h"
+#include "OmniraKit/Players/ZVPlayerMatrices.h"
 #include "platform/foundation/SystemLog.h"
 
 using platform::media::DisplayTimeStamp;
@@ -42,7 +42,7 @@ SourceLayout ZVSphericalPlayerViewOld::sourceLayoutFor(int numberOfBuffers, int6
 
 ZVSphericalPlayerViewOld::FrameSideData ZVSphericalPlayerViewOld::frameSideData(const FrameSideSources& sources,
                                                                                 Time displayTime) {
-  FrameSideData data{identity(), identity(), std::nullopt, std::nullopt, std::nullopt, nullptr, false,
+  FrameSideData data{ZVPlayerMatrices::identity(), ZVPlayerMatrices::identity(), std::nullopt, std::nullopt, std::nullopt, nullptr, false,
                      false};
   const auto frameNumber = [&](Time offset) -> int64_t {
     return ZVSphericalUtilities::frameNumberForTime(displayTime, false, offset, sources.frameRate);
@@ -87,7 +87,7 @@ ZVSphericalPlayerViewOld::RoutedSideData ZVSphericalPlayerViewOld::routeSideData
   // Without the older file's own mode its rotation is kept aside for a later switch to that mode.
   if ((stabilizationMode == 0 || stabilizationMode == 2) && data.olderFileRotation) {
     routed.currentMatrix = data.stabilizationMatrix;
-    routed.frameMatrix = identity();
+    routed.frameMatrix = ZVPlayerMatrices::identity();
   }
   if (stabilizationMode == 2) {
     routed.frameERSRow = data.ersRow;
@@ -121,6 +121,59 @@ ZVSphericalPlayerViewOld::FrameSideSources ZVSphericalPlayerViewOld::sideSources
   return sources;
 }
 
+// ---- Frame pulling ----
+
+Time ZVSphericalPlayerViewOld::processFrameAtTimeInterval(const DisplayTimeStamp& timeStamp) {
+  Time read = Time::invalid();
+  Time display = Time::invalid();
+  switch (outputLayout()) {
+    case SourceLayout::FrontBack: display = processFisheyeFrameAtTimeInterval(timeStamp, &read); break;
+    case SourceLayout::TopBottom: display = processDualTrackEACFrameAtTimeInterval(timeStamp, &read); break;
+    case SourceLayout::Single: display = processSingleOutputFrameAtTimeInterval(timeStamp, &read); break;
+    case SourceLayout::None: return Time::invalid();
+  }
+  if (framoraMotionMap_ && display.isValid()) {
+    const auto video = videoProvider();
+    const Time clipStart = video ? video->clipTimeRange().start : Time::zero();
+    updateFramoraFOVAndRotationForTime(display, clipStart, *framoraMotionMap_);
+  }
+  return read;
+}
+
+Time ZVSphericalPlayerViewOld::processFisheyeFrameAtTimeInterval(const DisplayTimeStamp& timeStamp, Time* timeRead) {
+  return pullFrame(SourceLayout::FrontBack, {videoOutputFront_.load(), videoOutputBack_.load()}, timeStamp, timeRead);
+}
+
+Time ZVSphericalPlayerViewOld::processDualTrackEACFrameAtTimeInterval(const DisplayTimeStamp& timeStamp,
+                                                                      Time* timeRead) {
+  return pullFrame(SourceLayout::TopBottom, {videoOutputTop_.load(), videoOutputBottom_.load()}, timeStamp, timeRead);
+}
+
+Time ZVSphericalPlayerViewOld::processSingleOutputFrameAtTimeInterval(const DisplayTimeStamp& timeStamp,
+                                                                      Time* timeRead) {
+  return pullFrame(SourceLayout::Single, {videoOutputSingle_.load()}, timeStamp, timeRead);
+}
+
+Time ZVSphericalPlayerViewOld::pullFrame(SourceLayout layout, const std::vector<OutputPtr>& outputs,
+                                         const DisplayTimeStamp& timeStamp, Time* timeRead) {
+  for (const auto& output : outputs)
+    if (!output) return Time::invalid();
+  auto frame = framePull_.pull(outputs, timeStamp, timeRead,
+                               [this, layout](size_t track) { recreateOutput(layout, track); });
+  if (!frame) return Time::invalid();
+  const FrameSideData data = frameSideData(sideSources(layout), frame->sampleTime);
+  if (data.readZVMF) {
+    std::lock_guard lock(stateMutex_);
+    currentStabilizationTime_ = frame->sampleTime;
+  }
+  const RoutedSideData routed = routeSideData(data, currentStabilizationMode_);
+  if (routed.currentMatrix) setCurrentStabilizationMatrix(*routed.currentMatrix);
+  if (routed.setsCurrentERSRow) setCurrentERSStabilizationArrayIndex(routed.currentERSRow);
+  setCurrentPixelBuffers(std::move(frame->buffers), routed.frameMatrix, routed.frameERSRow, data.warpRow,
+                         data.nadirRow, data.ioriMatrix, frame->sampleTime, data.metadata);
+  return frame->sampleTime;
+}
+
 // ---- The director-track camera ----
 
 void ZVSphericalPlayerViewOld::updateFramoraFOVAndRotationForTime(Time time, Time offset, const MotionMap& motionMap) {
@@ -132,7 +185,7 @@ void ZVSphericalPlayerViewOld::updateFramoraFOVAndRotationForTime(Time time, Tim
     return;
   }
   std::lock_guard lock(stateMutex_);
-  framoraCameraRotation_ = matrixFrom(platform::GLKMatrix4Multiply(glkFrom(record.rotation), glkFrom(initialRotation_)));
+  framoraCameraRotation_ = ZVPlayerMatrices::multiply(record.rotation, initialRotation_);
   framoraFov_ = record.fieldOfView;
 }
 

@@ -1,7 +1,6 @@
 // The older player view: construction and set-up, the renderer, status, the display link, layout
 // and tear-down.
 #include "OmniraKit/Legacy/ZVSphericalPlayerViewOld.h"
-#include "platform/gpu/GLKMath.h"
 
 #include <numbers>
 
@@ -11,27 +10,12 @@
 #include "OmniraKit/AssetProviders/SideFiles/ZVOldSphericalStabilizationParser.h"
 #include "OmniraKit/AssetProviders/Utilities/ZVSphericalUtilities.h"
 #include "OmniraKit/Players/ZVPlayerDisplayLink.h"
+#include "OmniraKit/Players/ZVPlayerMatrices.h"
 #include "OmniraKit/Players/ZVPlayerQualityLevels.h"
 #include "OmniraKit/Players/ZVPlayerRenderLayout.h"
 
 using platform::media::DisplayTimeStamp;
 using Matrix = ZVSphericalPlayerViewOld::Matrix;
-
-// ---- Matrices ----
-
-platform::GLKMatrix4 ZVSphericalPlayerViewOld::glkFrom(const Matrix& m) {
-  platform::GLKMatrix4 g{};
-  for (int c = 0; c < 4; ++c)
-    for (int r = 0; r < 4; ++r) g.at(c, r) = m.columns[c][r];
-  return g;
-}
-
-Matrix ZVSphericalPlayerViewOld::matrixFrom(const platform::GLKMatrix4& g) {
-  Matrix m{};
-  for (int c = 0; c < 4; ++c)
-    for (int r = 0; r < 4; ++r) m.columns[c][r] = g.at(c, r);
-  return m;
-}
 
 // ---- Construction ----
 
@@ -84,16 +68,16 @@ void ZVSphericalPlayerViewOld::commonInit() {
   frameSlot_.resetRotations();
   {
     std::lock_guard lock(stateMutex_);
-    currentStabilizationMatrix_ = identity();
+    currentStabilizationMatrix_ = ZVPlayerMatrices::identity();
     currentERSStabilizationArrayIndex_.reset();
     currentStabilizationTime_ = Time::make(0, 1'000'000);
     framoraFov_ = 60;
-    framoraCameraRotation_ = identity();
+    framoraCameraRotation_ = ZVPlayerMatrices::identity();
   }
   ZVPlayerRenderLayout::attachRenderLayer(metalLayer_, device_, layer());
   framoraStatus_ = 0;
   wasGivenInitialFrame_ = initialFrame_ != nullptr;
-  initialRotation_ = identity();
+  initialRotation_ = ZVPlayerMatrices::identity();
   playBackQualityLevel_ = kQualityNotChosen;
   currentRenderingQualityLevel_ = kQualityNotChosen;
   singleFrame_ = dynamic_cast<ZVSphericalPhotoAssetProvider*>(assetProvider_.get()) != nullptr;
@@ -157,6 +141,7 @@ void ZVSphericalPlayerViewOld::assetSetupCompleted(const platform::ErrorPtr& err
   if (playBackQualityLevel_ == kQualityNotChosen) playBackQualityLevel_ = defaultPlaybackQualityLevel();
   if (const auto video = videoProvider()) {
     frameRate_ = video->frameRate();
+    setupPlayers();
   } else {
     photoMotionTimebase_ = platform::media::Timebase::create();
     if (ZVSphericalUtilities::checkSupportLevelForDevice() == 1) playBackQualityLevel_ = 3;
@@ -232,7 +217,7 @@ void ZVSphericalPlayerViewOld::setVolume(float volume) {
 void ZVSphericalPlayerViewOld::setInitialRotation(const Matrix& rotation) {
   if (ZVSphericalUtilities::isGLKMatrix4(rotation, initialRotation_)) return;
   initialRotation_ = rotation;
-  if (tarvikCamera_) tarvikCamera_->setNewInitialRotation(glkFrom(rotation));
+  if (tarvikCamera_) tarvikCamera_->setNewInitialRotation(ZVPlayerMatrices::toGLK(rotation));
 }
 
 void ZVSphericalPlayerViewOld::reorientPlayerWithDuration(double seconds, std::function<void()> completion) {
@@ -277,13 +262,14 @@ void ZVSphericalPlayerViewOld::startMacDisplayLink() { ZVPlayerDisplayLink::star
 
 void ZVSphericalPlayerViewOld::stopMacDisplayLink() { ZVPlayerDisplayLink::stop(macDisplayLink_); }
 
-void ZVSphericalPlayerViewOld::displayLinkCallback(const DisplayTimeStamp&) {
+void ZVSphericalPlayerViewOld::displayLinkCallback(const DisplayTimeStamp& timeStamp) {
   if (!active_ && drawnFirstFrame_) return;
+  if (videoProvider() && readyToGrabPixelBuffers_) processFrameAtTimeInterval(timeStamp);
   const auto renderer = newRenderer_.load();
   if (!renderer) return;
   if (tarvikCamera_) {
     tarvikCamera_->updateMVMatrix();
-    renderer->renderWithFOV(tarvikCamera_->fov(), matrixFrom(tarvikCamera_->modelViewInverseMatrix()), deviceAspectRatio_);
+    renderer->renderWithFOV(tarvikCamera_->fov(), ZVPlayerMatrices::fromGLK(tarvikCamera_->modelViewInverseMatrix()), deviceAspectRatio_);
   } else {
     renderer->renderWithFOV(framoraFov(), framoraCameraRotation(), framoraAspectRatio_);
   }
@@ -343,6 +329,9 @@ void ZVSphericalPlayerViewOld::clean() {
   initialFrame_.reset();
   tarvikCamera_.reset();
   framoraMotionMap_.reset();
+  if (photoMotionPeriodicTimeObserver_) removeTimeObserver(photoMotionPeriodicTimeObserver_);
+  if (timeObserver_) removeTimeObserver(timeObserver_);
+  tearDownPlayers();
   readyToGrabPixelBuffers_ = false;
 }
 

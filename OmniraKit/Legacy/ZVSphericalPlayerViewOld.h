@@ -27,6 +27,10 @@
 #include "OmniraKit/Legacy/ZVSphericalPlayerFramoraDelegate.h"
 #include "OmniraKit/Players/TarvikEyesCamera.h"
 #include "OmniraKit/Players/TarvikEyesCameraDelegate.h"
+#include "OmniraKit/Players/ZVPlayerChaseSeek.h"
+#include "OmniraKit/Players/ZVPlayerEndTrigger.h"
+#include "OmniraKit/Players/ZVPlayerFramePull.h"
+#include "OmniraKit/Players/ZVPlayerPairReadiness.h"
 #include "OmniraKit/Players/ZVPlayerFrameSlot.h"
 #include "OmniraKit/Players/ZVSphericalPlayerViewDelegate.h"
 #include "OmniraKit/Renderer/ZVRendererMetalLayer.h"
@@ -34,7 +38,6 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Value.h"
 #include "platform/gpu/Device.h"
-#include "platform/gpu/GLKMath.h"
 #include "platform/media/DisplayLink.h"
 #include "platform/media/Player.h"
 #include "platform/media/PlayerItemVideoOutput.h"
@@ -101,10 +104,6 @@ class ZVSphericalPlayerViewOld : public platform::View,
   };
   static RoutedSideData routeSideData(const FrameSideData& data, uint64_t stabilizationMode);
 
-  // The camera speaks the older column-major matrix, the renderer the vector-library one.
-  static platform::GLKMatrix4 glkFrom(const Matrix& m);
-  static Matrix matrixFrom(const platform::GLKMatrix4& g);
-  static Matrix identity() { return matrixFrom(platform::GLKMatrix4Identity); }
 
   // A device of none means the system default device. The initial frame, when given, is kept
   // until the renderer is made.
@@ -229,6 +228,17 @@ class ZVSphericalPlayerViewOld : public platform::View,
   void playerItemDidReachEndInternal();
   void setFramoraStatus(uint64_t status) { framoraStatus_ = status; }
 
+  // The client's periodic time observer: the master player's, or a timer over the photo clock.
+  using TimeObserver = platform::media::Player::TimeObserver;
+  TimeObserver addPeriodicTimeObserverForInterval(Time interval, platform::DispatchQueuePtr queue,
+                                                  std::function<void(Time)> block);
+  void removeTimeObserver(const TimeObserver& observer);
+  void photoTimeObserverMethod();
+  const TimeObserver& timeObserver() const { return timeObserver_; }
+  const std::shared_ptr<platform::DispatchTimer>& photoMotionPeriodicTimeObserver() const {
+    return photoMotionPeriodicTimeObserver_;
+  }
+
   // Time properties.
   float rate() const;
   Time duration() const;
@@ -279,6 +289,22 @@ class ZVSphericalPlayerViewOld : public platform::View,
   OutputPtr videoOutputTop() const { return videoOutputTop_.load(); }
   OutputPtr videoOutputBottom() const { return videoOutputBottom_.load(); }
   OutputPtr videoOutputSingle() const { return videoOutputSingle_.load(); }
+  bool outputsWorking() const { return framePull_.outputsWorking(); }
+  int32_t failedCounter() const { return framePull_.failedCounter(); }
+  const std::shared_ptr<ZVPlayerPairReadiness>& pairReadiness() const { return pairReadiness_; }
+  int rebuilds() const { return pairReadiness_ ? pairReadiness_->rebuilds() : 0; }
+  const PlayerPtr& playerFront() const { return playerFront_; }
+  const PlayerPtr& playerBack() const { return playerBack_; }
+  const PlayerPtr& playerTop() const { return playerTop_; }
+  const PlayerPtr& playerBottom() const { return playerBottom_; }
+  const PlayerPtr& playerSingle() const { return playerSingle_; }
+  bool isSeeking() const { return chaseSeek_ && chaseSeek_->isSeeking(); }
+  bool isPlaying() const { return isPlaying_; }
+  Time chaseTime() const { return chaseSeek_ ? chaseSeek_->chaseTime() : Time::invalid(); }
+  bool touchingScrubber() const { return touchingScrubber_; }
+  bool seekingDuringTouchUpdate() const { return seekingDuringTouchUpdate_; }
+  const std::shared_ptr<platform::DispatchTimer>& trimEndTimer() const { return endTrigger_.timer(); }
+  Time trimEndTimerTime() const { return endTrigger_.time(); }
   uint64_t currentStabilizationMode() const { return currentStabilizationMode_; }
   void setCurrentStabilizationMode(uint64_t mode) { currentStabilizationMode_ = mode; }
   uint64_t currentZVMFStabilizationState() const { return currentZVMFStabilizationState_; }
@@ -291,6 +317,7 @@ class ZVSphericalPlayerViewOld : public platform::View,
   float framoraFov() const;
   const Matrix& initialRotation() const { return initialRotation_; }
   const std::shared_ptr<MotionMap>& framoraMotionMap() const { return framoraMotionMap_; }
+  void setFramoraMotionMap(std::shared_ptr<MotionMap> map) { framoraMotionMap_ = std::move(map); }
   uint64_t framoraStatus() const { return framoraStatus_; }
   uint64_t framoraAspectRatio() const { return framoraAspectRatio_; }
   bool framoraIsPortrait() const { return framoraIsPortrait_; }
@@ -318,6 +345,7 @@ class ZVSphericalPlayerViewOld : public platform::View,
   Time pullFrame(SourceLayout layout, const std::vector<OutputPtr>& outputs,
                  const platform::media::DisplayTimeStamp& timeStamp, Time* timeRead);
   void recreateOutput(SourceLayout layout, size_t track);
+  void replaceOutput(SourceLayout layout, size_t track);
   std::atomic<OutputPtr>* outputField(SourceLayout layout, size_t track);
   const std::shared_ptr<platform::media::Player>* playerField(SourceLayout layout, size_t track) const;
 
@@ -337,6 +365,8 @@ class ZVSphericalPlayerViewOld : public platform::View,
   PlayerPtr playerFront_, playerBack_, playerTop_, playerBottom_, playerSingle_;
   std::atomic<OutputPtr> videoOutputFront_, videoOutputBack_, videoOutputTop_, videoOutputBottom_, videoOutputSingle_;
   platform::DispatchQueuePtr videoOutputQueue_;
+  ZVPlayerFramePull framePull_;
+  std::shared_ptr<ZVPlayerPairReadiness> pairReadiness_;
   struct Observation {
     std::weak_ptr<platform::media::Player> player;
     std::weak_ptr<platform::media::PlayerItem> item;
@@ -366,8 +396,15 @@ class ZVSphericalPlayerViewOld : public platform::View,
   bool motionBlurOn_ = false;
 
   // Playback.
+  std::shared_ptr<ZVPlayerChaseSeek> chaseSeek_;
+  ZVPlayerEndTrigger endTrigger_;
   std::atomic<bool> isPlaying_{false}, touchingScrubber_{false}, seekingDuringTouchUpdate_{false};
   platform::media::TimebasePtr photoMotionTimebase_;
+  TimeObserver timeObserver_;
+  std::shared_ptr<platform::DispatchTimer> photoMotionPeriodicTimeObserver_;
+  Time timeObserverInterval_ = Time::invalid();
+  platform::DispatchQueuePtr timeObserverDispatchQueue_;
+  std::function<void(Time)> timeObserverBlock_;
   float frameRate_ = 0, isogDelay_ = 0;
 
   // Keyframe mode.

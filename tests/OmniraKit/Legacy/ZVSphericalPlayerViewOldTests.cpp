@@ -9,14 +9,18 @@
 
 #include "LegacyTestBed.h"
 #include "OmniraKit/AssetProviders/DirectorTrack/MotionMap.h"
+#include "OmniraKit/AssetProviders/Files/FileProviderTestSupport.h"
 #include "OmniraKit/AssetProviders/FrameMetadata/ZVZVMFFrameMetadata.h"
 #include "OmniraKit/AssetProviders/Files/ZVSphericalPhotoAssetProvider.h"
 #include "OmniraKit/AssetProviders/Files/ZVSphericalVideoAssetProvider.h"
 #include "OmniraKit/AssetProviders/SideFiles/ZVOldSphericalStabilizationParser.h"
 #include "OmniraKit/AssetProviders/Utilities/ZVSphericalUtilities.h"
 #include "platform/dispatch/DispatchQueue.h"
+#include "platform/dispatch/ManualClock.h"
 #include "platform/image/BitmapImage.h"
 #include "platform/media/FourCharCode.h"
+#include "platform/media/PlayerItem.h"
+#include "support/TestTools.h"
 
 namespace {
 
@@ -327,6 +331,10 @@ TEST_F(ZVSphericalPlayerViewOldTest, WithoutAProviderTheFrameSourceAnswersItsDef
   EXPECT_FALSE(view->getWarpSerializer());
   EXPECT_EQ(view->status(), View::NotReady);
   EXPECT_EQ(view->highestQualityPlaybackAvailable(), 6u);
+  EXPECT_EQ(view->currentTime(), Time::zero());
+  EXPECT_EQ(view->rate(), 0.0f);
+  EXPECT_EQ(view->easingForTime(Time::make(1, 1)), 4u);
+  EXPECT_FALSE(view->updateEasing(1, Time::make(1, 1)));
 }
 
 TEST_F(ZVSphericalPlayerViewOldTest, ConstructionSetsTheDefaultsOfTheView) {
@@ -437,6 +445,221 @@ TEST_F(ZVSphericalPlayerViewOldTest, ADirectorTrackSetsTheAspectAndDropsTheCamer
 TEST_F(ZVSphericalPlayerViewOldTest, MediaOfNoSizeOffersTheHighestLevel) {
   pendingMovie({0, 0}, 3, 2);
   EXPECT_EQ(view->highestQualityPlaybackAvailable(), 6u);
+}
+
+// ---- Players, readiness, recovery, seeking and the trim end, over real players ----
+
+// A front/back pair of small movies of `seconds` each, with a calibration, set up through the view.
+class ZVSphericalPlayerViewOldPlaybackTest : public ZVSphericalPlayerViewOldTest {
+ protected:
+  void SetUp() override {
+    ZVSphericalPlayerViewOldTest::SetUp();
+    clock = platform::ManualClock::install();
+  }
+  void TearDown() override {
+    ZVSphericalPlayerViewOldTest::TearDown();
+    platform::Clock::setCurrent(nullptr);
+  }
+  // The view over a front/back pair; empty when ffmpeg could not make the movies.
+  bool openPair(double seconds = 1) {
+    // Made once per binary, kept until it ends.
+    static const testsupport::TemporaryFolder folder;
+    const std::string tag = std::to_string(int(seconds * 10));
+    const auto front = folder / ("front" + tag + ".mp4"), back = folder / ("back" + tag + ".mp4");
+    if (!std::filesystem::exists(front) &&
+        (filetest::MakeMovie(front, {64, 32, 1, false, seconds}).empty() ||
+         filetest::MakeMovie(back, {64, 32, 1, false, seconds}).empty()))
+      return false;
+    auto provider = ZVSphericalVideoAssetProvider::initWithFrontURL(
+        platform::URL::fileURL(front), platform::URL::fileURL(back), std::nullopt, filetest::Calibration(2));
+    view = View::initWithSphericalAssetProvider(provider, delegate);
+    // The frame loop stays out of the way: it would render on every refresh the test advances.
+    view->setActive(false);
+    return view->masterPlayer() != nullptr;
+  }
+  void advance(double seconds) {
+    clock->advance(platform::secondsToDuration(seconds));
+    platform::DispatchQueue::drainMain();
+  }
+  static bool waitFor(const std::function<bool()>& predicate) {
+    return platform::DispatchQueue::runMainUntil(predicate);
+  }
+  platform::media::DisplayTimeStamp now() const { return {clock->now(), platform::secondsToDuration(1.0 / 60)}; }
+
+  std::shared_ptr<platform::ManualClock> clock;
+};
+
+TEST_F(ZVSphericalPlayerViewOldPlaybackTest, APairIsReadyTogetherAndALateBackIsRebuiltOnce) {
+  if (!openPair()) GTEST_SKIP() << "ffmpeg could not make the movies";
+  ASSERT_EQ(view->status(), View::Ready);
+  ASSERT_TRUE(view->playerFront() && view->playerBack());
+  EXPECT_EQ(view->masterPlayer(), view->playerFront());
+  EXPECT_FALSE(view->playerSingle());
+
+  // The back reports 0.6 s after the front: the pair is made again, once, and is then ready.
+  view->updateStatus(View::NotReady);
+  view->pairReadiness()->reset(2);
+  const auto front = view->playerFront();
+  view->playerIsReady(front);
+  advance(0.45);
+  EXPECT_EQ(view->playerFront(), front);
+  advance(0.15);
+  const auto rebuilt = view->playerFront();
+  EXPECT_NE(rebuilt, front);
+  EXPECT_EQ(view->status(), View::Ready);
+  advance(1);
+  EXPECT_EQ(view->playerFront(), rebuilt);
+  EXPECT_EQ(delegate->statuses, (std::vector<int64_t>{View::Ready, View::NotReady, View::Ready}));
+
+  // Within half a second the pair stays as it is.
+  view->updateStatus(View::NotReady);
+  view->pairReadiness()->reset(2);
+  view->playerIsReady(view->playerBack());
+  advance(0.4);
+  view->playerIsReady(view->playerFront());
+  EXPECT_EQ(view->status(), View::Ready);
+  advance(1);
+  EXPECT_EQ(view->playerFront(), rebuilt);
+}
+
+TEST_F(ZVSphericalPlayerViewOldPlaybackTest, OneSidedTicksRebuildOnlyTheSilentOutputAndOnlyBeforeTheFirstFrame) {
+  if (!openPair()) GTEST_SKIP() << "ffmpeg could not make the movies";
+  const auto front = view->videoOutputFront(), back = view->videoOutputBack();
+  ASSERT_TRUE(front && back);
+  view->playerBack()->currentItem()->removeOutput(back);
+  for (int tick = 1; tick < View::kOutputRecoveryTicks; ++tick) {
+    EXPECT_FALSE(view->processFrameAtTimeInterval(now()).isValid() && view->hasNewPixelBuffer());
+    ASSERT_EQ(view->failedCounter(), tick);
+  }
+  EXPECT_EQ(view->videoOutputBack(), back);
+  view->processFrameAtTimeInterval(now());
+  EXPECT_EQ(view->failedCounter(), 0);
+  // The output is remade on the main thread, where its player lives.
+  platform::DispatchQueue::drainMain();
+  EXPECT_NE(view->videoOutputBack(), back);
+  EXPECT_EQ(view->videoOutputFront(), front);
+  EXPECT_EQ(view->failedCounter(), 0);
+  EXPECT_FALSE(view->hasNewPixelBuffer());
+
+  // The remade output delivers: a pair is handed over, first track first, at the front's time.
+  view->processFrameAtTimeInterval(now());
+  ASSERT_TRUE(view->outputsWorking());
+  ASSERT_TRUE(view->hasNewPixelBuffer());
+  EXPECT_EQ(view->getCurrentFrameData()->pixelBuffers().size(), 2u);
+  EXPECT_EQ(view->sampleTime(), Time::zero());
+  // From now on silent ticks are a paused movie, not a broken output.
+  const auto working = view->videoOutputBack();
+  view->playerBack()->currentItem()->removeOutput(working);
+  for (int tick = 0; tick < 2 * View::kOutputRecoveryTicks; ++tick) view->processFrameAtTimeInterval(now());
+  platform::DispatchQueue::drainMain();
+  EXPECT_EQ(view->videoOutputBack(), working);
+  EXPECT_EQ(view->failedCounter(), 0);
+}
+
+TEST_F(ZVSphericalPlayerViewOldPlaybackTest, FiftyRequestsDuringASeekSeekEachPlayerTwice) {
+  if (!openPair()) GTEST_SKIP() << "ffmpeg could not make the movies";
+  for (int i = 1; i <= 50; ++i) view->seekToTime(Time::make(i, 100));
+  EXPECT_TRUE(view->isSeeking());
+  EXPECT_EQ(view->chaseTime(), Time::make(50, 100));
+  ASSERT_TRUE(waitFor([&] { return !view->isSeeking(); }));
+  for (const auto& player : {view->playerFront(), view->playerBack()}) {
+    EXPECT_EQ(player->seekCount(), 2u);
+    EXPECT_EQ(player->currentTime(), Time::make(1, 2));
+  }
+  // The time already sought and shown seeks nothing.
+  view->seekToTime(Time::make(50, 100));
+  EXPECT_FALSE(view->isSeeking());
+  EXPECT_EQ(view->playerFront()->seekCount(), 2u);
+}
+
+TEST_F(ZVSphericalPlayerViewOldPlaybackTest, PlayDuringASeekStartsThePairAtTheTarget) {
+  if (!openPair()) GTEST_SKIP() << "ffmpeg could not make the movies";
+  view->setActive(true);
+  view->updateStatus(View::NotReady);
+  view->play();
+  EXPECT_FALSE(view->isPlaying()) << "not ready: nothing starts";
+  view->updateStatus(View::Ready);
+
+  view->seekToTime(Time::make(1, 2));
+  view->play();
+  EXPECT_TRUE(view->isPlaying());
+  EXPECT_EQ(view->playerFront()->rate(), 0);
+  EXPECT_EQ(view->playerBack()->rate(), 0);
+  ASSERT_TRUE(waitFor([&] { return !view->isSeeking() && view->playerBack()->rate() > 0; }));
+  for (const auto& player : {view->playerFront(), view->playerBack()}) {
+    EXPECT_EQ(player->rate(), 1);
+    EXPECT_EQ(player->currentTime(), Time::make(1, 2));
+  }
+  view->pause();
+  EXPECT_FALSE(view->isPlaying());
+}
+
+TEST_F(ZVSphericalPlayerViewOldPlaybackTest, TheTrimEndPausesSeeksThereAndReportsTheEndOnce) {
+  if (!openPair(10.5)) GTEST_SKIP() << "ffmpeg could not make the movies";
+  view->trimTimeUpdated(Time::make(5, 1), true);
+  EXPECT_FALSE(view->trimEndTimer()) << "a trim start arms nothing";
+  view->trimTimeUpdated(Time::make(10, 1), false);
+  ASSERT_TRUE(view->trimEndTimer());
+  EXPECT_EQ(view->trimEndTimerTime(), Time::make(10, 1));
+  view->play();
+  ASSERT_TRUE(view->isPlaying());
+  for (int step = 0; step < 20; ++step) advance(0.5);
+  EXPECT_EQ(delegate->ends, 1);
+  EXPECT_FALSE(view->isPlaying());
+  ASSERT_TRUE(waitFor([&] { return !view->isSeeking(); }));
+  EXPECT_EQ(view->playerFront()->currentTime(), Time::make(10, 1));
+  EXPECT_EQ(view->playerBack()->rate(), 0);
+  advance(1);
+  EXPECT_EQ(delegate->ends, 1);
+  view->trimTimesCleared();
+  EXPECT_FALSE(view->trimEndTimer());
+}
+
+TEST_F(ZVSphericalPlayerViewOldPlaybackTest, ThePhotoClockStopsOnceAtTheEndOfItsDirectorTrack) {
+  auto photo = ZVSphericalPhotoAssetProvider::initWithCGImage(platform::image::BitmapImage::make(64, 32, 4));
+  view = View::initWithSphericalAssetProvider(photo, delegate);
+  view->setActive(false);
+  auto track = std::make_shared<MotionMap>();
+  track->setTimeRange(platform::media::TimeRange::make(Time::zero(), Time::make(5, 1)));
+  view->setFramoraMotionMap(track);
+  const auto timebase = view->photoMotionTimebase();
+  ASSERT_TRUE(timebase);
+  view->play();
+  EXPECT_EQ(delegate->rates, std::vector<float>{1});
+  advance(4);
+  EXPECT_EQ(view->getTimeForDisplayFromTimebase(timebase), Time::make(4, 1));
+  advance(2);
+  EXPECT_EQ(view->currentTime(), Time::make(5, 1));
+  EXPECT_EQ(view->getTimeForDisplayFromTimebase(timebase), Time::make(5, 1));
+  EXPECT_EQ(view->getTimeForDisplayFromTimebase(timebase), Time::make(5, 1));
+  EXPECT_EQ(delegate->rates, (std::vector<float>{1, 0}));
+  EXPECT_EQ(delegate->ends, 1);
+  EXPECT_EQ(view->rate(), 0);
+  EXPECT_EQ(view->duration(), Time::make(5, 1));
+}
+
+TEST_F(ZVSphericalPlayerViewOldPlaybackTest, APhotoTimeObserverRunsOnTheMainQueueWithThePhotoClockAndIsKeptAlone) {
+  auto photo = ZVSphericalPhotoAssetProvider::initWithCGImage(platform::image::BitmapImage::make(64, 32, 4));
+  view = View::initWithSphericalAssetProvider(photo, delegate);
+  view->setActive(false);
+  std::vector<Time> seen;
+  const auto token = view->addPeriodicTimeObserverForInterval(Time::make(1, 1), nullptr,
+                                                              [&](Time time) { seen.push_back(time); });
+  ASSERT_TRUE(token);
+  EXPECT_FALSE(view->addPeriodicTimeObserverForInterval(Time::make(1, 2), nullptr, [](Time) {}))
+      << "a second observer is refused and the first kept";
+  view->play();
+  advance(1);
+  advance(1);
+  EXPECT_EQ(seen, (std::vector<Time>{Time::make(1, 1), Time::make(2, 1)}));
+  // Another object is not the observer: it changes nothing.
+  view->removeTimeObserver(std::make_shared<int>(0));
+  advance(1);
+  EXPECT_EQ(seen.size(), 3u);
+  view->removeTimeObserver(token);
+  EXPECT_FALSE(view->photoMotionPeriodicTimeObserver());
+  advance(2);
+  EXPECT_EQ(seen.size(), 3u);
 }
 
 }  // namespace
