@@ -1,13 +1,9 @@
 // The older player view as the renderer's frame source: pulling each refresh's frames from the
-// layout's outputs, the frame's side data and its routing by stabilization mode, the hand-over
-// into the frame slot and the slot's readers, the director-track camera and the time properties.
-#include <cmath>
-
+// layout's outputs with their side data routed by stabilization mode, the hand-over into the
+// frame slot and the slot's readers, the renderer's queries, and the director-track camera.
 #include "OmniraKit/AssetProviders/DirectorTrack/MotionMap.h"
-#include "OmniraKit/AssetProviders/FrameMetadata/ZVZVMFFrameMetadata.h"
 #include "OmniraKit/AssetProviders/Files/ZVSphericalVideoAssetProvider.h"
 #include "OmniraKit/AssetProviders/SideFiles/ZVNadirSerializer.h"
-#include "OmniraKit/AssetProviders/SideFiles/ZVOldSphericalStabilizationParser.h"
 #include "OmniraKit/AssetProviders/SideFiles/ZVWarpSerializer.h"
 #include "OmniraKit/AssetProviders/Utilities/ZVSphericalUtilities.h"
 #include "OmniraKit/Legacy/ZVSphericalPlayerViewOld.h"
@@ -18,108 +14,6 @@ using platform::media::DisplayTimeStamp;
 using Time = ZVSphericalPlayerViewOld::Time;
 using Matrix = ZVSphericalPlayerViewOld::Matrix;
 using SourceLayout = ZVSphericalPlayerViewOld::SourceLayout;
-
-namespace {
-
-// The rotation of a sample's quaternion; none for a missing sample or one with no direction
-// (a zero or non-finite quaternion would normalise to NaN).
-std::optional<Matrix> rotationOf(const std::shared_ptr<ZVSphericalTimestampedQuaternion>& sample) {
-  if (!sample) return std::nullopt;
-  const platform::simd_float4 q = sample->quat();
-  const double norm = std::sqrt(double(q[0]) * q[0] + double(q[1]) * q[1] + double(q[2]) * q[2] + double(q[3]) * q[3]);
-  if (!std::isfinite(norm) || norm == 0) return std::nullopt;
-  return ZVSphericalUtilities::rotationMatrixFromQuaternion(q);
-}
-
-}  // namespace
-
-// ---- Side data ----
-
-SourceLayout ZVSphericalPlayerViewOld::sourceLayoutFor(int numberOfBuffers, int64_t assetProjection) {
-  if (numberOfBuffers < 2) return SourceLayout::Single;
-  return assetProjection == 6 || assetProjection == 7 ? SourceLayout::TopBottom : SourceLayout::FrontBack;
-}
-
-ZVSphericalPlayerViewOld::FrameSideData ZVSphericalPlayerViewOld::frameSideData(const FrameSideSources& sources,
-                                                                                Time displayTime) {
-  FrameSideData data{ZVPlayerMatrices::identity(), ZVPlayerMatrices::identity(), std::nullopt, std::nullopt, std::nullopt, nullptr, false,
-                     false};
-  const auto frameNumber = [&](Time offset) -> int64_t {
-    return ZVSphericalUtilities::frameNumberForTime(displayTime, false, offset, sources.frameRate);
-  };
-  // The single layout carries no warp or nadir row.
-  if (sources.layout != SourceLayout::Single) {
-    if (sources.warpStartingOffset) data.warpRow = frameNumber(*sources.warpStartingOffset);
-    if (sources.nadirStartingOffset) data.nadirRow = frameNumber(*sources.nadirStartingOffset);
-  }
-  const auto& metadata = sources.frameMetadataProvider;
-  const bool gate = sources.hasERSParser || sources.oldStabilizationParser ||
-                    (sources.layout != SourceLayout::FrontBack && metadata);
-  if (gate) {
-    if (sources.hasERSParser) data.ersRow = frameNumber(sources.offset);
-    if (sources.oldStabilizationParser) {
-      if (const auto rotation = rotationOf(
-              sources.oldStabilizationParser->quaternionForTime(displayTime, sources.offset, sources.frameRate))) {
-        data.stabilizationMatrix = *rotation;
-        data.olderFileRotation = true;
-      }
-    }
-    if (sources.layout != SourceLayout::FrontBack && metadata) {
-      data.readZVMF = true;
-      if (const auto rotation = rotationOf(metadata->getMetadataForTime(
-              displayTime, false, sources.frameRate, sources.offset, sources.zvmfStabilizationState)))
-        data.stabilizationMatrix = *rotation;
-    }
-  }
-  if (sources.layout != SourceLayout::FrontBack && metadata) {
-    const platform::simd_float4 q = metadata->getIORIQuatForTime(displayTime, false, sources.frameRate, sources.offset);
-    if (const auto rotation = rotationOf(std::make_shared<ZVSphericalTimestampedQuaternion>(0, q)))
-      data.ioriMatrix = *rotation;
-  }
-  if (sources.layout == SourceLayout::FrontBack && metadata)
-    data.metadata = metadata->getIQMetadataForTime(displayTime, false, sources.frameRate, sources.offset);
-  return data;
-}
-
-ZVSphericalPlayerViewOld::RoutedSideData ZVSphericalPlayerViewOld::routeSideData(const FrameSideData& data,
-                                                                                 uint64_t stabilizationMode) {
-  RoutedSideData routed{data.stabilizationMatrix, std::nullopt, std::nullopt, false, std::nullopt};
-  // Without the older file's own mode its rotation is kept aside for a later switch to that mode.
-  if ((stabilizationMode == 0 || stabilizationMode == 2) && data.olderFileRotation) {
-    routed.currentMatrix = data.stabilizationMatrix;
-    routed.frameMatrix = ZVPlayerMatrices::identity();
-  }
-  if (stabilizationMode == 2) {
-    routed.frameERSRow = data.ersRow;
-  } else {
-    routed.setsCurrentERSRow = true;
-    routed.currentERSRow = data.ersRow;
-  }
-  return routed;
-}
-
-ZVSphericalPlayerViewOld::FrameSideSources ZVSphericalPlayerViewOld::sideSources(SourceLayout layout) const {
-  FrameSideSources sources;
-  sources.layout = layout;
-  sources.frameRate = frameRate_;
-  sources.zvmfStabilizationState = static_cast<unsigned>(currentZVMFStabilizationState_);
-  const auto video = videoProvider();
-  if (!assetProvider_) return sources;
-  sources.hasERSParser = assetProvider_->stabilizationParser() != nullptr;
-  sources.oldStabilizationParser = assetProvider_->oldStabilizationParser();
-  sources.frameMetadataProvider = assetProvider_->frameMetadataProvider();
-  if (video) {
-    if (const auto warp = video->warpSerializer()) sources.warpStartingOffset = warp->startingOffset();
-    if (const auto nadir = video->nadirSerializer()) sources.nadirStartingOffset = nadir->startingOffset();
-    const Time telemetry =
-        layout == SourceLayout::Single
-            ? ZVSphericalUtilities::extractTelemetryOffsetFromURL(
-                  video->frontURL() ? std::optional<std::filesystem::path>(video->frontURL()->path()) : std::nullopt)
-            : video->telemetryOffset();
-    sources.offset = telemetry + video->clipTimeRange().start;
-  }
-  return sources;
-}
 
 // ---- Frame pulling ----
 
@@ -161,12 +55,15 @@ Time ZVSphericalPlayerViewOld::pullFrame(SourceLayout layout, const std::vector<
   auto frame = framePull_.pull(outputs, timeStamp, timeRead,
                                [this, layout](size_t track) { recreateOutput(layout, track); });
   if (!frame) return Time::invalid();
-  const FrameSideData data = frameSideData(sideSources(layout), frame->sampleTime);
+  const ZVPlayerFrameSideData::Data data = ZVPlayerFrameSideData::read(
+      ZVPlayerFrameSideData::sourcesFor(assetProvider_.get(), layout, frameRate_,
+                                        static_cast<unsigned>(currentZVMFStabilizationState_)),
+      frame->sampleTime);
   if (data.readZVMF) {
     std::lock_guard lock(stateMutex_);
     currentStabilizationTime_ = frame->sampleTime;
   }
-  const RoutedSideData routed = routeSideData(data, currentStabilizationMode_);
+  const ZVPlayerFrameSideData::Routed routed = ZVPlayerFrameSideData::route(data, currentStabilizationMode_);
   if (routed.currentMatrix) setCurrentStabilizationMatrix(*routed.currentMatrix);
   if (routed.setsCurrentERSRow) setCurrentERSStabilizationArrayIndex(routed.currentERSRow);
   setCurrentPixelBuffers(std::move(frame->buffers), routed.frameMatrix, routed.frameERSRow, data.warpRow,

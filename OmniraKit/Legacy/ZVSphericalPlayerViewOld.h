@@ -31,6 +31,7 @@
 #include "OmniraKit/Players/ZVPlayerEndTrigger.h"
 #include "OmniraKit/Players/ZVPlayerFramePull.h"
 #include "OmniraKit/Players/ZVPlayerPairReadiness.h"
+#include "OmniraKit/Players/ZVPlayerFrameSideData.h"
 #include "OmniraKit/Players/ZVPlayerFrameSlot.h"
 #include "OmniraKit/Players/ZVSphericalPlayerViewDelegate.h"
 #include "OmniraKit/Renderer/ZVRendererMetalLayer.h"
@@ -69,41 +70,10 @@ class ZVSphericalPlayerViewOld : public platform::View,
 
   // How the source stores its lenses: by the provider's buffer count and projection when players
   // are made; by which outputs exist when frames are pulled.
-  enum class SourceLayout { None, Single, TopBottom, FrontBack };
-  static SourceLayout sourceLayoutFor(int numberOfBuffers, int64_t assetProjection);
-
-  // What a frame's side data is read from; every part may be missing.
-  struct FrameSideSources {
-    SourceLayout layout = SourceLayout::Single;
-    bool hasERSParser = false;
-    std::shared_ptr<ZVOldSphericalStabilizationParser> oldStabilizationParser;
-    std::shared_ptr<ZVZVMFFrameMetadata> frameMetadataProvider;
-    std::optional<Time> warpStartingOffset, nadirStartingOffset;
-    Time offset = Time::zero();  // telemetry offset plus clip start
-    float frameRate = 0;
-    unsigned zvmfStabilizationState = 4;
-  };
-  // A frame's side data before the stabilization mode routes it.
-  struct FrameSideData {
-    Matrix stabilizationMatrix;
-    Matrix ioriMatrix;
-    std::optional<int64_t> ersRow, warpRow, nadirRow;
-    std::shared_ptr<ZVSphericalFrameMetadata> metadata;
-    bool olderFileRotation = false;  // the matrix came from the older text stabilization file
-    bool readZVMF = false;           // the telemetry was asked for this frame
-  };
-  static FrameSideData frameSideData(const FrameSideSources& sources, Time displayTime);
-  // Where the stabilization mode sends the side data: what the frame carries, and what goes to
-  // the view's current stabilization fields instead (none: left alone).
-  struct RoutedSideData {
-    Matrix frameMatrix;
-    std::optional<int64_t> frameERSRow;
-    std::optional<Matrix> currentMatrix;
-    bool setsCurrentERSRow = false;
-    std::optional<int64_t> currentERSRow;
-  };
-  static RoutedSideData routeSideData(const FrameSideData& data, uint64_t stabilizationMode);
-
+  using SourceLayout = ZVPlayerFrameSideData::SourceLayout;
+  static SourceLayout sourceLayoutFor(int numberOfBuffers, int64_t assetProjection) {
+    return ZVPlayerFrameSideData::sourceLayoutFor(numberOfBuffers, assetProjection);
+  }
 
   // A device of none means the system default device. The initial frame, when given, is kept
   // until the renderer is made.
@@ -340,7 +310,6 @@ class ZVSphericalPlayerViewOld : public platform::View,
   std::shared_ptr<ZVSphericalVideoAssetProvider> videoProvider() const;
   PlayerPtr makePlayer(const std::shared_ptr<class platform::media::MutableComposition>& asset);
   void observePlayer(const PlayerPtr& player);
-  FrameSideSources sideSources(SourceLayout layout) const;
   // The pull of every layout: the outputs of its tracks, first first.
   Time pullFrame(SourceLayout layout, const std::vector<OutputPtr>& outputs,
                  const platform::media::DisplayTimeStamp& timeStamp, Time* timeRead);

@@ -29,6 +29,7 @@ using platform::media::PixelBufferPtr;
 using platform::media::Time;
 using View = ZVSphericalPlayerViewOld;
 using Layout = View::SourceLayout;
+using SideData = ZVPlayerFrameSideData;
 
 class RecordingDelegate : public ZVSphericalPlayerViewDelegate {
  public:
@@ -181,15 +182,15 @@ TEST(ZVSphericalPlayerViewOldSideData, EachModeRoutesTheRotationAndTheERSRow) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    View::FrameSideSources sources;
+    SideData::Sources sources;
     sources.layout = c.layout;
     sources.hasERSParser = c.ers;
     if (c.old) sources.oldStabilizationParser = oldFile;
     if (c.zvmf) sources.frameMetadataProvider = turningTelemetry();
     sources.frameRate = 30;
     sources.zvmfStabilizationState = 2;
-    const View::FrameSideData data = View::frameSideData(sources, at);
-    const View::RoutedSideData routed = View::routeSideData(data, c.mode);
+    const SideData::Data data = SideData::read(sources, at);
+    const SideData::Routed routed = SideData::route(data, c.mode);
     const View::Matrix byRot[] = {identity(), oldRotation, zvmfRotation};
     EXPECT_TRUE(sameMatrix(routed.frameMatrix, byRot[c.frame]));
     EXPECT_EQ(routed.frameERSRow.has_value(), c.frameCarriesRow);
@@ -210,18 +211,18 @@ TEST(ZVSphericalPlayerViewOldSideData, EachModeRoutesTheRotationAndTheERSRow) {
 }
 
 TEST(ZVSphericalPlayerViewOldSideData, PairsCarryWarpAndNadirRowsAndOnlyFrontBackCarriesLensMetadata) {
-  View::FrameSideSources sources;
+  SideData::Sources sources;
   sources.frameRate = 30;
   sources.warpStartingOffset = Time::zero();
   sources.nadirStartingOffset = Time::make(2, 30);
   for (Layout layout : {Layout::FrontBack, Layout::TopBottom}) {
     sources.layout = layout;
-    const auto data = View::frameSideData(sources, Time::make(5, 30));
+    const auto data = SideData::read(sources, Time::make(5, 30));
     EXPECT_EQ(data.warpRow, 5);
     EXPECT_EQ(data.nadirRow, 7);
   }
   sources.layout = Layout::Single;
-  const auto single = View::frameSideData(sources, Time::make(5, 30));
+  const auto single = SideData::read(sources, Time::make(5, 30));
   EXPECT_FALSE(single.warpRow);
   EXPECT_FALSE(single.nadirRow);
   // No stabilization source: no ERS row whatever the offset.
@@ -242,16 +243,16 @@ TEST(ZVSphericalPlayerViewOldSideData, AnOlderFileWithoutASampleKeepsTheIdentity
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ASSERT_TRUE(c.file);
-    View::FrameSideSources sources;
+    SideData::Sources sources;
     sources.layout = Layout::FrontBack;
     sources.oldStabilizationParser = c.file;
     sources.frameRate = c.frameRate;
-    const auto data = View::frameSideData(sources, Time::make(1, 30));
+    const auto data = SideData::read(sources, Time::make(1, 30));
     EXPECT_TRUE(finite(data.stabilizationMatrix));
     EXPECT_TRUE(sameMatrix(data.stabilizationMatrix, identity()));
     EXPECT_FALSE(data.olderFileRotation);
     // Mode 0 then has nothing to keep aside.
-    EXPECT_FALSE(View::routeSideData(data, 0).currentMatrix);
+    EXPECT_FALSE(SideData::route(data, 0).currentMatrix);
   }
 }
 
