@@ -256,6 +256,22 @@ TEST(ZVSphericalPlayerViewOldSideData, AnOlderFileWithoutASampleKeepsTheIdentity
   }
 }
 
+TEST(ZVSphericalPlayerViewOldSideData, AProviderWithoutClipRangeOrTelemetryReadsFromTheStart) {
+  PendingVideoProvider provider({128, 64}, 3, 2);
+  provider.setOldStabilizationParser(quarterTurnFile());
+  for (Layout layout : {Layout::FrontBack, Layout::Single}) {
+    const SideData::Sources sources = SideData::sourcesFor(&provider, layout, 30, 4);
+    ASSERT_TRUE(sources.offset.isValid());
+    EXPECT_EQ(sources.offset, Time::zero());
+    EXPECT_TRUE(sources.oldStabilizationParser);
+    EXPECT_FALSE(sources.hasERSParser);
+    EXPECT_FALSE(sources.warpStartingOffset);
+  }
+  const SideData::Sources none = SideData::sourcesFor(nullptr, Layout::Single, 30, 4);
+  EXPECT_FALSE(none.oldStabilizationParser);
+  EXPECT_EQ(none.frameRate, 30);
+}
+
 // ---- The view ----
 
 class ZVSphericalPlayerViewOldTest : public ::testing::Test {
