@@ -37,6 +37,10 @@ platform::Rect ZVPlayerRenderLayout::fitFrame(platform::Rect frame, Ratios ratio
   return fitted;
 }
 
+platform::Rect ZVPlayerRenderLayout::fitFrameToAspectCode(platform::Rect frame, uint64_t code, bool isVertical) {
+  return fitFrame(frame, ratiosForAspectCode(code).value_or(Ratios{16.0 / 9.0, 0.5625}), isVertical);
+}
+
 void ZVPlayerRenderLayout::attachRenderLayer(std::shared_ptr<ZVRendererMetalLayer>& renderLayer,
                                              const platform::gpu::DevicePtr& device,
                                              const std::shared_ptr<platform::Layer>& parent) {

@@ -28,6 +28,8 @@ class ZVPlayerRenderLayout {
   // else the wide one) or when either has no usable ratio; else the centred frame of the target
   // ratio that keeps the frame's height (too wide) or width (too tall).
   static platform::Rect fitFrame(platform::Rect frame, Ratios ratios, bool isVertical);
+  // fitFrame with the ratios of a punch aspect code; a code without ratios of its own is 16:9.
+  static platform::Rect fitFrameToAspectCode(platform::Rect frame, uint64_t code, bool isVertical);
 
   // Makes the render layer the first time (BGRA, readable) and hangs it under `parent` once; a
   // later call, as after a change of media, reuses it.
