@@ -13,6 +13,7 @@
 #include "OmniraKit/AssetProviders/SideFiles/ZVWarpSerializer.h"
 #include "OmniraKit/AssetProviders/SideFiles/ZVOldSphericalStabilizationParser.h"
 #include "OmniraKit/AssetProviders/Utilities/ZVSphericalUtilities.h"
+#include "OmniraKit/Players/ZVPlayerFrameSideData.h"
 #include "OmniraKit/Players/ZVPlayerMatrices.h"
 #include "OmniraKit/Players/ZVSphericalPlayerView.h"
 #include "platform/foundation/SystemLog.h"
@@ -65,15 +66,6 @@ Time ZVSphericalPlayerView::processFrameAtTimeInterval(const DisplayTimeStamp& t
   return read;
 }
 
-// What travels with one video frame: the stabilization matrix and rolling-shutter index after
-// routing, the side-file frame numbers, the orientation matrix and the exposure data.
-struct ZVSphericalPlayerView::FrameStabilization {
-  Matrix stabilization = ZVPlayerMatrices::identity();
-  Matrix iori = ZVPlayerMatrices::identity();
-  std::optional<int64_t> ers, warp, nadir;
-  std::shared_ptr<ZVSphericalFrameMetadata> metadata;
-};
-
 Time ZVSphericalPlayerView::pullPlayerFrame(std::initializer_list<PlayerSlot> slots, const DisplayTimeStamp& timeStamp,
                                             Time* timeRead) {
   ZVPlayerFramePull::Outputs outputs;
@@ -90,63 +82,23 @@ Time ZVSphericalPlayerView::pullPlayerFrame(std::initializer_list<PlayerSlot> sl
   });
   if (!frame) return Time::invalid();
 
-  const auto video = videoProvider();
   const Time t = frame->sampleTime;
-  const float fps = frameRate_;
-  const bool fisheye = order.front() == kFront, single = order.front() == kSingle;
-  FrameStabilization data;
-  bool olderParser = false;
-  if (video) {
-    const Time telemetryOffset =
-        single ? ZVSphericalUtilities::extractTelemetryOffsetFromURL(
-                     video->frontURL() ? std::optional<std::filesystem::path>(video->frontURL()->path()) : std::nullopt)
-               : video->telemetryOffset();
-    // A provider without a clip range plays from the start.
-    const Time clipStart = video->clipTimeRange().start.isValid() ? video->clipTimeRange().start : Time::zero();
-    const Time offset = (telemetryOffset.isValid() ? telemetryOffset : Time::zero()) + clipStart;
-    const auto metadataProvider = video->frameMetadataProvider();
-    if (!single) {
-      if (const auto warp = video->warpSerializer())
-        data.warp = ZVSphericalUtilities::frameNumberForTime(t, false, warp->startingOffset(), fps);
-      if (const auto nadir = video->nadirSerializer())
-        data.nadir = ZVSphericalUtilities::frameNumberForTime(t, false, nadir->startingOffset(), fps);
-    }
-    if (fisheye && metadataProvider) data.metadata = metadataProvider->getIQMetadataForTime(t, false, fps, offset);
-    const bool parsers = video->stabilizationParser() || video->oldStabilizationParser();
-    if (parsers || (!fisheye && metadataProvider)) {
-      if (video->stabilizationParser()) data.ers = ZVSphericalUtilities::frameNumberForTime(t, false, offset, fps);
-      if (const auto older = video->oldStabilizationParser()) {
-        if (const auto q = older->quaternionForTime(t, offset, fps))
-          data.stabilization = ZVSphericalUtilities::rotationMatrixFromQuaternion(q->quat());
-        olderParser = true;
-      }
-      if (!fisheye && metadataProvider) {
-        {
-          std::lock_guard lock(frameLoopMutex_);
-          currentStabilizationTime_ = t;
-        }
-        if (const auto m = metadataProvider->getMetadataForTime(t, false, fps, offset,
-                                                                static_cast<unsigned>(currentZVMFStabilizationState_)))
-          data.stabilization = ZVSphericalUtilities::rotationMatrixFromQuaternion(m->quat());
-        data.iori =
-            ZVSphericalUtilities::rotationMatrixFromQuaternion(metadataProvider->getIORIQuatForTime(t, false, fps, offset));
-      }
-    }
-  }
-  const uint64_t mode = currentStabilizationMode_;
+  const auto layout = order.front() == kFront    ? ZVPlayerFrameSideData::SourceLayout::FrontBack
+                      : order.front() == kSingle ? ZVPlayerFrameSideData::SourceLayout::Single
+                                                 : ZVPlayerFrameSideData::SourceLayout::TopBottom;
+  const ZVPlayerFrameSideData::Data data = ZVPlayerFrameSideData::read(
+      ZVPlayerFrameSideData::sourcesFor(videoProvider().get(), layout, frameRate_,
+                                        static_cast<unsigned>(currentZVMFStabilizationState_)),
+      t);
+  const ZVPlayerFrameSideData::Routed routed = ZVPlayerFrameSideData::route(data, currentStabilizationMode_);
   {
     std::lock_guard lock(frameLoopMutex_);
-    if ((mode == 0 || mode == 2) && olderParser) {
-      currentStabilizationMatrix_ = data.stabilization;
-      data.stabilization = ZVPlayerMatrices::identity();
-    }
-    if (mode != 2) {
-      currentERSStabilizationArrayIndex_ = data.ers;
-      data.ers.reset();
-    }
+    if (data.readZVMF) currentStabilizationTime_ = t;
+    if (routed.currentMatrix) currentStabilizationMatrix_ = *routed.currentMatrix;
+    if (routed.setsCurrentERSRow) currentERSStabilizationArrayIndex_ = routed.currentERSRow;
   }
-  setCurrentPixelBuffers(std::move(frame->buffers), data.stabilization, data.ers, data.warp, data.nadir, data.iori, t,
-                         std::move(data.metadata));
+  setCurrentPixelBuffers(std::move(frame->buffers), routed.frameMatrix, routed.frameERSRow, data.warpRow, data.nadirRow,
+                         data.ioriMatrix, t, data.metadata);
   return t;
 }
 

@@ -552,7 +552,6 @@ class ZVSphericalPlayerView : public platform::View,
   std::function<void(Time)> timeObserverBlock_;
 
   // Frame loop
-  struct FrameStabilization;
   Time pullPlayerFrame(std::initializer_list<PlayerSlot> slots, const platform::media::DisplayTimeStamp& timeStamp,
                        Time* timeRead);
   std::atomic<uint64_t> currentStabilizationMode_{2}, currentZVMFStabilizationState_{4}, motionBlurQuality_{1};
