@@ -24,7 +24,7 @@
 #include "OmniraKit/Legacy/ZVPixelBufferProviderOld.h"
 #include "OmniraKit/Legacy/ZVSphericalComputeRenderDestinationProvider.h"
 #include "OmniraKit/Legacy/ZVSphericalNewRenderer.h"
-#include "OmniraKit/Legacy/ZVSphericalPlayerFramoraDelegate.h"
+#include "OmniraKit/Players/ZVSphericalPlayerFramoraDelegate.h"
 #include "OmniraKit/Players/TarvikEyesCamera.h"
 #include "OmniraKit/Players/TarvikEyesCameraDelegate.h"
 #include "OmniraKit/Players/ZVPlayerChaseSeek.h"
