@@ -1,6 +1,7 @@
 #include "platform/ui/View.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace platform {
 
@@ -78,5 +79,14 @@ void View::addGestureRecognizer(const GestureRecognizerPtr& recognizer) {
 }
 
 void View::removeGestureRecognizer(const GestureRecognizerPtr& recognizer) { std::erase(gestureRecognizers_, recognizer); }
+
+View* View::passMouseEvent(MouseHandler handler, const MouseEvent& event) {
+  for (View* view = this; view; view = view->superview_) {
+    view->mouseEventLeft_ = false;
+    (view->*handler)(event);
+    if (!std::exchange(view->mouseEventLeft_, false)) return view;
+  }
+  return nullptr;
+}
 
 }  // namespace platform
