@@ -13,12 +13,16 @@
 
 namespace platform {
 
+class Bundle;
+
 struct Image {
   std::string name;
   std::optional<std::filesystem::path> path;  // the resource file, when the bundle has one
   std::optional<Color> tint;
 
   static Image named(const std::string& name);
+  // Looked up in `bundle` (a library's own resources); no bundle finds no file.
+  static Image named(const std::string& name, const Bundle* bundle);
   // A copy in `color`; no colour gives an unchanged copy.
   Image tinted(std::optional<Color> color) const {
     Image copy = *this;

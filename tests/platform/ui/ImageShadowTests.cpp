@@ -45,7 +45,9 @@ TEST(ImageShadow, PadsByTwiceTheBlurAndOffsetOnEachAxis) {
     EXPECT_EQ(drawn->width(), uint32_t(c.padded.width));
     EXPECT_EQ(drawn->height(), uint32_t(c.padded.height));
   }
-  const auto image = platform::Image{"Keyframe"}.imageWithShadowColor(std::nullopt, 3, 2, -2);
+  platform::Image glyph;
+  glyph.name = "Keyframe";
+  const auto image = glyph.imageWithShadowColor(std::nullopt, 3, 2, -2);
   ASSERT_TRUE(image.shadow);
   EXPECT_EQ(image.shadow->color, Color::black());
   EXPECT_EQ(image.shadow->padding(), (Size{10, 2}));

@@ -58,7 +58,10 @@ void send(QWidget& widget, QEvent::Type type, QPointF at, Qt::MouseButton button
   settle();
 }
 
-bool white(const QImage& shot, int x, int y) { return QColor(shot.pixel(x, y)) == QColor(255, 255, 255); }
+// A keyframe marker centred at x: a white disc around the accent-blue glyph.
+bool markerAt(const QImage& shot, int x) {
+  return QColor(shot.pixel(x - 12, 54)) == QColor(255, 255, 255) && QColor(shot.pixel(x, 66)) == QColor(23, 176, 253);
+}
 
 TEST(TimelineWindowScreenshot, TheStripScrollsUnderADragAndAWheelTurn) {
   qt_test::qtApplication("xcb");
@@ -82,8 +85,8 @@ TEST(TimelineWindowScreenshot, TheStripScrollsUnderADragAndAWheelTurn) {
   QImage shot = shoot(widget, "timeline-window.png");
   ASSERT_FALSE(shot.isNull());
   ASSERT_EQ(shot.size(), QSize(640, 108));
-  EXPECT_TRUE(white(shot, marker, row));
-  EXPECT_TRUE(white(shot, 320, 20));  // the centre line
+  EXPECT_TRUE(markerAt(shot, marker));
+  EXPECT_EQ(QColor(shot.pixel(320, 20)), QColor(255, 255, 255));  // the centre line
 
   // A drag 40 points to the left on the strip, off the marker: the strip follows the pointer.
   // The press lands on the strip, which passes it to the clip view holding it.
@@ -97,8 +100,8 @@ TEST(TimelineWindowScreenshot, TheStripScrollsUnderADragAndAWheelTurn) {
   EXPECT_NEAR(scrubber->currentPercent(), 4.0 / 30, 1e-6);
   shot = shoot(widget, "timeline-window-dragged.png");
   ASSERT_FALSE(shot.isNull());
-  EXPECT_TRUE(white(shot, marker - 40, row));
-  EXPECT_FALSE(white(shot, marker, row));
+  EXPECT_TRUE(markerAt(shot, marker - 40));
+  EXPECT_FALSE(markerAt(shot, marker));
 
   // A touch-pad turn of 40 points: the strip view under the pointer leaves it to the scroll view,
   // which scrolls back.
@@ -109,7 +112,7 @@ TEST(TimelineWindowScreenshot, TheStripScrollsUnderADragAndAWheelTurn) {
   EXPECT_NEAR(scrubber->currentPercent(), 0.1, 1e-6);
   shot = shoot(widget, "timeline-window-scrolled.png");
   ASSERT_FALSE(shot.isNull());
-  EXPECT_TRUE(white(shot, marker, row));
+  EXPECT_TRUE(markerAt(shot, marker));
   widget.hide();
 }
 
