@@ -111,9 +111,9 @@ class View : public std::enable_shared_from_this<View> {
   // Mouse forwarding
   using MouseHandler = void (View::*)(const MouseEvent&);
   // Hands the event to this view's handler and, while a view leaves it to the default handler,
-  // on up to its superviews, as a window does for its views; answers the view that took it, or
-  // null when none did.
-  View* passMouseEvent(MouseHandler handler, const MouseEvent& event);
+  // on up to its superviews, as a window does for its views; answers the view that took it, kept
+  // alive even when its handler took it out of the tree, or null when none did.
+  std::shared_ptr<View> passMouseEvent(MouseHandler handler, const MouseEvent& event);
 
  private:
   Point origin_;

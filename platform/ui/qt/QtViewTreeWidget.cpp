@@ -37,8 +37,7 @@ View* QtViewTreeWidget::viewAt(const QPointF& point) const {
 void QtViewTreeWidget::mousePressEvent(QMouseEvent* event) {
   if (!root_ || event->button() != Qt::LeftButton) return;
   const MouseEvent mouse{QtMouseEvents::toWindow(event->position(), height())};
-  View* taker = viewAt(event->position())->passMouseEvent(&View::mouseDown, mouse);
-  pressed_ = taker ? taker->weak_from_this() : std::weak_ptr<View>();
+  pressed_ = viewAt(event->position())->passMouseEvent(&View::mouseDown, mouse);
   update();
 }
 

@@ -99,14 +99,35 @@ TEST(ViewTree, AMouseEventGoesUpToTheNearestViewThatTakesIt) {
       {&View::mouseUp, leaf.get(), nullptr},              // nobody takes it
       {&View::mouseDown, root.get(), nullptr},
   };
-  for (const Case& c : cases) EXPECT_EQ(c.from->passMouseEvent(c.handler, {}), c.taker);
+  for (const Case& c : cases) EXPECT_EQ(c.from->passMouseEvent(c.handler, {}).get(), c.taker);
   EXPECT_EQ(handler->presses, 1);
   EXPECT_EQ(handler->turns, 1);
   EXPECT_EQ(handler->drags, 1);
   EXPECT_EQ(leaf->drags, 1);
   // Called directly, a default handler still does nothing and leaves no mark behind.
   plain->mouseDown({});
-  EXPECT_EQ(plain->passMouseEvent(&View::mouseDown, {}), handler.get());
+  EXPECT_EQ(plain->passMouseEvent(&View::mouseDown, {}).get(), handler.get());
+}
+
+// Takes a press by leaving its tree, as a tapped marker that deletes itself does.
+class LeavingView final : public View {
+ public:
+  void mouseDown(const platform::MouseEvent&) override { removeFromSuperview(); }
+};
+
+TEST(ViewTree, AViewThatLeavesItsTreeWhileTakingAnEventIsKeptForTheCaller) {
+  auto root = std::make_shared<View>();
+  std::weak_ptr<View> watch;
+  {
+    auto leaving = std::make_shared<LeavingView>();
+    root->addSubview(leaving);
+    watch = leaving;
+  }
+  View* leaving = watch.lock().get();  // the tree is its only owner
+  const auto taker = leaving->passMouseEvent(&View::mouseDown, {});
+  EXPECT_EQ(taker, watch.lock());
+  EXPECT_TRUE(root->subviews().empty());
+  EXPECT_EQ(taker->superview(), nullptr);
 }
 
 TEST(BezierPathOval, HoldsTheInscribedEllipseOnly) {
