@@ -1,5 +1,6 @@
 #include "OmniraKit/Timeline/KeyframeModeCenterButton.h"
 
+#include "OmniraKit/Export/OmniraKitBundle.h"
 #include "platform/ui/AnimationContext.h"
 
 using platform::Color;
@@ -38,7 +39,7 @@ void KeyframeModeCenterButton::setup() {
   setEnabled(true);
   layer()->setBackgroundColor(highlightColor_);
   glyph_ = std::make_shared<platform::ScaledImageView>(platform::Rect{});
-  glyph_->setImage(Image::named("Keyframe").tinted(highlightColor_));
+  glyph_->setImage(Image::named("Keyframe", OmniraKitBundle::bundle().get()).tinted(highlightColor_));
   innerCircle_ = std::make_shared<platform::View>(platform::Rect{});
   innerCircle_->setWantsLayer(true);
   innerCircle_->layer()->setBackgroundColor(Color::black());
@@ -129,7 +130,7 @@ void KeyframeModeCenterButton::updateUIForCurrentState() {
       innerCircle_->layer()->setBackgroundColor(std::nullopt);
       return;
   }
-  glyph_->setImage(Image::named(look->glyph).tinted(look->tint));
+  glyph_->setImage(Image::named(look->glyph, OmniraKitBundle::bundle().get()).tinted(look->tint));
   layer()->setBackgroundColor(look->ring);
   innerCircle_->layer()->setBackgroundColor(look->disc);
 }

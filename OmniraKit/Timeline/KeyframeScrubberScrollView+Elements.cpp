@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "OmniraKit/Export/OmniraKitBundle.h"
 #include "OmniraKit/Keyframing/CocoaKeyframe.h"
 #include "OmniraKit/Keyframing/CocoaKeyframingModificationParser.h"
 #include "OmniraKit/Keyframing/CocoaKeyframingModificationResult.h"
@@ -360,7 +361,7 @@ void KeyframeScrubberScrollView::addKeyframeAtOffset(double offset, const std::s
   marker->setWantsLayer(true);
   marker->layer()->setBackgroundColor(Color::white());
   marker->setTapDelegate(std::static_pointer_cast<CircleImageTapDelegate>(self()));
-  marker->setImage(platform::Image::named("Keyframe").tinted(kAccentBlue));
+  marker->setImage(platform::Image::named("Keyframe", OmniraKitBundle::bundle().get()).tinted(kAccentBlue));
   internalView_->addSubview(marker);
   platform::View* strip = stripView();
   platform::View* pattern = stripPatternView();
@@ -443,7 +444,7 @@ void KeyframeScrubberScrollView::addTagoraAtTime(Time time) {
   mark->setWantsLayer(true);
   mark->layer()->setBackgroundColor(kTagoraOrange);
   mark->setTapDelegate(std::static_pointer_cast<CircleImageTapDelegate>(self()));
-  mark->setImage(platform::Image::named("Tagora").tinted(Color::white()));
+  mark->setImage(platform::Image::named("Tagora", OmniraKitBundle::bundle().get()).tinted(Color::white()));
   mark->setImageWidthMultiplier(0.67);
   internalView_->addSubview(mark);
   platform::View* strip = stripView();

@@ -4,10 +4,13 @@
 
 namespace platform {
 
-Image Image::named(const std::string& name) {
+Image Image::named(const std::string& name) { return named(name, Bundle::main().get()); }
+
+Image Image::named(const std::string& name, const Bundle* bundle) {
   Image image{name, std::nullopt};
+  if (!bundle) return image;
   for (const char* type : {"svg", "png"}) {
-    if (auto path = Bundle::main()->resourcePath(name, type)) {
+    if (auto path = bundle->resourcePath(name, type)) {
       image.path = std::move(path);
       break;
     }

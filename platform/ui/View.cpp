@@ -1,6 +1,7 @@
 #include "platform/ui/View.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace platform {
 
@@ -78,5 +79,18 @@ void View::addGestureRecognizer(const GestureRecognizerPtr& recognizer) {
 }
 
 void View::removeGestureRecognizer(const GestureRecognizerPtr& recognizer) { std::erase(gestureRecognizers_, recognizer); }
+
+std::shared_ptr<View> View::passMouseEvent(MouseHandler handler, const MouseEvent& event) {
+  for (View* view = this; view; view = view->superview_) {
+    // A handler may take the view out of its tree, and with it the tree's hold on it. A view no
+    // shared pointer owns is answered without an owner.
+    auto keep = view->weak_from_this().lock();
+    if (!keep) keep = std::shared_ptr<View>(std::shared_ptr<View>(), view);
+    view->mouseEventLeft_ = false;
+    (view->*handler)(event);
+    if (!std::exchange(view->mouseEventLeft_, false)) return keep;
+  }
+  return nullptr;
+}
 
 }  // namespace platform

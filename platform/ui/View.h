@@ -69,10 +69,11 @@ class View : public std::enable_shared_from_this<View> {
   // The deepest visible view at a point in the superview's coordinates; null outside this view.
   virtual View* hitTest(Point point);
 
-  virtual void mouseDown(const MouseEvent&) {}
-  virtual void mouseDragged(const MouseEvent&) {}
-  virtual void mouseUp(const MouseEvent&) {}
-  virtual void scrollWheel(const MouseEvent&) {}
+  // The default handlers take nothing (see passMouseEvent).
+  virtual void mouseDown(const MouseEvent&) { mouseEventLeft_ = true; }
+  virtual void mouseDragged(const MouseEvent&) { mouseEventLeft_ = true; }
+  virtual void mouseUp(const MouseEvent&) { mouseEventLeft_ = true; }
+  virtual void scrollWheel(const MouseEvent&) { mouseEventLeft_ = true; }
 
   // Layout: layout() places the subviews (nothing by default); layoutSubtreeIfNeeded() lays out
   // this view and then every subview.
@@ -107,6 +108,13 @@ class View : public std::enable_shared_from_this<View> {
   void removeGestureRecognizer(const GestureRecognizerPtr& recognizer);
   const std::vector<GestureRecognizerPtr>& gestureRecognizers() const { return gestureRecognizers_; }
 
+  // Mouse forwarding
+  using MouseHandler = void (View::*)(const MouseEvent&);
+  // Hands the event to this view's handler and, while a view leaves it to the default handler,
+  // on up to its superviews, as a window does for its views; answers the view that took it, kept
+  // alive even when its handler took it out of the tree, or null when none did.
+  std::shared_ptr<View> passMouseEvent(MouseHandler handler, const MouseEvent& event);
+
  private:
   Point origin_;
   Rect bounds_{0, 0, {480, 270}};
@@ -121,6 +129,8 @@ class View : public std::enable_shared_from_this<View> {
   std::vector<LayoutConstraintPtr> constraints_;
   std::vector<CursorRect> cursorRects_;
   std::vector<GestureRecognizerPtr> gestureRecognizers_;
+  // Mouse forwarding
+  bool mouseEventLeft_ = false;
 };
 
 using ViewPtr = std::shared_ptr<View>;

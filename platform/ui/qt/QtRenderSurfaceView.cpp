@@ -11,6 +11,7 @@
 
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/qt/QtMouseEvents.h"
 
 namespace platform {
 
@@ -52,7 +53,7 @@ QtRenderSurfaceView::QtRenderSurfaceView(std::shared_ptr<View> view, std::shared
 
 QtRenderSurfaceView::~QtRenderSurfaceView() { surface_->setPresentationHandler(nullptr); }
 
-Point QtRenderSurfaceView::toWindow(const QPointF& point) const { return {point.x(), height() - point.y()}; }
+Point QtRenderSurfaceView::toWindow(const QPointF& point) const { return QtMouseEvents::toWindow(point, height()); }
 
 void QtRenderSurfaceView::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
@@ -101,18 +102,7 @@ void QtRenderSurfaceView::mouseReleaseEvent(QMouseEvent* event) {
 
 void QtRenderSurfaceView::wheelEvent(QWheelEvent* event) {
   if (!view_) return;
-  MouseEvent mouse{toWindow(event->position())};
-  if (!event->pixelDelta().isNull()) {
-    // A touch pad: points, as given.
-    mouse.scrollingDeltaX = event->pixelDelta().x();
-    mouse.scrollingDeltaY = event->pixelDelta().y();
-    mouse.hasPreciseScrollingDeltas = true;
-  } else {
-    // A wheel: lines, Qt counting 120 eighths of a degree a notch.
-    mouse.scrollingDeltaX = event->angleDelta().x() / 120.0;
-    mouse.scrollingDeltaY = event->angleDelta().y() / 120.0;
-  }
-  view_->scrollWheel(mouse);
+  view_->scrollWheel(QtMouseEvents::wheel(*event, height()));
   event->accept();
 }
 

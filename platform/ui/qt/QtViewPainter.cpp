@@ -4,8 +4,11 @@
 #include <QPainterPath>
 
 #include <cmath>
+#include <cstring>
+#include <map>
 
 #include "platform/ui/Label.h"
+#include "platform/ui/ScaledImageView.h"
 
 namespace platform {
 
@@ -36,6 +39,55 @@ QPainterPath layerShape(const View& view) {
   else
     path.addRect(QRectF(0, 0, b.size.width, b.size.height));
   return path;
+}
+
+// A resource file's picture, read once; a file Qt cannot read gives a null image.
+const QImage& resourcePicture(const std::filesystem::path& path) {
+  static std::map<std::filesystem::path, QImage> pictures;
+  auto it = pictures.find(path);
+  if (it == pictures.end())
+    it = pictures.emplace(path, QImage(QString::fromStdString(path.string())).convertToFormat(QImage::Format_RGBA8888)).first;
+  return it->second;
+}
+
+QImage shadowed(const QImage& picture, const ImageShadow& shadow) {
+  auto bitmap = image::BitmapImage::make(picture.width(), picture.height(), 4);
+  if (!bitmap) return {};
+  for (int y = 0; y < picture.height(); ++y) std::memcpy(bitmap->row(y).data(), picture.constScanLine(y), picture.width() * 4u);
+  const auto drawn = shadow.draw(*bitmap);
+  if (!drawn) return {};
+  QImage result(int(drawn->width()), int(drawn->height()), QImage::Format_RGBA8888);
+  for (int y = 0; y < result.height(); ++y) std::memcpy(result.scanLine(y), drawn->row(y).data(), result.width() * 4u);
+  return result;
+}
+
+// The image as drawn: its file's picture, tinted, then over its shadow; null without a picture.
+QImage picture(const Image& image) {
+  if (!image.path) return {};
+  QImage result = resourcePicture(*image.path);
+  if (result.isNull()) return {};
+  if (image.tint) {
+    result = result.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QPainter p(&result);
+    p.setCompositionMode(QPainter::CompositionMode_SourceAtop);
+    p.fillRect(result.rect(), qcolor(*image.tint));
+    p.end();
+    result = result.convertToFormat(QImage::Format_RGBA8888);
+  }
+  if (image.shadow) result = shadowed(result, *image.shadow);
+  return result;
+}
+
+// Scaled proportionally, up or down, to fit the bounds, and centred in them.
+void paintImage(QPainter& painter, const ScaledImageView& view) {
+  if (!view.image()) return;
+  const QImage image = picture(*view.image());
+  const Size size = view.bounds().size;
+  if (image.isNull() || size.width <= 0 || size.height <= 0) return;
+  const double scale = std::min(size.width / image.width(), size.height / image.height());
+  const double w = image.width() * scale, h = image.height() * scale;
+  painter.setRenderHint(QPainter::SmoothPixmapTransform);
+  painter.drawImage(QRectF((size.width - w) / 2, (size.height - h) / 2, w, h), image);
 }
 
 }  // namespace
@@ -82,6 +134,7 @@ void QtViewPainter::paint(QPainter& painter, const View& view) {
     painter.drawText(QRectF(0, 0, b.size.width, b.size.height), static_cast<int>(horizontal | Qt::AlignVCenter),
                      QString::fromStdString(label->stringValue()));
   }
+  if (const auto* imageView = dynamic_cast<const ScaledImageView*>(&view)) paintImage(painter, *imageView);
   for (const auto& child : view.subviews()) {
     if (!child) continue;
     const Rect f = child->frame();

@@ -1,7 +1,8 @@
 #pragma once
 // Draws a view tree of the UI model with QPainter: each visible view's layer (background colour
-// or repeated tile, corner radius, clipping), its alpha, and the text of labels, subviews over
-// their superview, flipped and unflipped views alike. Main thread only.
+// or repeated tile, corner radius, clipping), its alpha, the text of labels and the pictures of
+// image views (read from their files, tinted and shadowed), subviews over their superview,
+// flipped and unflipped views alike. Main thread only.
 
 #include <QImage>
 #include <QPainter>

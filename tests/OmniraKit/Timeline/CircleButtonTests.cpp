@@ -109,6 +109,8 @@ TEST_F(CenterButtonTest, TargetSizesAndLooksFollowTheModeTable) {
     EXPECT_EQ(button->imageWidthConstraint()->multiplier(), c.glyphWidth) << label;
     EXPECT_TRUE(button->innerCircleWidthConstraint()->isActive()) << label;
     EXPECT_EQ(glyph(), c.glyph) << label;
+    // Every glyph has its picture among the SDK's resources.
+    EXPECT_TRUE(button->imageView()->image()->path.has_value()) << label;
     EXPECT_EQ(button->imageView()->image()->tint, c.tint) << label;
     EXPECT_EQ(button->layer()->backgroundColor(), c.ring) << label;
     EXPECT_EQ(button->innerCircle()->layer()->backgroundColor(), c.discColour) << label;

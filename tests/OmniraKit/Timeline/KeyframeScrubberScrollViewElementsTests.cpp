@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 
 #include "OmniraKit/Keyframing/CocoaKeyframingState.h"
 #include "OmniraKit/Timeline/KeyframeScrubberScrollView.h"
@@ -35,6 +36,23 @@ TEST_F(ElementsTest, AKeyframeMarkerCoversHalfItsWidthAndAHalfPoint) {
   EXPECT_EQ(hit(1, 115.5), nullptr);
   EXPECT_EQ(hit(2, 100), nullptr);
   EXPECT_EQ(hit(4, 100), nullptr);
+}
+
+TEST_F(ElementsTest, MarkersAndTagsShowTheGlyphsOfTheSDKsResources) {
+  const ElementNodePtr marker = markerAt(1, 100);
+  view->addTagoraAtTime(platform::media::Time::make(4, 1));
+  ASSERT_EQ(view->tagoraNodes().size(), 1u);
+  struct Case {
+    ElementNodePtr node;
+    const char* glyph;
+  };
+  for (const Case& c : {Case{marker, "Keyframe"}, Case{view->tagoraNodes().front(), "Tagora"}}) {
+    const auto& image = c.node->circleView()->imageView()->image();
+    ASSERT_TRUE(image) << c.glyph;
+    EXPECT_EQ(image->name, c.glyph);
+    ASSERT_TRUE(image->path) << c.glyph;
+    EXPECT_TRUE(std::filesystem::is_regular_file(*image->path)) << c.glyph;
+  }
 }
 
 TEST_F(ElementsTest, OfTwoMarkersInReachTheNearerIsFoundWhateverTheKeyOrder) {

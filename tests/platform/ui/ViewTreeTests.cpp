@@ -59,6 +59,77 @@ TEST(ViewTree, MovingAViewToAnotherParentLeavesTheOldOneAndKeepsItAlive) {
   EXPECT_TRUE(child.expired());
 }
 
+// Takes presses and wheel turns; a drag it hands to the default handler, as a subclass calling
+// its superclass does.
+class PressAndWheelView final : public View {
+ public:
+  void mouseDown(const platform::MouseEvent&) override { ++presses; }
+  void scrollWheel(const platform::MouseEvent&) override { ++turns; }
+  void mouseDragged(const platform::MouseEvent& event) override {
+    ++drags;
+    View::mouseDragged(event);
+  }
+  int presses = 0, turns = 0, drags = 0;
+};
+
+class DragView final : public View {
+ public:
+  void mouseDragged(const platform::MouseEvent&) override { ++drags; }
+  int drags = 0;
+};
+
+TEST(ViewTree, AMouseEventGoesUpToTheNearestViewThatTakesIt) {
+  auto root = std::make_shared<View>();
+  auto handler = std::make_shared<PressAndWheelView>();
+  auto plain = std::make_shared<View>();
+  auto leaf = std::make_shared<DragView>();
+  root->addSubview(handler);
+  handler->addSubview(plain);
+  plain->addSubview(leaf);
+  struct Case {
+    View::MouseHandler handler;
+    View* from;
+    View* taker;
+  };
+  const Case cases[] = {
+      {&View::mouseDown, leaf.get(), handler.get()},      // past a view without a handler
+      {&View::scrollWheel, plain.get(), handler.get()},
+      {&View::mouseDragged, leaf.get(), leaf.get()},      // the first taker keeps it
+      {&View::mouseDragged, plain.get(), nullptr},        // left by the handler's superclass call
+      {&View::mouseUp, leaf.get(), nullptr},              // nobody takes it
+      {&View::mouseDown, root.get(), nullptr},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.from->passMouseEvent(c.handler, {}).get(), c.taker);
+  EXPECT_EQ(handler->presses, 1);
+  EXPECT_EQ(handler->turns, 1);
+  EXPECT_EQ(handler->drags, 1);
+  EXPECT_EQ(leaf->drags, 1);
+  // Called directly, a default handler still does nothing and leaves no mark behind.
+  plain->mouseDown({});
+  EXPECT_EQ(plain->passMouseEvent(&View::mouseDown, {}).get(), handler.get());
+}
+
+// Takes a press by leaving its tree, as a tapped marker that deletes itself does.
+class LeavingView final : public View {
+ public:
+  void mouseDown(const platform::MouseEvent&) override { removeFromSuperview(); }
+};
+
+TEST(ViewTree, AViewThatLeavesItsTreeWhileTakingAnEventIsKeptForTheCaller) {
+  auto root = std::make_shared<View>();
+  std::weak_ptr<View> watch;
+  {
+    auto leaving = std::make_shared<LeavingView>();
+    root->addSubview(leaving);
+    watch = leaving;
+  }
+  View* leaving = watch.lock().get();  // the tree is its only owner
+  const auto taker = leaving->passMouseEvent(&View::mouseDown, {});
+  EXPECT_EQ(taker, watch.lock());
+  EXPECT_TRUE(root->subviews().empty());
+  EXPECT_EQ(taker->superview(), nullptr);
+}
+
 TEST(BezierPathOval, HoldsTheInscribedEllipseOnly) {
   const auto oval = platform::BezierPath::ovalInRect(Rect{0, 0, {20, 10}});
   EXPECT_TRUE(oval.containsPoint({10, 5}));

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "QtTestSupport.h"
 #include "platform/ui/DrawnImage.h"
+#include "platform/ui/ScaledImageView.h"
 #include "platform/ui/qt/QtViewPainter.h"
 
 namespace {
@@ -58,6 +62,46 @@ TEST_F(QtViewPainterTest, HiddenAndTransparentViewsDrawNothingAndTilesRepeat) {
   const QImage image = platform::QtViewPainter::render(*root);
   for (int x : {2, 12, 32}) EXPECT_EQ(image.pixelColor(x, 5), QColor(0, 255, 0)) << x;
   for (int x : {7, 17, 37}) EXPECT_EQ(image.pixelColor(x, 5), QColor(0, 0, 0)) << x;
+}
+
+// A white square glyph file made in the test.
+platform::Image squareGlyph(int side, const char* name) {
+  QImage square(side, side, QImage::Format_ARGB32);
+  square.fill(Qt::white);
+  const auto path = std::filesystem::path(testing::TempDir()) / name;
+  EXPECT_TRUE(square.save(QString::fromStdString(path.string())));
+  platform::Image glyph;
+  glyph.name = name;
+  glyph.path = path;
+  return glyph;
+}
+
+TEST_F(QtViewPainterTest, AnImageViewFitsItsTintedPictureAndShadowInTheMiddle) {
+  auto tinted = std::make_shared<platform::ScaledImageView>(Rect{0, 0, {40, 20}});
+  tinted->setImage(squareGlyph(10, "painter-square.png").tinted(Color{1, 0, 0, 1}));
+  QImage image = platform::QtViewPainter::render(*tinted);
+  EXPECT_EQ(image.pixelColor(20, 10), QColor(255, 0, 0));  // scaled up to 20 × 20, centred
+  EXPECT_EQ(image.pixelColor(12, 10), QColor(255, 0, 0));
+  EXPECT_EQ(image.pixelColor(5, 10).alpha(), 0);
+  EXPECT_EQ(image.pixelColor(35, 10).alpha(), 0);
+
+  // A hard shadow 2 to the right pads the 4 × 4 picture to 8 × 4, shown twice as large: the
+  // picture over x 4..12, its shadow to 16.
+  auto shadowed = std::make_shared<platform::ScaledImageView>(Rect{0, 0, {16, 8}});
+  shadowed->setImage(squareGlyph(4, "painter-small-square.png").tinted(Color{1, 0, 0, 1}).imageWithShadowColor(std::nullopt, 0, 2, 0));
+  image = platform::QtViewPainter::render(*shadowed);
+  EXPECT_EQ(image.pixelColor(6, 4), QColor(255, 0, 0));
+  EXPECT_EQ(image.pixelColor(14, 4), QColor(0, 0, 0));
+  EXPECT_EQ(image.pixelColor(2, 4).alpha(), 0);
+
+  // A picture that cannot be read draws nothing.
+  const auto broken = std::filesystem::path(testing::TempDir()) / "painter-broken.png";
+  { std::ofstream(broken) << "not a picture"; }
+  platform::Image unreadable;
+  unreadable.path = broken;
+  shadowed->setImage(unreadable);
+  image = platform::QtViewPainter::render(*shadowed);
+  EXPECT_EQ(image.pixelColor(6, 4).alpha(), 0);
 }
 
 }  // namespace

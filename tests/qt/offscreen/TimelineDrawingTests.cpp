@@ -44,8 +44,10 @@ TEST(TimelineDrawingTest, TheScrubberShowsItsStripMarkersAndCentreLine) {
   // 40 before that: nothing is drawn further left, the strip is drawn to the right.
   EXPECT_EQ(image.pixelColor(150, 54).alpha(), 0);
   EXPECT_GT(image.pixelColor(600, 54).alpha(), 0);
-  // The second keyframe's white marker, 6 s in: 3 s (120 points) right of the centre line.
-  EXPECT_EQ(image.pixelColor(320 + 120, 54), QColor(255, 255, 255));
+  // The second keyframe's white marker, 6 s in: 3 s (120 points) right of the centre line, with
+  // its accent-blue glyph in the middle.
+  EXPECT_EQ(image.pixelColor(320 + 120 - 12, 54), QColor(255, 255, 255));
+  EXPECT_EQ(image.pixelColor(320 + 120, 66), QColor(23, 176, 253));
 }
 
 TEST(TimelineDrawingTest, ACompleteTrimShowsItsFrameBetweenTheHandles) {
