@@ -14,6 +14,7 @@
 #include "OmniraKit/Renderer/ZVTextureManager.h"
 #include "platform/gpu/GLKMath.h"
 #include "platform/gpu/PixelFormat.h"
+#include "support/TestTools.h"
 
 namespace {
 
@@ -1090,6 +1091,31 @@ TEST(ZVSphericalNewRenderBuffer, AFailedLensCubeOfTheIQ8ChainIsAnErrorAndNothing
     EXPECT_EQ(code(bed.log->delegateErrors.at(0)), failing ? "ZVSphericalRenderBuffer 16" : "none");
     EXPECT_EQ(bed.buffer->setReadyToPresent(), !failing);
   }
+}
+
+TEST(ZVSphericalNewRenderBuffer, DebugExportWritesEachStepsImagesUnderTheirOwnNames) {
+  const auto yuv = platform::media::kPixelFormatType420YpCbCr8BiPlanarVideoRange;
+  testsupport::TemporaryFolder folder;
+  Bed bed(1, false, fisheyeBlend(), nullptr, false, 1, backToBackV1Lenses());
+  bed.buffer->setupForStitch();
+  bed.buffer->setDebugExport(true);
+  bed.buffer->setDebugOutputDirectory(folder.path().string());
+  // The same time as the last analysis: debug export still runs a full one.
+  bed.snapshot->IQState()->setPreviousTimeInSeconds(0);
+  auto front = pixelBuffer(yuv, 32, 32), back = pixelBuffer(yuv, 32, 32);
+  for (auto& [buffer, luma] : {std::pair{front, 20}, std::pair{back, 220}}) {
+    std::memset(buffer->baseAddressOfPlane(0), luma, buffer->bytesPerRowOfPlane(0) * buffer->heightOfPlane(0));
+    std::memset(buffer->baseAddressOfPlane(1), 128, buffer->bytesPerRowOfPlane(1) * buffer->heightOfPlane(1));
+  }
+  bed.buffer->processPixelBuffersFromFrameData(frameOf({front, back}), true);
+  bed.waitForTheFrame();
+  EXPECT_EQ(code(bed.log->delegateErrors.at(0)), "none");
+  for (const char* file : {"textureYFront.PNG", "textureCbCrFront.PNG", "textureYBack.PNG", "textureCbCrBack.PNG",
+                           "frontExposureCompensationOutputTexture.PNG", "backExposureCompensationOutputTexture.PNG",
+                           "eacStatsEstimationOutputTexture.PNG", "awbThumb.PNG", "awbStats.txt"})
+    EXPECT_TRUE(std::filesystem::exists(folder / file)) << file;
+  EXPECT_NE(testsupport::ReadFileBytes(folder / "textureYFront.PNG"), testsupport::ReadFileBytes(folder / "textureYBack.PNG"))
+      << "each lens's own plane";
 }
 
 }  // namespace
