@@ -82,6 +82,7 @@ void ZVSphericalNewRenderBuffer::stitchFramesStartOmbrel() {
 
 void ZVSphericalNewRenderBuffer::ombrelFisheyeProjectionWithYCbCrInput(bool yCbCr, bool sideBySide) {
   const std::shared_ptr<ZVRendererStateOld> state = renderState();
+  if (!state) return (void)finish(noPipelineState());
   const std::shared_ptr<ZVFishEyeToEquirectangularKernel> kernel =
       state->kernels() ? state->kernels()->fishEyeToEquirectangularKernel() : nullptr;
   createFrontTexturePyramid();
@@ -151,6 +152,7 @@ void ZVSphericalNewRenderBuffer::stitchFramesStartIQ8() {
 
 void ZVSphericalNewRenderBuffer::exposureCompensationIQ8WithYCbCrInput(bool yCbCr) {
   const std::shared_ptr<ZVRendererStateOld> state = renderState();
+  if (!state) return (void)finish(noPipelineState());
   const std::shared_ptr<ZVIQPreStitchKernel> kernel =
       state->kernels() ? state->kernels()->iqPreStitchKernel() : nullptr;
   const std::shared_ptr<ZVRendererIQTextures> curves =
@@ -214,6 +216,7 @@ void ZVSphericalNewRenderBuffer::exposureCompensationIQ8WithYCbCrInput(bool yCbC
 
 void ZVSphericalNewRenderBuffer::IQ8StatsEstimation() {
   const std::shared_ptr<ZVRendererStateOld> state = renderState();
+  if (!state) return (void)finish(noPipelineState());
   const std::shared_ptr<ZVIQPreStitchKernel> kernel =
       state->kernels() ? state->kernels()->iqPreStitchKernel() : nullptr;
   if (!eacStatsEstimationOutputTexture_ && state->IQState() && state->textureManager()) {
@@ -247,6 +250,7 @@ void ZVSphericalNewRenderBuffer::IQ8AWBAnalysisOnTexture(const platform::gpu::Te
 
 void ZVSphericalNewRenderBuffer::IQ8FishEyeToProjection() {
   const std::shared_ptr<ZVRendererStateOld> state = renderState();
+  if (!state) return (void)finish(noPipelineState());
   const std::shared_ptr<ZVIQPreStitchKernel> kernel =
       state->kernels() ? state->kernels()->iqPreStitchKernel() : nullptr;
   createFrontTexturePyramid();

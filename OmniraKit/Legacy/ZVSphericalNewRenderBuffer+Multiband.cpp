@@ -83,7 +83,7 @@ void ZVSphericalNewRenderBuffer::multiBandPipelineLaplacian() {
   const int64_t levels = state ? mipMapLevels(*state) : 0;
   // The step encodes nothing for pyramids that fall short of the levels, so no half-collapsed
   // blend is ever handed on.
-  if (!blend || !state->metalState() || !state->stitchSettings() || !state->laplacianCubeFirstLevelPipelineState() ||
+  if (!state || !blend || !state->metalState() || !state->stitchSettings() || !state->laplacianCubeFirstLevelPipelineState() ||
       (levels > 1 && !state->laplacianCubePipelineState()) ||
       !ZVRendererStepLaplacian::cubeMapLaplacianPyramidOnCommandBuffer(
           blend, levels, frontTexturePyramid_, backTexturePyramid_, mask, finalLaplacianPyramid_,
