@@ -304,9 +304,9 @@ void ZVSphericalNewRenderBuffer::processTextures() {
   const int64_t inputProjection = state && state->stitchSettings() ? state->stitchSettings()->inputProjection() : 0;
   if (!needsToBeStitched_) return inputProjection == 6 ? dualTrackEACStart() : singleBufferStart();
   if (inputProjection == 7) return dualTrackEACOverlapStart();
-  // The stitched layouts' pipelines are still to come; the frame ends with an error so that its
-  // buffer returns to the pool.
-  unavailablePipeline();
+  const auto& calibration = state && state->providers() ? state->providers()->geoCalProvider() : nullptr;
+  if (calibration && calibration->version() == 2) return stitchFramesStartOmbrel();
+  stitchFramesStartIQ8();
 }
 
 bool ZVSphericalNewRenderBuffer::checkPixelBufferProvider(const ZVRendererStateOld* state) {
@@ -347,14 +347,15 @@ void ZVSphericalNewRenderBuffer::createNoMultibandAdditionOutput() {
 }
 
 void ZVSphericalNewRenderBuffer::createPyramid(ZVTexturePyramidPtr& field,
-                                               std::vector<platform::gpu::RenderPassDescriptorPtr>& descriptors) {
+                                               std::vector<platform::gpu::RenderPassDescriptorPtr>& descriptors,
+                                               uint64_t usage) {
   if (field && !descriptors.empty()) return;
   const std::shared_ptr<ZVRendererStateOld> state = renderState();
   if (!state || !state->textureManager() || !state->textureState() || !state->stitchSettings()) return;
   const ZVSphericalWorkingTextureState& texture = *state->textureState();
   if (field) state->textureManager()->freeTexturePyramid(field);
   field = state->textureManager()->getCubeMapTexturePyramidWithUsage(
-      1, static_cast<uint64_t>(texture.textureSize().width), static_cast<double>(texture.mipMapScaleValue()),
+      usage, static_cast<uint64_t>(texture.textureSize().width), static_cast<double>(texture.mipMapScaleValue()),
       static_cast<int32_t>(texture.numberOfMipMapLevels()), state->stitchSettings()->options());
   descriptors.clear();
   if (!field) return;
@@ -429,7 +430,7 @@ void ZVSphericalNewRenderBuffer::dualTrackEACOverlapWithYCbCrInput(bool yCbCr) {
   // The blend does not wait for the lens passes: where the frame ends, their status is checked.
   earlierPasses_ = {front, back};
   if (nadir) return nadirCubeMapCorrection();
-  if (state->stitchSettings() && state->stitchSettings()->useMultiband()) return unavailablePipeline();
+  if (state->stitchSettings() && state->stitchSettings()->useMultiband()) return multiBandPipelineGaussianPyramid();
   noMultibandStitchIQ8();
 }
 
