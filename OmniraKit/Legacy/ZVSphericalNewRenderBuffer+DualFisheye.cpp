@@ -133,8 +133,12 @@ ZVRendererStateOld::Pipeline ZVSphericalNewRenderBuffer::iq8CubePipeline(bool wa
   return gtm ? ZVRendererStateOld::kOld_IQ8FisheyeToCubeGTM : ZVRendererStateOld::kOld_IQ8FisheyeToCube;
 }
 
+bool ZVSphericalNewRenderBuffer::dualFisheyeYCbCrInput() const {
+  return textureYFront_ && textureCbCrFront_ && textureYBack_ && textureCbCrBack_;
+}
+
 void ZVSphericalNewRenderBuffer::stitchFramesStartIQ8() {
-  const bool yCbCr = textureYFront_ && textureCbCrFront_ && textureYBack_ && textureCbCrBack_;
+  const bool yCbCr = dualFisheyeYCbCrInput();
   if (!checkDualFisheyeStart(yCbCr || (textureRGBFront_ && textureRGBBack_))) return;
   const std::shared_ptr<ZVRendererStateOld> state = renderState();
   if (sphericalImageParams_) sphericalImageParams_->updateImageParams(frameMetadata_);
@@ -143,10 +147,8 @@ void ZVSphericalNewRenderBuffer::stitchFramesStartIQ8() {
   const bool warp = state->stitchSettings() && state->stitchSettings()->warpEnabled();
   switch (iq8Start(warp, warpSerializer_ && warpSerializer_->readMode(), warpFileFrameIndex_.has_value())) {
     case IQ8Start::ExposureCompensation: return exposureCompensationIQ8WithYCbCrInput(yCbCr);
-    case IQ8Start::WarpFromFile:
-    case IQ8Start::WarpSearch:
-      // The warp seam's steps are not in this build.
-      return unavailablePipeline();
+    case IQ8Start::WarpFromFile: return warpStartWithSerializer(warpSerializer_, *warpFileFrameIndex_);
+    case IQ8Start::WarpSearch: return yCbCr ? warpPipelineStartYUV() : warpPipelineStartRGB();
   }
 }
 

@@ -522,4 +522,9 @@ class ZVSphericalNewRenderBuffer : public std::enable_shared_from_this<ZVSpheric
   // The frame source, the input and the lens calibration of a dual-fisheye start, or the frame
   // ends with an error (false then).
   bool checkDualFisheyeStart(bool hasInput);
+
+  // Stitch wiring
+  // Whether a dual-fisheye frame came as Y/CbCr planes of both lenses (else as RGB images): the
+  // warp seam reads the same input as the chain it hands the frame back to.
+  bool dualFisheyeYCbCrInput() const;
 };

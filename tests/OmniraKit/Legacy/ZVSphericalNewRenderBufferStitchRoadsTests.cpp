@@ -1,0 +1,160 @@
+// Whole frames through the older render buffer's stitch roads on the CPU device: each road's steps
+// hand the frame on to the next until one report ends it.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "OmniraKit/AssetProviders/SideFiles/ZVWarpSerializer.h"
+#include "OmniraKit/Legacy/SeamCorrectionTestBed.h"
+#include "platform/gpu/GPURecording.h"
+
+namespace {
+
+using seamtest::Bed;
+
+const auto kRGB = platform::media::kPixelFormatType32BGRA;
+const auto kYCbCr = platform::media::kPixelFormatType420YpCbCr8BiPlanarFullRange;
+
+// The code the multiband blend ends in while the post-stitch step is not built.
+const std::string kMultibandEnd = "delegate 15";
+
+// Options that blend with the pyramids and have nothing else after the blend.
+platform::Value multibandOptions(bool nadir) {
+  platform::Value options = seamtest::seamOptions(nadir);
+  (*options.dictionaryPtr())[kZVRendererMultibandKey] = platform::Value(true);
+  return options;
+}
+
+// The labels of the command buffers the frame encoded into, each run of one label once.
+std::vector<std::string> commandBufferOrder(const Bed& bed) {
+  std::vector<std::string> order;
+  for (const auto& pass : bed.state->device()->recording()->passes())
+    if (order.empty() || order.back() != pass.commandBuffer) order.push_back(pass.commandBuffer);
+  return order;
+}
+
+std::vector<platform::gpu::RecordedPass> passesOf(const Bed& bed, const std::string& commandBuffer) {
+  std::vector<platform::gpu::RecordedPass> out;
+  for (const auto& pass : bed.state->device()->recording()->passes())
+    if (pass.commandBuffer == commandBuffer) out.push_back(pass);
+  return out;
+}
+
+bool anyTexelSet(const platform::gpu::TexturePtr& cube) {
+  for (uint32_t face = 0; face < 6; ++face)
+    for (uint32_t y = 0; y < cube->height(); ++y)
+      if (std::any_of(cube->row(y, face), cube->row(y, face) + 4 * cube->width(), [](uint8_t b) { return b != 0; }))
+        return true;
+  return false;
+}
+
+std::shared_ptr<ZVFrameData> ringLenses(bool planes) {
+  const auto format = planes ? kYCbCr : kRGB;
+  return seamtest::frameOf({seamtest::ringLens(format, true), seamtest::ringLens(format, false)});
+}
+
+// A dual-fisheye frame at stitch level 2, which searches the warp seam of every frame; on the
+// recording device nothing runs, but every pass is logged.
+struct FisheyeRun {
+  FisheyeRun(bool planes, bool recording)
+      : bed(1, 2, multibandOptions(false), false, seamtest::offsetLenses(), nullptr, recording) {
+    bed.buffer->setupForStitch();
+    if (recording) bed.state->device()->recording()->clear();
+    EXPECT_FALSE(bed.buffer->processPixelBuffersFromFrameData(ringLenses(planes), true));
+    bed.drain();
+  }
+  Bed bed;
+};
+
+TEST(ZVSphericalNewRenderBufferStitchRoads, DualFisheyeFrameGoesThroughTheWarpSearchTheIQ8ChainAndTheMultiband) {
+  for (const bool planes : {true, false}) {
+    SCOPED_TRACE(planes ? "Y/CbCr" : "RGB");
+    FisheyeRun run(planes, false);
+    EXPECT_EQ(run.bed.recorder->events(), std::vector<std::string>{kMultibandEnd}) << "one report for the frame";
+    ASSERT_TRUE(run.bed.buffer->workingWarpDisplacementUniformsBuffer()) << "the seam became a displacement";
+    ASSERT_TRUE(run.bed.buffer->finalLaplacianPyramid());
+    EXPECT_TRUE(anyTexelSet(run.bed.buffer->finalLaplacianPyramid()->textureArray()[0])) << "the lenses were blended";
+
+    FisheyeRun logged(planes, true);
+    EXPECT_EQ(logged.bed.recorder->events(), std::vector<std::string>{kMultibandEnd});
+    std::vector<std::string> expected = {
+        "BandReprojectionFrontCommandBuffer", "BandReprojectionBackCommandBuffer",
+        "frontWarpGaussianPyramidCommandBuffer", "backWarpGaussianPyramidCommandBuffer",
+        "frontWarpImageDerivativeCommandBuffer", "backWarpImageDerivativeCommandBuffer",
+        "costMapComputeCommandBuffer", "warpDisplacementCommandBuffer",
+        "exposureCompensationFrontCommandBuffer", "exposureCompensationBackCommandBuffer",
+        "eacStatsImageCommandBuffer", "ImageQualityScaleBuffer", "fishEyeToProjectionCommandBuffer",
+        "frontGaussianPyramidCommandBuffer", "backGaussianPyramidCommandBuffer", "compressionBuffer"};
+    // An RGB frame is a photo, whose tone mapping is analysed after the white balance.
+    if (!planes) expected.insert(expected.begin() + 12, "");
+    EXPECT_EQ(commandBufferOrder(logged.bed), expected);
+    // The lens cubes are drawn through the searched seam's displacement map.
+    const auto cubes = passesOf(logged.bed, "fishEyeToProjectionCommandBuffer");
+    ASSERT_EQ(cubes.size(), 2u);
+    const std::string map = logged.bed.buffer->testDisplacementMapOutputTexture()->texture()->label();
+    for (const auto& cube : cubes) {
+      EXPECT_EQ(cube.pipeline, planes ? "vertexTransformCubeFace/fragmentShaderFishEyeToCubeIQ8Warp"
+                                      : "vertexTransformCubeFace/fragmentShaderFishEyeToCubeIQ8GTMWarp");
+      EXPECT_TRUE(std::any_of(cube.textures.begin(), cube.textures.end(),
+                              [&](const auto& bound) { return bound.second == map; }))
+          << "the cube pass reads " << map;
+    }
+  }
+}
+
+TEST(ZVSphericalNewRenderBufferStitchRoads, StoredWarpSeamFeedsTheIQ8ChainWithoutASearch) {
+  auto writer = ZVWarpSerializer::initWithStartingOffest({});
+  writer->addShortestPathArray(std::vector<int32_t>(1024, 60));
+  Bed bed(1, 2, multibandOptions(false), false, seamtest::offsetLenses(), nullptr, true);
+  bed.buffer->setupForStitch();
+  bed.buffer->setWarpSerializer(ZVWarpSerializer::initWithData(writer->data()));
+  bed.buffer->setWarpFileFrameIndex(0);
+  bed.state->device()->recording()->clear();
+  ASSERT_FALSE(bed.buffer->processPixelBuffersFromFrameData(ringLenses(true), true));
+  bed.drain();
+  EXPECT_EQ(bed.recorder->events(), std::vector<std::string>{kMultibandEnd});
+  const std::vector<std::string> order = commandBufferOrder(bed);
+  ASSERT_FALSE(order.empty());
+  EXPECT_EQ(order.front(), "warpDisplacementCommandBuffer") << "the lenses are not searched";
+  EXPECT_EQ(order.back(), "compressionBuffer");
+  EXPECT_EQ(passesOf(bed, "fishEyeToProjectionCommandBuffer").at(0).pipeline,
+            "vertexTransformCubeFace/fragmentShaderFishEyeToCubeIQ8Warp");
+}
+
+TEST(ZVSphericalNewRenderBufferStitchRoads, OverlappedEACFrameGoesThroughTheNadirCorrectionAndTheMultiband) {
+  for (const bool recording : {false, true}) {
+    SCOPED_TRACE(recording ? "logged" : "run");
+    Bed bed(7, 1, multibandOptions(true), false, nullptr, nullptr, recording);
+    bed.buffer->setEACOverlapScales(seamtest::overlapScales());
+    if (recording) bed.state->device()->recording()->clear();
+    ASSERT_FALSE(bed.buffer->processPixelBuffersFromFrameData(seamtest::shearedTracks(kRGB, 40), true));
+    bed.drain();
+    EXPECT_EQ(bed.recorder->events(), (std::vector<std::string>{"fix buffer", kMultibandEnd}));
+    if (!recording) {
+      // The strip's shift of 40 rows of 80 reached the correction, which moved the lens cube
+      // before it was blended.
+      const auto* fix = static_cast<const uint16_t*>(bed.recorder->fixBuffer()->contents());
+      EXPECT_EQ(fix[0], 0);
+      EXPECT_EQ(fix[20], 32767);
+      EXPECT_NE(seamtest::faces(bed.buffer->frontTexturePyramid()->textureArray()[0]),
+                seamtest::faces(bed.buffer->nadirFrontCubeMapTexture()->texture()));
+      EXPECT_TRUE(anyTexelSet(bed.buffer->finalLaplacianPyramid()->textureArray()[0]));
+      continue;
+    }
+    const std::vector<std::string> expected = {
+        "sheerCommandBuffer", "nadirFixCommandBuffer", "dualTrackEACOverlapFrontCommandBuffer", "dualTrackEACOverlapBackCommandBuffer",
+        "nadirFrontCubeMapCorrectionCommandBuffer", "nadirBackCubeMapCorrectionCommandBuffer",
+        "frontGaussianPyramidCommandBuffer", "backGaussianPyramidCommandBuffer", "compressionBuffer"};
+    EXPECT_EQ(commandBufferOrder(bed), expected);
+    // The correction writes the lens pyramids' level 0, which the Gaussian passes read.
+    const auto corrections = passesOf(bed, "nadirFrontCubeMapCorrectionCommandBuffer");
+    ASSERT_FALSE(corrections.empty());
+    const std::string target = corrections[0].attachments.at(0);
+    EXPECT_EQ(target.substr(0, target.find('[')), bed.buffer->frontTexturePyramid()->textureArray()[0]->label());
+  }
+}
+
+}  // namespace
