@@ -124,6 +124,21 @@ TEST(ZVSphericalNewRenderBufferStitchRoads, StoredWarpSeamFeedsTheIQ8ChainWithou
             "vertexTransformCubeFace/fragmentShaderFishEyeToCubeIQ8Warp");
 }
 
+TEST(ZVSphericalNewRenderBufferStitchRoads, AWarpDataFileFrameStoresItsSeamAndEndsBeforeTheIQ8Chain) {
+  Bed bed(1, 3, multibandOptions(false), true, seamtest::offsetLenses(), nullptr, true);
+  bed.buffer->setupForStitch();
+  auto file = ZVWarpSerializer::initWithStartingOffest({});
+  bed.buffer->setWarpSerializer(file);
+  bed.state->device()->recording()->clear();
+  ASSERT_FALSE(bed.buffer->processPixelBuffersFromFrameData(ringLenses(false), true));
+  bed.drain();
+  EXPECT_EQ(bed.recorder->events(), (std::vector<std::string>{"delegate none", "writer no buffer none"}));
+  EXPECT_EQ(file->frameCount(), 1u);
+  const std::vector<std::string> order = commandBufferOrder(bed);
+  ASSERT_FALSE(order.empty());
+  EXPECT_EQ(order.back(), "costMapComputeCommandBuffer") << "nothing is projected or blended";
+}
+
 TEST(ZVSphericalNewRenderBufferStitchRoads, OverlappedEACFrameGoesThroughTheNadirCorrectionAndTheMultiband) {
   for (const bool recording : {false, true}) {
     SCOPED_TRACE(recording ? "logged" : "run");
