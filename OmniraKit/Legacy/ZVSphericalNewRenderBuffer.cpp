@@ -329,12 +329,13 @@ void ZVSphericalNewRenderBuffer::dualTrackEACStart() {
   finish(bufferError(kZVSphericalNewRenderBufferMissingInputTextures, "No input textures to stitch."));
 }
 
-void ZVSphericalNewRenderBuffer::createCube(ZVTexturePtr& field, platform::gpu::RenderPassDescriptorPtr& descriptor) {
+void ZVSphericalNewRenderBuffer::createCube(ZVTexturePtr& field, platform::gpu::RenderPassDescriptorPtr& descriptor,
+                                            uint64_t usage, double faceScale) {
   if (field && descriptor) return;
   const std::shared_ptr<ZVRendererStateOld> state = renderState();
   if (!state || !state->textureManager() || !state->textureState()) return;
-  const auto face = static_cast<uint64_t>(state->textureState()->textureSize().width);
-  replaceTexture(field, state->textureManager()->getCubeMapTextureWithUsage(ZVTextureUsageStitched, face));
+  const auto face = static_cast<uint64_t>(state->textureState()->textureSize().width * faceScale);
+  replaceTexture(field, state->textureManager()->getCubeMapTextureWithUsage(usage, face));
   descriptor = field ? ZVRendererMetalState::renderPassDescriptorForDestinationCubeMap(field->texture()) : nullptr;
 }
 
@@ -370,6 +371,14 @@ void ZVSphericalNewRenderBuffer::createBackTexturePyramid() {
   createPyramid(backTexturePyramid_, backTexturePyramidPassDescriptors_);
 }
 
+void ZVSphericalNewRenderBuffer::createNadirFrontTexture() {
+  createCube(nadirFrontCubeMapTexture_, nadirFrontCubeMapPassDesc_);
+}
+
+void ZVSphericalNewRenderBuffer::createNadirBackTexture() {
+  createCube(nadirBackCubeMapTexture_, nadirBackCubeMapPassDesc_);
+}
+
 void ZVSphericalNewRenderBuffer::dualTrackEACOverlapStart() {
   const std::shared_ptr<ZVRendererStateOld> state = renderState();
   if (!checkPixelBufferProvider(state.get())) return;
@@ -392,6 +401,9 @@ void ZVSphericalNewRenderBuffer::dualTrackEACOverlapWithYCbCrInput(bool yCbCr) {
       state->kernels() ? state->kernels()->convertPixelFormatKernel() : nullptr;
   createFrontTexturePyramid();
   createBackTexturePyramid();
+  // With the nadir pass the lenses go to their own cubes, which the correction writes into level 0.
+  const bool nadirPass = state->stitchSettings() && state->stitchSettings()->nadirEnabled() && nadirFixTexture_;
+  if (nadirPass) createNadirFrontTexture(), createNadirBackTexture();
   const platform::gpu::CommandBufferPtr front = commandQueue_ ? commandQueue_->commandBuffer() : nullptr;
   const platform::gpu::CommandBufferPtr back = commandQueue_ ? commandQueue_->commandBuffer() : nullptr;
   if (!eacOverlapScalesBuffer_) {
@@ -399,7 +411,8 @@ void ZVSphericalNewRenderBuffer::dualTrackEACOverlapWithYCbCrInput(bool yCbCr) {
     return;
   }
   if (!pipeline || !kernel || !front || !back || !state->metalState() ||
-      frontTexturePyramidPassDescriptors_.empty() || backTexturePyramidPassDescriptors_.empty()) {
+      frontTexturePyramidPassDescriptors_.empty() || backTexturePyramidPassDescriptors_.empty() ||
+      (nadirPass && (!nadirFrontCubeMapPassDesc_ || !nadirBackCubeMapPassDesc_))) {
     finish(bufferError(kZVSphericalNewRenderBufferNoPipelineState, "No pipeline state to stitch with."));
     return;
   }
@@ -409,7 +422,8 @@ void ZVSphericalNewRenderBuffer::dualTrackEACOverlapWithYCbCrInput(bool yCbCr) {
   for (const bool isFront : {true, false}) {
     const platform::gpu::CommandBufferPtr& commandBuffer = isFront ? front : back;
     const platform::gpu::RenderPassDescriptorPtr& target =
-        isFront ? frontTexturePyramidPassDescriptors_[0] : backTexturePyramidPassDescriptors_[0];
+        nadirPass ? (isFront ? nadirFrontCubeMapPassDesc_ : nadirBackCubeMapPassDesc_)
+                  : (isFront ? frontTexturePyramidPassDescriptors_[0] : backTexturePyramidPassDescriptors_[0]);
     if (yCbCr)
       kernel->overlapEACEncodeToCommandBuffer(commandBuffer, target, pipeline, quad, gpu(textureYTop_),
                                               gpu(textureCbCrTop_), gpu(textureYBottom_), gpu(textureCbCrBottom_),
@@ -423,7 +437,8 @@ void ZVSphericalNewRenderBuffer::dualTrackEACOverlapWithYCbCrInput(bool yCbCr) {
   if (debugExport_) front->waitUntilCompleted(), back->waitUntilCompleted();
   // The blend does not wait for the lens passes: where the frame ends, their status is checked.
   earlierPasses_ = {front, back};
-  if (state->stitchSettings() && state->stitchSettings()->useMultiband()) return unavailablePipeline();
+  if (nadirPass) return nadirCubeMapCorrection();
+  if (state->stitchSettings() && state->stitchSettings()->useMultiband()) return multiBandPipelineGaussianPyramid();
   noMultibandStitchIQ8();
 }
 
@@ -460,11 +475,12 @@ void ZVSphericalNewRenderBuffer::noMultibandStitchIQ8() {
                                              state->metalState()->vertexBufferStandard(), level0(frontTexturePyramid_),
                                              level0(backTexturePyramid_), level0(mask));
   blend->commit();
+  earlierPasses_.push_back(blend);
   fillCumulativeQuatsForIndex(ersStabilizationArrayIndex_, stabilizationParser_.get());
   const ZVRendererStitchSettings& settings = *state->stitchSettings();
   switch (noMultibandContinuation(writer, settings.useIQB(), settings.useStabilization())) {
     case ZVNoMultibandContinuation::HandOverBlendThenRender:
-      // The output pass runs after the blend on the same queue; a failed blend fails it too.
+      // The output pass runs after the blend on the same queue; its completion checks the blend too.
       handOver(noMultibandAdditionOutput_);
       noMultibandAdditionOutputPassDesc_ = nullptr;
       render();
@@ -481,9 +497,25 @@ void ZVSphericalNewRenderBuffer::noMultibandStitchIQ8() {
       finish(nullptr);
       return;
     }
-    default:
-      // Stabilization of the blend and the post-stitch step are still to come.
-      unavailablePipeline();
+    case ZVNoMultibandContinuation::StabilizeThenRender:
+    case ZVNoMultibandContinuation::StabilizeThenReport:
+      stabilizeNoMultibandBlend(writer);
+      return;
+    case ZVNoMultibandContinuation::PostStitch: {
+      blend->waitUntilCompleted();
+      if (debugExport_) {
+        if (noMultibandAdditionOutput_)
+          ZVSphericalUtilities::exportPNGForMTLTexture(noMultibandAdditionOutput_->texture(), "noMultibandAdditionOutput",
+                                                       debugOutputDirectory_);
+        ZVSphericalUtilities::exportPNGForMTLTexture(level0(mask), "mask_0", debugOutputDirectory_);
+      }
+      // The settings are read again: the sharpening choice is the snapshot's of this moment.
+      const std::shared_ptr<ZVRendererStateOld> now = renderState();
+      const bool useSharpening = now && now->stitchSettings() && now->stitchSettings()->useSharpening();
+      iq8PostStitchOnInputTexture(gpu(noMultibandAdditionOutput_),
+                                  postStitchSharpening(writer, useSharpening, photoPipeline_));
+      return;
+    }
   }
 }
 

@@ -16,6 +16,7 @@
 // hands over, are guarded; the rest belongs to the pass that holds the buffer.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -292,6 +293,32 @@ class ZVSphericalNewRenderBuffer : public std::enable_shared_from_this<ZVSpheric
   ZV_RENDER_BUFFER_PYRAMIDS(ZV_RENDER_BUFFER_ACCESSORS)
 #undef ZV_RENDER_BUFFER_ACCESSORS
 
+  // Stabilization, post-stitch image quality and the limited test pipeline
+  // The single-level blend's stabilization pass into the working cube, then the output pass (with a
+  // writer) or, once the GPU is done, the hand-over and the report.
+  void stabilizeNoMultibandBlend(bool writer);
+  // The blended cube stabilized (rolling-shutter corrected when the frame has quaternions) and, when
+  // asked, sharpened into the working cube, which is then handed over: with a writer the output
+  // pass follows at once; without one the frame is reported once the GPU has finished it.
+  void iq8PostStitchOnInputTexture(const platform::gpu::TexturePtr& inputTexture, bool sharpening);
+  // Returns the post-stitch intermediate and sharpening textures to the pool.
+  void iq8PostStitchOnInputTextureCleanup();
+  void createIqPostStitchIntermediate();
+  void createIqPostStitchIntermediateBlurred();
+  void createIqPostStitchLumaTexture();
+  void createIqPostStitchEdgeTexture();
+  void createIqPostStitchDilatedEdgeTexture();
+  void createNadirFrontTexture();
+  void createNadirBackTexture();
+  // The multiband blend and the nadir correction of the lens cubes.
+  void multiBandPipelineGaussianPyramid();
+  void nadirCubeMapCorrection();
+  // A developer's shortest path for a dual-fisheye frame: each lens straight into level 0 of its
+  // pyramid, one masked blend, optional stabilization, then the output pass or the report. Nothing
+  // in the system calls it.
+  void limitedTestPipelineWithYCbCrInput(bool yCbCr);
+  void limitedNoMultibandStitchOnCommandBuffer(const platform::gpu::CommandBufferPtr& commandBuffer);
+
  private:
   explicit ZVSphericalNewRenderBuffer(platform::gpu::DevicePtr device) : stabilization_(std::move(device)) {}
   // Tells the delegate (when there is one) and hands the error back.
@@ -312,7 +339,9 @@ class ZVSphericalNewRenderBuffer : public std::enable_shared_from_this<ZVSpheric
                                                   const char* label, std::shared_ptr<ZVConvertPixelFormat>& kernel);
   // A command buffer of this frame committed before the last one did not complete.
   bool earlierPassFailed() const;
-  void createCube(ZVTexturePtr& field, platform::gpu::RenderPassDescriptorPtr& descriptor);
+  // A cube of the given usage whose face is the working size times `faceScale`, truncated.
+  void createCube(ZVTexturePtr& field, platform::gpu::RenderPassDescriptorPtr& descriptor,
+                  uint64_t usage = ZVTextureUsageStitched, double faceScale = 1.0);
   void createPyramid(ZVTexturePyramidPtr& field, std::vector<platform::gpu::RenderPassDescriptorPtr>& descriptors);
   // The output pass's completion: checks the GPU's result, then writes or reports.
   void renderCompleted(platform::gpu::CommandBuffer& commandBuffer);
@@ -370,4 +399,25 @@ class ZVSphericalNewRenderBuffer : public std::enable_shared_from_this<ZVSpheric
   std::optional<int64_t> warpFileFrameIndex_;
   std::shared_ptr<ZVNadirSerializer> nadirSerializer_;
   std::optional<int64_t> nadirFileFrameIndex_;
+
+  // Stabilization, post-stitch image quality and the limited test pipeline
+  // Encodes the stabilization pass of `input` into `target`; false (nothing encoded) without its
+  // kernel or pipeline.
+  bool encodeStabilizationPass(const ZVRendererStateOld& state, const platform::gpu::CommandBufferPtr& commandBuffer,
+                               const platform::gpu::RenderPassDescriptorPtr& target,
+                               const platform::gpu::TexturePtr& input);
+  // Once `commandBuffer` and the frame's earlier passes have completed: `done` runs, then `field`
+  // is handed over and the frame reported; after a GPU failure the frame ends with code 16.
+  void handOverWhenCompleted(const platform::gpu::CommandBufferPtr& commandBuffer, ZVTexturePtr ZVSphericalNewRenderBuffer::*field,
+                             std::function<void(ZVSphericalNewRenderBuffer&, bool failed)> done = nullptr);
+  // Commits the pass that wrote the working cube, hands the cube over and runs the output pass
+  // behind it; in debug mode after writing the cube as `debugImageName`.
+  void commitThenRenderWorkingCube(const platform::gpu::CommandBufferPtr& commandBuffer, const char* debugImageName);
+  platform::gpu::RenderPassDescriptorPtr iqPostStitchIntermediatePassDesc_;
+  platform::gpu::RenderPassDescriptorPtr iqPostStitchIntermediateBlurredPassDesc_;
+  platform::gpu::RenderPassDescriptorPtr iqPostStitchLumaTexturePassDesc_;
+  platform::gpu::RenderPassDescriptorPtr iqPostStitchEdgeTexturePassDesc_;
+  platform::gpu::RenderPassDescriptorPtr iqPostStitchDilatedEdgeTexturePassDesc_;
+  platform::gpu::RenderPassDescriptorPtr nadirFrontCubeMapPassDesc_;
+  platform::gpu::RenderPassDescriptorPtr nadirBackCubeMapPassDesc_;
 };

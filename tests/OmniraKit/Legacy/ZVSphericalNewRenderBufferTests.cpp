@@ -702,4 +702,152 @@ TEST(ZVSphericalNewRenderBuffer, StitchSetUpByLevelAndWarp) {
   EXPECT_TRUE(data.buffer->warpOverlapArrayBack());
 }
 
+// Options for an overlap source with one blend level and no nadir, the rest as given.
+platform::Value blendOptions(bool iqb, bool stabilization) {
+  platform::Value options = plainBlend();
+  (*options.dictionaryPtr())[kZVRendererIQPartBKey] = platform::Value(iqb);
+  (*options.dictionaryPtr())[kZVRendererStabilizationKey] = platform::Value(stabilization);
+  return options;
+}
+
+std::shared_ptr<ZVFrameData> overlapFrame() {
+  const auto yuv = platform::media::kPixelFormatType420YpCbCr8BiPlanarVideoRange;
+  return frameOf({pixelBuffer(yuv), pixelBuffer(yuv)});
+}
+
+// The snapshot of `bed` without one pipeline state.
+std::shared_ptr<ZVRendererStateOld> without(const Bed& bed, ZVRendererStateOld::Pipeline missing) {
+  const auto& s = bed.snapshot;
+  ZVRendererStateOld::PipelineStates pipelines = s->pipelineStates();
+  pipelines[missing] = nullptr;
+  return std::make_shared<ZVRendererStateOld>(s->textureState(), s->metalState(), s->kernels(), s->providers(),
+                                              s->textureManager(), s->maskGenerator(), s->IQState(),
+                                              s->stitchSettings(), pipelines);
+}
+
+TEST(ZVSphericalNewRenderBuffer, AnOverlapPairStitchesEndToEndByItsContinuation) {
+  struct Case {
+    bool writer, iqb, stabilization;
+    bool blendHandedOver;  // else the working cube was
+  };
+  const Case cases[] = {{false, false, false, true}, {false, false, true, false}, {false, true, false, false},
+                        {false, true, true, false},  {true, false, false, true},  {true, false, true, false},
+                        {true, true, false, false},  {true, true, true, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "writer " << c.writer << " IQB " << c.iqb << " stabilization " << c.stabilization);
+    Bed bed(7, c.writer, blendOptions(c.iqb, c.stabilization));
+    bed.punch();
+    bed.buffer->setupForStitch();
+    bed.buffer->setEACOverlapScales(threeScales());
+    EXPECT_FALSE(bed.buffer->processPixelBuffersFromFrameData(overlapFrame(), true));
+    bed.waitForTheFrame();
+    ASSERT_EQ(bed.log->delegateErrors.size(), 1u);
+    EXPECT_FALSE(bed.log->delegateErrors[0]) << code(bed.log->delegateErrors[0]);
+    if (c.writer) {
+      ASSERT_EQ(bed.log->events, (std::vector<std::string>{"delegate", "writer"}));
+      EXPECT_TRUE(bed.log->writerBuffers[0]);
+      EXPECT_FALSE(bed.log->writerErrors[0]);
+    } else {
+      EXPECT_EQ(bed.log->events, std::vector<std::string>{"delegate"});
+    }
+    EXPECT_TRUE(bed.buffer->setReadyToPresent());
+    ASSERT_TRUE(bed.buffer->renderTexture());
+    EXPECT_TRUE(bed.buffer->renderTexture()->zvTexture()->cubeMap());
+    EXPECT_EQ(!bed.buffer->noMultibandAdditionOutput(), c.blendHandedOver);
+    EXPECT_EQ(!bed.buffer->workingStitchedTexture(), !c.blendHandedOver);
+    EXPECT_FALSE(bed.buffer->iqPostStitchIntermediate()) << "the post-stitch textures live for the frame only";
+  }
+}
+
+TEST(ZVSphericalNewRenderBuffer, DefaultOptionsReachTheMultibandBlend) {
+  // Everything on: the overlap pair goes on to the multiband blend, which is not in this build.
+  Bed bed(7, false, platform::Value());
+  bed.buffer->setEACOverlapScales(threeScales());
+  bed.buffer->processPixelBuffersFromFrameData(overlapFrame(), true);
+  bed.waitForTheFrame();
+  EXPECT_EQ(code(bed.log->delegateErrors.at(0)), "ZVSphericalRenderBuffer 15");
+  EXPECT_FALSE(bed.buffer->renderTexture());
+}
+
+TEST(ZVSphericalNewRenderBuffer, AFailedStabilizationOrPostStitchPassIsNeverShownOrWritten) {
+  struct Case {
+    bool writer, iqb;
+  };
+  for (const Case c : {Case{false, false}, Case{true, false}, Case{false, true}, Case{true, true}}) {
+    SCOPED_TRACE(testing::Message() << "writer " << c.writer << " IQB " << c.iqb);
+    const auto library =
+        legacytest::libraryCopy("LegacyBufferFailingStabilization", {}, {"fragmentShaderApplyStabilizationCube"});
+    Bed bed(7, c.writer, blendOptions(c.iqb, true), library);
+    bed.punch();
+    bed.buffer->setupForStitch();
+    bed.buffer->setEACOverlapScales(threeScales());
+    bed.buffer->processPixelBuffersFromFrameData(overlapFrame(), true);
+    bed.waitForTheFrame();
+    EXPECT_EQ(code(bed.log->delegateErrors.at(0)), "ZVSphericalRenderBuffer 16");
+    if (c.writer) {
+      EXPECT_EQ(code(bed.log->writerErrors.at(0)), "ZVSphericalRenderBuffer 16");
+      EXPECT_FALSE(bed.log->writerBuffers[0]);
+      EXPECT_EQ(bed.writer->created, 0) << "nothing copied out of an unfinished texture";
+    } else {
+      EXPECT_FALSE(bed.buffer->renderTexture()) << "nothing to present";
+      EXPECT_FALSE(bed.buffer->setReadyToPresent());
+    }
+  }
+}
+
+TEST(ZVSphericalNewRenderBuffer, AMissingStabilizationPipelineIsAnError) {
+  for (const bool iqb : {false, true}) {
+    Bed bed(7, false, blendOptions(iqb, true));
+    bed.buffer->setRenderState(without(bed, ZVRendererStateOld::kOld_stabilization));
+    bed.buffer->setEACOverlapScales(threeScales());
+    bed.buffer->processPixelBuffersFromFrameData(overlapFrame(), true);
+    bed.waitForTheFrame();
+    EXPECT_EQ(code(bed.log->delegateErrors.at(0)), "ZVSphericalRenderBuffer 17") << iqb;
+    EXPECT_FALSE(bed.buffer->renderTexture());
+  }
+}
+
+TEST(ZVSphericalNewRenderBuffer, PostStitchSharpensThroughItsOwnTexturesAndReturnsThem) {
+  for (const bool sharpening : {false, true}) {
+    SCOPED_TRACE(sharpening);
+    Bed bed(1);
+    ZVTextureManager& m = bed.textures();
+    const std::shared_ptr<ZVRenderTexture> blended = bed.cube();
+    bed.buffer->iq8PostStitchOnInputTexture(blended->zvTexture()->texture(), sharpening);
+    bed.waitForTheFrame();
+    EXPECT_FALSE(bed.log->delegateErrors.at(0)) << code(bed.log->delegateErrors[0]);
+    ASSERT_TRUE(bed.buffer->renderTexture());
+    EXPECT_FALSE(bed.buffer->workingStitchedTexture()) << "handed over";
+    for (const ZVTexturePtr* t : {&bed.buffer->iqPostStitchIntermediate(), &bed.buffer->iqPostStitchLumaTexture(),
+                                  &bed.buffer->iqPostStitchEdgeTexture(), &bed.buffer->iqPostStitchDilatedEdgeTexture()})
+      EXPECT_FALSE(*t);
+    // The luma, edge and dilated-edge cubes were made only to sharpen, and are back in the pool.
+    EXPECT_EQ(m.numberOfTexturesForTextureUsage(ZVTextureUsageDerivativeOutput, true), sharpening ? 3u : 0u);
+    EXPECT_EQ(m.numberOfTexturesForTextureUsage(ZVTextureUsageDerivativeOutput, false), 0u);
+  }
+}
+
+TEST(ZVSphericalNewRenderBuffer, ASharpenedFrameIsWrittenAfterThePostStitchStep) {
+  Bed bed(1, true);
+  bed.punch();
+  bed.buffer->setupForStitch();
+  const std::shared_ptr<ZVRenderTexture> blended = bed.cube();
+  bed.buffer->iq8PostStitchOnInputTexture(blended->zvTexture()->texture(), true);
+  bed.waitForTheFrame();
+  ASSERT_EQ(bed.log->events, (std::vector<std::string>{"delegate", "writer"}));
+  EXPECT_FALSE(bed.log->delegateErrors[0]) << code(bed.log->delegateErrors[0]);
+  EXPECT_TRUE(bed.log->writerBuffers[0]);
+  EXPECT_TRUE(bed.buffer->setReadyToPresent());
+}
+
+TEST(ZVSphericalNewRenderBuffer, AMissingSharpeningPipelineIsAnError) {
+  Bed bed(1);
+  bed.buffer->setRenderState(without(bed, ZVRendererStateOld::kOld_sharpenCombine));
+  const std::shared_ptr<ZVRenderTexture> blended = bed.cube();
+  bed.buffer->iq8PostStitchOnInputTexture(blended->zvTexture()->texture(), true);
+  EXPECT_EQ(code(bed.log->delegateErrors.at(0)), "ZVSphericalRenderBuffer 17");
+  EXPECT_FALSE(bed.buffer->iqPostStitchIntermediate()) << "returned by the clean-up";
+  EXPECT_FALSE(bed.buffer->renderTexture());
+}
+
 }  // namespace
