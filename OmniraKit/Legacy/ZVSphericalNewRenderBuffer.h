@@ -418,6 +418,11 @@ class ZVSphericalNewRenderBuffer : public std::enable_shared_from_this<ZVSpheric
   platform::gpu::RenderPassDescriptorPtr iqPostStitchLumaTexturePassDesc_;
   platform::gpu::RenderPassDescriptorPtr iqPostStitchEdgeTexturePassDesc_;
   platform::gpu::RenderPassDescriptorPtr iqPostStitchDilatedEdgeTexturePassDesc_;
+  // The limited test pipeline's equirectangular frame as a cube, and the identity rotation the
+  // conversion applies (the frame is stabilized already, or not at all).
+  ZVTexturePtr limitedTestCube_;
+  platform::gpu::RenderPassDescriptorPtr limitedTestCubePassDesc_;
+  platform::gpu::BufferPtr identityStabilizationBuffer_;
   platform::gpu::RenderPassDescriptorPtr nadirFrontCubeMapPassDesc_;
   platform::gpu::RenderPassDescriptorPtr nadirBackCubeMapPassDesc_;
 };

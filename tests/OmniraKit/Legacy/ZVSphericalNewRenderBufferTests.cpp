@@ -107,7 +107,8 @@ std::string code(const platform::ErrorPtr& error) {
 // A snapshot of a manager over the CPU device with one buffer on it, its delegate and writer.
 struct Bed {
   explicit Bed(int64_t projection = 1, bool withWriter = false, const platform::Value& options = {},
-               platform::gpu::LibraryPtr library = nullptr, bool withDestination = false, uint64_t stitchLevel = 1)
+               platform::gpu::LibraryPtr library = nullptr, bool withDestination = false, uint64_t stitchLevel = 1,
+               std::shared_ptr<ZVSphericalGeometryCalibrationProvider> calibration = nullptr)
       : log(std::make_shared<Log>()),
         source(std::make_shared<ScriptedSource>()),
         writer(std::make_shared<RecordingWriter>(log)),
@@ -115,7 +116,7 @@ struct Bed {
     source->projection = projection;
     state = legacytest::metalState(false, std::move(library));
     manager = legacytest::manager(state, source, stitchLevel, options, 0, withWriter ? writer : nullptr,
-                                  withDestination ? destination : nullptr);
+                                  withDestination ? destination : nullptr, std::move(calibration));
     legacytest::drainStitchQueue(*state);
     snapshot = manager->getRendererState();
     buffer = ZVSphericalNewRenderBuffer::initWithState(snapshot);
@@ -848,6 +849,88 @@ TEST(ZVSphericalNewRenderBuffer, AMissingSharpeningPipelineIsAnError) {
   EXPECT_EQ(code(bed.log->delegateErrors.at(0)), "ZVSphericalRenderBuffer 17");
   EXPECT_FALSE(bed.buffer->iqPostStitchIntermediate()) << "returned by the clean-up";
   EXPECT_FALSE(bed.buffer->renderTexture());
+}
+
+// Options of a dual-fisheye test stitch: stabilization as given.
+platform::Value limitedOptions(bool stabilization) {
+  platform::Value options = platform::Value::dictionary({});
+  (*options.dictionaryPtr())[kZVRendererStabilizationKey] = platform::Value(stabilization);
+  return options;
+}
+
+struct LimitedBed : Bed {
+  LimitedBed(bool writer, bool stabilization, platform::gpu::LibraryPtr library = nullptr)
+      : Bed(1, writer, limitedOptions(stabilization), std::move(library), false, 1,
+            ZVSphericalGeometryCalibrationProvider::initWithDummyData()) {
+    // The stabilization compute passes of a 2-D frame.
+    ensureKernelFunction("applyStabilization");
+    ensureKernelFunction("applyStabilizationERS");
+    punch();
+    buffer->setupForStitch();
+    buffer->setTextureRGBFront(textures().getTextureWithUsage(ZVTextureUsageRGBImage, 16, 8));
+    buffer->setTextureRGBBack(textures().getTextureWithUsage(ZVTextureUsageRGBImage, 16, 8));
+  }
+};
+
+TEST(ZVSphericalNewRenderBuffer, TheLimitedTestPipelineStitchesAFisheyePairEndToEnd) {
+  struct Case {
+    bool writer, stabilization;
+  };
+  for (const Case c : {Case{false, false}, Case{false, true}, Case{true, false}, Case{true, true}}) {
+    SCOPED_TRACE(testing::Message() << "writer " << c.writer << " stabilization " << c.stabilization);
+    LimitedBed bed(c.writer, c.stabilization);
+    bed.buffer->limitedTestPipelineWithYCbCrInput(false);
+    if (!c.writer && !c.stabilization)
+      EXPECT_EQ(bed.log->delegateErrors.size(), 1u) << "reported before the call returns";
+    bed.waitForTheFrame();
+    ASSERT_EQ(bed.log->delegateErrors.size(), 1u);
+    EXPECT_FALSE(bed.log->delegateErrors[0]) << code(bed.log->delegateErrors[0]);
+    if (c.writer) EXPECT_TRUE(bed.log->writerBuffers.at(0));
+    ASSERT_TRUE(bed.buffer->renderTexture());
+    EXPECT_TRUE(bed.buffer->renderTexture()->zvTexture()->cubeMap()) << "what the output passes sample";
+    ASSERT_TRUE(bed.buffer->workingStitchedTexture());
+    EXPECT_FALSE(bed.buffer->workingStitchedTexture()->cubeMap()) << "the stitch itself is a 2-D frame";
+    EXPECT_TRUE(bed.buffer->noMultibandAdditionOutput());
+    ASSERT_TRUE(bed.buffer->frontExposureCompensationOutputTexture());
+    EXPECT_EQ(bed.buffer->frontExposureCompensationOutputTexture()->texture()->width(), 16u);
+  }
+}
+
+TEST(ZVSphericalNewRenderBuffer, TheLimitedTestPipelineOnceAgainTakesANewBlendAndKeepsTheRest) {
+  LimitedBed bed(false, true);
+  bed.buffer->limitedTestPipelineWithYCbCrInput(false);
+  bed.waitForTheFrame();
+  const ZVTexturePtr exposure = bed.buffer->frontExposureCompensationOutputTexture();
+  const ZVTexturePtr blend = bed.buffer->noMultibandAdditionOutput();
+  const ZVTexturePtr working = bed.buffer->workingStitchedTexture();
+  ASSERT_TRUE(blend && working);
+  bed.log->finished = std::promise<void>(), bed.log->finishedSet = false;
+  bed.buffer->limitedTestPipelineWithYCbCrInput(false);
+  bed.waitForTheFrame();
+  EXPECT_EQ(bed.log->delegateErrors.size(), 2u);
+  EXPECT_FALSE(bed.log->delegateErrors[1]) << code(bed.log->delegateErrors[1]);
+  ASSERT_TRUE(bed.buffer->noMultibandAdditionOutput());
+  EXPECT_NE(bed.buffer->noMultibandAdditionOutput(), blend) << "a new blend output";
+  EXPECT_EQ(bed.buffer->workingStitchedTexture(), working);
+  EXPECT_EQ(bed.buffer->frontExposureCompensationOutputTexture(), exposure);
+}
+
+TEST(ZVSphericalNewRenderBuffer, TheLimitedTestPipelineRefusesWhatItCannotStitch) {
+  {
+    LimitedBed bed(false, false);
+    bed.buffer->setTextureRGBBack(nullptr);
+    bed.buffer->limitedTestPipelineWithYCbCrInput(false);
+    EXPECT_EQ(code(bed.log->delegateErrors.at(0)), "ZVSphericalRenderBuffer 20");
+  }
+  {
+    // Without the lens calibrations there is nothing to project with.
+    Bed bed(1, false, limitedOptions(false));
+    bed.buffer->setTextureRGBFront(bed.textures().getTextureWithUsage(ZVTextureUsageRGBImage, 16, 8));
+    bed.buffer->setTextureRGBBack(bed.textures().getTextureWithUsage(ZVTextureUsageRGBImage, 16, 8));
+    bed.buffer->limitedTestPipelineWithYCbCrInput(false);
+    EXPECT_EQ(code(bed.log->delegateErrors.at(0)), "ZVSphericalRenderBuffer 17");
+    EXPECT_FALSE(bed.buffer->renderTexture());
+  }
 }
 
 }  // namespace
