@@ -26,6 +26,9 @@ bool ZVSphericalNewRenderBuffer::encodeStabilizationPass(const ZVRendererStateOl
     const platform::gpu::RenderPipelineStatePtr& pipeline = state.ersStabilizationPipelineState();
     const platform::gpu::BufferPtr master = state.frontCalibrationDataBuffer();
     const platform::gpu::BufferPtr slave = state.backCalibrationDataBuffer();
+    // Only the dual-fisheye chain computes the rolling-shutter block; other layouts correct with a
+    // zero block (no exposure shift) rather than with a buffer that was never written.
+    if (!workingERSUniformsBuffer()) updateWorkingERSUniformWithERSUniform(ZVERSUniform{});
     if (!pipeline || !master || !slave || !workingERSUniformsBuffer()) return false;
     kernel->encodeStabilizationERSCube(commandBuffer, target, pipeline, quad, input,
                                        {stabilizationBuffer(), workingERSUniformsBuffer(), master, slave, quaternions});

@@ -7,10 +7,11 @@
 // overlap scales), draws the stitched cube map through the snapshot's output pipeline into the
 // on-screen drawable or the writer's texture, copies that texture into the writer's pixel buffer,
 // and hands its working textures back to the texture manager in free(). A stitched single
-// equirectangular buffer or a dual-track EAC pair is converted into the working cube map here; the
-// stitch pipelines of the other layouts are not here yet: a frame that reaches one reports "Render
-// buffer passes are not available." (code 15) through the delegate, which returns the buffer to
-// its pool. Every frame ends in exactly one report to the delegate.
+// equirectangular buffer or a dual-track EAC pair is converted into the working cube map here, and
+// an EAC pair with overlap is blended, stabilized or given the image-quality post-stitch step; the
+// multiband blend, nadir correction and the dual-fisheye pipelines are not here yet: a frame that
+// reaches one reports "Render buffer passes are not available." (code 15) through the delegate,
+// which returns the buffer to its pool. Every frame ends in exactly one report to the delegate.
 // A buffer is used by one pass at a time: set up on the requesting thread, then finished on the
 // pass's thread (a GPU completion thread). The snapshot and the render texture, which the pool
 // hands over, are guarded; the rest belongs to the pass that holds the buffer.

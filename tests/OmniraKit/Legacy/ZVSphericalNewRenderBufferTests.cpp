@@ -933,4 +933,36 @@ TEST(ZVSphericalNewRenderBuffer, TheLimitedTestPipelineRefusesWhatItCannotStitch
   }
 }
 
+TEST(ZVSphericalNewRenderBuffer, RollingShutterCorrectionRunsOnlyForAFrameWithQuaternions) {
+  // The rolling-shutter pass fails here, so a frame that takes it ends in an error.
+  const auto library = legacytest::libraryCopy("LegacyBufferFailingERS", {}, {"fragmentShaderApplyStabilizationERSCube"});
+  std::vector<float> values(ZVERSStabilizationParser::kValuesPerFrame);
+  const auto parser = ZVERSStabilizationParser::initWithData(
+      platform::ByteView(reinterpret_cast<const uint8_t*>(values.data()), values.size() * sizeof(float)));
+  ASSERT_TRUE(parser);
+  struct Case {
+    bool iqb;
+    std::optional<int64_t> index;
+    const char* expected;
+  };
+  const Case cases[] = {{false, std::nullopt, "none"},
+                        {false, 0, "ZVSphericalRenderBuffer 16"},
+                        {true, std::nullopt, "none"},
+                        {true, 0, "ZVSphericalRenderBuffer 16"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "IQB " << c.iqb << " quaternions " << c.index.has_value());
+    Bed bed(7, false, blendOptions(c.iqb, true), library, false, 1,
+            ZVSphericalGeometryCalibrationProvider::initWithDummyData());
+    bed.buffer->setEACOverlapScales(threeScales());
+    bed.buffer->setStabilizationParser(parser);
+    bed.buffer->setERSStabilizationArrayIndex(c.index);
+    bed.buffer->processPixelBuffersFromFrameData(overlapFrame(), true);
+    bed.waitForTheFrame();
+    EXPECT_EQ(code(bed.log->delegateErrors.at(0)), c.expected);
+    EXPECT_EQ(bed.buffer->cumulativeQuatsBuffer() != nullptr, c.index.has_value());
+    // The overlap layout has no rolling-shutter block of its own: the pass takes a zero one.
+    EXPECT_EQ(bed.buffer->workingERSUniformsBuffer() != nullptr, c.index.has_value());
+  }
+}
+
 }  // namespace
