@@ -97,4 +97,3 @@ void ZVSphericalNewRenderBuffer::commitThenRenderWorkingCube(const platform::gpu
 
 // Until multiband and nadir land
 void ZVSphericalNewRenderBuffer::multiBandPipelineGaussianPyramid() { unavailablePipeline(); }
-void ZVSphericalNewRenderBuffer::nadirCubeMapCorrection() { unavailablePipeline(); }

@@ -371,14 +371,6 @@ void ZVSphericalNewRenderBuffer::createBackTexturePyramid() {
   createPyramid(backTexturePyramid_, backTexturePyramidPassDescriptors_);
 }
 
-void ZVSphericalNewRenderBuffer::createNadirFrontTexture() {
-  createCube(nadirFrontCubeMapTexture_, nadirFrontCubeMapPassDesc_);
-}
-
-void ZVSphericalNewRenderBuffer::createNadirBackTexture() {
-  createCube(nadirBackCubeMapTexture_, nadirBackCubeMapPassDesc_);
-}
-
 void ZVSphericalNewRenderBuffer::dualTrackEACOverlapStart() {
   const std::shared_ptr<ZVRendererStateOld> state = renderState();
   if (!checkPixelBufferProvider(state.get())) return;
@@ -389,7 +381,7 @@ void ZVSphericalNewRenderBuffer::dualTrackEACOverlapStart() {
     yCbCr = false;
   else
     return (void)finish(bufferError(kZVSphericalNewRenderBufferMissingInputTextures, "No input textures to stitch."));
-  if (state->stitchSettings() && state->stitchSettings()->nadirEnabled()) return unavailablePipeline();
+  if (state->stitchSettings() && state->stitchSettings()->nadirEnabled()) return nadirStartWithYCbCrInput(yCbCr);
   dualTrackEACOverlapWithYCbCrInput(yCbCr);
 }
 
@@ -401,9 +393,9 @@ void ZVSphericalNewRenderBuffer::dualTrackEACOverlapWithYCbCrInput(bool yCbCr) {
       state->kernels() ? state->kernels()->convertPixelFormatKernel() : nullptr;
   createFrontTexturePyramid();
   createBackTexturePyramid();
-  // With the nadir pass the lenses go to their own cubes, which the correction writes into level 0.
-  const bool nadirPass = state->stitchSettings() && state->stitchSettings()->nadirEnabled() && nadirFixTexture_;
-  if (nadirPass) createNadirFrontTexture(), createNadirBackTexture();
+  // With the nadir pass the lenses go into the nadir cubes, which the correction writes on.
+  const bool nadir = nadirPassOn();
+  if (nadir) createNadirFrontTexture(), createNadirBackTexture();
   const platform::gpu::CommandBufferPtr front = commandQueue_ ? commandQueue_->commandBuffer() : nullptr;
   const platform::gpu::CommandBufferPtr back = commandQueue_ ? commandQueue_->commandBuffer() : nullptr;
   if (!eacOverlapScalesBuffer_) {
@@ -412,7 +404,7 @@ void ZVSphericalNewRenderBuffer::dualTrackEACOverlapWithYCbCrInput(bool yCbCr) {
   }
   if (!pipeline || !kernel || !front || !back || !state->metalState() ||
       frontTexturePyramidPassDescriptors_.empty() || backTexturePyramidPassDescriptors_.empty() ||
-      (nadirPass && (!nadirFrontCubeMapPassDesc_ || !nadirBackCubeMapPassDesc_))) {
+      (nadir && (!nadirFrontCubeMapPassDesc_ || !nadirBackCubeMapPassDesc_))) {
     finish(bufferError(kZVSphericalNewRenderBufferNoPipelineState, "No pipeline state to stitch with."));
     return;
   }
@@ -422,8 +414,8 @@ void ZVSphericalNewRenderBuffer::dualTrackEACOverlapWithYCbCrInput(bool yCbCr) {
   for (const bool isFront : {true, false}) {
     const platform::gpu::CommandBufferPtr& commandBuffer = isFront ? front : back;
     const platform::gpu::RenderPassDescriptorPtr& target =
-        nadirPass ? (isFront ? nadirFrontCubeMapPassDesc_ : nadirBackCubeMapPassDesc_)
-                  : (isFront ? frontTexturePyramidPassDescriptors_[0] : backTexturePyramidPassDescriptors_[0]);
+        nadir ? (isFront ? nadirFrontCubeMapPassDesc_ : nadirBackCubeMapPassDesc_)
+              : (isFront ? frontTexturePyramidPassDescriptors_[0] : backTexturePyramidPassDescriptors_[0]);
     if (yCbCr)
       kernel->overlapEACEncodeToCommandBuffer(commandBuffer, target, pipeline, quad, gpu(textureYTop_),
                                               gpu(textureCbCrTop_), gpu(textureYBottom_), gpu(textureCbCrBottom_),
@@ -437,7 +429,7 @@ void ZVSphericalNewRenderBuffer::dualTrackEACOverlapWithYCbCrInput(bool yCbCr) {
   if (debugExport_) front->waitUntilCompleted(), back->waitUntilCompleted();
   // The blend does not wait for the lens passes: where the frame ends, their status is checked.
   earlierPasses_ = {front, back};
-  if (nadirPass) return nadirCubeMapCorrection();
+  if (nadir) return nadirCubeMapCorrection();
   if (state->stitchSettings() && state->stitchSettings()->useMultiband()) return multiBandPipelineGaussianPyramid();
   noMultibandStitchIQ8();
 }

@@ -9,7 +9,7 @@
 // and hands its working textures back to the texture manager in free(). A stitched single
 // equirectangular buffer or a dual-track EAC pair is converted into the working cube map here, and
 // an EAC pair with overlap is blended, stabilized or given the image-quality post-stitch step; the
-// multiband blend, nadir correction and the dual-fisheye pipelines are not here yet: a frame that
+// multiband blend and the dual-fisheye pipelines are not here yet: a frame that
 // reaches one reports "Render buffer passes are not available." (code 15) through the delegate,
 // which returns the buffer to its pool. Every frame ends in exactly one report to the delegate.
 // A buffer is used by one pass at a time: set up on the requesting thread, then finished on the
@@ -21,6 +21,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,7 @@
 #include "OmniraKit/Renderer/ZVRendererStabilizationUniforms.h"
 #include "OmniraKit/Renderer/ZVSphericalImageParams.h"
 #include "OmniraKit/Renderer/ZVTexturePyramid.h"
+#include "OmniraKit/Seams/ZVNadirPointSearch.h"
 #include "platform/foundation/Error.h"
 #include "platform/gpu/Buffer.h"
 #include "platform/gpu/CommandQueue.h"
@@ -190,9 +192,9 @@ class ZVSphericalNewRenderBuffer : public std::enable_shared_from_this<ZVSpheric
   void singleBufferWithYCbCrInput(bool yCbCr);
   void dualTrackEACStart();
   void dualTrackEACWithYCbCrInput(bool yCbCr);
-  // EAC tracks with overlap: each lens projected into level 0 of its pyramid, then blended.
-  // Nadir correction and the multiband blend are not here yet: a frame that asks for them ends with
-  // code 15.
+  // EAC tracks with overlap: each lens projected into level 0 of its pyramid (through the nadir
+  // cubes and their correction when the nadir is corrected), then blended. The multiband blend is
+  // not here yet: a frame that asks for it ends with code 15.
   void dualTrackEACOverlapStart();
   void dualTrackEACOverlapWithYCbCrInput(bool yCbCr);
   // The single-level blend of the two lens cubes through the mask, and its continuation.
@@ -294,6 +296,69 @@ class ZVSphericalNewRenderBuffer : public std::enable_shared_from_this<ZVSpheric
   ZV_RENDER_BUFFER_PYRAMIDS(ZV_RENDER_BUFFER_ACCESSORS)
 #undef ZV_RENDER_BUFFER_ACCESSORS
 
+  // Nadir correction
+  // Chooses the road of an overlap frame with nadir correction on: the snapshot's fix buffer is
+  // taken (the smoothing carries over), then offsets from a reading nadir file at the frame's
+  // index, or searched in the frame. A reading file without an index ends the frame without a
+  // report, as its caller expects.
+  void nadirStartWithYCbCrInput(bool yCbCr);
+  // The search road: the seam strip rendered, read back and searched. At stitch level 4 the 40
+  // offsets go to a writing serializer and the frame ends (the writer hears of no buffer);
+  // otherwise they become the fix texture and the frame goes on. No strip inside the bottom
+  // track is error 18; a strip pass that fails on the GPU, 16.
+  void dualTrackEACOverlapSheerCalculationWithYCbCrInput(bool yCbCr);
+  // The file road. A file whose header cannot be used (no samples, a search range or source
+  // height of 0) gives no correction: the frame goes on uncorrected and the refusal is logged.
+  void nadirStartWithSerializer(const std::shared_ptr<ZVNadirSerializer>& serializer, int64_t frameIndex, bool yCbCr);
+  // Searched offsets (0 … 80 rows): the raw share into a new fix buffer, 15 % blended into 85 %
+  // of an existing one; uploaded, handed to the delegate, then the projection.
+  void oldProcessNadirOffsets(std::span<const int32_t> offsets, bool yCbCr);
+  // Offsets from a file as shares of `searchRange`, clamped to 0 … 1; fewer than 40 leave zeros.
+  void processNadirOffsets(std::span<const float> offsets, uint32_t searchRange, bool yCbCr);
+  // Both lens cubes corrected into level 0 of their pyramids, then the blend.
+  void nadirCubeMapCorrection();
+  // Whether this frame's projection goes through the nadir cubes.
+  bool nadirPassOn() const;
+  void createNadirFrontTexture();
+  void createNadirBackTexture();
+  const platform::gpu::BufferPtr& nadirFixBuffer() const { return nadirFixBuffer_; }
+  void setNadirFixBuffer(platform::gpu::BufferPtr b) { nadirFixBuffer_ = std::move(b); }
+  const platform::gpu::RenderPassDescriptorPtr& nadirFrontCubeMapPassDesc() const { return nadirFrontCubeMapPassDesc_; }
+  const platform::gpu::RenderPassDescriptorPtr& nadirBackCubeMapPassDesc() const { return nadirBackCubeMapPassDesc_; }
+  // The search's record of the last searched frame.
+  const ZVNadirPointSearch::PointRecord& nadirPointRecord() const { return nadirPointRecord_; }
+
+  // Warp seam
+  // The warp of a dual-lens frame: the seam of a reading warp file at the frame's index, else
+  // computed from the lenses' planes (Y/CbCr) or RGB textures.
+  void warpStartWithYCbCrInput(bool yCbCr);
+  // The file road: the frame's 1024 rows (the index clamped by the file, rows above the cost
+  // map's last row held at it; a file without frames gives the neutral row everywhere).
+  void warpStartWithSerializer(const std::shared_ptr<ZVWarpSerializer>& serializer, int64_t frameIndex);
+  // The computed road, each step calling the next: band reprojection of each lens, its blur
+  // pyramid, the derivative of its last level, and the cost map read back and searched for the
+  // closed seam. At stitch level 3 the seam goes to a writing serializer and the frame ends (the
+  // writer hears of no buffer); otherwise it becomes the displacement map. A missing warp
+  // texture or kernel is error 17; a warp pass that fails on the GPU, 16.
+  void warpPipelineStartYUV();
+  void warpPipelineStartRGB();
+  void warpPipelineBandGaussian();
+  void warpPipelineImageDerivative();
+  void warpComputeCostMap();
+
+  // Warp seam displacement map
+  // The seam as displacement uniforms (the lens offset of the snapshot; none for a zero offset)
+  // and the kernel's 1024 × 65 map, then the frame goes on.
+  void processShortestPath(const std::vector<int32_t>& path);
+  // The CPU form, offered beside the kernel's: one disparity per column smoothed on the CPU into
+  // `displacementMapOutputTexture` (1024 × 128, RG32Float, "displacementTexture"), then the frame
+  // goes on; false, with the frame ended in error 17, when the texture cannot be made.
+  bool computeDisplacementMapFromShortestPath(std::span<const float> disparities);
+  bool computeDisplacementMapIntegralImageCpu(std::span<const float> pairs, int width, int height);
+  const platform::gpu::BufferPtr& workingWarpDisplacementUniformsBuffer() const {
+    return workingWarpDisplacementUniformsBuffer_;
+  }
+
   // Stabilization, post-stitch image quality and the limited test pipeline
   // The single-level blend's stabilization pass into the working cube, then the output pass (with a
   // writer) or, once the GPU is done, the hand-over and the report.
@@ -309,11 +374,8 @@ class ZVSphericalNewRenderBuffer : public std::enable_shared_from_this<ZVSpheric
   void createIqPostStitchLumaTexture();
   void createIqPostStitchEdgeTexture();
   void createIqPostStitchDilatedEdgeTexture();
-  void createNadirFrontTexture();
-  void createNadirBackTexture();
-  // The multiband blend and the nadir correction of the lens cubes.
+  // The multiband blend of the lens cubes.
   void multiBandPipelineGaussianPyramid();
-  void nadirCubeMapCorrection();
   // A developer's shortest path for a dual-fisheye frame: each lens straight into level 0 of its
   // pyramid, one masked blend, optional stabilization, then the output pass or the report. Nothing
   // in the system calls it.
@@ -401,6 +463,27 @@ class ZVSphericalNewRenderBuffer : public std::enable_shared_from_this<ZVSpheric
   std::shared_ptr<ZVNadirSerializer> nadirSerializer_;
   std::optional<int64_t> nadirFileFrameIndex_;
 
+  // Nadir correction
+  // The end of a frame that writes a data file: the delegate, then the writer with no buffer.
+  void finishDataFileFrame();
+  // Copies the fix buffer's first 40 values into the fix texture (made when missing) and waits.
+  bool uploadNadirFix(size_t bytesPerRow);
+  platform::gpu::BufferPtr nadirFixBuffer_;
+  platform::gpu::RenderPassDescriptorPtr nadirFrontCubeMapPassDesc_;
+  platform::gpu::RenderPassDescriptorPtr nadirBackCubeMapPassDesc_;
+  ZVNadirPointSearch::PointRecord nadirPointRecord_;
+
+  // Warp seam
+  // The band reprojection of both lenses (plane pairs, or RGB textures with no second plane).
+  void warpPipelineStartWithLenses(const ZVTexturePtr& frontFirst, const ZVTexturePtr& frontSecond,
+                                   const ZVTexturePtr& backFirst, const ZVTexturePtr& backSecond);
+  // Ends the frame with `error`; at stitch level 3 the writer hears of it too.
+  void failWarp(platform::ErrorPtr error);
+  // Where the warp hands the frame back to the dual-lens chain.
+  void continueAfterWarp();
+  platform::gpu::BufferPtr workingWarpDisplacementUniformsBuffer_;
+  std::vector<platform::gpu::CommandBufferPtr> warpPasses_;
+
   // Stabilization, post-stitch image quality and the limited test pipeline
   // Encodes the stabilization pass of `input` into `target`; false (nothing encoded) without its
   // kernel or pipeline.
@@ -424,6 +507,4 @@ class ZVSphericalNewRenderBuffer : public std::enable_shared_from_this<ZVSpheric
   ZVTexturePtr limitedTestCube_;
   platform::gpu::RenderPassDescriptorPtr limitedTestCubePassDesc_;
   platform::gpu::BufferPtr identityStabilizationBuffer_;
-  platform::gpu::RenderPassDescriptorPtr nadirFrontCubeMapPassDesc_;
-  platform::gpu::RenderPassDescriptorPtr nadirBackCubeMapPassDesc_;
 };

@@ -1,7 +1,9 @@
 #include "OmniraKit/Renderer/ZVRendererKernels.h"
 
 #include "OmniraKit/Renderer/Kernels/ZVAdditionKernel.h"
+#include "OmniraKit/Renderer/Kernels/ZVBandReprojectionKernel.h"
 #include "OmniraKit/Renderer/Kernels/ZVConvertPixelFormat.h"
+#include "OmniraKit/Renderer/Kernels/ZVCostMapKernel.h"
 #include "OmniraKit/Renderer/Kernels/ZVCreateMaskKernel.h"
 #include "OmniraKit/Renderer/Kernels/ZVFishEyeToEquirectangularKernel.h"
 #include "OmniraKit/Renderer/Kernels/ZVGaussianBlurKernel.h"
@@ -9,6 +11,8 @@
 #include "OmniraKit/Renderer/Kernels/ZVIQPostStitchKernel.h"
 #include "OmniraKit/Renderer/Kernels/ZVIQPreStitchKernel.h"
 #include "OmniraKit/Renderer/Kernels/ZVIQSharpenKernel.h"
+#include "OmniraKit/Renderer/Kernels/ZVImageDerivativeKernel.h"
+#include "OmniraKit/Renderer/Kernels/ZVNadirKernel.h"
 #include "OmniraKit/Renderer/ZVRenderKernelUtilities.h"
 
 std::shared_ptr<ZVRendererKernels> ZVRendererKernels::initWithMetalDevice(platform::gpu::DevicePtr device,
@@ -41,5 +45,9 @@ ZV_KERNEL_SLOT(ZVIQPreStitchKernel, iqPreStitchKernel, setIqPreStitchKernel)
 ZV_KERNEL_SLOT(ZVIQPostStitchKernel, iqPostStitchKernel, setIqPostStitchKernel)
 ZV_KERNEL_SLOT(ZVFishEyeToEquirectangularKernel, fishEyeToEquirectangularKernel, setFishEyeToEquirectangularKernel)
 ZV_KERNEL_SLOT(ZVCreateMaskKernel, createMaskKernel, setCreateMaskKernel)
+ZV_KERNEL_SLOT(ZVNadirKernel, nadirKernel, setNadirKernel)
+ZV_KERNEL_SLOT(ZVBandReprojectionKernel, bandReprojectionKernel, setBandReprojectionKernel)
+ZV_KERNEL_SLOT(ZVImageDerivativeKernel, imageDerivativeKernel, setImageDerivativeKernel)
+ZV_KERNEL_SLOT(ZVCostMapKernel, costMapKernel, setCostMapKernel)
 
 #undef ZV_KERNEL_SLOT

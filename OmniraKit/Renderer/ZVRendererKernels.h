@@ -10,14 +10,18 @@
 #include "platform/gpu/Library.h"
 
 class ZVAdditionKernel;
+class ZVBandReprojectionKernel;
+class ZVCostMapKernel;
 class ZVConvertPixelFormat;
 class ZVCreateMaskKernel;
 class ZVFishEyeToEquirectangularKernel;
 class ZVGaussianBlurKernel;
+class ZVImageDerivativeKernel;
 class ZVIQLut3DKernel;
 class ZVIQPostStitchKernel;
 class ZVIQPreStitchKernel;
 class ZVIQSharpenKernel;
+class ZVNadirKernel;
 
 class ZVRendererKernels {
  public:
@@ -47,6 +51,15 @@ class ZVRendererKernels {
   void setFishEyeToEquirectangularKernel(std::shared_ptr<ZVFishEyeToEquirectangularKernel> kernel);
   std::shared_ptr<ZVCreateMaskKernel> createMaskKernel();
   void setCreateMaskKernel(std::shared_ptr<ZVCreateMaskKernel> kernel);
+  // The seam corrections' kernels (nadir strip and correction, warp band, derivative, cost map).
+  std::shared_ptr<ZVNadirKernel> nadirKernel();
+  void setNadirKernel(std::shared_ptr<ZVNadirKernel> kernel);
+  std::shared_ptr<ZVBandReprojectionKernel> bandReprojectionKernel();
+  void setBandReprojectionKernel(std::shared_ptr<ZVBandReprojectionKernel> kernel);
+  std::shared_ptr<ZVImageDerivativeKernel> imageDerivativeKernel();
+  void setImageDerivativeKernel(std::shared_ptr<ZVImageDerivativeKernel> kernel);
+  std::shared_ptr<ZVCostMapKernel> costMapKernel();
+  void setCostMapKernel(std::shared_ptr<ZVCostMapKernel> kernel);
 
  private:
   ZVRendererKernels(platform::gpu::DevicePtr device, platform::gpu::LibraryPtr library, bool dispatchThreadsSupport)
@@ -67,4 +80,8 @@ class ZVRendererKernels {
   std::shared_ptr<ZVIQPostStitchKernel> iqPostStitchKernel_;
   std::shared_ptr<ZVFishEyeToEquirectangularKernel> fishEyeToEquirectangularKernel_;
   std::shared_ptr<ZVCreateMaskKernel> createMaskKernel_;
+  std::shared_ptr<ZVNadirKernel> nadirKernel_;
+  std::shared_ptr<ZVBandReprojectionKernel> bandReprojectionKernel_;
+  std::shared_ptr<ZVImageDerivativeKernel> imageDerivativeKernel_;
+  std::shared_ptr<ZVCostMapKernel> costMapKernel_;
 };

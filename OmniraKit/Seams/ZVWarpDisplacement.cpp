@@ -1,5 +1,7 @@
 #include "OmniraKit/Seams/ZVWarpDisplacement.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
 
@@ -43,11 +45,14 @@ void ZVWarpDisplacement::getDisplacement(float value, float valueOrtho, int x, f
 
 float ZVWarpDisplacement::computeSumHalfSizeFactor() { return static_cast<float>(1.0 / (2.0 * std::numbers::sqrt2)); }
 
-int32_t ZVWarpDisplacement::computeSumHalfSize(int y, int height, float sumHalfSizeFactor, float aspectRatio) {
+float ZVWarpDisplacement::computeSumHalfSizeUnrounded(int y, int height, float sumHalfSizeFactor, float aspectRatio) {
   const float rows = static_cast<float>(height / 2 - y);
-  const double product =
-      static_cast<double>(sumHalfSizeFactor) * (static_cast<double>(rows) * static_cast<double>(aspectRatio) + 0.5);
-  return static_cast<int32_t>(std::ceil(static_cast<float>(product)));
+  return static_cast<float>(static_cast<double>(sumHalfSizeFactor) *
+                            (static_cast<double>(rows) * static_cast<double>(aspectRatio) + 0.5));
+}
+
+int32_t ZVWarpDisplacement::computeSumHalfSize(int y, int height, float sumHalfSizeFactor, float aspectRatio) {
+  return static_cast<int32_t>(std::ceil(computeSumHalfSizeUnrounded(y, height, sumHalfSizeFactor, aspectRatio)));
 }
 
 double ZVWarpDisplacement::computeSumHalfSizeWithY(double y, double height, double sumHalfSizeFactor,
@@ -124,4 +129,65 @@ bool ZVWarpDisplacement::processShortestPath(std::span<const int32_t> seam, cons
   uniforms.totalVertical = uniforms.verticalSums[width - 1] - uniforms.verticalSums[0];
   uniforms.zeroFadingFactorInverse = computeZeroFadingFactorInverse(zeroFadingRow, halfWidth);
   return true;
+}
+
+std::vector<float> ZVWarpDisplacement::displacementPairs(std::span<const float> disparities, const LensShift& shift) {
+  const int width = static_cast<int>(disparities.size());
+  std::vector<float> pairs(2 * disparities.size());
+  for (int i = 0; i < width; ++i)
+    getDisplacement(disparities[static_cast<size_t>(i)], 0.0f, i, pairs[2 * static_cast<size_t>(i)],
+                    pairs[2 * static_cast<size_t>(i) + 1], width, width / 2, shift.x, shift.y, shift.z);
+  return pairs;
+}
+
+std::vector<float> ZVWarpDisplacement::integralImageDisplacementMap(std::span<const float> pairs, int width,
+                                                                    int height) {
+  const int e = (3 * height) / 8;
+  if (width <= 0 || height <= 0 || height - 2 * e <= 0 || pairs.size() != 2 * static_cast<size_t>(width)) return {};
+  const auto w = static_cast<size_t>(width);
+  const float aspect = static_cast<float>(width) / static_cast<float>(height);
+  const float factor = computeSumHalfSizeFactor();
+  // One column more than the widest window on each side: at x = 0 a window reaches one column
+  // past −S.
+  const int pad = computeSumHalfSize(e, height, factor, aspect) + 1;
+  // The ring's prefix sums continued periodically, so windows at either end read the other end's
+  // columns: P(qW + r) = q·total + P(r).
+  std::array<std::vector<float>, 2> sums;
+  for (size_t channel = 0; channel < 2; ++channel) {
+    std::vector<float> ring(w);
+    float running = 0.0f;
+    for (size_t i = 0; i < w; ++i) ring[i] = running += pairs[2 * i + channel];
+    std::vector<float>& padded = sums[channel];
+    padded.resize(w + 2 * static_cast<size_t>(pad));
+    for (int k = -pad; k < width + pad; ++k) {
+      const int q = k >= 0 ? k / width : -((-k + width - 1) / width);
+      padded[static_cast<size_t>(k + pad)] = static_cast<float>(q) * running + ring[static_cast<size_t>(k - q * width)];
+    }
+  }
+
+  const int rows = height - 2 * e;
+  const int middle = height / 2 - e;
+  std::vector<float> field(static_cast<size_t>(rows) * w * 2, 0.0f);
+  const auto row = [&](int r) { return field.data() + static_cast<size_t>(r) * w * 2; };
+  std::copy(pairs.begin(), pairs.end(), row(middle));
+  const float fadeStep = computeZeroFadingFactorInverse(e, height);
+  const auto shifted = static_cast<float>(pad);
+  for (int y = e; y < height / 2; ++y) {
+    const float s = computeSumHalfSizeUnrounded(y, height, factor, aspect);
+    const double wide = 3.0 * static_cast<double>(s) / 5.0, narrow = static_cast<double>(s) / 5.0;
+    const float fade = static_cast<float>(y - e) * fadeStep;
+    float* out = row(y - e);
+    for (int x = 0; x < width; ++x) {
+      const float fx = static_cast<float>(x) + shifted;
+      for (size_t channel = 0; channel < 2; ++channel) {
+        const std::span<const float> p = sums[channel];
+        const double v = 0.5 * averageOnIntervalInterpolated(p, fx - s, fx + s) +
+                         0.45 * averageOnIntervalInterpolated(p, static_cast<float>(fx - wide), static_cast<float>(fx + wide)) +
+                         0.05 * averageOnIntervalInterpolated(p, static_cast<float>(fx - narrow), static_cast<float>(fx + narrow));
+        out[2 * static_cast<size_t>(x) + channel] = static_cast<float>(fade * v);
+      }
+    }
+  }
+  for (int k = 1; k < middle; ++k) std::copy_n(row(middle - k), w * 2, row(middle + k));
+  return field;
 }

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <span>
+#include <vector>
 
 class ZVWarpDisplacement {
  public:
@@ -62,6 +63,8 @@ class ZVWarpDisplacement {
   // The window half size at row y of a field `height` rows high: the ceiling of the
   // single-precision factor × ((height/2 − y)·aspect + 0.5).
   static int32_t computeSumHalfSize(int y, int height, float sumHalfSizeFactor, float aspectRatio);
+  // The same before the ceiling: the window half size the smoothing uses.
+  static float computeSumHalfSizeUnrounded(int y, int height, float sumHalfSizeFactor, float aspectRatio);
   // The same in double precision throughout, unrounded.
   static double computeSumHalfSizeWithY(double y, double height, double sumHalfSizeFactor, double aspectRatio);
   // 1 / (height/2 − y), the inverse of the number of fading rows.
@@ -78,6 +81,16 @@ class ZVWarpDisplacement {
   // Fills the whole of `uniforms` from one seam of kCostMapWidth rows and the lens offset.
   // False, leaving it untouched, for a seam of another length.
   static bool processShortestPath(std::span<const int32_t> seam, const LensShift& shift, Uniforms& uniforms);
+
+  // The displacement pairs (wx, wy interleaved) of one disparity per column along the tangent, on
+  // a field as wide as the ring and half as high.
+  static std::vector<float> displacementPairs(std::span<const float> disparities, const LensShift& shift);
+  // The smoothed field of those pairs, computed on the CPU: rows e … height − e − 1 (e = 3·height/8)
+  // of `width` pairs each. The middle row holds the pairs; above it each row is three window means
+  // round the ring (half widths s, 3s/5 and s/5, s shrinking towards the middle) faded in from 0 at
+  // row e; below it the rows mirror those above. Empty for pairs of another count or a field
+  // without rows.
+  static std::vector<float> integralImageDisplacementMap(std::span<const float> pairs, int width, int height);
 };
 
 static_assert(sizeof(ZVWarpDisplacement::Uniforms) == 16416, "the displacement kernel reads this layout");

@@ -121,3 +121,40 @@ TEST(ZVWarpDisplacement, PrefixSumWindowsIntegrateTheStepFunction) {
     EXPECT_FLOAT_EQ(ZVWarpDisplacement::sumOnIntervalInterpolated(sums, c.x0, c.x1), c.sum) << c.x0 << " … " << c.x1;
   EXPECT_FLOAT_EQ(ZVWarpDisplacement::averageOnIntervalInterpolated(sums, 0.5f, 2.5f), 2.0f);
 }
+
+TEST(ZVWarpDisplacement, SmoothedFieldFadesInWindowMeansRoundTheRingAndMirrors) {
+  constexpr int width = 1024, height = 512, rows = 128;
+  // A constant field: every window mean round the ring is the constant, ends included, so each
+  // row is the constant faded by its distance from row 192.
+  std::vector<float> constant(2 * width);
+  for (int x = 0; x < width; ++x) constant[2 * x] = 0.5f, constant[2 * x + 1] = -0.25f;
+  auto field = ZVWarpDisplacement::integralImageDisplacementMap(constant, width, height);
+  ASSERT_EQ(field.size(), static_cast<size_t>(rows) * width * 2);
+  const auto at = [&](const std::vector<float>& f, int row, int x, int c) {
+    return f[(static_cast<size_t>(row) * width + x) * 2 + c];
+  };
+  for (int row : {0, 1, 32, 63})
+    for (int x : {0, 1, 511, 1022, 1023}) {
+      const float fade = static_cast<float>(row) / 64.0f;
+      EXPECT_NEAR(at(field, row, x, 0), 0.5f * fade, 2e-5f) << row << " " << x;
+      EXPECT_NEAR(at(field, row, x, 1), -0.25f * fade, 2e-5f) << row << " " << x;
+    }
+
+  // One column of 1: its windows reach across the ring's end, and the rows below the middle
+  // mirror the rows above.
+  std::vector<float> spike(2 * width, 0.0f);
+  spike[0] = 1.0f;
+  field = ZVWarpDisplacement::integralImageDisplacementMap(spike, width, height);
+  EXPECT_EQ(at(field, 64, 0, 0), 1.0f) << "the middle row holds the pairs";
+  EXPECT_EQ(at(field, 64, 1, 0), 0.0f);
+  for (int x = 0; x < width; ++x) EXPECT_EQ(at(field, 0, x, 0), 0.0f) << "row 192 fades to nothing";
+  EXPECT_GT(at(field, 10, 1023, 0), 0.0f) << "the last column's window holds column 0";
+  EXPECT_NEAR(at(field, 10, 1023, 0), at(field, 10, 1, 0), 1e-6f) << "symmetric about column 0";
+  for (int x : {0, 5, 1023}) EXPECT_EQ(at(field, 127, x, 0), at(field, 1, x, 0));
+  float total = 0;
+  for (int x = 0; x < width; ++x) total += at(field, 32, x, 0);
+  EXPECT_NEAR(total, 0.5f, 1e-4f) << "window means keep the ring's total, faded by half";
+
+  EXPECT_TRUE(ZVWarpDisplacement::integralImageDisplacementMap(spike, width - 1, height).empty());
+  EXPECT_TRUE(ZVWarpDisplacement::integralImageDisplacementMap(spike, width, 0).empty());
+}
