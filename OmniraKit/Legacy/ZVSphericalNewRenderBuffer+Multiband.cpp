@@ -102,9 +102,8 @@ void ZVSphericalNewRenderBuffer::multiBandPipelineLaplacian() {
   multibandPostStitch(finalLaplacianPyramid_->textureArray()[0], sharpening);
 }
 
-void ZVSphericalNewRenderBuffer::multibandPostStitch(const platform::gpu::TexturePtr&, bool) {
-  // The post-stitch step (stabilization, sharpening and the hand-over) is not in this build.
-  unavailablePipeline();
+void ZVSphericalNewRenderBuffer::multibandPostStitch(const platform::gpu::TexturePtr& texture, bool sharpening) {
+  iq8PostStitchOnInputTexture(texture, sharpening);
 }
 
 bool ZVSphericalNewRenderBuffer::willRunGTM() const {

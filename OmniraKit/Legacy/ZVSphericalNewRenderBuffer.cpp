@@ -329,12 +329,13 @@ void ZVSphericalNewRenderBuffer::dualTrackEACStart() {
   finish(bufferError(kZVSphericalNewRenderBufferMissingInputTextures, "No input textures to stitch."));
 }
 
-void ZVSphericalNewRenderBuffer::createCube(ZVTexturePtr& field, platform::gpu::RenderPassDescriptorPtr& descriptor) {
+void ZVSphericalNewRenderBuffer::createCube(ZVTexturePtr& field, platform::gpu::RenderPassDescriptorPtr& descriptor,
+                                            uint64_t usage, double faceScale) {
   if (field && descriptor) return;
   const std::shared_ptr<ZVRendererStateOld> state = renderState();
   if (!state || !state->textureManager() || !state->textureState()) return;
-  const auto face = static_cast<uint64_t>(state->textureState()->textureSize().width);
-  replaceTexture(field, state->textureManager()->getCubeMapTextureWithUsage(ZVTextureUsageStitched, face));
+  const auto face = static_cast<uint64_t>(state->textureState()->textureSize().width * faceScale);
+  replaceTexture(field, state->textureManager()->getCubeMapTextureWithUsage(usage, face));
   descriptor = field ? ZVRendererMetalState::renderPassDescriptorForDestinationCubeMap(field->texture()) : nullptr;
 }
 
@@ -467,11 +468,12 @@ void ZVSphericalNewRenderBuffer::noMultibandStitchIQ8() {
                                              state->metalState()->vertexBufferStandard(), level0(frontTexturePyramid_),
                                              level0(backTexturePyramid_), level0(mask));
   blend->commit();
+  earlierPasses_.push_back(blend);
   fillCumulativeQuatsForIndex(ersStabilizationArrayIndex_, stabilizationParser_.get());
   const ZVRendererStitchSettings& settings = *state->stitchSettings();
   switch (noMultibandContinuation(writer, settings.useIQB(), settings.useStabilization())) {
     case ZVNoMultibandContinuation::HandOverBlendThenRender:
-      // The output pass runs after the blend on the same queue; a failed blend fails it too.
+      // The output pass runs after the blend on the same queue; its completion checks the blend too.
       handOver(noMultibandAdditionOutput_);
       noMultibandAdditionOutputPassDesc_ = nullptr;
       render();
@@ -488,9 +490,25 @@ void ZVSphericalNewRenderBuffer::noMultibandStitchIQ8() {
       finish(nullptr);
       return;
     }
-    default:
-      // Stabilization of the blend and the post-stitch step are still to come.
-      unavailablePipeline();
+    case ZVNoMultibandContinuation::StabilizeThenRender:
+    case ZVNoMultibandContinuation::StabilizeThenReport:
+      stabilizeNoMultibandBlend(writer);
+      return;
+    case ZVNoMultibandContinuation::PostStitch: {
+      blend->waitUntilCompleted();
+      if (debugExport_) {
+        if (noMultibandAdditionOutput_)
+          ZVSphericalUtilities::exportPNGForMTLTexture(noMultibandAdditionOutput_->texture(), "noMultibandAdditionOutput",
+                                                       debugOutputDirectory_);
+        ZVSphericalUtilities::exportPNGForMTLTexture(level0(mask), "mask_0", debugOutputDirectory_);
+      }
+      // The settings are read again: the sharpening choice is the snapshot's of this moment.
+      const std::shared_ptr<ZVRendererStateOld> now = renderState();
+      const bool useSharpening = now && now->stitchSettings() && now->stitchSettings()->useSharpening();
+      iq8PostStitchOnInputTexture(gpu(noMultibandAdditionOutput_),
+                                  postStitchSharpening(writer, useSharpening, photoPipeline_));
+      return;
+    }
   }
 }
 
@@ -574,10 +592,6 @@ void ZVSphericalNewRenderBuffer::finishConversion(const platform::gpu::CommandBu
   });
   commandBuffer->commit();
   if (debugExport_) commandBuffer->waitUntilCompleted();
-}
-
-void ZVSphericalNewRenderBuffer::unavailablePipeline() {
-  finish(bufferError(kZVSphericalNewRenderBufferPassUnavailable, "Render buffer passes are not available."));
 }
 
 void ZVSphericalNewRenderBuffer::setupRenderPassDescriptorForTexture(const platform::gpu::TexturePtr& texture) {

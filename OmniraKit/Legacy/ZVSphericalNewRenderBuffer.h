@@ -8,15 +8,16 @@
 // on-screen drawable or the writer's texture, copies that texture into the writer's pixel buffer,
 // and hands its working textures back to the texture manager in free(). A stitched single
 // equirectangular buffer or a dual-track EAC pair is converted into the working cube map here;
-// overlapped EAC tracks and dual-fisheye frames are projected onto two lens cubes and blended. A
-// step that is not here yet reports "Render buffer passes are not available." (code 15) through
-// the delegate, which returns the buffer to its pool. Every frame ends in exactly one report to
-// the delegate.
+// overlapped EAC tracks and dual-fisheye frames are projected onto two lens cubes, blended on one
+// level or with the multiband pyramids, then stabilized or given the image-quality post-stitch
+// step. Every frame ends in exactly one report to the delegate, which returns the buffer to its
+// pool.
 // A buffer is used by one pass at a time: set up on the requesting thread, then finished on the
 // pass's thread (a GPU completion thread). The snapshot and the render texture, which the pool
 // hands over, are guarded; the rest belongs to the pass that holds the buffer.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -60,8 +61,6 @@ inline constexpr int64_t kZVSphericalNewRenderBufferNoWriterTexture = 7;
 inline constexpr int64_t kZVSphericalNewRenderBufferWrongPixelBufferSize = 8;
 inline constexpr int64_t kZVSphericalNewRenderBufferNoWriterPixelBuffer = 9;
 inline constexpr int64_t kZVSphericalNewRenderBufferNoWriterProvider = 10;
-// The stitch pipelines that a later build of this class brings.
-inline constexpr int64_t kZVSphericalNewRenderBufferPassUnavailable = 15;
 // The GPU did not finish the pass, or the snapshot has no pipeline state for it.
 inline constexpr int64_t kZVSphericalNewRenderBufferGPUFailed = 16;
 inline constexpr int64_t kZVSphericalNewRenderBufferNoPipelineState = 17;
@@ -408,12 +407,31 @@ class ZVSphericalNewRenderBuffer : public std::enable_shared_from_this<ZVSpheric
   // The cube pipeline of the chain, by warp and tone mapping.
   static ZVRendererStateOld::Pipeline iq8CubePipeline(bool warp, bool gtm);
 
+  // Stabilization, post-stitch image quality and the limited test pipeline
+  // The single-level blend's stabilization pass into the working cube, then the output pass (with a
+  // writer) or, once the GPU is done, the hand-over and the report.
+  void stabilizeNoMultibandBlend(bool writer);
+  // The blended cube stabilized (rolling-shutter corrected when the frame has quaternions) and, when
+  // asked, sharpened into the working cube, which is then handed over: with a writer the output
+  // pass follows at once; without one the frame is reported once the GPU has finished it.
+  void iq8PostStitchOnInputTexture(const platform::gpu::TexturePtr& inputTexture, bool sharpening);
+  // Returns the post-stitch intermediate and sharpening textures to the pool.
+  void iq8PostStitchOnInputTextureCleanup();
+  void createIqPostStitchIntermediate();
+  void createIqPostStitchIntermediateBlurred();
+  void createIqPostStitchLumaTexture();
+  void createIqPostStitchEdgeTexture();
+  void createIqPostStitchDilatedEdgeTexture();
+  // A developer's shortest path for a dual-fisheye frame: each lens straight into level 0 of its
+  // pyramid, one masked blend, optional stabilization, then the output pass or the report. Nothing
+  // in the system calls it.
+  void limitedTestPipelineWithYCbCrInput(bool yCbCr);
+  void limitedNoMultibandStitchOnCommandBuffer(const platform::gpu::CommandBufferPtr& commandBuffer);
+
  private:
   explicit ZVSphericalNewRenderBuffer(platform::gpu::DevicePtr device) : stabilization_(std::move(device)) {}
   // Tells the delegate (when there is one) and hands the error back.
   platform::ErrorPtr finish(platform::ErrorPtr error);
-  // A pipeline start that is not built yet.
-  void unavailablePipeline();
   // The frame source a start needs, or the frame ends with an error (null then).
   bool checkPixelBufferProvider(const ZVRendererStateOld* state);
   // Moves `field` into renderTexture and marks it ready to present.
@@ -428,7 +446,9 @@ class ZVSphericalNewRenderBuffer : public std::enable_shared_from_this<ZVSpheric
                                                   const char* label, std::shared_ptr<ZVConvertPixelFormat>& kernel);
   // A command buffer of this frame committed before the last one did not complete.
   bool earlierPassFailed() const;
-  void createCube(ZVTexturePtr& field, platform::gpu::RenderPassDescriptorPtr& descriptor);
+  // A cube of the given usage whose face is the working size times `faceScale`, truncated.
+  void createCube(ZVTexturePtr& field, platform::gpu::RenderPassDescriptorPtr& descriptor,
+                  uint64_t usage = ZVTextureUsageStitched, double faceScale = 1.0);
   void createPyramid(ZVTexturePyramidPtr& field, std::vector<platform::gpu::RenderPassDescriptorPtr>& descriptors,
                      uint64_t usage = 1);
   // The output pass's completion: checks the GPU's result, then writes or reports.
@@ -527,4 +547,28 @@ class ZVSphericalNewRenderBuffer : public std::enable_shared_from_this<ZVSpheric
   // Whether a dual-fisheye frame came as Y/CbCr planes of both lenses (else as RGB images): the
   // warp seam reads the same input as the chain it hands the frame back to.
   bool dualFisheyeYCbCrInput() const;
+
+  // Stabilization, post-stitch image quality and the limited test pipeline
+  // Encodes the stabilization pass of `input` into `target`; false (nothing encoded) without its
+  // kernel or pipeline.
+  bool encodeStabilizationPass(const ZVRendererStateOld& state, const platform::gpu::CommandBufferPtr& commandBuffer,
+                               const platform::gpu::RenderPassDescriptorPtr& target,
+                               const platform::gpu::TexturePtr& input);
+  // Once `commandBuffer` and the frame's earlier passes have completed: `done` runs, then `field`
+  // is handed over and the frame reported; after a GPU failure the frame ends with code 16.
+  void handOverWhenCompleted(const platform::gpu::CommandBufferPtr& commandBuffer, ZVTexturePtr ZVSphericalNewRenderBuffer::*field,
+                             std::function<void(ZVSphericalNewRenderBuffer&, bool failed)> done = nullptr);
+  // Commits the pass that wrote the working cube, hands the cube over and runs the output pass
+  // behind it; in debug mode after writing the cube as `debugImageName`.
+  void commitThenRenderWorkingCube(const platform::gpu::CommandBufferPtr& commandBuffer, const char* debugImageName);
+  platform::gpu::RenderPassDescriptorPtr iqPostStitchIntermediatePassDesc_;
+  platform::gpu::RenderPassDescriptorPtr iqPostStitchIntermediateBlurredPassDesc_;
+  platform::gpu::RenderPassDescriptorPtr iqPostStitchLumaTexturePassDesc_;
+  platform::gpu::RenderPassDescriptorPtr iqPostStitchEdgeTexturePassDesc_;
+  platform::gpu::RenderPassDescriptorPtr iqPostStitchDilatedEdgeTexturePassDesc_;
+  // The limited test pipeline's equirectangular frame as a cube, and the identity rotation the
+  // conversion applies (the frame is stabilized already, or not at all).
+  ZVTexturePtr limitedTestCube_;
+  platform::gpu::RenderPassDescriptorPtr limitedTestCubePassDesc_;
+  platform::gpu::BufferPtr identityStabilizationBuffer_;
 };

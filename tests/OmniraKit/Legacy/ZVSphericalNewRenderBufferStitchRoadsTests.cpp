@@ -18,8 +18,8 @@ using seamtest::Bed;
 const auto kRGB = platform::media::kPixelFormatType32BGRA;
 const auto kYCbCr = platform::media::kPixelFormatType420YpCbCr8BiPlanarFullRange;
 
-// The code the multiband blend ends in while the post-stitch step is not built.
-const std::string kMultibandEnd = "delegate 15";
+// The multiband blend ends in the post-stitch step, which reports the frame.
+const std::string kMultibandEnd = "delegate none";
 
 // Options that blend with the pyramids and have nothing else after the blend.
 platform::Value multibandOptions(bool nadir) {
@@ -87,7 +87,8 @@ TEST(ZVSphericalNewRenderBufferStitchRoads, DualFisheyeFrameGoesThroughTheWarpSe
         "costMapComputeCommandBuffer", "warpDisplacementCommandBuffer",
         "exposureCompensationFrontCommandBuffer", "exposureCompensationBackCommandBuffer",
         "eacStatsImageCommandBuffer", "ImageQualityScaleBuffer", "fishEyeToProjectionCommandBuffer",
-        "frontGaussianPyramidCommandBuffer", "backGaussianPyramidCommandBuffer", "compressionBuffer"};
+        "frontGaussianPyramidCommandBuffer", "backGaussianPyramidCommandBuffer", "compressionBuffer",
+        "imageQualityPostStitchBuffer"};
     // An RGB frame is a photo, whose tone mapping is analysed after the white balance.
     if (!planes) expected.insert(expected.begin() + 12, "");
     EXPECT_EQ(commandBufferOrder(logged.bed), expected);
@@ -119,7 +120,7 @@ TEST(ZVSphericalNewRenderBufferStitchRoads, StoredWarpSeamFeedsTheIQ8ChainWithou
   const std::vector<std::string> order = commandBufferOrder(bed);
   ASSERT_FALSE(order.empty());
   EXPECT_EQ(order.front(), "warpDisplacementCommandBuffer") << "the lenses are not searched";
-  EXPECT_EQ(order.back(), "compressionBuffer");
+  EXPECT_EQ(order.back(), "imageQualityPostStitchBuffer");
   EXPECT_EQ(passesOf(bed, "fishEyeToProjectionCommandBuffer").at(0).pipeline,
             "vertexTransformCubeFace/fragmentShaderFishEyeToCubeIQ8Warp");
 }
@@ -162,7 +163,8 @@ TEST(ZVSphericalNewRenderBufferStitchRoads, OverlappedEACFrameGoesThroughTheNadi
     const std::vector<std::string> expected = {
         "sheerCommandBuffer", "nadirFixCommandBuffer", "dualTrackEACOverlapFrontCommandBuffer", "dualTrackEACOverlapBackCommandBuffer",
         "nadirFrontCubeMapCorrectionCommandBuffer", "nadirBackCubeMapCorrectionCommandBuffer",
-        "frontGaussianPyramidCommandBuffer", "backGaussianPyramidCommandBuffer", "compressionBuffer"};
+        "frontGaussianPyramidCommandBuffer", "backGaussianPyramidCommandBuffer", "compressionBuffer",
+        "imageQualityPostStitchBuffer"};
     EXPECT_EQ(commandBufferOrder(bed), expected);
     // The correction writes the lens pyramids' level 0, which the Gaussian passes read.
     const auto corrections = passesOf(bed, "nadirFrontCubeMapCorrectionCommandBuffer");

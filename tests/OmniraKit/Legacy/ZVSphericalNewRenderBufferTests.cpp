@@ -627,10 +627,17 @@ TEST(ZVSphericalNewRenderBuffer, AnOverlapPairIsBlendedIntoTheCubeToPresent) {
   EXPECT_TRUE(bed.buffer->workingStitchedTexture()) << "the working cube stays until free";
   EXPECT_TRUE(bed.buffer->frontTexturePyramid());
 
+  // The multiband blend always ends in the post-stitch step, which hands its working cube over.
   Bed multiband(7, false, plainBlend(true));
   multiband.buffer->setEACOverlapScales(threeScales());
   multiband.buffer->processPixelBuffersFromFrameData(frameOf({pixelBuffer(yuv), pixelBuffer(yuv)}), true);
-  EXPECT_EQ(code(multiband.log->delegateErrors.at(0)), "ZVSphericalRenderBuffer 15");
+  multiband.waitForTheFrame();
+  ASSERT_EQ(multiband.log->delegateErrors.size(), 1u);
+  EXPECT_EQ(code(multiband.log->delegateErrors[0]), "none");
+  EXPECT_TRUE(multiband.buffer->finalLaplacianPyramid());
+  EXPECT_TRUE(multiband.buffer->setReadyToPresent());
+  EXPECT_TRUE(multiband.buffer->renderTexture());
+  EXPECT_FALSE(multiband.buffer->workingStitchedTexture()) << "the post-stitch cube was handed over";
 }
 
 TEST(ZVSphericalNewRenderBuffer, AFailedLensPassOfAnOverlapPairIsNeverWritten) {
@@ -846,11 +853,14 @@ TEST(ZVSphericalNewRenderBuffer, MultibandPassOrderForFourLevelsAndForOne) {
     for (int v = levels - 2; v >= 0; --v)
       expected.push_back("compressionBuffer final" + n(v) + " < front" + n(v) + " front" + n(v + 1) + " back" + n(v) +
                          " back" + n(v + 1) + " mask" + n(v) + " final" + n(v + 1));
+    // Then the post-stitch step stabilizes the collapsed level into the working cube.
+    expected.push_back("imageQualityPostStitchBuffer  < final0");
     EXPECT_EQ(order, expected);
     const auto passes = bed.state->device()->recording()->passes();
     const auto& first = passes.at(static_cast<size_t>(2 * (levels - 1)));
     EXPECT_EQ(first.pipeline, "vertexTransformCubeFace/fragmentShaderLaplacianCubeFirstLevel");
-    if (levels > 1) EXPECT_EQ(passes.back().pipeline, "vertexTransformCubeFace/fragmentShaderLaplacianCube");
+    if (levels > 1)
+      EXPECT_EQ(passes.at(passes.size() - 2).pipeline, "vertexTransformCubeFace/fragmentShaderLaplacianCube");
   }
 }
 
@@ -1116,6 +1126,270 @@ TEST(ZVSphericalNewRenderBuffer, DebugExportWritesEachStepsImagesUnderTheirOwnNa
     EXPECT_TRUE(std::filesystem::exists(folder / file)) << file;
   EXPECT_NE(testsupport::ReadFileBytes(folder / "textureYFront.PNG"), testsupport::ReadFileBytes(folder / "textureYBack.PNG"))
       << "each lens's own plane";
+}
+
+// Options for an overlap source with one blend level and no nadir, the rest as given.
+platform::Value blendOptions(bool iqb, bool stabilization) {
+  platform::Value options = plainBlend();
+  (*options.dictionaryPtr())[kZVRendererIQPartBKey] = platform::Value(iqb);
+  (*options.dictionaryPtr())[kZVRendererStabilizationKey] = platform::Value(stabilization);
+  return options;
+}
+
+std::shared_ptr<ZVFrameData> overlapFrame() {
+  const auto yuv = platform::media::kPixelFormatType420YpCbCr8BiPlanarVideoRange;
+  return frameOf({pixelBuffer(yuv), pixelBuffer(yuv)});
+}
+
+// The snapshot of `bed` without one pipeline state.
+std::shared_ptr<ZVRendererStateOld> without(const Bed& bed, ZVRendererStateOld::Pipeline missing) {
+  const auto& s = bed.snapshot;
+  ZVRendererStateOld::PipelineStates pipelines = s->pipelineStates();
+  pipelines[missing] = nullptr;
+  return std::make_shared<ZVRendererStateOld>(s->textureState(), s->metalState(), s->kernels(), s->providers(),
+                                              s->textureManager(), s->maskGenerator(), s->IQState(),
+                                              s->stitchSettings(), pipelines);
+}
+
+TEST(ZVSphericalNewRenderBuffer, AnOverlapPairStitchesEndToEndByItsContinuation) {
+  struct Case {
+    bool writer, iqb, stabilization;
+    bool blendHandedOver;  // else the working cube was
+  };
+  const Case cases[] = {{false, false, false, true}, {false, false, true, false}, {false, true, false, false},
+                        {false, true, true, false},  {true, false, false, true},  {true, false, true, false},
+                        {true, true, false, false},  {true, true, true, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "writer " << c.writer << " IQB " << c.iqb << " stabilization " << c.stabilization);
+    Bed bed(7, c.writer, blendOptions(c.iqb, c.stabilization));
+    bed.punch();
+    bed.buffer->setupForStitch();
+    bed.buffer->setEACOverlapScales(threeScales());
+    EXPECT_FALSE(bed.buffer->processPixelBuffersFromFrameData(overlapFrame(), true));
+    bed.waitForTheFrame();
+    ASSERT_EQ(bed.log->delegateErrors.size(), 1u);
+    EXPECT_FALSE(bed.log->delegateErrors[0]) << code(bed.log->delegateErrors[0]);
+    if (c.writer) {
+      ASSERT_EQ(bed.log->events, (std::vector<std::string>{"delegate", "writer"}));
+      EXPECT_TRUE(bed.log->writerBuffers[0]);
+      EXPECT_FALSE(bed.log->writerErrors[0]);
+    } else {
+      EXPECT_EQ(bed.log->events, std::vector<std::string>{"delegate"});
+    }
+    EXPECT_TRUE(bed.buffer->setReadyToPresent());
+    ASSERT_TRUE(bed.buffer->renderTexture());
+    EXPECT_TRUE(bed.buffer->renderTexture()->zvTexture()->cubeMap());
+    EXPECT_EQ(!bed.buffer->noMultibandAdditionOutput(), c.blendHandedOver);
+    EXPECT_EQ(!bed.buffer->workingStitchedTexture(), !c.blendHandedOver);
+    EXPECT_FALSE(bed.buffer->iqPostStitchIntermediate()) << "the post-stitch textures live for the frame only";
+  }
+}
+
+TEST(ZVSphericalNewRenderBuffer, DefaultOptionsStitchAnOverlapPairThroughTheMultibandBlend) {
+  // Everything on: the overlap pair goes on to the multiband blend and its post-stitch step.
+  Bed bed(7, false, platform::Value());
+  bed.buffer->setEACOverlapScales(threeScales());
+  bed.buffer->processPixelBuffersFromFrameData(overlapFrame(), true);
+  bed.waitForTheFrame();
+  ASSERT_EQ(bed.log->delegateErrors.size(), 1u);
+  EXPECT_EQ(code(bed.log->delegateErrors[0]), "none");
+  EXPECT_TRUE(bed.buffer->finalLaplacianPyramid());
+  EXPECT_TRUE(bed.buffer->renderTexture());
+}
+
+TEST(ZVSphericalNewRenderBuffer, AFailedStabilizationOrPostStitchPassIsNeverShownOrWritten) {
+  struct Case {
+    bool writer, iqb;
+  };
+  for (const Case c : {Case{false, false}, Case{true, false}, Case{false, true}, Case{true, true}}) {
+    SCOPED_TRACE(testing::Message() << "writer " << c.writer << " IQB " << c.iqb);
+    const auto library =
+        legacytest::libraryCopy("LegacyBufferFailingStabilization", {}, {"fragmentShaderApplyStabilizationCube"});
+    Bed bed(7, c.writer, blendOptions(c.iqb, true), library);
+    bed.punch();
+    bed.buffer->setupForStitch();
+    bed.buffer->setEACOverlapScales(threeScales());
+    bed.buffer->processPixelBuffersFromFrameData(overlapFrame(), true);
+    bed.waitForTheFrame();
+    EXPECT_EQ(code(bed.log->delegateErrors.at(0)), "ZVSphericalRenderBuffer 16");
+    if (c.writer) {
+      EXPECT_EQ(code(bed.log->writerErrors.at(0)), "ZVSphericalRenderBuffer 16");
+      EXPECT_FALSE(bed.log->writerBuffers[0]);
+      EXPECT_EQ(bed.writer->created, 0) << "nothing copied out of an unfinished texture";
+    } else {
+      EXPECT_FALSE(bed.buffer->renderTexture()) << "nothing to present";
+      EXPECT_FALSE(bed.buffer->setReadyToPresent());
+    }
+  }
+}
+
+TEST(ZVSphericalNewRenderBuffer, AMissingStabilizationPipelineIsAnError) {
+  for (const bool iqb : {false, true}) {
+    Bed bed(7, false, blendOptions(iqb, true));
+    bed.buffer->setRenderState(without(bed, ZVRendererStateOld::kOld_stabilization));
+    bed.buffer->setEACOverlapScales(threeScales());
+    bed.buffer->processPixelBuffersFromFrameData(overlapFrame(), true);
+    bed.waitForTheFrame();
+    EXPECT_EQ(code(bed.log->delegateErrors.at(0)), "ZVSphericalRenderBuffer 17") << iqb;
+    EXPECT_FALSE(bed.buffer->renderTexture());
+  }
+}
+
+TEST(ZVSphericalNewRenderBuffer, PostStitchSharpensThroughItsOwnTexturesAndReturnsThem) {
+  for (const bool sharpening : {false, true}) {
+    SCOPED_TRACE(sharpening);
+    Bed bed(1);
+    ZVTextureManager& m = bed.textures();
+    const std::shared_ptr<ZVRenderTexture> blended = bed.cube();
+    bed.buffer->iq8PostStitchOnInputTexture(blended->zvTexture()->texture(), sharpening);
+    bed.waitForTheFrame();
+    EXPECT_FALSE(bed.log->delegateErrors.at(0)) << code(bed.log->delegateErrors[0]);
+    ASSERT_TRUE(bed.buffer->renderTexture());
+    EXPECT_FALSE(bed.buffer->workingStitchedTexture()) << "handed over";
+    for (const ZVTexturePtr* t : {&bed.buffer->iqPostStitchIntermediate(), &bed.buffer->iqPostStitchLumaTexture(),
+                                  &bed.buffer->iqPostStitchEdgeTexture(), &bed.buffer->iqPostStitchDilatedEdgeTexture()})
+      EXPECT_FALSE(*t);
+    // The luma, edge and dilated-edge cubes were made only to sharpen, and are back in the pool.
+    EXPECT_EQ(m.numberOfTexturesForTextureUsage(ZVTextureUsageDerivativeOutput, true), sharpening ? 3u : 0u);
+    EXPECT_EQ(m.numberOfTexturesForTextureUsage(ZVTextureUsageDerivativeOutput, false), 0u);
+  }
+}
+
+TEST(ZVSphericalNewRenderBuffer, ASharpenedFrameIsWrittenAfterThePostStitchStep) {
+  Bed bed(1, true);
+  bed.punch();
+  bed.buffer->setupForStitch();
+  const std::shared_ptr<ZVRenderTexture> blended = bed.cube();
+  bed.buffer->iq8PostStitchOnInputTexture(blended->zvTexture()->texture(), true);
+  bed.waitForTheFrame();
+  ASSERT_EQ(bed.log->events, (std::vector<std::string>{"delegate", "writer"}));
+  EXPECT_FALSE(bed.log->delegateErrors[0]) << code(bed.log->delegateErrors[0]);
+  EXPECT_TRUE(bed.log->writerBuffers[0]);
+  EXPECT_TRUE(bed.buffer->setReadyToPresent());
+}
+
+TEST(ZVSphericalNewRenderBuffer, AMissingSharpeningPipelineIsAnError) {
+  Bed bed(1);
+  bed.buffer->setRenderState(without(bed, ZVRendererStateOld::kOld_sharpenCombine));
+  const std::shared_ptr<ZVRenderTexture> blended = bed.cube();
+  bed.buffer->iq8PostStitchOnInputTexture(blended->zvTexture()->texture(), true);
+  EXPECT_EQ(code(bed.log->delegateErrors.at(0)), "ZVSphericalRenderBuffer 17");
+  EXPECT_FALSE(bed.buffer->iqPostStitchIntermediate()) << "returned by the clean-up";
+  EXPECT_FALSE(bed.buffer->renderTexture());
+}
+
+// Options of a dual-fisheye test stitch: stabilization as given.
+platform::Value limitedOptions(bool stabilization) {
+  platform::Value options = platform::Value::dictionary({});
+  (*options.dictionaryPtr())[kZVRendererStabilizationKey] = platform::Value(stabilization);
+  return options;
+}
+
+struct LimitedBed : Bed {
+  LimitedBed(bool writer, bool stabilization, platform::gpu::LibraryPtr library = nullptr)
+      : Bed(1, writer, limitedOptions(stabilization), std::move(library), false, 1,
+            ZVSphericalGeometryCalibrationProvider::initWithDummyData()) {
+    // The stabilization compute passes of a 2-D frame.
+    ensureKernelFunction("applyStabilization");
+    ensureKernelFunction("applyStabilizationERS");
+    punch();
+    buffer->setupForStitch();
+    buffer->setTextureRGBFront(textures().getTextureWithUsage(ZVTextureUsageRGBImage, 16, 8));
+    buffer->setTextureRGBBack(textures().getTextureWithUsage(ZVTextureUsageRGBImage, 16, 8));
+  }
+};
+
+TEST(ZVSphericalNewRenderBuffer, TheLimitedTestPipelineStitchesAFisheyePairEndToEnd) {
+  struct Case {
+    bool writer, stabilization;
+  };
+  for (const Case c : {Case{false, false}, Case{false, true}, Case{true, false}, Case{true, true}}) {
+    SCOPED_TRACE(testing::Message() << "writer " << c.writer << " stabilization " << c.stabilization);
+    LimitedBed bed(c.writer, c.stabilization);
+    bed.buffer->limitedTestPipelineWithYCbCrInput(false);
+    if (!c.writer && !c.stabilization)
+      EXPECT_EQ(bed.log->delegateErrors.size(), 1u) << "reported before the call returns";
+    bed.waitForTheFrame();
+    ASSERT_EQ(bed.log->delegateErrors.size(), 1u);
+    EXPECT_FALSE(bed.log->delegateErrors[0]) << code(bed.log->delegateErrors[0]);
+    if (c.writer) EXPECT_TRUE(bed.log->writerBuffers.at(0));
+    ASSERT_TRUE(bed.buffer->renderTexture());
+    EXPECT_TRUE(bed.buffer->renderTexture()->zvTexture()->cubeMap()) << "what the output passes sample";
+    ASSERT_TRUE(bed.buffer->workingStitchedTexture());
+    EXPECT_FALSE(bed.buffer->workingStitchedTexture()->cubeMap()) << "the stitch itself is a 2-D frame";
+    EXPECT_TRUE(bed.buffer->noMultibandAdditionOutput());
+    ASSERT_TRUE(bed.buffer->frontExposureCompensationOutputTexture());
+    EXPECT_EQ(bed.buffer->frontExposureCompensationOutputTexture()->texture()->width(), 16u);
+  }
+}
+
+TEST(ZVSphericalNewRenderBuffer, TheLimitedTestPipelineOnceAgainTakesANewBlendAndKeepsTheRest) {
+  LimitedBed bed(false, true);
+  bed.buffer->limitedTestPipelineWithYCbCrInput(false);
+  bed.waitForTheFrame();
+  const ZVTexturePtr exposure = bed.buffer->frontExposureCompensationOutputTexture();
+  const ZVTexturePtr blend = bed.buffer->noMultibandAdditionOutput();
+  const ZVTexturePtr working = bed.buffer->workingStitchedTexture();
+  ASSERT_TRUE(blend && working);
+  bed.log->finished = std::promise<void>(), bed.log->finishedSet = false;
+  bed.buffer->limitedTestPipelineWithYCbCrInput(false);
+  bed.waitForTheFrame();
+  EXPECT_EQ(bed.log->delegateErrors.size(), 2u);
+  EXPECT_FALSE(bed.log->delegateErrors[1]) << code(bed.log->delegateErrors[1]);
+  ASSERT_TRUE(bed.buffer->noMultibandAdditionOutput());
+  EXPECT_NE(bed.buffer->noMultibandAdditionOutput(), blend) << "a new blend output";
+  EXPECT_EQ(bed.buffer->workingStitchedTexture(), working);
+  EXPECT_EQ(bed.buffer->frontExposureCompensationOutputTexture(), exposure);
+}
+
+TEST(ZVSphericalNewRenderBuffer, TheLimitedTestPipelineRefusesWhatItCannotStitch) {
+  {
+    LimitedBed bed(false, false);
+    bed.buffer->setTextureRGBBack(nullptr);
+    bed.buffer->limitedTestPipelineWithYCbCrInput(false);
+    EXPECT_EQ(code(bed.log->delegateErrors.at(0)), "ZVSphericalRenderBuffer 20");
+  }
+  {
+    // Without the lens calibrations there is nothing to project with.
+    Bed bed(1, false, limitedOptions(false));
+    bed.buffer->setTextureRGBFront(bed.textures().getTextureWithUsage(ZVTextureUsageRGBImage, 16, 8));
+    bed.buffer->setTextureRGBBack(bed.textures().getTextureWithUsage(ZVTextureUsageRGBImage, 16, 8));
+    bed.buffer->limitedTestPipelineWithYCbCrInput(false);
+    EXPECT_EQ(code(bed.log->delegateErrors.at(0)), "ZVSphericalRenderBuffer 17");
+    EXPECT_FALSE(bed.buffer->renderTexture());
+  }
+}
+
+TEST(ZVSphericalNewRenderBuffer, RollingShutterCorrectionRunsOnlyForAFrameWithQuaternions) {
+  // The rolling-shutter pass fails here, so a frame that takes it ends in an error.
+  const auto library = legacytest::libraryCopy("LegacyBufferFailingERS", {}, {"fragmentShaderApplyStabilizationERSCube"});
+  std::vector<float> values(ZVERSStabilizationParser::kValuesPerFrame);
+  const auto parser = ZVERSStabilizationParser::initWithData(
+      platform::ByteView(reinterpret_cast<const uint8_t*>(values.data()), values.size() * sizeof(float)));
+  ASSERT_TRUE(parser);
+  struct Case {
+    bool iqb;
+    std::optional<int64_t> index;
+    const char* expected;
+  };
+  const Case cases[] = {{false, std::nullopt, "none"},
+                        {false, 0, "ZVSphericalRenderBuffer 16"},
+                        {true, std::nullopt, "none"},
+                        {true, 0, "ZVSphericalRenderBuffer 16"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "IQB " << c.iqb << " quaternions " << c.index.has_value());
+    Bed bed(7, false, blendOptions(c.iqb, true), library, false, 1,
+            ZVSphericalGeometryCalibrationProvider::initWithDummyData());
+    bed.buffer->setEACOverlapScales(threeScales());
+    bed.buffer->setStabilizationParser(parser);
+    bed.buffer->setERSStabilizationArrayIndex(c.index);
+    bed.buffer->processPixelBuffersFromFrameData(overlapFrame(), true);
+    bed.waitForTheFrame();
+    EXPECT_EQ(code(bed.log->delegateErrors.at(0)), c.expected);
+    EXPECT_EQ(bed.buffer->cumulativeQuatsBuffer() != nullptr, c.index.has_value());
+    // The overlap layout has no rolling-shutter block of its own: the pass takes a zero one.
+    EXPECT_EQ(bed.buffer->workingERSUniformsBuffer() != nullptr, c.index.has_value());
+  }
 }
 
 }  // namespace

@@ -1,16 +1,17 @@
 #pragma once
-// A camera object whose HTTP control API is the loopback camera simulator: made from a
-// description written in the test (its commands over Wi-Fi), switched on with its card ready, its
-// commands carried by the real control sender and HTTP client, its status updaters fakes that
-// record the polling interval. Shared by the media and firmware update tests.
+// A camera whose HTTP control API is the loopback camera simulator, found and connected the way a
+// user's camera is (`cameratest::connectedCamera`): described in the test (its commands over
+// Wi-Fi), switched on with its card ready. Shared by the media, firmware update and sensor pairing
+// tests.
 
+#include <memory>
 #include <set>
 #include <string>
 
-#include "ZelvoSDK/Camera/CameraTestSupport.h"
+#include "ZelvoSDK/Camera/ConnectedCameraSupport.h"
 #include "ZelvoSDK/Camera/HTTP/HTTPTestSupport.h"
-#include "ZelvoSDK/classes/Camera/HTTP/ZVControlCommandSender.h"
-#include "ZelvoSDK/classes/Camera/HTTP/ZVHTTPCameraClient.h"
+#include "ZelvoSDK/Utilities/JSONTestSupport.h"
+#include "ZelvoSDK/classes/Camera/Status/ZVControlStatusUpdater.h"
 #include "ZelvoSDK/classes/Models/Values/ZVCameraStatusKeys.h"
 #include "tools/CameraHTTPSimulator.h"
 
@@ -30,34 +31,48 @@ class LoopbackCameraTest : public http_test::HTTPTest {
  protected:
   // Makes `camera`, listing `commands`.
   void makeCamera(const std::set<std::string>& commands, uint64_t model = 21) {
-    client = ZVHTTPCameraClient::create();
-    control = ZVControlCommandSender::commandSenderForEthernetWithHTTPClient(client, "127.0.0.1", simulator.port(),
-                                                                             "0441690abc0d");
-    camera = ZVCamera::create(cameratest::descriptorWithJSON(description(commands, model)));
-    senders = std::make_shared<ZVCommandSenderManager>();
-    senders->registerCommandSender(control);
-    updaters = ZVStatusUpdaterManager::create();
-    updaters->registerStatusUpdater(updater);
-    camera->setCommandSenderManager(senders);
-    camera->setStatusUpdateManager(updaters);
-    setStatus({{platform::Value(kZVCameraCustomStatus_PoweredOn), platform::Value(true)},
-               {platform::Value(kZVCameraStatus_StorageSdStatus), platform::Value(0)}});
+    // The camera reports only what a test sets.
+    reported = json(R"({"status":{},"settings":{}})");
+    camera = cameratest::connectedCamera(
+        simulator, description(commands, model),
+        platform::Value(platform::Dictionary({{platform::Value(kZVCameraCustomStatus_PoweredOn), platform::Value(true)},
+                                              {platform::Value(kZVCameraStatus_StorageSdStatus), platform::Value(0)}})),
+        reported);
+    ASSERT_TRUE(camera);
+    platform::DispatchQueue::drainMain();
   }
 
   void TearDown() override {
     platform::DispatchQueue::drainMain();
     camera.reset();
-    senders.reset();
-    updaters.reset();
-    control.reset();
-    client.reset();
     http_test::HTTPTest::TearDown();
   }
 
+  // The camera reports `entries` from now on (its numbered ones through its status replies).
   void setStatus(std::initializer_list<platform::Dictionary::Entry> entries) {
-    camera->updateStatus(platform::Value(platform::Dictionary(entries)));
+    const platform::Value status{platform::Dictionary(entries)};
+    cameratest::reportStatus(simulator, reported, status);
+    camera->updateStatus(status);
     platform::DispatchQueue::drainMain();
   }
+
+  // The camera's Wi-Fi status updater, the one that polls the simulator.
+  std::shared_ptr<ZVControlStatusUpdater> statusUpdater() const {
+    for (const auto& updater : camera->statusUpdateManager()->statusUpdaters()) {
+      if (auto control = std::dynamic_pointer_cast<ZVControlStatusUpdater>(updater)) return control;
+    }
+    return nullptr;
+  }
+
+  // The application slows the camera's status polls to one an hour, so the test's own timers are
+  // the only ones its manual clock reaches.
+  void slowStatusPolls() {
+    camera->statusUpdateManager()->setUpdateInterval(kHourlyPolls);
+    const auto updater = statusUpdater();
+    ASSERT_TRUE(updater);
+    ASSERT_TRUE(waitMain([&] { return updater->timeInterval() == kHourlyPolls; }));
+  }
+  static constexpr double kHourlyPolls = 3600e9;
 
   // Requests the simulator received for `path`.
   size_t requestsFor(std::string_view path) const {
@@ -67,13 +82,7 @@ class LoopbackCameraTest : public http_test::HTTPTest {
   }
 
   test_support::CameraHTTPSimulator simulator;
-  cameratest::StatusCommandClasses statusCommandClasses;
-  std::shared_ptr<cameratest::FakeStatusUpdater> updater =
-      std::make_shared<cameratest::FakeStatusUpdater>(ZVNetworkTypeWiFi);
-  std::shared_ptr<ZVHTTPCameraClient> client;
-  std::shared_ptr<ZVControlCommandSender> control;
-  std::shared_ptr<ZVCommandSenderManager> senders;
-  std::shared_ptr<ZVStatusUpdaterManager> updaters;
+  platform::Value reported;
   std::shared_ptr<ZVCamera> camera;
 };
 

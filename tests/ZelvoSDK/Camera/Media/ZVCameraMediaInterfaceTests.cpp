@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <mutex>
 
+#include "ZelvoSDK/Camera/CameraTestSupport.h"
 #include "LoopbackCameraSupport.h"
 #include "ZelvoSDK/classes/Camera/Control/ZVCommandIdentifiers.h"
 #include "ZelvoSDK/classes/Camera/Media/ZVCameraMediaDeleteRun.h"
@@ -470,10 +471,13 @@ TEST_F(ZVCameraMediaInterfaceTest, MetadataOfAVideoAndRefusalsOfWhatHasNone) {
 }
 
 TEST_F(ZVCameraMediaInterfaceTest, DownloadsSlowThePollingAndTheirEndRestoresIt) {
+  const auto updater = statusUpdater();
+  ASSERT_TRUE(updater);
   media().startMediaDownloadOperations();
-  EXPECT_TRUE(waitMain([&] { return updater->interval.load() == kZVPollingInterval_Low; }));
+  EXPECT_TRUE(waitMain([&] { return updater->timeInterval() == kZVPollingInterval_Low; }));
   media().stopMediaDownloadOperations();
-  EXPECT_TRUE(waitMain([&] { return updater->interval.load() == kZVPollingInterval_Default; }));
+  EXPECT_TRUE(waitMain([&] { return updater->timeInterval() == kZVPollingInterval_Default; }));
+  EXPECT_EQ(updater->manualTimeInterval(), 0);
 }
 
 class OffloadDelegate : public ZVCameraMediaOffloadDelegate {};
@@ -499,15 +503,22 @@ TEST_F(OffloadCameraTest, ADelegateStartsTheOffloadReportsAndNoneStopsThem) {
   ASSERT_TRUE(offload.isMediaOffloadSupported());
   const auto delegate = std::make_shared<OffloadDelegate>();
   platform::ErrorPtr error;
+  // The offload reports come through the offload status command, which the camera's status
+  // manager holds while a delegate listens.
+  const auto offloadStatusRegistered = [&] {
+    for (const auto& command : camera->statusUpdateManager()->statusCommands()) {
+      if (command->identifier() == kZVCameraCommand_MediaOffloadStatus) return true;
+    }
+    return false;
+  };
+  EXPECT_FALSE(offloadStatusRegistered());
   EXPECT_TRUE(offload.setMediaOffloadDelegate(delegate, &error));
   EXPECT_FALSE(error);
   EXPECT_EQ(offload.mediaOffloadDelegate(), delegate);
+  EXPECT_TRUE(waitMain(offloadStatusRegistered));
   EXPECT_TRUE(offload.setMediaOffloadDelegate(nullptr, &error));
   EXPECT_FALSE(offload.mediaOffloadDelegate());
-  platform::DispatchQueue::drainMain();
-  std::lock_guard lock(updater->mutex);
-  EXPECT_EQ(updater->registered, std::vector<std::string>{std::string(kZVCameraCommand_MediaOffloadStatus)});
-  EXPECT_EQ(updater->unregistered, std::vector<std::string>{std::string(kZVCameraCommand_MediaOffloadStatus)});
+  EXPECT_TRUE(waitMain([&] { return !offloadStatusRegistered(); }));
 }
 
 }  // namespace

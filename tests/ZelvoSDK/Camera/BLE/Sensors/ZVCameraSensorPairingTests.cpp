@@ -11,6 +11,7 @@
 #include <set>
 #include <string>
 
+#include "ZelvoSDK/Camera/CameraTestSupport.h"
 #include "ZelvoSDK/Camera/Media/LoopbackCameraSupport.h"
 #include "ZelvoSDK/classes/Camera/Control/ZVCommandIdentifiers.h"
 #include "ZelvoSDK/classes/Models/Values/ZVCameraStatusKeys.h"
@@ -63,6 +64,7 @@ class ZVCameraSensorPairingTest : public loopback_camera::LoopbackCameraTest {
   void SetUp() override {
     LoopbackCameraTest::SetUp();
     makeCamera(sensorCommands());
+    slowStatusPolls();
     // The camera says in its status whether it is in pairing mode, as its status updating would
     // deliver it: on a thread of its own, as soon as the phase changed.
     simulator.sensors().setPairingModeObserver([camera = std::weak_ptr<ZVCamera>(camera)](bool on) {

@@ -10,6 +10,7 @@
 #include <mutex>
 
 #include "ZelvoSDK/Camera/Control/Commands/MultipartReader.h"
+#include "ZelvoSDK/Camera/CameraTestSupport.h"
 #include "ZelvoSDK/Camera/Media/LoopbackCameraSupport.h"
 #include "ZelvoSDK/classes/Camera/Control/ZVCommandIdentifiers.h"
 #include "ZelvoSDK/classes/Camera/Features/FirmwareUpdate/ZVCameraFirmwareUpdate.h"
