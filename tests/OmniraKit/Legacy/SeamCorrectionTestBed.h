@@ -33,7 +33,13 @@ class Recorder : public ZVSphericalRenderBufferCompletionDelegate, public ZVWrit
     fixBuffer_ = buffer;
   }
   platform::Size pixelBufferSize() override { return {64, 32}; }
-  platform::media::PixelBufferPtr createPixelBuffer() override { return nullptr; }
+  platform::media::PixelBufferPtr createPixelBuffer() override {
+    platform::media::PixelBufferAttributes attributes;
+    attributes.pixelFormatType = platform::media::kPixelFormatType32BGRA;
+    attributes.width = 64;
+    attributes.height = 32;
+    return platform::media::PixelBuffer::create(attributes);
+  }
   void doneWithPixelBuffer(const platform::media::PixelBufferPtr& buffer, const platform::ErrorPtr& error) override {
     std::lock_guard lock(mutex_);
     events_.push_back(std::string("writer ") + (buffer ? "buffer " : "no buffer ") + code(error));
