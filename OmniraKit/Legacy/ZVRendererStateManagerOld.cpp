@@ -129,8 +129,9 @@ std::shared_ptr<ZVSphericalMaskGeneratorOld> ZVRendererStateManagerOld::makeMask
 
 std::shared_ptr<ZVRendererIQState> ZVRendererStateManagerOld::makeIQState() const {
   if (!metalState_->device() || !workingTextureState_) return nullptr;
-  return ZVRendererIQState::initWithMetalState(metalState_, IQLutTextures_, workingTextureState_->eacEquivalentSize(),
-                                               sliders_);
+  // With the tone-mapping and sharpening states: the stitch buffers' analysis runs tone mapping.
+  return ZVRendererIQState::initWithMetalState(metalState_, IQLutTextures_, textureManager_,
+                                               workingTextureState_->eacEquivalentSize(), sliders_);
 }
 
 void ZVRendererStateManagerOld::reportFailure(const platform::ErrorPtr& error) const {

@@ -238,11 +238,5 @@ void ZVSphericalNewRenderBuffer::nadirCubeMapCorrection() {
   kernel->encodeToCommandBuffer(back, backTexturePyramidPassDescriptors_[0], pipeline, quad,
                                 texture(nadirBackCubeMapTexture_), texture(nadirFixTexture_), ioriBuffer_,
                                 nadirShiftAmount_, false);
-  front->commit();
-  back->commit();
-  if (debugExport_) front->waitUntilCompleted(), back->waitUntilCompleted();
-  earlierPasses_.push_back(front);
-  earlierPasses_.push_back(back);
-  if (state->stitchSettings() && state->stitchSettings()->useMultiband()) return unavailablePipeline();
-  noMultibandStitchIQ8();
+  blendLensCubes(front, back);
 }

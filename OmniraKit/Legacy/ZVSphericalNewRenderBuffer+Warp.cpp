@@ -80,8 +80,7 @@ void ZVSphericalNewRenderBuffer::failWarp(platform::ErrorPtr error) {
 }
 
 void ZVSphericalNewRenderBuffer::continueAfterWarp() {
-  // The dual-lens chain after the warp (exposure compensation and the projection) is not here yet.
-  unavailablePipeline();
+  exposureCompensationIQ8WithYCbCrInput(dualFisheyeYCbCrInput());
 }
 
 void ZVSphericalNewRenderBuffer::warpStartWithYCbCrInput(bool yCbCr) {

@@ -304,9 +304,9 @@ void ZVSphericalNewRenderBuffer::processTextures() {
   const int64_t inputProjection = state && state->stitchSettings() ? state->stitchSettings()->inputProjection() : 0;
   if (!needsToBeStitched_) return inputProjection == 6 ? dualTrackEACStart() : singleBufferStart();
   if (inputProjection == 7) return dualTrackEACOverlapStart();
-  // The stitched layouts' pipelines are still to come; the frame ends with an error so that its
-  // buffer returns to the pool.
-  unavailablePipeline();
+  const auto& calibration = state && state->providers() ? state->providers()->geoCalProvider() : nullptr;
+  if (calibration && calibration->version() == 2) return stitchFramesStartOmbrel();
+  stitchFramesStartIQ8();
 }
 
 bool ZVSphericalNewRenderBuffer::checkPixelBufferProvider(const ZVRendererStateOld* state) {
@@ -329,12 +329,13 @@ void ZVSphericalNewRenderBuffer::dualTrackEACStart() {
   finish(bufferError(kZVSphericalNewRenderBufferMissingInputTextures, "No input textures to stitch."));
 }
 
-void ZVSphericalNewRenderBuffer::createCube(ZVTexturePtr& field, platform::gpu::RenderPassDescriptorPtr& descriptor) {
+void ZVSphericalNewRenderBuffer::createCube(ZVTexturePtr& field, platform::gpu::RenderPassDescriptorPtr& descriptor,
+                                            uint64_t usage, double faceScale) {
   if (field && descriptor) return;
   const std::shared_ptr<ZVRendererStateOld> state = renderState();
   if (!state || !state->textureManager() || !state->textureState()) return;
-  const auto face = static_cast<uint64_t>(state->textureState()->textureSize().width);
-  replaceTexture(field, state->textureManager()->getCubeMapTextureWithUsage(ZVTextureUsageStitched, face));
+  const auto face = static_cast<uint64_t>(state->textureState()->textureSize().width * faceScale);
+  replaceTexture(field, state->textureManager()->getCubeMapTextureWithUsage(usage, face));
   descriptor = field ? ZVRendererMetalState::renderPassDescriptorForDestinationCubeMap(field->texture()) : nullptr;
 }
 
@@ -347,14 +348,15 @@ void ZVSphericalNewRenderBuffer::createNoMultibandAdditionOutput() {
 }
 
 void ZVSphericalNewRenderBuffer::createPyramid(ZVTexturePyramidPtr& field,
-                                               std::vector<platform::gpu::RenderPassDescriptorPtr>& descriptors) {
+                                               std::vector<platform::gpu::RenderPassDescriptorPtr>& descriptors,
+                                               uint64_t usage) {
   if (field && !descriptors.empty()) return;
   const std::shared_ptr<ZVRendererStateOld> state = renderState();
   if (!state || !state->textureManager() || !state->textureState() || !state->stitchSettings()) return;
   const ZVSphericalWorkingTextureState& texture = *state->textureState();
   if (field) state->textureManager()->freeTexturePyramid(field);
   field = state->textureManager()->getCubeMapTexturePyramidWithUsage(
-      1, static_cast<uint64_t>(texture.textureSize().width), static_cast<double>(texture.mipMapScaleValue()),
+      usage, static_cast<uint64_t>(texture.textureSize().width), static_cast<double>(texture.mipMapScaleValue()),
       static_cast<int32_t>(texture.numberOfMipMapLevels()), state->stitchSettings()->options());
   descriptors.clear();
   if (!field) return;
@@ -429,7 +431,7 @@ void ZVSphericalNewRenderBuffer::dualTrackEACOverlapWithYCbCrInput(bool yCbCr) {
   // The blend does not wait for the lens passes: where the frame ends, their status is checked.
   earlierPasses_ = {front, back};
   if (nadir) return nadirCubeMapCorrection();
-  if (state->stitchSettings() && state->stitchSettings()->useMultiband()) return unavailablePipeline();
+  if (state->stitchSettings() && state->stitchSettings()->useMultiband()) return multiBandPipelineGaussianPyramid();
   noMultibandStitchIQ8();
 }
 
@@ -466,11 +468,12 @@ void ZVSphericalNewRenderBuffer::noMultibandStitchIQ8() {
                                              state->metalState()->vertexBufferStandard(), level0(frontTexturePyramid_),
                                              level0(backTexturePyramid_), level0(mask));
   blend->commit();
+  earlierPasses_.push_back(blend);
   fillCumulativeQuatsForIndex(ersStabilizationArrayIndex_, stabilizationParser_.get());
   const ZVRendererStitchSettings& settings = *state->stitchSettings();
   switch (noMultibandContinuation(writer, settings.useIQB(), settings.useStabilization())) {
     case ZVNoMultibandContinuation::HandOverBlendThenRender:
-      // The output pass runs after the blend on the same queue; a failed blend fails it too.
+      // The output pass runs after the blend on the same queue; its completion checks the blend too.
       handOver(noMultibandAdditionOutput_);
       noMultibandAdditionOutputPassDesc_ = nullptr;
       render();
@@ -487,9 +490,25 @@ void ZVSphericalNewRenderBuffer::noMultibandStitchIQ8() {
       finish(nullptr);
       return;
     }
-    default:
-      // Stabilization of the blend and the post-stitch step are still to come.
-      unavailablePipeline();
+    case ZVNoMultibandContinuation::StabilizeThenRender:
+    case ZVNoMultibandContinuation::StabilizeThenReport:
+      stabilizeNoMultibandBlend(writer);
+      return;
+    case ZVNoMultibandContinuation::PostStitch: {
+      blend->waitUntilCompleted();
+      if (debugExport_) {
+        if (noMultibandAdditionOutput_)
+          ZVSphericalUtilities::exportPNGForMTLTexture(noMultibandAdditionOutput_->texture(), "noMultibandAdditionOutput",
+                                                       debugOutputDirectory_);
+        ZVSphericalUtilities::exportPNGForMTLTexture(level0(mask), "mask_0", debugOutputDirectory_);
+      }
+      // The settings are read again: the sharpening choice is the snapshot's of this moment.
+      const std::shared_ptr<ZVRendererStateOld> now = renderState();
+      const bool useSharpening = now && now->stitchSettings() && now->stitchSettings()->useSharpening();
+      iq8PostStitchOnInputTexture(gpu(noMultibandAdditionOutput_),
+                                  postStitchSharpening(writer, useSharpening, photoPipeline_));
+      return;
+    }
   }
 }
 
@@ -573,10 +592,6 @@ void ZVSphericalNewRenderBuffer::finishConversion(const platform::gpu::CommandBu
   });
   commandBuffer->commit();
   if (debugExport_) commandBuffer->waitUntilCompleted();
-}
-
-void ZVSphericalNewRenderBuffer::unavailablePipeline() {
-  finish(bufferError(kZVSphericalNewRenderBufferPassUnavailable, "Render buffer passes are not available."));
 }
 
 void ZVSphericalNewRenderBuffer::setupRenderPassDescriptorForTexture(const platform::gpu::TexturePtr& texture) {

@@ -7,15 +7,17 @@
 // overlap scales), draws the stitched cube map through the snapshot's output pipeline into the
 // on-screen drawable or the writer's texture, copies that texture into the writer's pixel buffer,
 // and hands its working textures back to the texture manager in free(). A stitched single
-// equirectangular buffer or a dual-track EAC pair is converted into the working cube map here; the
-// stitch pipelines of the other layouts are not here yet: a frame that reaches one reports "Render
-// buffer passes are not available." (code 15) through the delegate, which returns the buffer to
-// its pool. Every frame ends in exactly one report to the delegate.
+// equirectangular buffer or a dual-track EAC pair is converted into the working cube map here;
+// overlapped EAC tracks and dual-fisheye frames are projected onto two lens cubes, blended on one
+// level or with the multiband pyramids, then stabilized or given the image-quality post-stitch
+// step. Every frame ends in exactly one report to the delegate, which returns the buffer to its
+// pool.
 // A buffer is used by one pass at a time: set up on the requesting thread, then finished on the
 // pass's thread (a GPU completion thread). The snapshot and the render texture, which the pool
 // hands over, are guarded; the rest belongs to the pass that holds the buffer.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -40,6 +42,7 @@
 #include "platform/gpu/SIMD.h"
 
 class ZVConvertPixelFormat;
+class ZVIQThumbnailKernel;
 class ZVERSStabilizationParser;
 class ZVWarpSerializer;
 class ZVNadirSerializer;
@@ -58,8 +61,6 @@ inline constexpr int64_t kZVSphericalNewRenderBufferNoWriterTexture = 7;
 inline constexpr int64_t kZVSphericalNewRenderBufferWrongPixelBufferSize = 8;
 inline constexpr int64_t kZVSphericalNewRenderBufferNoWriterPixelBuffer = 9;
 inline constexpr int64_t kZVSphericalNewRenderBufferNoWriterProvider = 10;
-// The stitch pipelines that a later build of this class brings.
-inline constexpr int64_t kZVSphericalNewRenderBufferPassUnavailable = 15;
 // The GPU did not finish the pass, or the snapshot has no pipeline state for it.
 inline constexpr int64_t kZVSphericalNewRenderBufferGPUFailed = 16;
 inline constexpr int64_t kZVSphericalNewRenderBufferNoPipelineState = 17;
@@ -69,6 +70,8 @@ inline constexpr int64_t kZVSphericalNewRenderBufferInvalidOverlapEdges = 18;
 // ends with this error so that the pool gets its buffer back.
 inline constexpr int64_t kZVSphericalNewRenderBufferNoPixelBufferProvider = 19;
 inline constexpr int64_t kZVSphericalNewRenderBufferMissingInputTextures = 20;
+// A dual-fisheye start whose calibration has no record of both lenses.
+inline constexpr int64_t kZVSphericalNewRenderBufferNoLensCalibration = 21;
 
 // How the single-level blend goes on, by writer, image-quality part B and stabilization.
 enum class ZVNoMultibandContinuation {
@@ -191,8 +194,7 @@ class ZVSphericalNewRenderBuffer : public std::enable_shared_from_this<ZVSpheric
   void dualTrackEACStart();
   void dualTrackEACWithYCbCrInput(bool yCbCr);
   // EAC tracks with overlap: each lens projected into level 0 of its pyramid (through the nadir
-  // cubes and their correction when the nadir is corrected), then blended. The multiband blend is
-  // not here yet: a frame that asks for it ends with code 15.
+  // cubes and their correction when the nadir is corrected), then blended.
   void dualTrackEACOverlapStart();
   void dualTrackEACOverlapWithYCbCrInput(bool yCbCr);
   // The single-level blend of the two lens cubes through the mask, and its continuation.
@@ -357,12 +359,79 @@ class ZVSphericalNewRenderBuffer : public std::enable_shared_from_this<ZVSpheric
     return workingWarpDisplacementUniformsBuffer_;
   }
 
+  // Multiband blend and image-quality analysis
+  // The Gaussian pyramid of each lens cube (level 0 holds the lens), each on its own command
+  // buffer, then the blend.
+  void multiBandPipelineGaussianPyramid();
+  // The blended Laplacian pyramid collapsed coarsest level first into level 0 of
+  // `finalLaplacianPyramid`, then the post-stitch step on that level. A missing kernel, pipeline,
+  // mask or pyramid ends the frame with code 17 and nothing blended.
+  void multiBandPipelineLaplacian();
+  // The blended pyramid and one pass descriptor per level, when missing.
+  void createLaplacianPyramid();
+  const std::vector<platform::gpu::RenderPassDescriptorPtr>& finalLaplacianPyramidPassDescriptors() const {
+    return finalLaplacianPyramidPassDescriptors_;
+  }
+  // White balance from the statistics image `texture` when the frame is more than 0.09 s of media
+  // time from the last analysed one (or in debug export), else the last result carried over; then
+  // the LUT choice. Reports nothing: a thumbnail pass that fails leaves the last result in place.
+  void iqAnalysisOnTexture(const platform::gpu::TexturePtr& texture);
+  // Tone mapping runs with the settings' switch for a writer or a photo, never for video on screen.
+  bool willRunGTM() const;
+  void iqGTMAnalysisGPUWithImageParams(const std::shared_ptr<ZVSphericalImageParams>& imageParams,
+                                       const platform::gpu::TexturePtr& texture);
+  // The multiband blend sharpens as the single-level one does, and never on a small-memory device.
+  static bool multibandSharpening(bool writer, bool useSharpening, bool photoPipeline, bool smallMemoryDevice) {
+    return postStitchSharpening(writer, useSharpening, photoPipeline) && !smallMemoryDevice;
+  }
+
+  // Dual-fisheye projection and the IQ8 chain
+  // A version 2 calibration's lenses projected onto the two lens cubes, then blended. A Y/CbCr
+  // frame without back planes, or an RGB frame without a back image, carries both lenses side by
+  // side in the front input.
+  void stitchFramesStartOmbrel();
+  void ombrelFisheyeProjectionWithYCbCrInput(bool yCbCr, bool sideBySide);
+  // Any other calibration: exposure compensation, the statistics image, the analysis, then each
+  // lens onto its cube through the colour chain, then the blend. Needs all four planes or both
+  // images. A start without a frame source, input or lens calibration, or a step without its
+  // pipeline or kernel, ends the frame with an error.
+  void stitchFramesStartIQ8();
+  void exposureCompensationIQ8WithYCbCrInput(bool yCbCr);
+  void IQ8StatsEstimation();
+  void IQ8AWBAnalysisOnTexture(const platform::gpu::TexturePtr& texture);
+  void IQ8FishEyeToProjection();
+  // How a chain starts: the exposure step, or first the warp seam from its file (a read-mode
+  // serializer and a frame index) or searched in the frame.
+  enum class IQ8Start { ExposureCompensation, WarpFromFile, WarpSearch };
+  static IQ8Start iq8Start(bool warpEnabled, bool readModeSerializer, bool hasFrameIndex);
+  // The cube pipeline of the chain, by warp and tone mapping.
+  static ZVRendererStateOld::Pipeline iq8CubePipeline(bool warp, bool gtm);
+
+  // Stabilization, post-stitch image quality and the limited test pipeline
+  // The single-level blend's stabilization pass into the working cube, then the output pass (with a
+  // writer) or, once the GPU is done, the hand-over and the report.
+  void stabilizeNoMultibandBlend(bool writer);
+  // The blended cube stabilized (rolling-shutter corrected when the frame has quaternions) and, when
+  // asked, sharpened into the working cube, which is then handed over: with a writer the output
+  // pass follows at once; without one the frame is reported once the GPU has finished it.
+  void iq8PostStitchOnInputTexture(const platform::gpu::TexturePtr& inputTexture, bool sharpening);
+  // Returns the post-stitch intermediate and sharpening textures to the pool.
+  void iq8PostStitchOnInputTextureCleanup();
+  void createIqPostStitchIntermediate();
+  void createIqPostStitchIntermediateBlurred();
+  void createIqPostStitchLumaTexture();
+  void createIqPostStitchEdgeTexture();
+  void createIqPostStitchDilatedEdgeTexture();
+  // A developer's shortest path for a dual-fisheye frame: each lens straight into level 0 of its
+  // pyramid, one masked blend, optional stabilization, then the output pass or the report. Nothing
+  // in the system calls it.
+  void limitedTestPipelineWithYCbCrInput(bool yCbCr);
+  void limitedNoMultibandStitchOnCommandBuffer(const platform::gpu::CommandBufferPtr& commandBuffer);
+
  private:
   explicit ZVSphericalNewRenderBuffer(platform::gpu::DevicePtr device) : stabilization_(std::move(device)) {}
   // Tells the delegate (when there is one) and hands the error back.
   platform::ErrorPtr finish(platform::ErrorPtr error);
-  // A pipeline start that is not built yet.
-  void unavailablePipeline();
   // The frame source a start needs, or the frame ends with an error (null then).
   bool checkPixelBufferProvider(const ZVRendererStateOld* state);
   // Moves `field` into renderTexture and marks it ready to present.
@@ -377,8 +446,11 @@ class ZVSphericalNewRenderBuffer : public std::enable_shared_from_this<ZVSpheric
                                                   const char* label, std::shared_ptr<ZVConvertPixelFormat>& kernel);
   // A command buffer of this frame committed before the last one did not complete.
   bool earlierPassFailed() const;
-  void createCube(ZVTexturePtr& field, platform::gpu::RenderPassDescriptorPtr& descriptor);
-  void createPyramid(ZVTexturePyramidPtr& field, std::vector<platform::gpu::RenderPassDescriptorPtr>& descriptors);
+  // A cube of the given usage whose face is the working size times `faceScale`, truncated.
+  void createCube(ZVTexturePtr& field, platform::gpu::RenderPassDescriptorPtr& descriptor,
+                  uint64_t usage = ZVTextureUsageStitched, double faceScale = 1.0);
+  void createPyramid(ZVTexturePyramidPtr& field, std::vector<platform::gpu::RenderPassDescriptorPtr>& descriptors,
+                     uint64_t usage = 1);
   // The output pass's completion: checks the GPU's result, then writes or reports.
   void renderCompleted(platform::gpu::CommandBuffer& commandBuffer);
   // `texture` goes back to the pool (when it came from one) and the field is cleared.
@@ -456,4 +528,47 @@ class ZVSphericalNewRenderBuffer : public std::enable_shared_from_this<ZVSpheric
   void continueAfterWarp();
   platform::gpu::BufferPtr workingWarpDisplacementUniformsBuffer_;
   std::vector<platform::gpu::CommandBufferPtr> warpPasses_;
+
+  // Multiband blend and image-quality analysis
+  // Where the blend goes on: the post-stitch step on the blended cube.
+  void multibandPostStitch(const platform::gpu::TexturePtr& texture, bool sharpening);
+  std::vector<platform::gpu::RenderPassDescriptorPtr> finalLaplacianPyramidPassDescriptors_;
+  std::shared_ptr<ZVIQThumbnailKernel> thumbnailKernel_;
+
+  // Dual-fisheye projection and the IQ8 chain
+  // Commits the two lens cubes' command buffers, front first, then the multiband or the
+  // single-level blend.
+  void blendLensCubes(const platform::gpu::CommandBufferPtr& front, const platform::gpu::CommandBufferPtr& back);
+  // The frame source, the input and the lens calibration of a dual-fisheye start, or the frame
+  // ends with an error (false then).
+  bool checkDualFisheyeStart(bool hasInput);
+
+  // Stitch wiring
+  // Whether a dual-fisheye frame came as Y/CbCr planes of both lenses (else as RGB images): the
+  // warp seam reads the same input as the chain it hands the frame back to.
+  bool dualFisheyeYCbCrInput() const;
+
+  // Stabilization, post-stitch image quality and the limited test pipeline
+  // Encodes the stabilization pass of `input` into `target`; false (nothing encoded) without its
+  // kernel or pipeline.
+  bool encodeStabilizationPass(const ZVRendererStateOld& state, const platform::gpu::CommandBufferPtr& commandBuffer,
+                               const platform::gpu::RenderPassDescriptorPtr& target,
+                               const platform::gpu::TexturePtr& input);
+  // Once `commandBuffer` and the frame's earlier passes have completed: `done` runs, then `field`
+  // is handed over and the frame reported; after a GPU failure the frame ends with code 16.
+  void handOverWhenCompleted(const platform::gpu::CommandBufferPtr& commandBuffer, ZVTexturePtr ZVSphericalNewRenderBuffer::*field,
+                             std::function<void(ZVSphericalNewRenderBuffer&, bool failed)> done = nullptr);
+  // Commits the pass that wrote the working cube, hands the cube over and runs the output pass
+  // behind it; in debug mode after writing the cube as `debugImageName`.
+  void commitThenRenderWorkingCube(const platform::gpu::CommandBufferPtr& commandBuffer, const char* debugImageName);
+  platform::gpu::RenderPassDescriptorPtr iqPostStitchIntermediatePassDesc_;
+  platform::gpu::RenderPassDescriptorPtr iqPostStitchIntermediateBlurredPassDesc_;
+  platform::gpu::RenderPassDescriptorPtr iqPostStitchLumaTexturePassDesc_;
+  platform::gpu::RenderPassDescriptorPtr iqPostStitchEdgeTexturePassDesc_;
+  platform::gpu::RenderPassDescriptorPtr iqPostStitchDilatedEdgeTexturePassDesc_;
+  // The limited test pipeline's equirectangular frame as a cube, and the identity rotation the
+  // conversion applies (the frame is stabilized already, or not at all).
+  ZVTexturePtr limitedTestCube_;
+  platform::gpu::RenderPassDescriptorPtr limitedTestCubePassDesc_;
+  platform::gpu::BufferPtr identityStabilizationBuffer_;
 };

@@ -11,7 +11,10 @@
 #include "OmniraKit/Renderer/ZVTexturePyramid.h"
 #include "platform/gpu/CommandBuffer.h"
 #include "platform/gpu/RenderPassDescriptor.h"
+#include "platform/gpu/RenderPipelineState.h"
+#include "platform/gpu/Buffer.h"
 
+class ZVGaussianBlurKernel;
 class ZVRendererStateManager;
 
 class ZVRendererStepGaussian {
@@ -21,5 +24,13 @@ class ZVRendererStepGaussian {
       const ZVTexturePyramidPtr& texturePyramid,
       const std::vector<platform::gpu::RenderPassDescriptorPtr>& texturePyramidPassDescriptors,
       ZVRendererStateManager& stateManager);
+  // The same passes with the caller's kernel, pipeline and quad (a renderer without this state
+  // manager); nothing without a kernel.
+  static void cubeMapGaussianPyramidOnCommandBuffer(
+      const platform::gpu::CommandBufferPtr& commandBuffer, int64_t numberOfMipMapLevels,
+      const ZVTexturePyramidPtr& texturePyramid,
+      const std::vector<platform::gpu::RenderPassDescriptorPtr>& texturePyramidPassDescriptors,
+      ZVGaussianBlurKernel* kernel, const platform::gpu::RenderPipelineStatePtr& pipeline,
+      const platform::gpu::BufferPtr& vertexBuffer);
   void free() {}
 };

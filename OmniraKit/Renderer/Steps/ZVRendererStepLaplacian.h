@@ -12,7 +12,10 @@
 #include "OmniraKit/Renderer/ZVTexturePyramid.h"
 #include "platform/gpu/CommandBuffer.h"
 #include "platform/gpu/RenderPassDescriptor.h"
+#include "platform/gpu/RenderPipelineState.h"
+#include "platform/gpu/Buffer.h"
 
+class ZVAdditionKernel;
 class ZVRendererStateManager;
 
 class ZVRendererStepLaplacian {
@@ -23,5 +26,16 @@ class ZVRendererStepLaplacian {
       const ZVTexturePyramidPtr& maskPyramid, const ZVTexturePyramidPtr& laplacianTexturePyramid,
       const std::vector<platform::gpu::RenderPassDescriptorPtr>& laplacianPyramidPassDescriptors,
       ZVRendererStateManager& stateManager, bool separateTopLaplacianTexture);
+  // The same passes with the caller's kernel, pipelines and quad (a renderer without this state
+  // manager). False, with nothing encoded, when a pyramid, descriptor list or the kernel falls
+  // short of the levels.
+  static bool cubeMapLaplacianPyramidOnCommandBuffer(
+      const platform::gpu::CommandBufferPtr& commandBuffer, int64_t numberOfMipMapLevels,
+      const ZVTexturePyramidPtr& frontTexturePyramid, const ZVTexturePyramidPtr& backTexturePyramid,
+      const ZVTexturePyramidPtr& maskPyramid, const ZVTexturePyramidPtr& laplacianTexturePyramid,
+      const std::vector<platform::gpu::RenderPassDescriptorPtr>& laplacianPyramidPassDescriptors,
+      ZVAdditionKernel* kernel, const platform::gpu::RenderPipelineStatePtr& firstLevelPipeline,
+      const platform::gpu::RenderPipelineStatePtr& pipeline, const platform::gpu::BufferPtr& vertexBuffer,
+      bool separateTopLaplacianTexture);
   void free() {}
 };

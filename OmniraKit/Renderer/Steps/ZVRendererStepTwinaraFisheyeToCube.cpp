@@ -132,21 +132,21 @@ void ZVRendererStepTwinaraFisheyeToCube::processWithFrontPassDescriptor(
   IQ8FishEyeCubeWithGTM(willRunGTM_, warpTexture, frontPass, backPass, *iqState, commandBuffer);
 }
 
+std::pair<uint64_t, uint64_t> ZVRendererStepTwinaraFisheyeToCube::exposureCompensationOutputSize(
+    bool ycbcr, const platform::gpu::TexturePtr& input, ZVSphericalWorkingTextureState& textureState) {
+  if (!input) return {0, 0};
+  if (!ycbcr) return {input->width(), input->height()};
+  const int32_t d = std::max(1, textureState.thumbnailDivisionValueFromInputSize(
+                                    {static_cast<double>(input->width()), static_cast<double>(input->height())}));
+  return {static_cast<uint64_t>(static_cast<float>(input->width()) / static_cast<float>(d)),
+          static_cast<uint64_t>(static_cast<float>(input->height()) / static_cast<float>(d))};
+}
+
 void ZVRendererStepTwinaraFisheyeToCube::exposureCompensationTextureSetupWithYCbCrInput(
     bool ycbcr, ZVSphericalWorkingTextureState& textureState) {
-  uint64_t width = 0, height = 0;
-  if (ycbcr) {
-    const auto y = gpu(textureYFront_);
-    if (!y) return;
-    const int32_t d = std::max(1, textureState.thumbnailDivisionValueFromInputSize(
-                                      {static_cast<double>(y->width()), static_cast<double>(y->height())}));
-    width = static_cast<uint64_t>(static_cast<float>(y->width()) / static_cast<float>(d));
-    height = static_cast<uint64_t>(static_cast<float>(y->height()) / static_cast<float>(d));
-  } else {
-    const auto rgb = gpu(textureRGBFront_);
-    if (!rgb) return;
-    width = rgb->width(), height = rgb->height();
-  }
+  const auto input = gpu(ycbcr ? textureYFront_ : textureRGBFront_);
+  if (!input) return;
+  const auto [width, height] = exposureCompensationOutputSize(ycbcr, input, textureState);
   // Taken at this frame's size: an input of another size gets outputs of its own size (the pool
   // hands back the same texture while the size holds).
   for (ZVTexturePtr* output : {&frontExposure_, &backExposure_}) {
@@ -274,10 +274,25 @@ void ZVRendererStepTwinaraFisheyeToCube::IQ8FishEyeCubeWithGTM(bool gtm, const Z
                                                                ZVRendererIQState& iqState,
                                                                const CommandBufferPtr& commandBuffer) {
   const auto manager = stateManager_.lock();
-  const auto& params = workingPostStitchParams_;
   const auto kernel = manager && manager->kernels() ? manager->kernels()->iqPreStitchKernel() : nullptr;
   const auto calibration = manager ? manager->fisheyeCalibration() : nullptr;
-  if (!kernel || !calibration || !params) return;
+  if (!kernel || !calibration || !workingPostStitchParams_) return;
+  const CubePipelines pipelines{manager->IQ8FisheyeToCubeGTMWarpPipelineState(),
+                                manager->IQ8FisheyeToCubeWarpPipelineState(), manager->IQ8FisheyeToCubeGTMPipelineState(),
+                                manager->IQ8FisheyeToCubePipelineState()};
+  const CubeLens lenses[2] = {
+      {commandBuffer, frontPass, gpu(frontExposure_), calibration->frontCalibrationDataBuffer(), true},
+      {commandBuffer, backPass, gpu(backExposure_), calibration->backCalibrationDataBuffer(), false}};
+  encodeCubePasses(*kernel, pipelines, manager->metalState() ? manager->metalState()->vertexBufferStandard() : nullptr,
+                   gpu(warpTexture), gtm, workingPostStitchParams_, iqState, lenses);
+}
+
+void ZVRendererStepTwinaraFisheyeToCube::encodeCubePasses(ZVIQPreStitchKernel& kernel, const CubePipelines& pipelines,
+                                                          const platform::gpu::BufferPtr& quad,
+                                                          const platform::gpu::TexturePtr& warp, bool gtm,
+                                                          const std::shared_ptr<ZVNewIQPostStitchParams>& params,
+                                                          ZVRendererIQState& iqState, const CubeLens (&lenses)[2]) {
+  if (!params) return;
   if (!params->awbParamsBuffer()) iqState.createAWBParamsBufferForPostStitchParams(params);
   // Before any LUT choice (white balance off, or not yet run) the cubes take the neutral one
   // rather than no LUTs at all, which would draw them black.
@@ -290,36 +305,26 @@ void ZVRendererStepTwinaraFisheyeToCube::IQ8FishEyeCubeWithGTM(bool gtm, const Z
   const auto rgbCurve = curves ? gpu(curves->toneCurveRGBDirectLutTexture()) : nullptr;
   const auto colourCurve = curves ? gpu(curves->toneCurveZelvoColorDirectLutTexture()) : nullptr;
   const auto staticCurve = curves ? gpu(curves->toneCurveStaticToneMappingLutTexture()) : nullptr;
-  const auto warp = gpu(warpTexture);
-  const auto state = warp ? (gtm ? manager->IQ8FisheyeToCubeGTMWarpPipelineState()
-                                 : manager->IQ8FisheyeToCubeWarpPipelineState())
-                          : (gtm ? manager->IQ8FisheyeToCubeGTMPipelineState() : manager->IQ8FisheyeToCubePipelineState());
-  const auto quad = manager->metalState() ? manager->metalState()->vertexBufferStandard() : nullptr;
+  const auto& state = warp ? (gtm ? pipelines.gtmWarp : pipelines.warp) : (gtm ? pipelines.gtm : pipelines.plain);
   const auto left = gpu(params->left3DLutTexture()), right = gpu(params->right3DLutTexture());
   const auto awb = params->awbParamsBuffer(), weights = params->interpolationWeightsBuffer();
   const auto gtmLut = gpu(params->gtmLutTexture());
   const auto luma = params->lumaCoeffsBuffer(), blackpoint = params->blackpointParamsBuffer();
-  const struct {
-    const PassPtr& pass;
-    const ZVTexturePtr& input;
-    const platform::gpu::BufferPtr& calibration;
-    bool front;
-  } lenses[2] = {{frontPass, frontExposure_, calibration->frontCalibrationDataBuffer(), true},
-                 {backPass, backExposure_, calibration->backCalibrationDataBuffer(), false}};
   for (const auto& lens : lenses) {
-    const auto input = gpu(lens.input);
+    const auto& commandBuffer = lens.commandBuffer;
+    const auto& input = lens.input;
     if (warp && gtm)
-      kernel->encodeCubeGTMWarp(commandBuffer, lens.pass, state, quad, input, warp, gtmLut, left, right, rgbCurve,
-                                colourCurve, staticCurve, awb, luma, blackpoint, weights, lens.calibration, lens.front);
+      kernel.encodeCubeGTMWarp(commandBuffer, lens.pass, state, quad, input, warp, gtmLut, left, right, rgbCurve,
+                               colourCurve, staticCurve, awb, luma, blackpoint, weights, lens.calibration, lens.front);
     else if (warp)
-      kernel->encodeCubeWarp(commandBuffer, lens.pass, state, quad, input, warp, left, right, rgbCurve, colourCurve,
-                             awb, weights, lens.calibration, lens.front);
+      kernel.encodeCubeWarp(commandBuffer, lens.pass, state, quad, input, warp, left, right, rgbCurve, colourCurve, awb,
+                            weights, lens.calibration, lens.front);
     else if (gtm)
-      kernel->encodeCubeGTM(commandBuffer, lens.pass, state, quad, input, gtmLut, left, right, rgbCurve, colourCurve,
-                            staticCurve, awb, luma, blackpoint, weights, lens.calibration);
+      kernel.encodeCubeGTM(commandBuffer, lens.pass, state, quad, input, gtmLut, left, right, rgbCurve, colourCurve,
+                           staticCurve, awb, luma, blackpoint, weights, lens.calibration);
     else
-      kernel->encodeCube(commandBuffer, lens.pass, state, quad, input, left, right, rgbCurve, colourCurve, awb, weights,
-                         lens.calibration);
+      kernel.encodeCube(commandBuffer, lens.pass, state, quad, input, left, right, rgbCurve, colourCurve, awb, weights,
+                        lens.calibration);
   }
 }
 

@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <utility>
 
 #include "OmniraKit/AssetProviders/SideFiles/ZVWarpSerializer.h"
 #include "OmniraKit/Renderer/Kernels/ZVIQThumbnailKernel.h"
@@ -25,9 +26,11 @@
 #include "platform/gpu/Buffer.h"
 #include "platform/gpu/CommandBuffer.h"
 #include "platform/gpu/RenderPassDescriptor.h"
+#include "platform/gpu/RenderPipelineState.h"
 #include "platform/gpu/SharedEvent.h"
 #include "platform/gpu/SharedEventListener.h"
 
+class ZVIQPreStitchKernel;
 class ZVRendererIQState;
 class ZVRendererOptionsState;
 class ZVRendererStateManager;
@@ -102,6 +105,29 @@ class ZVRendererStepTwinaraFisheyeToCube : public std::enable_shared_from_this<Z
   // Drops the inputs, gives the working textures back and frees the warp step: the next frame
   // takes new ones.
   void free();
+
+  // What the older renderer's dual-fisheye chain shares with this step.
+  // The exposure outputs' size: a video frame's front luma plane divided by the thumbnail division
+  // value (at least 1), a photo's front image as it is; 0 × 0 without the input.
+  static std::pair<uint64_t, uint64_t> exposureCompensationOutputSize(bool ycbcr,
+                                                                      const platform::gpu::TexturePtr& frontInput,
+                                                                      ZVSphericalWorkingTextureState& textureState);
+  struct CubePipelines {
+    platform::gpu::RenderPipelineStatePtr gtmWarp, warp, gtm, plain;
+  };
+  struct CubeLens {
+    CommandBufferPtr commandBuffer;
+    PassPtr pass;
+    platform::gpu::TexturePtr input;
+    platform::gpu::BufferPtr calibration;
+    bool front;
+  };
+  // Each lens's cube pass with the colour chain: the variant by warp texture and tone mapping,
+  // which runs only once its LUT and buffers exist; before any LUT choice the neutral pair.
+  static void encodeCubePasses(ZVIQPreStitchKernel& kernel, const CubePipelines& pipelines,
+                               const platform::gpu::BufferPtr& quad, const platform::gpu::TexturePtr& warp, bool gtm,
+                               const std::shared_ptr<ZVNewIQPostStitchParams>& params, ZVRendererIQState& iqState,
+                               const CubeLens (&lenses)[2]);
 
   bool willRunGTM() const { return willRunGTM_; }
   bool isPhoto() const { return isPhoto_; }

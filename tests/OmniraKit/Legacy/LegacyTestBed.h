@@ -140,20 +140,21 @@ class NullDestination : public ZVSphericalComputeRenderDestinationProvider {
   std::shared_ptr<ZVRendererDrawable> currentDrawable() override { return nullptr; }
 };
 
-// A manager on `state` for a working cube of 32 and a punch of 64 × 36.
+// A manager on `state` for a working cube of 32 (unless given) and a punch of 64 × 36.
 inline std::shared_ptr<ZVRendererStateManagerOld> manager(
     std::shared_ptr<ZVRendererMetalState> state, const std::shared_ptr<ZVPixelBufferProviderOld>& source,
     uint64_t stitchLevel = 1, const platform::Value& options = {}, uint64_t outputProjection = 0,
     const std::shared_ptr<ZVWriterProvider>& writer = nullptr,
     const std::shared_ptr<ZVSphericalComputeRenderDestinationProvider>& destination = nullptr,
-    std::shared_ptr<ZVSphericalGeometryCalibrationProvider> calibration = nullptr) {
+    std::shared_ptr<ZVSphericalGeometryCalibrationProvider> calibration = nullptr,
+    platform::Size workingTextureSize = {32, 32}) {
   ZVRendererStateManagerOld::Configuration configuration;
   configuration.stitchLevel = stitchLevel;
   configuration.renderDestinationProvider = destination;
   configuration.pixelBufferProvider = source;
   configuration.writerProvider = writer;
   configuration.geoCalProvider = std::move(calibration);
-  configuration.workingTextureSize = {32, 32};
+  configuration.workingTextureSize = workingTextureSize;
   configuration.punchTextureSize = {64, 36};
   configuration.outputProjection = outputProjection;
   configuration.options = options;

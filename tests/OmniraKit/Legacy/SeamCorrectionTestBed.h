@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <mutex>
@@ -15,6 +16,7 @@
 #include "OmniraKit/Legacy/ZVSphericalNewRenderBuffer.h"
 #include "OmniraKit/Renderer/ZVRendererOptionKeys.h"
 #include "OmniraKit/Renderer/ZVTextureManager.h"
+#include "OmniraKit/Seams/ShearedStripPattern.h"
 
 namespace seamtest {
 
@@ -31,7 +33,13 @@ class Recorder : public ZVSphericalRenderBufferCompletionDelegate, public ZVWrit
     fixBuffer_ = buffer;
   }
   platform::Size pixelBufferSize() override { return {64, 32}; }
-  platform::media::PixelBufferPtr createPixelBuffer() override { return nullptr; }
+  platform::media::PixelBufferPtr createPixelBuffer() override {
+    platform::media::PixelBufferAttributes attributes;
+    attributes.pixelFormatType = platform::media::kPixelFormatType32BGRA;
+    attributes.width = 64;
+    attributes.height = 32;
+    return platform::media::PixelBuffer::create(attributes);
+  }
   void doneWithPixelBuffer(const platform::media::PixelBufferPtr& buffer, const platform::ErrorPtr& error) override {
     std::lock_guard lock(mutex_);
     events_.push_back(std::string("writer ") + (buffer ? "buffer " : "no buffer ") + code(error));
@@ -81,10 +89,10 @@ inline platform::gpu::LibraryPtr failingKernelLibrary(const std::string& name, c
 struct Bed {
   Bed(int64_t projection, uint64_t stitchLevel, const platform::Value& options, bool withWriter,
       std::shared_ptr<ZVSphericalGeometryCalibrationProvider> calibration = nullptr,
-      platform::gpu::LibraryPtr library = nullptr)
+      platform::gpu::LibraryPtr library = nullptr, bool recording = false)
       : recorder(std::make_shared<Recorder>()), source(std::make_shared<legacytest::ScriptedSource>()) {
     source->projection = projection;
-    state = legacytest::metalState(false, std::move(library));
+    state = legacytest::metalState(recording, std::move(library));
     manager = legacytest::manager(state, source, stitchLevel, options, 0, withWriter ? recorder : nullptr, nullptr,
                                   std::move(calibration));
     legacytest::drainStitchQueue(*state);
@@ -139,6 +147,56 @@ inline std::shared_ptr<ZVFrameData> frameOf(std::vector<platform::media::PixelBu
   const auto count = static_cast<int32_t>(buffers.size());
   return std::make_shared<ZVFrameData>(std::move(buffers), count, platform::simd_float4x4{}, std::nullopt, std::nullopt,
                                        std::nullopt, platform::simd_float4x4{}, nullptr);
+}
+
+// Every byte of the six faces of a cube texture.
+inline std::vector<uint8_t> faces(const platform::gpu::TexturePtr& cube) {
+  std::vector<uint8_t> out;
+  for (uint32_t face = 0; face < 6; ++face)
+    for (uint32_t y = 0; y < cube->height(); ++y)
+      out.insert(out.end(), cube->row(y, face), cube->row(y, face) + 4 * cube->width());
+  return out;
+}
+
+// Overlapped EAC tracks of 1000 × 400 whose seam strip lies on columns 452 … 548: the top track
+// seen on its left half, the bottom track (moved `shift` rows down) on its right half.
+inline constexpr int kTrackWidth = 1000, kTrackHeight = 400, kOverlapSize = 40;
+
+inline platform::Value overlapScales(int overlapSize = kOverlapSize) {
+  return platform::Value(platform::Value::Array{platform::Value(1.0 / 3.0), platform::Value(0.0),
+                                                platform::Value(1.0 / 3.0), platform::Value(overlapSize),
+                                                platform::Value(kTrackWidth)});
+}
+
+inline std::shared_ptr<ZVFrameData> shearedTracks(platform::media::FourCharCode format, int shift,
+                                                  int height = kTrackHeight, bool flat = false) {
+  const auto side = [shift, flat](bool top) {
+    return [=](int, int y, int c) { return flat ? uint8_t{90} : shearedStripChannel(top ? 0 : 2, y, 2, shift, c); };
+  };
+  return frameOf({patternBuffer(format, kTrackWidth, height, side(true)),
+                  patternBuffer(format, kTrackWidth, height, side(false))});
+}
+
+// A version 1 calibration whose back lens sits 2.5 mm left, 0.25 mm forward and 4 mm up.
+inline std::shared_ptr<ZVSphericalGeometryCalibrationProvider> offsetLenses() {
+  auto provider = ZVSphericalGeometryCalibrationProvider::initWithDummyData();
+  LensCalibrationV1 front = provider->frontCalibration(), back = provider->backCalibration();
+  back.poseshiftXmm = -2.5f;
+  back.poseshiftYmm = 0.25f;
+  back.poseshiftZmm = 4.0f;
+  provider->setFrontCalibration(front);
+  provider->setBackCalibration(back);
+  provider->setVersion(1);
+  return provider;
+}
+
+// A 128 × 128 lens picture of rings, so that the warp bands have gradients to compare; the two
+// lenses' rings differ in pitch.
+inline platform::media::PixelBufferPtr ringLens(platform::media::FourCharCode format, bool front) {
+  return patternBuffer(format, 128, 128, [front](int x, int y, int c) {
+    const double r = std::hypot(x - 63.5, y - 63.5);
+    return c == 3 ? uint8_t{255} : static_cast<uint8_t>(128 + 100 * std::sin(r * (front ? 0.4 : 0.45)));
+  });
 }
 
 }  // namespace seamtest

@@ -7,46 +7,22 @@
 #include "OmniraKit/AssetProviders/SideFiles/ZVNadirSerializer.h"
 #include "OmniraKit/Legacy/SeamCorrectionTestBed.h"
 #include "OmniraKit/Legacy/ZVSphericalNewRenderer.h"
-#include "OmniraKit/Seams/ShearedStripPattern.h"
 
 namespace {
 
 using seamtest::Bed;
+using seamtest::faces;
 using seamtest::seamOptions;
 
-constexpr int kTrackWidth = 1000, kTrackHeight = 400, kOverlapSize = 40;
+using seamtest::kTrackHeight;
+using seamtest::overlapScales;
+using seamtest::shearedTracks;
 const auto kRGB = platform::media::kPixelFormatType32BGRA;
 const auto kYCbCr = platform::media::kPixelFormatType420YpCbCr8BiPlanarFullRange;
-
-// Scales of tracks whose seam strip lies on columns 452 … 548: the top track seen on its left
-// half, the bottom track (moved `shift` rows down) on its right half.
-platform::Value overlapScales(int overlapSize = kOverlapSize) {
-  return platform::Value(platform::Value::Array{platform::Value(1.0 / 3.0), platform::Value(0.0),
-                                                platform::Value(1.0 / 3.0), platform::Value(overlapSize),
-                                                platform::Value(kTrackWidth)});
-}
-
-std::shared_ptr<ZVFrameData> shearedTracks(platform::media::FourCharCode format, int shift, int height = kTrackHeight,
-                                           bool flat = false) {
-  const auto side = [shift, flat](bool top) {
-    return [=](int, int y, int c) { return flat ? uint8_t{90} : shearedStripChannel(top ? 0 : 2, y, 2, shift, c); };
-  };
-  return seamtest::frameOf({seamtest::patternBuffer(format, kTrackWidth, height, side(true)),
-                            seamtest::patternBuffer(format, kTrackWidth, height, side(false))});
-}
 
 std::vector<uint16_t> fixTexels(const ZVSphericalNewRenderBuffer& buffer) {
   std::vector<uint16_t> out(40);
   if (buffer.nadirFixTexture()) std::memcpy(out.data(), buffer.nadirFixTexture()->texture()->row(0), 80);
-  return out;
-}
-
-// Every byte of the six faces of a cube texture.
-std::vector<uint8_t> faces(const platform::gpu::TexturePtr& cube) {
-  std::vector<uint8_t> out;
-  for (uint32_t face = 0; face < 6; ++face)
-    for (uint32_t y = 0; y < cube->height(); ++y)
-      out.insert(out.end(), cube->row(y, face), cube->row(y, face) + 4 * cube->width());
   return out;
 }
 

@@ -1,14 +1,20 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <future>
 
 #include "OmniraKit/Legacy/LegacyTestBed.h"
+#include "OmniraKit/Legacy/ZVSphericalMaskGeneratorOld.h"
 #include "OmniraKit/Legacy/ZVSphericalNewRenderBuffer.h"
+#include "OmniraKit/Renderer/BackToBackLenses.h"
 #include "OmniraKit/Renderer/ZVRendererOptionKeys.h"
 #include "OmniraKit/Renderer/ZVTextureManager.h"
 #include "platform/gpu/GLKMath.h"
+#include "platform/gpu/PixelFormat.h"
+#include "support/TestTools.h"
 
 namespace {
 
@@ -107,15 +113,17 @@ std::string code(const platform::ErrorPtr& error) {
 // A snapshot of a manager over the CPU device with one buffer on it, its delegate and writer.
 struct Bed {
   explicit Bed(int64_t projection = 1, bool withWriter = false, const platform::Value& options = {},
-               platform::gpu::LibraryPtr library = nullptr, bool withDestination = false, uint64_t stitchLevel = 1)
+               platform::gpu::LibraryPtr library = nullptr, bool withDestination = false, uint64_t stitchLevel = 1,
+               std::shared_ptr<ZVSphericalGeometryCalibrationProvider> calibration = nullptr, bool recording = false,
+               platform::Size workingSize = {32, 32})
       : log(std::make_shared<Log>()),
         source(std::make_shared<ScriptedSource>()),
         writer(std::make_shared<RecordingWriter>(log)),
         destination(std::make_shared<Destination>()) {
     source->projection = projection;
-    state = legacytest::metalState(false, std::move(library));
+    state = legacytest::metalState(recording, std::move(library));
     manager = legacytest::manager(state, source, stitchLevel, options, 0, withWriter ? writer : nullptr,
-                                  withDestination ? destination : nullptr);
+                                  withDestination ? destination : nullptr, std::move(calibration), workingSize);
     legacytest::drainStitchQueue(*state);
     snapshot = manager->getRendererState();
     buffer = ZVSphericalNewRenderBuffer::initWithState(snapshot);
@@ -164,15 +172,16 @@ TEST(ZVSphericalNewRenderBuffer, IntakeFillsTheSlotsOfTheLayoutOrRefusesTheCount
     int expected;
     int64_t projection;
     platform::media::FourCharCode format;
-    int64_t error;  // 15, 18, 20: wrapped, and the pipeline start reported
+    int64_t error;  // 18, 20, 21: wrapped, and the pipeline start reported
     std::string slots;
   };
   const Case cases[] = {
       // An overlap pair without the media's overlap scales is refused by its start.
       {"stitched pair, projection 7: top/bottom", true, 2, 2, 7, yuv, 18, "Y Top|CbCr Top|Y Bottom|CbCr Bottom"},
-      {"stitched pair, other projection: front/back", true, 2, 2, 1, yuv, 15, "Y Front|CbCr Front|Y Back|CbCr Back"},
-      {"stitched pair of RGB, front/back", true, 2, 2, 1, bgra, 15, "RGB Front|RGB Back"},
-      {"stitched single", true, 1, 1, 1, bgra, 15, "RGB Front"},
+      // Without a lens calibration the dual-fisheye chain refuses the pair; a single buffer is no pair.
+      {"stitched pair, other projection: front/back", true, 2, 2, 1, yuv, 21, "Y Front|CbCr Front|Y Back|CbCr Back"},
+      {"stitched pair of RGB, front/back", true, 2, 2, 1, bgra, 21, "RGB Front|RGB Back"},
+      {"stitched single", true, 1, 1, 1, bgra, 20, "RGB Front"},
       {"stitched, three buffers", true, 3, 3, 1, bgra, 2, ""},
       // The starts of unstitched media find the pair, or the single buffer, in slots they do not read.
       {"unstitched pair: always top/bottom", false, 2, 2, 1, yuv, 20, "Y Top|CbCr Top|Y Bottom|CbCr Bottom"},
@@ -194,7 +203,7 @@ TEST(ZVSphericalNewRenderBuffer, IntakeFillsTheSlotsOfTheLayoutOrRefusesTheCount
     EXPECT_EQ(told->domain(), "ZVSphericalRenderBuffer") << c.name;
     EXPECT_EQ(told->code(), c.error) << c.name;
     EXPECT_EQ(bed.buffer->needsToBeStitched(), c.stitched) << c.name;
-    if (c.error == 15 || c.error == 18 || c.error == 20) {
+    if (c.error == 18 || c.error == 20 || c.error == 21) {
       EXPECT_FALSE(returned) << c.name << ": a started frame returns nothing";
       EXPECT_FALSE(bed.snapshot->isFirstProcess()) << c.name;
     } else {
@@ -618,10 +627,17 @@ TEST(ZVSphericalNewRenderBuffer, AnOverlapPairIsBlendedIntoTheCubeToPresent) {
   EXPECT_TRUE(bed.buffer->workingStitchedTexture()) << "the working cube stays until free";
   EXPECT_TRUE(bed.buffer->frontTexturePyramid());
 
+  // The multiband blend always ends in the post-stitch step, which hands its working cube over.
   Bed multiband(7, false, plainBlend(true));
   multiband.buffer->setEACOverlapScales(threeScales());
   multiband.buffer->processPixelBuffersFromFrameData(frameOf({pixelBuffer(yuv), pixelBuffer(yuv)}), true);
-  EXPECT_EQ(code(multiband.log->delegateErrors.at(0)), "ZVSphericalRenderBuffer 15");
+  multiband.waitForTheFrame();
+  ASSERT_EQ(multiband.log->delegateErrors.size(), 1u);
+  EXPECT_EQ(code(multiband.log->delegateErrors[0]), "none");
+  EXPECT_TRUE(multiband.buffer->finalLaplacianPyramid());
+  EXPECT_TRUE(multiband.buffer->setReadyToPresent());
+  EXPECT_TRUE(multiband.buffer->renderTexture());
+  EXPECT_FALSE(multiband.buffer->workingStitchedTexture()) << "the post-stitch cube was handed over";
 }
 
 TEST(ZVSphericalNewRenderBuffer, AFailedLensPassOfAnOverlapPairIsNeverWritten) {
@@ -700,6 +716,680 @@ TEST(ZVSphericalNewRenderBuffer, StitchSetUpByLevelAndWarp) {
   EXPECT_EQ(data.buffer->testDisplacementMapOutputTexture()->texture()->height(), 65u);
   EXPECT_EQ(label(data.buffer->frontDerivativeOutput()), "frontDerivativeOutput");
   EXPECT_TRUE(data.buffer->warpOverlapArrayBack());
+}
+
+// Multiband blend and image-quality analysis
+
+using Texel = platform::simd_float4;
+using TexelAt = std::function<Texel(uint32_t face, uint32_t x, uint32_t y)>;
+
+void fillCube(const platform::gpu::TexturePtr& cube, const TexelAt& at) {
+  const uint32_t w = cube->width(), h = cube->height();
+  const size_t bpp = platform::gpu::bytesPerPixel(cube->pixelFormat());
+  std::vector<uint8_t> bytes(bpp * w * h);
+  for (uint32_t face = 0; face < 6; ++face) {
+    for (uint32_t y = 0; y < h; ++y)
+      for (uint32_t x = 0; x < w; ++x)
+        platform::gpu::encodePixel(cube->pixelFormat(), at(face, x, y), &bytes[bpp * (y * w + x)]);
+    ASSERT_TRUE(cube->replaceRegion(platform::gpu::Region::make2D(0, 0, w, h), 0, face, bytes.data(), bpp * w));
+  }
+}
+
+std::vector<Texel> readCube(const platform::gpu::TexturePtr& cube) {
+  const uint32_t w = cube->width(), h = cube->height();
+  const size_t bpp = platform::gpu::bytesPerPixel(cube->pixelFormat());
+  std::vector<uint8_t> bytes(bpp * w * h);
+  std::vector<Texel> out;
+  for (uint32_t face = 0; face < 6; ++face) {
+    EXPECT_TRUE(cube->getBytes(bytes.data(), bpp * w, 0, platform::gpu::Region::make2D(0, 0, w, h), 0, face));
+    for (size_t i = 0; i < size_t{w} * h; ++i)
+      out.push_back(platform::gpu::decodePixel(cube->pixelFormat(), &bytes[bpp * i]));
+  }
+  return out;
+}
+
+void drain(const platform::gpu::CommandQueuePtr& queue) {
+  const auto commandBuffer = queue->commandBuffer();
+  commandBuffer->commit();
+  commandBuffer->waitUntilCompleted();
+}
+
+// Two lens images with detail at every scale, so that a wrong band shows.
+Texel frontImage(uint32_t face, uint32_t x, uint32_t y) {
+  return {static_cast<float>((x * 37 + y * 11 + face * 50) % 256) / 255.0f, static_cast<float>((x * 5) % 256) / 255.0f,
+          static_cast<float>((y * 9 + face * 20) % 256) / 255.0f, 1.0f};
+}
+Texel backImage(uint32_t face, uint32_t x, uint32_t y) {
+  return {static_cast<float>((y * 23 + face * 7) % 256) / 255.0f, static_cast<float>((x * y) % 256) / 255.0f,
+          static_cast<float>(((x + y) * 13) % 256) / 255.0f, 1.0f};
+}
+
+TEST(ZVSphericalNewRenderBuffer, MultibandBlendMatchesTheCpuReference) {
+  struct Case {
+    const char* name;
+    TexelAt mask;      // every level of the mask pyramid
+    bool identical;    // the back lens shows the front image
+    bool expectFront;  // else the back image
+  };
+  const TexelAt ones = [](uint32_t, uint32_t, uint32_t) { return Texel{1, 1, 1, 1}; };
+  const TexelAt zeros = [](uint32_t, uint32_t, uint32_t) { return Texel{0, 0, 0, 0}; };
+  const TexelAt stripes = [](uint32_t face, uint32_t x, uint32_t) {
+    return Texel{static_cast<float>((x + face) % 3) / 2.0f, 0, 0, 1};
+  };
+  const Case cases[] = {{"mask all 1", ones, false, true},
+                        {"mask all 0", zeros, false, false},
+                        {"identical lenses, striped mask", stripes, true, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // A working cube of 64: three bands.
+    Bed bed(7, false, plainBlend(true), nullptr, false, 1, nullptr, false, {64, 64});
+    ASSERT_EQ(bed.snapshot->textureState()->numberOfMipMapLevels(), 3.0f);
+    bed.buffer->createFrontTexturePyramid();
+    bed.buffer->createBackTexturePyramid();
+    ASSERT_TRUE(bed.buffer->frontTexturePyramid() && bed.buffer->backTexturePyramid());
+    fillCube(bed.buffer->frontTexturePyramid()->textureArray()[0], frontImage);
+    fillCube(bed.buffer->backTexturePyramid()->textureArray()[0], c.identical ? TexelAt(frontImage) : TexelAt(backImage));
+    for (const auto& level : bed.snapshot->maskGenerator()->maskPyramid()->textureArray()) fillCube(level, c.mask);
+
+    bed.buffer->multiBandPipelineGaussianPyramid();
+    drain(bed.buffer->commandQueue());
+    ASSERT_TRUE(bed.buffer->finalLaplacianPyramid());
+    EXPECT_EQ(bed.buffer->finalLaplacianPyramid()->textureArray().size(), 3u);
+    const std::vector<Texel> blended = readCube(bed.buffer->finalLaplacianPyramid()->textureArray()[0]);
+    std::vector<Texel> expected;
+    for (uint32_t face = 0; face < 6; ++face)
+      for (uint32_t y = 0; y < 64; ++y)
+        for (uint32_t x = 0; x < 64; ++x)
+          expected.push_back(c.expectFront ? frontImage(face, x, y) : backImage(face, x, y));
+    ASSERT_EQ(blended.size(), expected.size());
+    float worst = 0;
+    for (size_t i = 0; i < blended.size(); ++i)
+      worst = std::max({worst, std::fabs(blended[i].x - expected[i].x), std::fabs(blended[i].y - expected[i].y),
+                        std::fabs(blended[i].z - expected[i].z)});
+    // The bands are stored in 8 bits: a step of rounding per level at most.
+    EXPECT_LE(worst, 3.0f / 255.0f);
+    EXPECT_EQ(bed.log->delegateErrors.size(), 1u) << "one report for the frame";
+  }
+}
+
+std::string attachment(const platform::gpu::RecordedPass& pass) {
+  return pass.attachments.empty() ? "" : pass.attachments[0].substr(0, pass.attachments[0].find('['));
+}
+
+TEST(ZVSphericalNewRenderBuffer, MultibandPassOrderForFourLevelsAndForOne) {
+  for (const int levels : {4, 1}) {
+    SCOPED_TRACE(levels);
+    // A working cube of 128 has four bands.
+    Bed bed(7, false, plainBlend(true), nullptr, false, 1, nullptr, true, {128, 128});
+    ASSERT_EQ(bed.snapshot->textureState()->numberOfMipMapLevels(), 4.0f);
+    bed.snapshot->textureState()->setNumberOfMipMapLevels(static_cast<float>(levels));
+    bed.buffer->createFrontTexturePyramid();
+    bed.buffer->createBackTexturePyramid();
+    bed.buffer->createLaplacianPyramid();
+    const auto name = [](const ZVTexturePyramidPtr& p, const std::string& prefix) {
+      for (size_t i = 0; i < p->textureArray().size(); ++i) p->textureArray()[i]->setLabel(prefix + std::to_string(i));
+    };
+    name(bed.buffer->frontTexturePyramid(), "front");
+    name(bed.buffer->backTexturePyramid(), "back");
+    name(bed.buffer->finalLaplacianPyramid(), "final");
+    name(bed.snapshot->maskGenerator()->maskPyramid(), "mask");
+    bed.state->device()->recording()->clear();
+    bed.buffer->multiBandPipelineGaussianPyramid();
+
+    std::vector<std::string> order;
+    for (const auto& pass : bed.state->device()->recording()->passes()) {
+      std::string line = pass.commandBuffer + " " + attachment(pass) + " <";
+      for (const auto& [index, texture] : pass.textures) line += " " + texture;
+      order.push_back(line);
+    }
+    std::vector<std::string> expected;
+    for (const char* lens : {"front", "back"})
+      for (int i = 1; i < levels; ++i)
+        expected.push_back(std::string(lens) + "GaussianPyramidCommandBuffer " + lens + std::to_string(i) + " < " + lens +
+                           std::to_string(i - 1));
+    const auto n = [](int i) { return std::to_string(i); };
+    expected.push_back("compressionBuffer final" + n(levels - 1) + " < front" + n(levels - 1) + " back" + n(levels - 1) +
+                       " mask" + n(levels - 1));
+    for (int v = levels - 2; v >= 0; --v)
+      expected.push_back("compressionBuffer final" + n(v) + " < front" + n(v) + " front" + n(v + 1) + " back" + n(v) +
+                         " back" + n(v + 1) + " mask" + n(v) + " final" + n(v + 1));
+    // Then the post-stitch step stabilizes the collapsed level into the working cube.
+    expected.push_back("imageQualityPostStitchBuffer  < final0");
+    EXPECT_EQ(order, expected);
+    const auto passes = bed.state->device()->recording()->passes();
+    const auto& first = passes.at(static_cast<size_t>(2 * (levels - 1)));
+    EXPECT_EQ(first.pipeline, "vertexTransformCubeFace/fragmentShaderLaplacianCubeFirstLevel");
+    if (levels > 1)
+      EXPECT_EQ(passes.at(passes.size() - 2).pipeline, "vertexTransformCubeFace/fragmentShaderLaplacianCube");
+  }
+}
+
+TEST(ZVSphericalNewRenderBuffer, MultibandWithoutLensPyramidsOrMaskLevelsEndsTheFrameWithNothingBlended) {
+  {
+    Bed bed(7, false, plainBlend(true));
+    bed.buffer->multiBandPipelineGaussianPyramid();
+    ASSERT_EQ(bed.log->delegateErrors.size(), 1u);
+    EXPECT_EQ(code(bed.log->delegateErrors[0]), "ZVSphericalRenderBuffer 17");
+  }
+  // Lens pyramids deeper than the mask: no band may be blended through a missing mask level.
+  Bed bed(7, false, plainBlend(true));
+  bed.snapshot->textureState()->setNumberOfMipMapLevels(3);
+  bed.buffer->createFrontTexturePyramid();
+  bed.buffer->createBackTexturePyramid();
+  ASSERT_EQ(bed.snapshot->maskGenerator()->maskPyramid()->textureArray().size(), 2u);
+  bed.buffer->multiBandPipelineGaussianPyramid();
+  ASSERT_EQ(bed.log->delegateErrors.size(), 1u);
+  EXPECT_EQ(code(bed.log->delegateErrors[0]), "ZVSphericalRenderBuffer 17");
+}
+
+TEST(ZVSphericalNewRenderBuffer, ToneMappingAndSharpeningSwitches) {
+  struct Row {
+    bool useGtm, writer, photo, gtm;
+  };
+  for (const Row& r : {Row{true, true, false, true}, Row{true, false, true, true}, Row{true, false, false, false},
+                       Row{false, true, true, false}}) {
+    platform::Value options = platform::Value::dictionary({});
+    (*options.dictionaryPtr())[kZVRendererIQGtmKey] = platform::Value(r.useGtm);
+    Bed bed(1, r.writer, options);
+    bed.buffer->setPhotoPipeline(r.photo);
+    EXPECT_EQ(bed.buffer->willRunGTM(), r.gtm) << r.useGtm << r.writer << r.photo;
+  }
+  EXPECT_TRUE(ZVSphericalNewRenderBuffer::multibandSharpening(true, true, false, false));
+  EXPECT_FALSE(ZVSphericalNewRenderBuffer::multibandSharpening(true, true, false, true)) << "2 GB device";
+  EXPECT_FALSE(ZVSphericalNewRenderBuffer::multibandSharpening(false, true, false, false)) << "video on screen";
+  EXPECT_TRUE(ZVSphericalNewRenderBuffer::multibandSharpening(false, true, true, false)) << "a photo";
+  EXPECT_FALSE(ZVSphericalNewRenderBuffer::multibandSharpening(true, false, true, false));
+}
+
+TEST(ZVSphericalNewRenderBuffer, AnalysisCadence) {
+  struct Row {
+    double previous, now;
+    bool debug;
+    bool update;  // a thumbnail and statistics copy, and the reference time moved
+  };
+  const Row rows[] = {{10.0, 10.05, false, false}, {10.0, 10.12, false, true}, {10.0, 10.5, false, true},
+                      {10.0, 9.5, false, true},    {10.0, 10.0, true, true}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.now - r.previous);
+    Bed bed(1, false, {}, nullptr, false, 1, nullptr, true);
+    bed.buffer->setupForStitch();
+    bed.buffer->setDebugExport(r.debug);
+    bed.snapshot->IQState()->setPreviousTimeInSeconds(r.previous);
+    bed.buffer->sphericalImageParams()->setCurrentTimeInSeconds(r.now);
+    const ZVTexturePtr stats = bed.textures().getTextureWithUsage(ZVTextureUsageHighColorThumbnail, 90, 60);
+    bed.state->device()->recording()->clear();
+    bed.buffer->iqAnalysisOnTexture(stats->texture());
+    size_t thumbnails = 0;
+    for (const auto& pass : bed.state->device()->recording()->passes())
+      if (pass.commandBuffer == "ImageQualityScaleBuffer") ++thumbnails;
+    EXPECT_EQ(thumbnails, r.update ? 2u : 0u) << "the thumbnail pass and the blit";
+    EXPECT_EQ(bed.snapshot->IQState()->previousTimeInSeconds(), r.update ? r.now : r.previous);
+    EXPECT_TRUE(bed.buffer->workingPostStitchParams()->interpolationWeightsBuffer()) << "the LUTs are chosen always";
+  }
+  platform::Value off = platform::Value::dictionary({});
+  (*off.dictionaryPtr())[kZVRendererIQPartAKey] = platform::Value(false);
+  Bed bed(1, false, off, nullptr, false, 1, nullptr, true);
+  bed.buffer->setupForStitch();
+  bed.buffer->sphericalImageParams()->setCurrentTimeInSeconds(5.0);
+  bed.buffer->iqAnalysisOnTexture(bed.textures().getTextureWithUsage(ZVTextureUsageHighColorThumbnail, 90, 60)->texture());
+  EXPECT_FALSE(bed.buffer->workingPostStitchParams()->interpolationWeightsBuffer()) << "analysis off: nothing";
+}
+
+// Dual-fisheye projection and the IQ8 chain
+
+TEST(ZVSphericalNewRenderBuffer, IQ8StartAndCubeVariantChoice) {
+  using S = ZVSphericalNewRenderBuffer::IQ8Start;
+  struct Start {
+    bool warp, readMode, index;
+    S start;
+  };
+  for (const Start& r : {Start{false, true, true, S::ExposureCompensation}, Start{true, true, true, S::WarpFromFile},
+                         Start{true, false, true, S::WarpSearch}, Start{true, true, false, S::WarpSearch},
+                         Start{true, false, false, S::WarpSearch}})
+    EXPECT_EQ(ZVSphericalNewRenderBuffer::iq8Start(r.warp, r.readMode, r.index), r.start) << r.warp << r.readMode << r.index;
+  struct Variant {
+    bool warp, gtm;
+    ZVRendererStateOld::Pipeline pipeline;
+  };
+  for (const Variant& v : {Variant{true, true, ZVRendererStateOld::kOld_IQ8FisheyeToCubeGTMWarp},
+                           Variant{true, false, ZVRendererStateOld::kOld_IQ8FisheyeToCubeWarp},
+                           Variant{false, true, ZVRendererStateOld::kOld_IQ8FisheyeToCubeGTM},
+                           Variant{false, false, ZVRendererStateOld::kOld_IQ8FisheyeToCube}})
+    EXPECT_EQ(ZVSphericalNewRenderBuffer::iq8CubePipeline(v.warp, v.gtm), v.pipeline) << v.warp << v.gtm;
+}
+
+// Options for a dual-fisheye source blended on one level with nothing after the blend.
+platform::Value fisheyeBlend(bool gtm = false) {
+  platform::Value options = plainBlend();
+  (*options.dictionaryPtr())[kZVRendererIQGtmKey] = platform::Value(gtm);
+  return options;
+}
+
+TEST(ZVSphericalNewRenderBuffer, IQ8ChainStitchesAVideoFrameStepByStep) {
+  const auto yuv = platform::media::kPixelFormatType420YpCbCr8BiPlanarVideoRange;
+  Bed bed(1, false, fisheyeBlend(), nullptr, false, 1, backToBackV1Lenses(), true);
+  bed.buffer->setupForStitch();
+  bed.state->device()->recording()->clear();
+  EXPECT_FALSE(bed.buffer->processPixelBuffersFromFrameData(
+      frameOf({pixelBuffer(yuv, 64, 64), pixelBuffer(yuv, 64, 64)}), true));
+  ASSERT_EQ(bed.log->delegateErrors.size(), 1u);
+  EXPECT_EQ(code(bed.log->delegateErrors[0]), "none");
+  EXPECT_TRUE(bed.buffer->setReadyToPresent());
+  EXPECT_FALSE(bed.buffer->photoPipeline());
+
+  std::vector<std::string> order;
+  for (const auto& pass : bed.state->device()->recording()->passes())
+    if (order.empty() || order.back() != pass.commandBuffer) order.push_back(pass.commandBuffer);
+  const std::vector<std::string> expected = {
+      "exposureCompensationFrontCommandBuffer", "exposureCompensationBackCommandBuffer", "eacStatsImageCommandBuffer",
+      "ImageQualityScaleBuffer", "fishEyeToProjectionCommandBuffer", "noMultibandCommandBuffer"};
+  EXPECT_EQ(order, expected);
+  const auto passes = bed.state->device()->recording()->passes();
+  std::vector<std::string> cubes;
+  for (const auto& pass : passes)
+    if (pass.commandBuffer == "fishEyeToProjectionCommandBuffer") cubes.push_back(pass.pipeline);
+  EXPECT_EQ(cubes, std::vector<std::string>(2, "vertexTransformCubeFace/fragmentShaderFishEyeToCubeIQ8"))
+      << "no warp, no tone mapping on screen";
+
+  const int32_t d = bed.snapshot->textureState()->thumbnailDivisionValueFromInputSize({64, 64});
+  const auto front = bed.buffer->frontExposureCompensationOutputTexture()->texture();
+  EXPECT_EQ(front->width(), static_cast<uint32_t>(64 / d));
+  const platform::Size awb = bed.snapshot->IQState()->awbTextureSize();
+  ASSERT_TRUE(bed.buffer->eacStatsEstimationOutputTexture());
+  EXPECT_EQ(bed.buffer->eacStatsEstimationOutputTexture()->texture()->width(), static_cast<uint32_t>(awb.width));
+}
+
+TEST(ZVSphericalNewRenderBuffer, IQ8PhotoTonemapsWithoutAWriter) {
+  const auto bgra = platform::media::kPixelFormatType32BGRA;
+  Bed bed(1, false, fisheyeBlend(true), nullptr, false, 1, backToBackV1Lenses(), true);
+  bed.buffer->setupForStitch();
+  bed.buffer->processPixelBuffersFromFrameData(frameOf({pixelBuffer(bgra, 32, 32), pixelBuffer(bgra, 32, 32)}), true);
+  EXPECT_EQ(code(bed.log->delegateErrors.at(0)), "none");
+  EXPECT_TRUE(bed.buffer->photoPipeline());
+  EXPECT_TRUE(bed.buffer->willRunGTM());
+  EXPECT_EQ(bed.buffer->frontExposureCompensationOutputTexture()->texture()->width(), 32u) << "a photo's own size";
+  std::vector<std::string> cubes;
+  for (const auto& pass : bed.state->device()->recording()->passes())
+    if (pass.commandBuffer == "fishEyeToProjectionCommandBuffer") cubes.push_back(pass.pipeline);
+  EXPECT_EQ(cubes, std::vector<std::string>(2, "vertexTransformCubeFace/fragmentShaderFishEyeToCubeIQ8GTM"));
+}
+
+TEST(ZVSphericalNewRenderBuffer, ExposureOutputsFollowTheFrameSize) {
+  const auto bgra = platform::media::kPixelFormatType32BGRA;
+  Bed bed(1, false, fisheyeBlend(), nullptr, false, 1, backToBackV1Lenses(), true);
+  bed.buffer->setupForStitch();
+  for (const int32_t side : {32, 48, 48}) {
+    bed.buffer->processPixelBuffersFromFrameData(frameOf({pixelBuffer(bgra, side, side), pixelBuffer(bgra, side, side)}),
+                                                 true);
+    for (const ZVTexturePtr* output :
+         {&bed.buffer->frontExposureCompensationOutputTexture(), &bed.buffer->backExposureCompensationOutputTexture()}) {
+      ASSERT_TRUE(*output);
+      EXPECT_EQ((*output)->texture()->width(), static_cast<uint32_t>(side));
+      EXPECT_EQ((*output)->texture()->height(), static_cast<uint32_t>(side));
+    }
+  }
+  EXPECT_EQ(bed.log->delegateErrors.size(), 3u);
+  EXPECT_EQ(bed.textures().numberOfTexturesForTextureUsage(ZVTextureUsageHighColorThumbnail, false), 4u)
+      << "the awb thumbnail, the statistics image and the two outputs: the first-size pair went back";
+}
+
+TEST(ZVSphericalNewRenderBuffer, DualFisheyeStartsWithoutInputOrCalibrationReportAndTheNextStitchGetsTheBuffer) {
+  const auto yuv = platform::media::kPixelFormatType420YpCbCr8BiPlanarVideoRange;
+  const auto bgra = platform::media::kPixelFormatType32BGRA;
+  struct Case {
+    const char* name;
+    std::shared_ptr<ZVSphericalGeometryCalibrationProvider> calibration;
+    platform::media::FourCharCode back;
+    int64_t error;
+  };
+  const Case cases[] = {{"IQ8, a Y/CbCr front and an RGB back", backToBackV1Lenses(), bgra, 20},
+                        {"IQ8 without lens records", std::make_shared<ZVSphericalGeometryCalibrationProvider>(), yuv, 21},
+                        {"version 2 without lens records", backToBackLenses(3, 16), yuv, 21}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Bed bed(1, false, fisheyeBlend(), nullptr, false, 1, c.calibration, true);
+    platform::ErrorPtr error;
+    auto stitch = bed.manager->getRenderBufferForStitch(true, false, &error);
+    ASSERT_TRUE(stitch) << code(error);
+    EXPECT_FALSE(stitch->processPixelBuffersFromFrameData(frameOf({pixelBuffer(yuv), pixelBuffer(c.back)}), true));
+    EXPECT_EQ(bed.manager->inFlightStitchBufferCount(), 0u) << "the error returned it";
+    EXPECT_TRUE(bed.manager->getRenderBufferForStitch(true, false, &error));
+  }
+}
+
+TEST(ZVSphericalNewRenderBuffer, Version2LensesAreProjectedSeparatelyOrSideBySide) {
+  const auto yuv = platform::media::kPixelFormatType420YpCbCr8BiPlanarVideoRange;
+  const auto bgra = platform::media::kPixelFormatType32BGRA;
+  struct Case {
+    platform::media::FourCharCode format;
+    int buffers;
+    std::string fragment;
+    std::string backPassReads;  // texture 0 of the back lens's pass
+    bool photo;
+  };
+  const Case cases[] = {{yuv, 2, "fragmentShaderFisheyeYUVFunctionV2CubeMap", "textureY Back", false},
+                        {yuv, 1, "fragmentShaderSideBySideFisheyeYUVFunctionV2CubeMap", "textureY Front", false},
+                        {bgra, 2, "fragmentShaderFisheyeRGBFunctionV2CubeMap", "textureRGB Back", true},
+                        {bgra, 1, "fragmentShaderSideBySideFisheyeRGBFunctionV2CubeMap", "textureRGB Front", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fragment);
+    Bed bed(1, false, fisheyeBlend(), nullptr, false, 1, backToBackLenses(2, 16), true);
+    std::vector<platform::media::PixelBufferPtr> buffers;
+    for (int i = 0; i < c.buffers; ++i) buffers.push_back(pixelBuffer(c.format, 16, 16));
+    bed.buffer->processPixelBuffersFromFrameData(frameOf(buffers), true);
+    EXPECT_EQ(code(bed.log->delegateErrors.at(0)), "none");
+    EXPECT_EQ(bed.buffer->photoPipeline(), c.photo);
+    std::vector<platform::gpu::RecordedPass> lenses;
+    for (const auto& pass : bed.state->device()->recording()->passes())
+      if (pass.commandBuffer == "fishEyeToProjectionCommandBuffer") lenses.push_back(pass);
+    ASSERT_EQ(lenses.size(), 2u);
+    EXPECT_EQ(lenses[0].pipeline, "vertexTransformCubeFace/" + c.fragment);
+    EXPECT_EQ(lenses[1].textures.at(0), c.backPassReads);
+  }
+}
+
+TEST(ZVSphericalNewRenderBuffer, AFailedLensCubeOfTheIQ8ChainIsAnErrorAndNothingToPresent) {
+  const auto bgra = platform::media::kPixelFormatType32BGRA;
+  for (const bool failing : {false, true}) {
+    SCOPED_TRACE(failing);
+    const auto library =
+        failing ? legacytest::libraryCopy("LegacyBufferFailingIQ8Cube", {}, {"fragmentShaderFishEyeToCubeIQ8"}) : nullptr;
+    Bed bed(1, false, fisheyeBlend(), library, false, 1, backToBackV1Lenses());
+    bed.buffer->setupForStitch();
+    bed.buffer->processPixelBuffersFromFrameData(frameOf({pixelBuffer(bgra, 32, 32), pixelBuffer(bgra, 32, 32)}), true);
+    bed.waitForTheFrame();
+    EXPECT_EQ(code(bed.log->delegateErrors.at(0)), failing ? "ZVSphericalRenderBuffer 16" : "none");
+    EXPECT_EQ(bed.buffer->setReadyToPresent(), !failing);
+  }
+}
+
+TEST(ZVSphericalNewRenderBuffer, DebugExportWritesEachStepsImagesUnderTheirOwnNames) {
+  const auto yuv = platform::media::kPixelFormatType420YpCbCr8BiPlanarVideoRange;
+  testsupport::TemporaryFolder folder;
+  Bed bed(1, false, fisheyeBlend(), nullptr, false, 1, backToBackV1Lenses());
+  bed.buffer->setupForStitch();
+  bed.buffer->setDebugExport(true);
+  bed.buffer->setDebugOutputDirectory(folder.path().string());
+  // The same time as the last analysis: debug export still runs a full one.
+  bed.snapshot->IQState()->setPreviousTimeInSeconds(0);
+  auto front = pixelBuffer(yuv, 32, 32), back = pixelBuffer(yuv, 32, 32);
+  for (auto& [buffer, luma] : {std::pair{front, 20}, std::pair{back, 220}}) {
+    std::memset(buffer->baseAddressOfPlane(0), luma, buffer->bytesPerRowOfPlane(0) * buffer->heightOfPlane(0));
+    std::memset(buffer->baseAddressOfPlane(1), 128, buffer->bytesPerRowOfPlane(1) * buffer->heightOfPlane(1));
+  }
+  bed.buffer->processPixelBuffersFromFrameData(frameOf({front, back}), true);
+  bed.waitForTheFrame();
+  EXPECT_EQ(code(bed.log->delegateErrors.at(0)), "none");
+  for (const char* file : {"textureYFront.PNG", "textureCbCrFront.PNG", "textureYBack.PNG", "textureCbCrBack.PNG",
+                           "frontExposureCompensationOutputTexture.PNG", "backExposureCompensationOutputTexture.PNG",
+                           "eacStatsEstimationOutputTexture.PNG", "awbThumb.PNG", "awbStats.txt"})
+    EXPECT_TRUE(std::filesystem::exists(folder / file)) << file;
+  EXPECT_NE(testsupport::ReadFileBytes(folder / "textureYFront.PNG"), testsupport::ReadFileBytes(folder / "textureYBack.PNG"))
+      << "each lens's own plane";
+}
+
+// Options for an overlap source with one blend level and no nadir, the rest as given.
+platform::Value blendOptions(bool iqb, bool stabilization) {
+  platform::Value options = plainBlend();
+  (*options.dictionaryPtr())[kZVRendererIQPartBKey] = platform::Value(iqb);
+  (*options.dictionaryPtr())[kZVRendererStabilizationKey] = platform::Value(stabilization);
+  return options;
+}
+
+std::shared_ptr<ZVFrameData> overlapFrame() {
+  const auto yuv = platform::media::kPixelFormatType420YpCbCr8BiPlanarVideoRange;
+  return frameOf({pixelBuffer(yuv), pixelBuffer(yuv)});
+}
+
+// The snapshot of `bed` without one pipeline state.
+std::shared_ptr<ZVRendererStateOld> without(const Bed& bed, ZVRendererStateOld::Pipeline missing) {
+  const auto& s = bed.snapshot;
+  ZVRendererStateOld::PipelineStates pipelines = s->pipelineStates();
+  pipelines[missing] = nullptr;
+  return std::make_shared<ZVRendererStateOld>(s->textureState(), s->metalState(), s->kernels(), s->providers(),
+                                              s->textureManager(), s->maskGenerator(), s->IQState(),
+                                              s->stitchSettings(), pipelines);
+}
+
+TEST(ZVSphericalNewRenderBuffer, AnOverlapPairStitchesEndToEndByItsContinuation) {
+  struct Case {
+    bool writer, iqb, stabilization;
+    bool blendHandedOver;  // else the working cube was
+  };
+  const Case cases[] = {{false, false, false, true}, {false, false, true, false}, {false, true, false, false},
+                        {false, true, true, false},  {true, false, false, true},  {true, false, true, false},
+                        {true, true, false, false},  {true, true, true, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "writer " << c.writer << " IQB " << c.iqb << " stabilization " << c.stabilization);
+    Bed bed(7, c.writer, blendOptions(c.iqb, c.stabilization));
+    bed.punch();
+    bed.buffer->setupForStitch();
+    bed.buffer->setEACOverlapScales(threeScales());
+    EXPECT_FALSE(bed.buffer->processPixelBuffersFromFrameData(overlapFrame(), true));
+    bed.waitForTheFrame();
+    ASSERT_EQ(bed.log->delegateErrors.size(), 1u);
+    EXPECT_FALSE(bed.log->delegateErrors[0]) << code(bed.log->delegateErrors[0]);
+    if (c.writer) {
+      ASSERT_EQ(bed.log->events, (std::vector<std::string>{"delegate", "writer"}));
+      EXPECT_TRUE(bed.log->writerBuffers[0]);
+      EXPECT_FALSE(bed.log->writerErrors[0]);
+    } else {
+      EXPECT_EQ(bed.log->events, std::vector<std::string>{"delegate"});
+    }
+    EXPECT_TRUE(bed.buffer->setReadyToPresent());
+    ASSERT_TRUE(bed.buffer->renderTexture());
+    EXPECT_TRUE(bed.buffer->renderTexture()->zvTexture()->cubeMap());
+    EXPECT_EQ(!bed.buffer->noMultibandAdditionOutput(), c.blendHandedOver);
+    EXPECT_EQ(!bed.buffer->workingStitchedTexture(), !c.blendHandedOver);
+    EXPECT_FALSE(bed.buffer->iqPostStitchIntermediate()) << "the post-stitch textures live for the frame only";
+  }
+}
+
+TEST(ZVSphericalNewRenderBuffer, DefaultOptionsStitchAnOverlapPairThroughTheMultibandBlend) {
+  // Everything on: the overlap pair goes on to the multiband blend and its post-stitch step.
+  Bed bed(7, false, platform::Value());
+  bed.buffer->setEACOverlapScales(threeScales());
+  bed.buffer->processPixelBuffersFromFrameData(overlapFrame(), true);
+  bed.waitForTheFrame();
+  ASSERT_EQ(bed.log->delegateErrors.size(), 1u);
+  EXPECT_EQ(code(bed.log->delegateErrors[0]), "none");
+  EXPECT_TRUE(bed.buffer->finalLaplacianPyramid());
+  EXPECT_TRUE(bed.buffer->renderTexture());
+}
+
+TEST(ZVSphericalNewRenderBuffer, AFailedStabilizationOrPostStitchPassIsNeverShownOrWritten) {
+  struct Case {
+    bool writer, iqb;
+  };
+  for (const Case c : {Case{false, false}, Case{true, false}, Case{false, true}, Case{true, true}}) {
+    SCOPED_TRACE(testing::Message() << "writer " << c.writer << " IQB " << c.iqb);
+    const auto library =
+        legacytest::libraryCopy("LegacyBufferFailingStabilization", {}, {"fragmentShaderApplyStabilizationCube"});
+    Bed bed(7, c.writer, blendOptions(c.iqb, true), library);
+    bed.punch();
+    bed.buffer->setupForStitch();
+    bed.buffer->setEACOverlapScales(threeScales());
+    bed.buffer->processPixelBuffersFromFrameData(overlapFrame(), true);
+    bed.waitForTheFrame();
+    EXPECT_EQ(code(bed.log->delegateErrors.at(0)), "ZVSphericalRenderBuffer 16");
+    if (c.writer) {
+      EXPECT_EQ(code(bed.log->writerErrors.at(0)), "ZVSphericalRenderBuffer 16");
+      EXPECT_FALSE(bed.log->writerBuffers[0]);
+      EXPECT_EQ(bed.writer->created, 0) << "nothing copied out of an unfinished texture";
+    } else {
+      EXPECT_FALSE(bed.buffer->renderTexture()) << "nothing to present";
+      EXPECT_FALSE(bed.buffer->setReadyToPresent());
+    }
+  }
+}
+
+TEST(ZVSphericalNewRenderBuffer, AMissingStabilizationPipelineIsAnError) {
+  for (const bool iqb : {false, true}) {
+    Bed bed(7, false, blendOptions(iqb, true));
+    bed.buffer->setRenderState(without(bed, ZVRendererStateOld::kOld_stabilization));
+    bed.buffer->setEACOverlapScales(threeScales());
+    bed.buffer->processPixelBuffersFromFrameData(overlapFrame(), true);
+    bed.waitForTheFrame();
+    EXPECT_EQ(code(bed.log->delegateErrors.at(0)), "ZVSphericalRenderBuffer 17") << iqb;
+    EXPECT_FALSE(bed.buffer->renderTexture());
+  }
+}
+
+TEST(ZVSphericalNewRenderBuffer, PostStitchSharpensThroughItsOwnTexturesAndReturnsThem) {
+  for (const bool sharpening : {false, true}) {
+    SCOPED_TRACE(sharpening);
+    Bed bed(1);
+    ZVTextureManager& m = bed.textures();
+    const std::shared_ptr<ZVRenderTexture> blended = bed.cube();
+    bed.buffer->iq8PostStitchOnInputTexture(blended->zvTexture()->texture(), sharpening);
+    bed.waitForTheFrame();
+    EXPECT_FALSE(bed.log->delegateErrors.at(0)) << code(bed.log->delegateErrors[0]);
+    ASSERT_TRUE(bed.buffer->renderTexture());
+    EXPECT_FALSE(bed.buffer->workingStitchedTexture()) << "handed over";
+    for (const ZVTexturePtr* t : {&bed.buffer->iqPostStitchIntermediate(), &bed.buffer->iqPostStitchLumaTexture(),
+                                  &bed.buffer->iqPostStitchEdgeTexture(), &bed.buffer->iqPostStitchDilatedEdgeTexture()})
+      EXPECT_FALSE(*t);
+    // The luma, edge and dilated-edge cubes were made only to sharpen, and are back in the pool.
+    EXPECT_EQ(m.numberOfTexturesForTextureUsage(ZVTextureUsageDerivativeOutput, true), sharpening ? 3u : 0u);
+    EXPECT_EQ(m.numberOfTexturesForTextureUsage(ZVTextureUsageDerivativeOutput, false), 0u);
+  }
+}
+
+TEST(ZVSphericalNewRenderBuffer, ASharpenedFrameIsWrittenAfterThePostStitchStep) {
+  Bed bed(1, true);
+  bed.punch();
+  bed.buffer->setupForStitch();
+  const std::shared_ptr<ZVRenderTexture> blended = bed.cube();
+  bed.buffer->iq8PostStitchOnInputTexture(blended->zvTexture()->texture(), true);
+  bed.waitForTheFrame();
+  ASSERT_EQ(bed.log->events, (std::vector<std::string>{"delegate", "writer"}));
+  EXPECT_FALSE(bed.log->delegateErrors[0]) << code(bed.log->delegateErrors[0]);
+  EXPECT_TRUE(bed.log->writerBuffers[0]);
+  EXPECT_TRUE(bed.buffer->setReadyToPresent());
+}
+
+TEST(ZVSphericalNewRenderBuffer, AMissingSharpeningPipelineIsAnError) {
+  Bed bed(1);
+  bed.buffer->setRenderState(without(bed, ZVRendererStateOld::kOld_sharpenCombine));
+  const std::shared_ptr<ZVRenderTexture> blended = bed.cube();
+  bed.buffer->iq8PostStitchOnInputTexture(blended->zvTexture()->texture(), true);
+  EXPECT_EQ(code(bed.log->delegateErrors.at(0)), "ZVSphericalRenderBuffer 17");
+  EXPECT_FALSE(bed.buffer->iqPostStitchIntermediate()) << "returned by the clean-up";
+  EXPECT_FALSE(bed.buffer->renderTexture());
+}
+
+// Options of a dual-fisheye test stitch: stabilization as given.
+platform::Value limitedOptions(bool stabilization) {
+  platform::Value options = platform::Value::dictionary({});
+  (*options.dictionaryPtr())[kZVRendererStabilizationKey] = platform::Value(stabilization);
+  return options;
+}
+
+struct LimitedBed : Bed {
+  LimitedBed(bool writer, bool stabilization, platform::gpu::LibraryPtr library = nullptr)
+      : Bed(1, writer, limitedOptions(stabilization), std::move(library), false, 1,
+            ZVSphericalGeometryCalibrationProvider::initWithDummyData()) {
+    // The stabilization compute passes of a 2-D frame.
+    ensureKernelFunction("applyStabilization");
+    ensureKernelFunction("applyStabilizationERS");
+    punch();
+    buffer->setupForStitch();
+    buffer->setTextureRGBFront(textures().getTextureWithUsage(ZVTextureUsageRGBImage, 16, 8));
+    buffer->setTextureRGBBack(textures().getTextureWithUsage(ZVTextureUsageRGBImage, 16, 8));
+  }
+};
+
+TEST(ZVSphericalNewRenderBuffer, TheLimitedTestPipelineStitchesAFisheyePairEndToEnd) {
+  struct Case {
+    bool writer, stabilization;
+  };
+  for (const Case c : {Case{false, false}, Case{false, true}, Case{true, false}, Case{true, true}}) {
+    SCOPED_TRACE(testing::Message() << "writer " << c.writer << " stabilization " << c.stabilization);
+    LimitedBed bed(c.writer, c.stabilization);
+    bed.buffer->limitedTestPipelineWithYCbCrInput(false);
+    if (!c.writer && !c.stabilization)
+      EXPECT_EQ(bed.log->delegateErrors.size(), 1u) << "reported before the call returns";
+    bed.waitForTheFrame();
+    ASSERT_EQ(bed.log->delegateErrors.size(), 1u);
+    EXPECT_FALSE(bed.log->delegateErrors[0]) << code(bed.log->delegateErrors[0]);
+    if (c.writer) EXPECT_TRUE(bed.log->writerBuffers.at(0));
+    ASSERT_TRUE(bed.buffer->renderTexture());
+    EXPECT_TRUE(bed.buffer->renderTexture()->zvTexture()->cubeMap()) << "what the output passes sample";
+    ASSERT_TRUE(bed.buffer->workingStitchedTexture());
+    EXPECT_FALSE(bed.buffer->workingStitchedTexture()->cubeMap()) << "the stitch itself is a 2-D frame";
+    EXPECT_TRUE(bed.buffer->noMultibandAdditionOutput());
+    ASSERT_TRUE(bed.buffer->frontExposureCompensationOutputTexture());
+    EXPECT_EQ(bed.buffer->frontExposureCompensationOutputTexture()->texture()->width(), 16u);
+  }
+}
+
+TEST(ZVSphericalNewRenderBuffer, TheLimitedTestPipelineOnceAgainTakesANewBlendAndKeepsTheRest) {
+  LimitedBed bed(false, true);
+  bed.buffer->limitedTestPipelineWithYCbCrInput(false);
+  bed.waitForTheFrame();
+  const ZVTexturePtr exposure = bed.buffer->frontExposureCompensationOutputTexture();
+  const ZVTexturePtr blend = bed.buffer->noMultibandAdditionOutput();
+  const ZVTexturePtr working = bed.buffer->workingStitchedTexture();
+  ASSERT_TRUE(blend && working);
+  bed.log->finished = std::promise<void>(), bed.log->finishedSet = false;
+  bed.buffer->limitedTestPipelineWithYCbCrInput(false);
+  bed.waitForTheFrame();
+  EXPECT_EQ(bed.log->delegateErrors.size(), 2u);
+  EXPECT_FALSE(bed.log->delegateErrors[1]) << code(bed.log->delegateErrors[1]);
+  ASSERT_TRUE(bed.buffer->noMultibandAdditionOutput());
+  EXPECT_NE(bed.buffer->noMultibandAdditionOutput(), blend) << "a new blend output";
+  EXPECT_EQ(bed.buffer->workingStitchedTexture(), working);
+  EXPECT_EQ(bed.buffer->frontExposureCompensationOutputTexture(), exposure);
+}
+
+TEST(ZVSphericalNewRenderBuffer, TheLimitedTestPipelineRefusesWhatItCannotStitch) {
+  {
+    LimitedBed bed(false, false);
+    bed.buffer->setTextureRGBBack(nullptr);
+    bed.buffer->limitedTestPipelineWithYCbCrInput(false);
+    EXPECT_EQ(code(bed.log->delegateErrors.at(0)), "ZVSphericalRenderBuffer 20");
+  }
+  {
+    // Without the lens calibrations there is nothing to project with.
+    Bed bed(1, false, limitedOptions(false));
+    bed.buffer->setTextureRGBFront(bed.textures().getTextureWithUsage(ZVTextureUsageRGBImage, 16, 8));
+    bed.buffer->setTextureRGBBack(bed.textures().getTextureWithUsage(ZVTextureUsageRGBImage, 16, 8));
+    bed.buffer->limitedTestPipelineWithYCbCrInput(false);
+    EXPECT_EQ(code(bed.log->delegateErrors.at(0)), "ZVSphericalRenderBuffer 17");
+    EXPECT_FALSE(bed.buffer->renderTexture());
+  }
+}
+
+TEST(ZVSphericalNewRenderBuffer, RollingShutterCorrectionRunsOnlyForAFrameWithQuaternions) {
+  // The rolling-shutter pass fails here, so a frame that takes it ends in an error.
+  const auto library = legacytest::libraryCopy("LegacyBufferFailingERS", {}, {"fragmentShaderApplyStabilizationERSCube"});
+  std::vector<float> values(ZVERSStabilizationParser::kValuesPerFrame);
+  const auto parser = ZVERSStabilizationParser::initWithData(
+      platform::ByteView(reinterpret_cast<const uint8_t*>(values.data()), values.size() * sizeof(float)));
+  ASSERT_TRUE(parser);
+  struct Case {
+    bool iqb;
+    std::optional<int64_t> index;
+    const char* expected;
+  };
+  const Case cases[] = {{false, std::nullopt, "none"},
+                        {false, 0, "ZVSphericalRenderBuffer 16"},
+                        {true, std::nullopt, "none"},
+                        {true, 0, "ZVSphericalRenderBuffer 16"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "IQB " << c.iqb << " quaternions " << c.index.has_value());
+    Bed bed(7, false, blendOptions(c.iqb, true), library, false, 1,
+            ZVSphericalGeometryCalibrationProvider::initWithDummyData());
+    bed.buffer->setEACOverlapScales(threeScales());
+    bed.buffer->setStabilizationParser(parser);
+    bed.buffer->setERSStabilizationArrayIndex(c.index);
+    bed.buffer->processPixelBuffersFromFrameData(overlapFrame(), true);
+    bed.waitForTheFrame();
+    EXPECT_EQ(code(bed.log->delegateErrors.at(0)), c.expected);
+    EXPECT_EQ(bed.buffer->cumulativeQuatsBuffer() != nullptr, c.index.has_value());
+    // The overlap layout has no rolling-shutter block of its own: the pass takes a zero one.
+    EXPECT_EQ(bed.buffer->workingERSUniformsBuffer() != nullptr, c.index.has_value());
+  }
 }
 
 }  // namespace

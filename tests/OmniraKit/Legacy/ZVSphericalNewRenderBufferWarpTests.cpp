@@ -12,20 +12,8 @@
 namespace {
 
 using seamtest::Bed;
+using seamtest::offsetLenses;
 using Uniforms = ZVWarpDisplacement::Uniforms;
-
-// A version 1 calibration whose back lens sits 2.5 mm left, 0.25 mm forward and 4 mm up.
-std::shared_ptr<ZVSphericalGeometryCalibrationProvider> offsetLenses() {
-  auto provider = ZVSphericalGeometryCalibrationProvider::initWithDummyData();
-  LensCalibrationV1 front = provider->frontCalibration(), back = provider->backCalibration();
-  back.poseshiftXmm = -2.5f;
-  back.poseshiftYmm = 0.25f;
-  back.poseshiftZmm = 4.0f;
-  provider->setFrontCalibration(front);
-  provider->setBackCalibration(back);
-  provider->setVersion(1);
-  return provider;
-}
 
 const Uniforms& uniformsOf(const ZVSphericalNewRenderBuffer& buffer) {
   return *static_cast<const Uniforms*>(buffer.workingWarpDisplacementUniformsBuffer()->contents());
@@ -54,18 +42,13 @@ std::vector<float> texels(const platform::gpu::TexturePtr& t) {
   return out;
 }
 
-// Two lens pictures of rings, so the bands have gradients to compare: RGB textures, or Y and
-// CbCr planes.
+// Two lens pictures of rings as textures: RGB, or Y and CbCr planes.
 void ringLenses(Bed& bed, bool planes = false) {
   for (const bool front : {true, false}) {
-    const auto ring = [front](int x, int y, int c) {
-      const double r = std::hypot(x - 63.5, y - 63.5);
-      return c == 3 ? uint8_t{255} : static_cast<uint8_t>(128 + 100 * std::sin(r * (front ? 0.4 : 0.45)));
-    };
     const auto format = planes ? platform::media::kPixelFormatType420YpCbCr8BiPlanarFullRange
                                : platform::media::kPixelFormatType32BGRA;
     ZVTexturePtr first, second;
-    ASSERT_FALSE(ZVRendererUtilities::createTexturesFromPixelBuffer(seamtest::patternBuffer(format, 128, 128, ring),
+    ASSERT_FALSE(ZVRendererUtilities::createTexturesFromPixelBuffer(seamtest::ringLens(format, front),
                                                                    bed.snapshot->textureManager(), &first, &second));
     if (front)
       planes ? (bed.buffer->setTextureYFront(first), bed.buffer->setTextureCbCrFront(second))
