@@ -108,9 +108,13 @@ void ZVSphericalNewRenderBuffer::dualTrackEACOverlapSheerCalculationWithYCbCrInp
                                 readBack->length());
   blit->endEncoding();
   if (!completed(commandBuffer)) {
+    // At the nadir data-file level the writer hears here; otherwise the frame's end tells it.
+    const auto writer = state->stitchSettings() && state->stitchSettings()->stitchLevel() == 4 && state->providers()
+                            ? state->providers()->writerProvider()
+                            : nullptr;
+    if (writer) writerTold_ = true;
     const platform::ErrorPtr error = finish(nadirError(kZVSphericalNewRenderBufferGPUFailed, "The stitch pass failed on the GPU."));
-    if (state->stitchSettings() && state->stitchSettings()->stitchLevel() == 4 && state->providers())
-      if (const auto writer = state->providers()->writerProvider()) writer->doneWithPixelBuffer(nullptr, error);
+    if (writer) writer->doneWithPixelBuffer(nullptr, error);
     return;
   }
 

@@ -72,11 +72,13 @@ ZVWarpDisplacement::LensShift lensShift(const ZVRendererStateOld& state) {
 }  // namespace
 
 void ZVSphericalNewRenderBuffer::failWarp(platform::ErrorPtr error) {
-  finish(error);
+  // At the warp data-file level the writer hears here; otherwise the frame's end tells it.
   const std::shared_ptr<ZVRendererStateOld> state = renderState();
-  if (state && state->stitchSettings() && state->stitchSettings()->stitchLevel() == 3 && state->providers())
-    if (const std::shared_ptr<ZVWriterProvider> writer = state->providers()->writerProvider())
-      writer->doneWithPixelBuffer(nullptr, error);
+  const bool dataFile = state && state->stitchSettings() && state->stitchSettings()->stitchLevel() == 3 && state->providers();
+  const std::shared_ptr<ZVWriterProvider> writer = dataFile ? state->providers()->writerProvider() : nullptr;
+  if (writer) writerTold_ = true;
+  finish(error);
+  if (writer) writer->doneWithPixelBuffer(nullptr, error);
 }
 
 void ZVSphericalNewRenderBuffer::continueAfterWarp() {

@@ -299,6 +299,7 @@ platform::ErrorPtr ZVSphericalNewRenderBuffer::displayPixelBuffer(const platform
 }
 
 void ZVSphericalNewRenderBuffer::processTextures() {
+  writerTold_ = false;
   const std::shared_ptr<ZVRendererStateOld> state = renderState();
   if (state) state->processTexturesStarted();
   const int64_t inputProjection = state && state->stitchSettings() ? state->stitchSettings()->inputProjection() : 0;
@@ -696,6 +697,7 @@ void ZVSphericalNewRenderBuffer::renderCompleted(platform::gpu::CommandBuffer& c
   if (commandBuffer.status() != platform::gpu::CommandBufferStatus::Completed || earlierPassFailed()) {
     // What the texture holds is not a finished frame: neither shown nor written.
     const platform::ErrorPtr error = bufferError(kZVSphericalNewRenderBufferGPUFailed, "The render pass failed on the GPU.");
+    if (writer) writerTold_ = true;
     finish(error);
     if (writer) writer->doneWithPixelBuffer(nullptr, error);
     return;
@@ -723,6 +725,7 @@ void ZVSphericalNewRenderBuffer::write() {
   }
   const platform::gpu::TexturePtr texture = writerFinalOutputTexture_ ? writerFinalOutputTexture_->texture() : nullptr;
   if (!texture) {
+    writerTold_ = true;
     const platform::ErrorPtr error = finish(bufferError(kZVSphericalNewRenderBufferNoWriterTexture, "No writerFinalOutputTexture"));
     writer->doneWithPixelBuffer(nullptr, error);
     return;
@@ -731,6 +734,7 @@ void ZVSphericalNewRenderBuffer::write() {
   const uint32_t height = texture->height();
   const platform::media::PixelBufferPtr pixelBuffer = writer->createPixelBuffer();
   if (!pixelBuffer) {
+    writerTold_ = true;
     const platform::ErrorPtr error = finish(bufferError(kZVSphericalNewRenderBufferNoWriterPixelBuffer, "No writerPixelBuffer"));
     writer->doneWithPixelBuffer(nullptr, error);
     return;
@@ -751,6 +755,7 @@ void ZVSphericalNewRenderBuffer::write() {
     writer->doneWithPixelBuffer(pixelBuffer, nullptr);
     return;
   }
+  writerTold_ = true;
   const platform::ErrorPtr error =
       finish(bufferError(kZVSphericalNewRenderBufferWrongPixelBufferSize, "writerPixelBuffer is wrong size"));
   writer->doneWithPixelBuffer(pixelBuffer, error);
@@ -803,7 +808,14 @@ void ZVSphericalNewRenderBuffer::free() {
 }
 
 platform::ErrorPtr ZVSphericalNewRenderBuffer::finish(platform::ErrorPtr error) {
+  // Taken before the delegate hears: it may lend this buffer to the next frame at once.
+  std::shared_ptr<ZVWriterProvider> untold;
+  if (error && !writerTold_.exchange(true)) {
+    const std::shared_ptr<ZVRendererStateOld> state = renderState();
+    if (state && state->providers()) untold = state->providers()->writerProvider();
+  }
   if (const auto delegate = completionDelegate()) delegate->renderBuffer(shared_from_this(), error);
+  if (untold) untold->doneWithPixelBuffer(nullptr, error);
   return error;
 }
 

@@ -16,6 +16,7 @@
 // pass's thread (a GPU completion thread). The snapshot and the render texture, which the pool
 // hands over, are guarded; the rest belongs to the pass that holds the buffer.
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -431,6 +432,8 @@ class ZVSphericalNewRenderBuffer : public std::enable_shared_from_this<ZVSpheric
  private:
   explicit ZVSphericalNewRenderBuffer(platform::gpu::DevicePtr device) : stabilization_(std::move(device)) {}
   // Tells the delegate (when there is one) and hands the error back.
+  // Ends the frame with one report to the delegate; an offline frame that fails before its writer
+  // step also ends at the writer (`doneWithPixelBuffer(nullptr, error)`), so no client waits.
   platform::ErrorPtr finish(platform::ErrorPtr error);
   // The frame source a start needs, or the frame ends with an error (null then).
   bool checkPixelBufferProvider(const ZVRendererStateOld* state);
@@ -571,4 +574,6 @@ class ZVSphericalNewRenderBuffer : public std::enable_shared_from_this<ZVSpheric
   ZVTexturePtr limitedTestCube_;
   platform::gpu::RenderPassDescriptorPtr limitedTestCubePassDesc_;
   platform::gpu::BufferPtr identityStabilizationBuffer_;
+  // The writer heard of the current frame: set by every step that tells it, cleared at each intake.
+  std::atomic<bool> writerTold_{false};
 };

@@ -288,3 +288,19 @@ TEST(ZVSphericalNewRenderBufferStitchRoads, DefaultOptionsStitchEveryRoadEndToEn
 }
 
 }  // namespace
+
+// A frame that fails before its writer step still ends at the writer, once, so an offline client
+// (an exporter, the frame extractor) never waits for it; on screen only the delegate hears.
+TEST(ZVSphericalNewRenderBufferStitchRoads, AnOfflineFrameThatFailsAtItsStartEndsAtTheWriterOnce) {
+  for (const bool withWriter : {false, true}) {
+    SCOPED_TRACE(withWriter ? "offline" : "on screen");
+    // No lens calibration: a dual-fisheye pair cannot be projected.
+    Bed bed(1, 2, multibandOptions(false), withWriter, nullptr);
+    bed.buffer->setupForStitch();
+    bed.buffer->processPixelBuffersFromFrameData(ringLenses(false), true);
+    bed.drain();
+    std::vector<std::string> expected{"delegate 21"};
+    if (withWriter) expected.push_back("writer no buffer 21");
+    EXPECT_EQ(bed.recorder->events(), expected);
+  }
+}
