@@ -1,8 +1,8 @@
 #pragma once
 // A camera whose HTTP control API is the loopback camera simulator, found and connected the way a
 // user's camera is (`cameratest::connectedCamera`): described in the test (its commands over
-// Wi-Fi), switched on with its card ready. Shared by the media, firmware update and sensor pairing
-// tests.
+// Wi-Fi), switched on with its card ready. Shared by the media and firmware update tests; the
+// sensor pairing tests use its description.
 
 #include <memory>
 #include <set>
@@ -63,16 +63,6 @@ class LoopbackCameraTest : public http_test::HTTPTest {
     }
     return nullptr;
   }
-
-  // The application slows the camera's status polls to one an hour, so the test's own timers are
-  // the only ones its manual clock reaches.
-  void slowStatusPolls() {
-    camera->statusUpdateManager()->setUpdateInterval(kHourlyPolls);
-    const auto updater = statusUpdater();
-    ASSERT_TRUE(updater);
-    ASSERT_TRUE(waitMain([&] { return updater->timeInterval() == kHourlyPolls; }));
-  }
-  static constexpr double kHourlyPolls = 3600e9;
 
   // Requests the simulator received for `path`.
   size_t requestsFor(std::string_view path) const {

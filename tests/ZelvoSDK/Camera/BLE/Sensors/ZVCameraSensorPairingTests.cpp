@@ -13,6 +13,10 @@
 
 #include "ZelvoSDK/Camera/CameraTestSupport.h"
 #include "ZelvoSDK/Camera/Media/LoopbackCameraSupport.h"
+#include "tools/CameraHTTPSimulator.h"
+#include "ZelvoSDK/Camera/HTTP/HTTPTestSupport.h"
+#include "ZelvoSDK/classes/Camera/HTTP/ZVHTTPCameraClient.h"
+#include "ZelvoSDK/classes/Camera/HTTP/ZVControlCommandSender.h"
 #include "ZelvoSDK/classes/Camera/Control/ZVCommandIdentifiers.h"
 #include "ZelvoSDK/classes/Models/Values/ZVCameraStatusKeys.h"
 #include "ZelvoSDK/classes/Utilities/ZVSDKError.h"
@@ -59,12 +63,65 @@ struct Outcome {
   }
 };
 
-class ZVCameraSensorPairingTest : public loopback_camera::LoopbackCameraTest {
+// The sensor pairing drives its own timers on the manual clock, so its camera carries its
+// commands over the real control sender and HTTP client to the loopback simulator but polls no
+// status: its status updater is a fake (the pairing status comes from the simulator's observer).
+class SensorPairingCameraTest : public http_test::HTTPTest {
+ protected:
+  // Makes `camera`, listing `commands`.
+  void makeCamera(const std::set<std::string>& commands, uint64_t model = 21) {
+    client = ZVHTTPCameraClient::create();
+    control = ZVControlCommandSender::commandSenderForEthernetWithHTTPClient(client, "127.0.0.1", simulator.port(),
+                                                                             "0441690abc0d");
+    camera = ZVCamera::create(cameratest::descriptorWithJSON(loopback_camera::description(commands, model)));
+    senders = std::make_shared<ZVCommandSenderManager>();
+    senders->registerCommandSender(control);
+    updaters = ZVStatusUpdaterManager::create();
+    updaters->registerStatusUpdater(updater);
+    camera->setCommandSenderManager(senders);
+    camera->setStatusUpdateManager(updaters);
+    setStatus({{platform::Value(kZVCameraCustomStatus_PoweredOn), platform::Value(true)},
+               {platform::Value(kZVCameraStatus_StorageSdStatus), platform::Value(0)}});
+  }
+
+  void TearDown() override {
+    platform::DispatchQueue::drainMain();
+    camera.reset();
+    senders.reset();
+    updaters.reset();
+    control.reset();
+    client.reset();
+    http_test::HTTPTest::TearDown();
+  }
+
+  void setStatus(std::initializer_list<platform::Dictionary::Entry> entries) {
+    camera->updateStatus(platform::Value(platform::Dictionary(entries)));
+    platform::DispatchQueue::drainMain();
+  }
+
+  // Requests the simulator received for `path`.
+  size_t requestsFor(std::string_view path) const {
+    size_t count = 0;
+    for (const auto& request : simulator.requests()) count += request.path == path ? 1 : 0;
+    return count;
+  }
+
+  test_support::CameraHTTPSimulator simulator;
+  cameratest::StatusCommandClasses statusCommandClasses;
+  std::shared_ptr<cameratest::FakeStatusUpdater> updater =
+      std::make_shared<cameratest::FakeStatusUpdater>(ZVNetworkTypeWiFi);
+  std::shared_ptr<ZVHTTPCameraClient> client;
+  std::shared_ptr<ZVControlCommandSender> control;
+  std::shared_ptr<ZVCommandSenderManager> senders;
+  std::shared_ptr<ZVStatusUpdaterManager> updaters;
+  std::shared_ptr<ZVCamera> camera;
+};
+
+class ZVCameraSensorPairingTest : public SensorPairingCameraTest {
  protected:
   void SetUp() override {
-    LoopbackCameraTest::SetUp();
+    SensorPairingCameraTest::SetUp();
     makeCamera(sensorCommands());
-    slowStatusPolls();
     // The camera says in its status whether it is in pairing mode, as its status updating would
     // deliver it: on a thread of its own, as soon as the phase changed.
     simulator.sensors().setPairingModeObserver([camera = std::weak_ptr<ZVCamera>(camera)](bool on) {
@@ -77,7 +134,7 @@ class ZVCameraSensorPairingTest : public loopback_camera::LoopbackCameraTest {
   }
   void TearDown() override {
     simulator.sensors().setPairingModeObserver(nullptr);
-    LoopbackCameraTest::TearDown();
+    SensorPairingCameraTest::TearDown();
   }
 
   void await(const Outcome& outcome) { ASSERT_TRUE(waitMain([&] { return outcome.calls > 0; })); }
