@@ -385,17 +385,18 @@ void ZVSphericalStitcherExporter::renderPunch(const ZVRendererPunch& punch) {
     if (error) failWithError(std::move(error));
     return;
   }
+  platform::ErrorPtr error;
   if (renderPass_) {
-    renderPass_(punch);
-    return;
+    error = renderPass_(punch);
+  } else {
+    std::shared_ptr<ZVRenderer> renderer;
+    {
+      std::lock_guard lock(mutex_);
+      renderer = renderer_;
+    }
+    if (!renderer) return;
+    error = renderer->renderWithPunchState(&punch);
   }
-  std::shared_ptr<ZVRenderer> renderer;
-  {
-    std::lock_guard lock(mutex_);
-    renderer = renderer_;
-  }
-  if (!renderer) return;
-  auto error = renderer->renderWithPunchState(&punch);
   if (!error) return;
   // The previous pass hands its buffer back a moment before its pipeline is free again: a pass
   // refused for a full pool is tried again shortly, for a few seconds at most.

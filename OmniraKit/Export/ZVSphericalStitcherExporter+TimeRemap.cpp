@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "OmniraKit/AssetProviders/Files/ZVMovieInput.h"
 #include "OmniraKit/AssetProviders/Files/ZVSphericalVideoAssetProvider.h"
 #include "OmniraKit/Export/ZVExportMomentSections.h"
 #include "OmniraKit/Export/ZVSphericalStitcherExporter.h"
@@ -107,7 +108,10 @@ void ZVSphericalStitcherExporter::addReframeAudio(const std::filesystem::path& w
     completion(nullptr);
     return;
   }
-  const auto source = audioSourceAsset();
+  // The provider's asset keeps the tracks it found at set-up: the file is opened afresh, so a
+  // source that lost its sound since then is told apart from a failed sound step.
+  const auto loaded = audioSourceAsset();
+  const auto source = loaded ? ZVMovieInput::openMovie(loaded->url()) : nullptr;
   const auto sourceTracks = source ? source->tracksWithMediaType(platform::media::MediaType::Audio)
                                    : std::vector<platform::media::AssetTrack>{};
   if (sourceTracks.empty()) {

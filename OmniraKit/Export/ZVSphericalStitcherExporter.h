@@ -102,7 +102,8 @@ class ZVSphericalStitcherExporter : public ZVPixelBufferProvider,
   using PairReadingCallback = ZVVideoReaderCoordinator::PairCompletion;
   using SingleReadingCallback = ZVVideoReaderCoordinator::SingleCompletion;
   // One rendering pass in place of a renderer (tools and tests): it pulls the frame slot and hands
-  // a buffer of destination() back like the renderer does.
+  // a buffer of destination() back like the renderer does; an error it returns is taken as the
+  // renderer's refusal of the pass.
   using RenderPass = std::function<platform::ErrorPtr(const ZVRendererPunch&)>;
   // Asks for the first (true) or the next frame in place of a reader coordinator; the answer goes
   // to the reading callback that is set.

@@ -19,6 +19,7 @@
 #include "OmniraKit/Export/StitcherExportTestBed.h"
 #include "OmniraKit/Export/ZVSphericalMetadataInjector.h"
 #include "OmniraKit/Keyframing/CocoaMoment.h"
+#include "OmniraKit/Renderer/ZVRendererStateManager.h"
 #include "platform/media/VideoFormatDescription.h"
 #include "support/MovieFixtures.h"
 #include "support/TestTools.h"
@@ -111,6 +112,10 @@ struct FakeRenderer : std::enable_shared_from_this<FakeRenderer> {
   std::vector<ZVRendererPunchData> punches;
   platform::ErrorPtr handBackError;  // from this pass on, no buffer
   std::function<void(int pass)> duringPass;
+  // The pass's own hand-back, in place of the grey buffer, when it returns true.
+  std::function<bool(int pass)> handsBack;
+  // Tries of pass `busyAtPass` refused as the renderer does while its pool is still full.
+  int busyAtPass = 0, busyTries = 0, refused = 0;
 
   void attach(const std::shared_ptr<Exporter>& exporter) {
     std::weak_ptr<Exporter> weak = exporter;
@@ -122,12 +127,17 @@ struct FakeRenderer : std::enable_shared_from_this<FakeRenderer> {
       platform::ErrorPtr error;
       {
         std::lock_guard lock(mutex);
+        if (passes + 1 == busyAtPass && refused < busyTries) {
+          ++refused;
+          return platform::Error::make(std::string(kZVRendererStateManagerErrorDomain), 3);
+        }
         pass = ++passes;
         punches.push_back(punch.punchData());
         error = handBackError;
       }
       if (self->hasNewPixelBuffer()) self->getCurrentFrameData();
       if (duringPass) duringPass(pass);
+      if (handsBack && handsBack(pass)) return nullptr;
       if (error) {
         self->destination()->doneWithPixelBuffer(nullptr, error);
         return nullptr;
@@ -436,6 +446,105 @@ TEST_F(ZVSphericalStitcherExporterTest, ARendererThatHandsBackAnErrorFailsTheExp
   // The fifth pass is the first to hand back no buffer: four frames went into the movie.
   EXPECT_EQ(end->frame, 4);
   EXPECT_FALSE(std::filesystem::exists(folder / "broken.mov"));
+}
+
+TEST_F(ZVSphericalStitcherExporterTest, AFailedAppendFailsTheExportWithTheWritersErrorAndIsNotCounted) {
+  auto run = startLoop(movie(video(withoutSound_), out("refused.mov")), 8);
+  std::weak_ptr<Exporter> weak = run->exporter;
+  // The third pass hands back a picture the writer cannot take (not BGRA).
+  run->renderer->handsBack = [weak](int pass) {
+    const auto exporter = weak.lock();
+    if (!exporter || pass != 3) return false;
+    platform::media::PixelBufferAttributes attributes;
+    attributes.pixelFormatType = platform::media::kPixelFormatType422YpCbCr8;
+    attributes.width = static_cast<int32_t>(exporter->writerPixelBufferSize().width);
+    attributes.height = static_cast<int32_t>(exporter->writerPixelBufferSize().height);
+    exporter->destination()->doneWithPixelBuffer(platform::media::PixelBuffer::create(attributes), nullptr);
+    return true;
+  };
+  run->exporter->startStitchingWithProgressHandler(run->reports.progressHandler());
+  const auto end = run->reports.end();
+  ASSERT_TRUE(end && end->error);
+  EXPECT_EQ(end->error->domain(), kZVVideoWriterErrorDomain);
+  EXPECT_EQ(end->error->code(), 114);
+  EXPECT_EQ(end->frame, 2);
+  EXPECT_EQ(run->exporter->numFramesWritten(), 2);
+  EXPECT_FALSE(end->url);
+  EXPECT_EQ(run->reports.finishedCount(), 1u);
+  EXPECT_FALSE(std::filesystem::exists(folder / "refused.mov"));
+}
+
+TEST_F(ZVSphericalStitcherExporterTest, ABufferTheWritersInputIsNotReadyForStaysParkedAndIsCountedOnceWritten) {
+  auto run = startLoop(movie(video(withoutSound_), out("parked.mov")), 5);
+  std::weak_ptr<Exporter> weak = run->exporter;
+  std::optional<int32_t> writtenWhileNotReady;
+  // The first picture is handed back before the writer's input has started, and the writer is
+  // asked for it at once: nothing may be appended or counted until the input is ready.
+  run->renderer->handsBack = [weak, &writtenWhileNotReady](int pass) {
+    const auto exporter = weak.lock();
+    if (!exporter || pass != 1) return false;
+    platform::media::PixelBufferPtr buffer;
+    ZVSphericalUtilities::setupPixelBuffer(&buffer, exporter->writerPixelBufferSize());
+    exporter->destination()->doneWithPixelBuffer(buffer, nullptr);
+    exporter->readyForMedia();
+    writtenWhileNotReady = exporter->numFramesWritten();
+    // Asking for a buffer starts the writer, whose requests then take the parked one.
+    exporter->destination()->createPixelBuffer();
+    return true;
+  };
+  run->exporter->startStitchingWithProgressHandler(run->reports.progressHandler());
+  const auto end = run->reports.end();
+  ASSERT_TRUE(end);
+  ASSERT_FALSE(end->error) << end->error->localizedDescription();
+  EXPECT_EQ(writtenWhileNotReady, 0);
+  EXPECT_EQ(end->frame, 5);
+  const auto probed = probePackets(folder / "parked.mov", "v");
+  ASSERT_TRUE(probed.contains("packets"));
+  EXPECT_EQ(probed["packets"].size(), 5u);
+}
+
+TEST_F(ZVSphericalStitcherExporterTest, APassRefusedForAFullPoolIsTriedAgainAndTheFrameGoesIn) {
+  auto run = startLoop(movie(video(withoutSound_), out("busy.mov")), 6);
+  run->renderer->busyAtPass = 3;
+  run->renderer->busyTries = 3;
+  run->exporter->startStitchingWithProgressHandler(run->reports.progressHandler());
+  const auto end = run->reports.end();
+  ASSERT_TRUE(end);
+  ASSERT_FALSE(end->error) << end->error->localizedDescription();
+  EXPECT_EQ(end->frame, 6);
+  std::lock_guard lock(run->renderer->mutex);
+  EXPECT_EQ(run->renderer->refused, 3);
+  // The refused pass ran once when it was taken: one pass and one view per frame.
+  EXPECT_EQ(run->renderer->passes, 6);
+  EXPECT_EQ(run->renderer->punches.size(), 6u);
+  const auto probed = probePackets(folder / "busy.mov", "v");
+  ASSERT_TRUE(probed.contains("packets"));
+  EXPECT_EQ(probed["packets"].size(), 6u);
+}
+
+TEST_F(ZVSphericalStitcherExporterTest, ARemappedMovieWhoseSourceLostItsSoundAfterSetUpFailsWith215) {
+  // The source had sound when the export was set up; by the sound step its file has none.
+  const auto source = folder / "fading.mp4";
+  std::filesystem::copy_file(withSound_, source);
+  const auto provider = video(source);
+  auto run = startLoop(movie(provider, out("lost.mov"), keyframingState(0, 2, {}, {{0.5, 1}})), 60);
+  run->exporter->setTemporaryDirectory(folder.path());
+  ASSERT_TRUE(run->exporter->timeShiftRanges());
+  std::filesystem::copy_file(withoutSound_, source, std::filesystem::copy_options::overwrite_existing);
+  provider->setupAssets(nullptr);
+  run->exporter->startStitchingWithProgressHandler(run->reports.progressHandler());
+  const auto end = run->reports.end();
+  ASSERT_TRUE(end && end->error);
+  EXPECT_EQ(end->error->code(), 215);
+  EXPECT_EQ(end->error->localizedDescription(), "No audio track.");
+  EXPECT_FALSE(end->url);
+  EXPECT_EQ(run->reports.finishedCount(), 1u);
+  // Neither the output nor the movie before the sound step is left.
+  EXPECT_FALSE(std::filesystem::exists(folder / "lost.mov"));
+  EXPECT_FALSE(run->exporter->temporaryMoviePath());
+  for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {
+    EXPECT_EQ(entry.path().filename().string().rfind("zvexport-", 0), std::string::npos) << entry.path();
+  }
 }
 
 TEST_F(ZVSphericalStitcherExporterTest, APauseAskedMidFrameTakesEffectAfterTheAppendAndResumeGoesOn) {
